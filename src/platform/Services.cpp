@@ -1,0 +1,129 @@
+#include "platform/Services.h"
+
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+int DefaultButtonOfStyle(unsigned style)
+{
+    static const int kButtons[][3] = {
+        {IDOK, IDOK, IDOK},              // MB_OK
+        {IDOK, IDCANCEL, IDCANCEL},      // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},    // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},         // MB_YESNOCANCEL
+        {IDYES, IDNO, IDNO},             // MB_YESNO
+        {IDRETRY, IDCANCEL, IDCANCEL},   // MB_RETRYCANCEL
+    };
+    unsigned type = style & MB_TYPEMASK;
+    if (type > MB_RETRYCANCEL) type = MB_OK;
+    unsigned def = (style & MB_DEFMASK) >> 8;
+    if (def > 2) def = 0;
+    return kButtons[type][def];
+}
+
+namespace {
+
+// Answers for a program without windows: texts go to standard error, boxes return their default
+// button, nothing is chosen, the clipboard is empty, Esc is never pressed.
+class HeadlessServices final : public CMessageService,
+                               public CFileDialogService,
+                               public CClipboardService,
+                               public CHelpService,
+                               public CReportService,
+                               public CProgressService,
+                               public CShellService,
+                               public CDialogService {
+public:
+    int ShowMessage(const std::string& text, const std::string& caption, unsigned style,
+                    const std::function<void()>&) override
+    {
+        std::lock_guard lock(m_Mutex);
+        std::fprintf(stderr, "%s: %s\n", caption.empty() ? kApplicationName : caption.c_str(), text.c_str());
+        return DefaultButtonOfStyle(style);
+    }
+    std::optional<std::string> ChooseFile(const FileChoice&) override { return std::nullopt; }
+    std::optional<std::string> ChooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::string> GetText() override { return std::nullopt; }
+    bool SetText(const std::string&) override { return false; }
+    bool OpenHelpPage(const std::string&) override { return false; }
+    void ShowReport(const std::string& text, const std::string& title) override
+    {
+        std::lock_guard lock(m_Mutex);
+        std::fprintf(stderr, "%s\n%s\n", title.c_str(), text.c_str());
+    }
+    void ShowRichReport(const std::string& richText, const std::string& title, const std::string&) override
+    {
+        ShowReport(richText, title);
+    }
+    bool PrintTextFile(const std::string&, const std::string&) override { return false; }
+    void SetStatusText(const std::string&) override {}
+    void SetProgress(int) override {}
+    bool CheckEscape() override { return false; }
+    bool OpenUrl(const std::string&) override { return false; }
+    void RegisterDialog(const std::string& name, DialogFunction run) override
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Dialogs[name] = std::move(run);
+    }
+    bool HasDialog(const std::string& name) const override
+    {
+        std::lock_guard lock(m_Mutex);
+        return m_Dialogs.count(name) != 0;
+    }
+    int RunDialog(const std::string& name, CDialogData& data) override
+    {
+        DialogFunction run;
+        {
+            std::lock_guard lock(m_Mutex);
+            auto it = m_Dialogs.find(name);
+            if (it == m_Dialogs.end()) return IDCANCEL;
+            run = it->second;
+        }
+        return run(data);
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::map<std::string, DialogFunction> m_Dialogs;
+};
+
+HeadlessServices& Headless()
+{
+    static HeadlessServices headless;
+    return headless;
+}
+
+std::mutex g_ServicesMutex;
+PlatformServices g_Services;
+
+template <typename T>
+T& Pick(T* installed, T& fallback)
+{
+    return installed ? *installed : fallback;
+}
+
+} // namespace
+
+PlatformServices InstallServices(const PlatformServices& services)
+{
+    std::lock_guard lock(g_ServicesMutex);
+    PlatformServices previous = g_Services;
+    g_Services = services;
+    return previous;
+}
+
+const PlatformServices& InstalledServices() { return g_Services; }
+
+CMessageService& MessageService() { return Pick<CMessageService>(g_Services.messages, Headless()); }
+CFileDialogService& FileDialogService() { return Pick<CFileDialogService>(g_Services.files, Headless()); }
+CClipboardService& ClipboardService() { return Pick<CClipboardService>(g_Services.clipboard, Headless()); }
+CHelpService& HelpService() { return Pick<CHelpService>(g_Services.help, Headless()); }
+CReportService& ReportService() { return Pick<CReportService>(g_Services.reports, Headless()); }
+CProgressService& ProgressService() { return Pick<CProgressService>(g_Services.progress, Headless()); }
+CShellService& ShellService() { return Pick<CShellService>(g_Services.shell, Headless()); }
+CDialogService& DialogService() { return Pick<CDialogService>(g_Services.dialogs, Headless()); }
+
+int AfxMessageBox(const std::string& text, unsigned style, const std::string& caption)
+{
+    return MessageService().ShowMessage(text, caption.empty() ? std::string(kApplicationName) : caption, style, {});
+}

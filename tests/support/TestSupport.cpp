@@ -1,0 +1,26 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+std::string TestDataPath(const std::string& name) { return std::string(PLUVIX_TEST_DATA_DIR) + "/" + name; }
+
+std::string TestOutputDir()
+{
+    std::filesystem::create_directories(PLUVIX_TEST_OUTPUT_DIR);
+    return PLUVIX_TEST_OUTPUT_DIR;
+}
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "pluvix-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    m_Path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+}

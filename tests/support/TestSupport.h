@@ -1,0 +1,25 @@
+#pragma once
+// Small helpers shared by the test executables.
+
+#include <string>
+
+// Folder of the small fixture files (tests/data).
+std::string TestDataPath(const std::string& name);
+
+// Folder under the build tree where tests leave files for a person to look at (screenshots, outputs).
+// Created on first use.
+std::string TestOutputDir();
+
+// A fresh empty folder under the system's temporary folder, removed when the object goes.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return m_Path; }
+    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
