@@ -10,6 +10,7 @@
 // Lists that own their pointees empty themselves with DeleteAllAndClear (objects) or
 // DeleteAllArraysAndClear (arrays made with new[]).
 
+#include <cassert>
 #include <cstddef>
 #include <iterator>
 #include <list>
@@ -185,7 +186,12 @@ private:
     }
 
     static POSITION Position(const Entry& entry) { return const_cast<Entry*>(&entry); }
-    static Entry& EntryAt(POSITION pos) { return *static_cast<Entry*>(pos); }
+    // A position must come from this list and still be in it; null is never a valid entry.
+    static Entry& EntryAt(POSITION pos)
+    {
+        assert(pos != nullptr);
+        return *static_cast<Entry*>(pos);
+    }
 
     // Entries are never moved by std::list, so each one's m_Self stays correct; a moved-from list is
     // left empty by the standard's move of std::list.
