@@ -112,16 +112,20 @@ PlatformServices InstallServices(const PlatformServices& services)
     return previous;
 }
 
-const PlatformServices& InstalledServices() { return g_Services; }
+PlatformServices InstalledServices()
+{
+    std::lock_guard lock(g_ServicesMutex);
+    return g_Services;
+}
 
-CMessageService& MessageService() { return Pick<CMessageService>(g_Services.messages, Headless()); }
-CFileDialogService& FileDialogService() { return Pick<CFileDialogService>(g_Services.files, Headless()); }
-CClipboardService& ClipboardService() { return Pick<CClipboardService>(g_Services.clipboard, Headless()); }
-CHelpService& HelpService() { return Pick<CHelpService>(g_Services.help, Headless()); }
-CReportService& ReportService() { return Pick<CReportService>(g_Services.reports, Headless()); }
-CProgressService& ProgressService() { return Pick<CProgressService>(g_Services.progress, Headless()); }
-CShellService& ShellService() { return Pick<CShellService>(g_Services.shell, Headless()); }
-CDialogService& DialogService() { return Pick<CDialogService>(g_Services.dialogs, Headless()); }
+CMessageService& MessageService() { return Pick<CMessageService>(InstalledServices().messages, Headless()); }
+CFileDialogService& FileDialogService() { return Pick<CFileDialogService>(InstalledServices().files, Headless()); }
+CClipboardService& ClipboardService() { return Pick<CClipboardService>(InstalledServices().clipboard, Headless()); }
+CHelpService& HelpService() { return Pick<CHelpService>(InstalledServices().help, Headless()); }
+CReportService& ReportService() { return Pick<CReportService>(InstalledServices().reports, Headless()); }
+CProgressService& ProgressService() { return Pick<CProgressService>(InstalledServices().progress, Headless()); }
+CShellService& ShellService() { return Pick<CShellService>(InstalledServices().shell, Headless()); }
+CDialogService& DialogService() { return Pick<CDialogService>(InstalledServices().dialogs, Headless()); }
 
 int AfxMessageBox(const std::string& text, unsigned style, const std::string& caption)
 {

@@ -168,7 +168,7 @@ struct PlatformServices {
 
 // Installs a set of services and returns the set that was installed before.
 PlatformServices InstallServices(const PlatformServices& services);
-const PlatformServices& InstalledServices();
+PlatformServices InstalledServices();
 
 // Installs a set of services for the lifetime of the object and restores the previous set after.
 class ScopedServices {
