@@ -175,9 +175,9 @@ void CMainFrame::CreateStatusBar()
 
 void CMainFrame::CreateAccelerators()
 {
-    static const struct {
+    const struct {
         int id;
-        QKeyCombination keys[2];
+        QList<QKeySequence> keys;
     } kAccelerators[] = {
         {kIdFileNew, {Qt::CTRL | Qt::Key_N}},
         {kIdFileOpen, {Qt::CTRL | Qt::Key_O}},
@@ -187,19 +187,14 @@ void CMainFrame::CreateAccelerators()
         {kIdEditCopy, {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}},
         {kIdEditPaste, {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert}},
         {kIdEditUndo, {Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace}},
-        {kIdDeleteShape, {QKeyCombination(Qt::Key_Delete)}},
-        {kIdEscape, {QKeyCombination(Qt::Key_Escape)}},
-        {kIdHelp, {QKeyCombination(Qt::Key_F1)}},
+        {kIdDeleteShape, {Qt::Key_Delete}},
+        {kIdEscape, {Qt::Key_Escape}},
+        {kIdHelp, {Qt::Key_F1}},
         {kIdContextHelp, {Qt::SHIFT | Qt::Key_F1}},
-        {kIdNextPane, {QKeyCombination(Qt::Key_F6)}},
+        {kIdNextPane, {Qt::Key_F6}},
         {kIdPreviousPane, {Qt::SHIFT | Qt::Key_F6}},
     };
-    for (const auto& accelerator : kAccelerators) {
-        QList<QKeySequence> keys;
-        for (QKeyCombination key : accelerator.keys)
-            if (key.key() != Qt::Key(0)) keys.append(QKeySequence(key));
-        FindCommand(accelerator.id)->setShortcuts(keys);
-    }
+    for (const auto& accelerator : kAccelerators) FindCommand(accelerator.id)->setShortcuts(accelerator.keys);
 }
 
 void CMainFrame::SetRecentFiles(const std::vector<std::string>& paths)

@@ -50,7 +50,8 @@ CVessaApp::CVessaApp()
     : m_IsAnotherCopyRunning([] {
           OtherInstance other;
           return other.IsAnotherCopyRunning();
-      })
+      }),
+      m_RecentFiles(CMainFrame::kRecentFileCount)
 {
     g_LargeText = 0;
     g_AnimationSpeed = 2.0f;
@@ -113,7 +114,8 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     connectCommand(kIdHelpContents, [this] { OnHelp(); });
     connectCommand(kIdDownloadLatestVersion, [this] { OnDownloadLatestVersion(); });
     connectCommand(kIdWhatsNew, [this] { OnWhatsNew(); });
-    for (int i = 0; i < kRecentFileCount; ++i) connectCommand(kIdFileMruFile1 + i, [this, i] { OnOpenRecentFile(i); });
+    for (int i = 0; i < CMainFrame::kRecentFileCount; ++i)
+        connectCommand(kIdFileMruFile1 + i, [this, i] { OnOpenRecentFile(i); });
 
     // The command line: a file name opens that project, otherwise a new project starts. Options
     // (arguments beginning with "-") are not the program's and are passed over.
@@ -151,7 +153,7 @@ void CVessaApp::LoadRecentFileList()
     QSettings settings;
     settings.beginGroup(kRecentFileGroup);
     std::vector<std::string> entries;
-    for (int number = 1; number <= kRecentFileCount; ++number)
+    for (int number = 1; number <= CMainFrame::kRecentFileCount; ++number)
         entries.push_back(settings.value(RecentFileKey(number)).toString().toStdString());
     m_RecentFiles.SetEntries(entries);
     m_RecentFilesLoaded = true;
@@ -164,7 +166,7 @@ void CVessaApp::SaveRecentFileList() const
     QSettings settings;
     settings.beginGroup(kRecentFileGroup);
     const std::vector<std::string>& entries = m_RecentFiles.Entries();
-    for (int number = 1; number <= kRecentFileCount; ++number) {
+    for (int number = 1; number <= CMainFrame::kRecentFileCount; ++number) {
         std::size_t index = static_cast<std::size_t>(number - 1);
         if (index < entries.size())
             settings.setValue(RecentFileKey(number), QString::fromStdString(entries[index]));
@@ -187,6 +189,7 @@ void CVessaApp::OnFileNew()
         if (std::optional<std::string> dataFiles = DataFilesFolderFor(current.string()))
             std::filesystem::current_path(*dataFiles, error);   // stays where it was when that fails
     }
+    // Folders have no drive letter here, so there is no drive to select.
     if (m_Document) m_Document->NewDocumentFile();
 }
 

@@ -29,9 +29,8 @@ public:
     static constexpr const char* kWhatsNewPageKey = "WhatsNewPage";
     static constexpr const char* kDefaultDownloadPage = "https://pluvix.merelane.example/download";
     static constexpr const char* kDefaultWhatsNewPage = "https://pluvix.merelane.example/whatsnew";
-    // The maker's name, under which the settings are kept, and the number of recent files.
+    // The maker's name, under which the settings are kept.
     static constexpr const char* kOrganisationName = "Merelane";
-    static constexpr int kRecentFileCount = 8;
 
     // Gives the program-wide globals their start values.
     CVessaApp();
@@ -97,7 +96,7 @@ private:
     std::unique_ptr<CVessaDoc> m_Document;
     std::unique_ptr<CMainFrame> m_Frame;
     std::unique_ptr<QPrinter> m_Printer;
-    CRecentFileList m_RecentFiles{kRecentFileCount};
+    CRecentFileList m_RecentFiles;
     bool m_RecentFilesLoaded = false;
 };
 
