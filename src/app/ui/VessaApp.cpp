@@ -117,15 +117,16 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     for (int i = 0; i < CMainFrame::kRecentFileCount; ++i)
         connectCommand(kIdFileMruFile1 + i, [this, i] { OnOpenRecentFile(i); });
 
-    // The command line: a file name opens that project, otherwise a new project starts. Options
-    // (arguments beginning with "-") are not the program's and are passed over.
+    // The command line: a file name opens that project, otherwise File / New starts a new one.
+    // Options (arguments beginning with "-") are not the program's and are passed over; there is no
+    // automation server to start.
     std::string fileName;
     for (const QString& argument : arguments) {
         if (argument.isEmpty() || argument.startsWith('-')) continue;
         fileName = argument.toStdString();
         break;
     }
-    bool started = fileName.empty() ? m_Document->NewDocumentFile() : OpenDocumentFile(fileName);
+    bool started = fileName.empty() ? OnFileNew() : OpenDocumentFile(fileName);
     if (!started) {
         DestroyFrame();
         return false;
@@ -181,7 +182,7 @@ void CVessaApp::AddToRecentFileList(const std::string& path)
     if (m_Frame) m_Frame->SetRecentFiles(m_RecentFiles.Entries());
 }
 
-void CVessaApp::OnFileNew()
+bool CVessaApp::OnFileNew()
 {
     std::error_code error;
     std::filesystem::path current = std::filesystem::current_path(error);
@@ -190,7 +191,7 @@ void CVessaApp::OnFileNew()
             std::filesystem::current_path(*dataFiles, error);   // stays where it was when that fails
     }
     // Folders have no drive letter here, so there is no drive to select.
-    if (m_Document) m_Document->NewDocumentFile();
+    return m_Document && m_Document->NewDocumentFile();
 }
 
 void CVessaApp::OnFileOpen()

@@ -55,8 +55,8 @@ public:
     CMainFrame* GetMainFrame() const { return m_Frame.get(); }
     const CRecentFileList& GetRecentFileList() const { return m_RecentFiles; }
 
-    // File / New.
-    void OnFileNew();
+    // File / New; true when a new project was started.
+    bool OnFileNew();
     // File / Open...: asks for a project file and opens it.
     void OnFileOpen();
     // Opens a named project; false when it was not opened.
