@@ -1,0 +1,48 @@
+#include "app/ui/AboutDlg.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kProgramVersion = "2020.061";
+constexpr const char* kProgramBits = "(64 bit)";
+constexpr const char* kBuildDate = "22 Dec 2020";
+
+} // namespace
+
+std::string AboutVersionText()
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "PLUVIX Version %s %s - %s", kProgramVersion, kProgramBits, kBuildDate);
+    return text;
+}
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("CAboutDlg");
+    setWindowTitle("About PLUVIX");
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    auto* version = new QLabel(QString::fromStdString(AboutVersionText()), this);
+    version->setObjectName("1244");
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(version, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+    setSizeGripEnabled(false);
+}
