@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <cstdio>
+#include "platform/Text.h"
 
 namespace {
 
@@ -19,9 +19,7 @@ constexpr const char* kBuildDate = "22 Dec 2020";
 
 std::string AboutVersionText()
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "PLUVIX Version %s %s - %s", kProgramVersion, kProgramBits, kBuildDate);
-    return text;
+    return Format("PLUVIX Version %s %s - %s", kProgramVersion, kProgramBits, kBuildDate);
 }
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
