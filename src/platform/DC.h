@@ -192,7 +192,7 @@ inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // The largest bitmap a device context makes, in pixels; a larger request fails as an out-of-memory
 // bitmap would.
-inline constexpr long long kMaxBitmapPixels = 200LL * 1000 * 1000;
+inline constexpr long long kMaxBitmapPixels = 64LL * 1024 * 1024;
 
 class CDC;
 

@@ -99,6 +99,69 @@ bool LeavesPixels(int rop, COLORREF colour)
            (MixPixel(rop, colour, 0xFFFFFF) & 0xFFFFFF) == 0xFFFFFF;
 }
 
+// a / b rounded down, b > 0.
+qint64 FloorDiv(qint64 a, qint64 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The on and off pixels of a line style, one period.
+struct LineStyle {
+    std::vector<bool> on; // empty: solid
+    bool IsOn(qint64 position) const
+    {
+        return on.empty() || on[static_cast<size_t>(position % static_cast<qint64>(on.size()))];
+    }
+};
+
+LineStyle StyleOf(int penStyle)
+{
+    std::vector<int> pattern;
+    switch (penStyle) {
+    case PS_DASH: pattern = {18, 6}; break;
+    case PS_DOT: pattern = {3, 3}; break;
+    case PS_DASHDOT: pattern = {9, 6, 3, 6}; break;
+    case PS_DASHDOTDOT: pattern = {9, 3, 3, 3, 3, 3}; break;
+    default: return {};
+    }
+    LineStyle style;
+    for (size_t i = 0; i < pattern.size(); ++i) style.on.insert(style.on.end(), pattern[i], i % 2 == 0);
+    return style;
+}
+
+// A one-pixel line from a to b, without b's own pixel, on a 32-bit image: each pixel is mixed once
+// with the mix mode, in the pen colour where the style is on and, when a gap colour is given, in that
+// colour where it is off. The style position goes on from `position`, which is moved past the line.
+// Only the part of the line on the image is walked, however long the line.
+void RasterThinLine(QImage& image, QPoint a, QPoint b, int rop, quint32 colour, const LineStyle& style,
+                    std::optional<quint32> gapColour, qint64& position)
+{
+    const qint64 dx = qint64(b.x()) - a.x(), dy = qint64(b.y()) - a.y();
+    const qint64 n = std::max(std::abs(dx), std::abs(dy));
+    if (n == 0) return;
+    const qint64 width = image.width(), height = image.height();
+    qint64 first = 0, last = n - 1;
+    auto clip = [&](qint64 start, qint64 d, qint64 size) {
+        if (d == 0) {
+            if (start < 0 || start >= size) last = -1;
+            return;
+        }
+        const double i1 = (-1.0 - start) * n / d, i2 = (double(size) - start) * n / d;
+        first = std::max(first, static_cast<qint64>(std::floor(std::min(i1, i2))) - 1);
+        last = std::min(last, static_cast<qint64>(std::ceil(std::max(i1, i2))) + 1);
+    };
+    clip(a.x(), dx, width);
+    clip(a.y(), dy, height);
+    for (qint64 i = first; i <= last; ++i) {
+        const qint64 x = a.x() + FloorDiv(2 * i * dx + n, 2 * n);
+        const qint64 y = a.y() + FloorDiv(2 * i * dy + n, 2 * n);
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        QRgb* pixel = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y))) + x;
+        if (style.IsOn(position + i))
+            *pixel = MixPixel(rop, colour, *pixel & 0xFFFFFF);
+        else if (gapColour)
+            *pixel = MixPixel(rop, *gapColour, *pixel & 0xFFFFFF);
+    }
+    position += n;
+}
+
 Qt::BrushStyle HatchPattern(int hatch)
 {
     switch (hatch) {
@@ -312,12 +375,32 @@ void CQtPainterDC::PaintThroughLayer(const QRect& bounds, int rop, const Geometr
 // ---------------------------------------------------------------------------------------------
 // Lines and shapes
 
+bool CQtPainterDC::DrawThinLines(const QPolygon& points)
+{
+    const int rop = GetROP2();
+    if (!m_RasterOps || DevicePenWidth() > 1) return false;
+    QImage* image = TargetImage();
+    if (!image || image->format() != QImage::Format_RGB32) return false;
+    if (rop == R2_NOP || Pen().GetStyle() == PS_NULL) return true;
+    const LineStyle style = StyleOf(Pen().GetStyle());
+    std::optional<quint32> gaps;
+    if (!style.on.empty() && GetBkMode() == OPAQUE) gaps = GetBkColor();
+    const quint32 colour = Pen().GetColour();
+    qint64 position = 0;
+    auto rgb = [](quint32 c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF; };
+    for (int i = 1; i < points.size(); ++i)
+        RasterThinLine(*image, points[i - 1], points[i], rop, rgb(colour), style,
+                       gaps ? std::optional<quint32>(rgb(*gaps)) : std::nullopt, position);
+    return true;
+}
+
 void CQtPainterDC::DoLine(CPoint from, CPoint to)
 {
     CPoint ends[2] = {from, to};
     LPtoDP(ends, 2);
     if (ends[0] == ends[1]) return;
     const QPoint a(ends[0].x, ends[0].y), b(ends[1].x, ends[1].y);
+    if (DrawThinLines(QPolygon({a, b}))) return;
     PaintShape(QRect(a, b).normalized(), true, false, [&](QPainter& p) { p.drawLine(a, b); });
 }
 
@@ -328,6 +411,7 @@ void CQtPainterDC::DoPolyline(const CPoint* points, int count)
     QPolygon polygon;
     polygon.reserve(count);
     for (const CPoint& p : device) polygon << QPoint(p.x, p.y);
+    if (DrawThinLines(polygon)) return;
     const bool segmentBySegment = DevicePenWidth() <= 1 && !PenIsStyled();
     PaintShape(polygon.boundingRect(), true, false, [&](QPainter& p) {
         if (!segmentBySegment) {

@@ -76,6 +76,10 @@ private:
     // by the mix mode, each pixel once.
     void PaintThroughLayer(const QRect& bounds, int rop, const Geometry& geometry);
     QRect DeviceRect(const CRect& logical) const;
+    // One-pixel lines through the points on an image, drawn pixel by pixel (much faster than the
+    // painter's raster operations, and with the dash styles and background of the system's thin
+    // pens); false when the pen or the device needs the painter.
+    bool DrawThinLines(const QPolygon& points);
     void FillDevice(const QRect& rect, const QBrush& brush, QPainter::CompositionMode mode);
 
     bool m_RasterOps;

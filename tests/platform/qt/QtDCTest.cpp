@@ -203,6 +203,42 @@ TEST(QtImageDCTest, LinesLeaveOutTheirLastPixel)
     EXPECT_EQ(dc.GetPixel(20, 5), CLR_INVALID);
 }
 
+TEST(QtImageDCTest, DottedLinesFillTheirGapsOnlyWithAnOpaqueBackground)
+{
+    struct Case {
+        int bkMode;
+        QRgb gap;
+    };
+    const Case cases[] = {{OPAQUE, qRgb(255, 255, 0)}, {TRANSPARENT, qRgb(128, 128, 128)}};
+    for (const Case& c : cases) {
+        QImage grey(30, 3, QImage::Format_RGB32);
+        grey.fill(QColor(128, 128, 128));
+        CQtImageDC dc(grey);
+        CPen dotted(PS_DOT, 0, RGB(0, 0, 255));
+        dc.SelectObject(&dotted);
+        dc.SetBkMode(c.bkMode);
+        dc.SetBkColor(RGB(255, 255, 0));
+        dc.MoveTo(0, 1);
+        dc.LineTo(30, 1);
+        for (int x = 0; x < 30; ++x)
+            EXPECT_EQ(dc.Image().pixel(x, 1) & 0xFFFFFF, ((x / 3) % 2 == 0 ? qRgb(0, 0, 255) : c.gap) & 0xFFFFFF)
+                << "bk mode " << c.bkMode << ", x " << x;
+    }
+}
+
+TEST(QtImageDCTest, LinesFarOffTheImageDrawOnlyTheirVisiblePart)
+{
+    CQtImageDC dc(20, 10);
+    dc.MoveTo(-1000000000, 5);
+    dc.LineTo(1000000000, 5);
+    EXPECT_EQ(Ink(dc.Image()), QRect(0, 5, 20, 1));
+    dc.MoveTo(-2000000, -1000000);
+    dc.LineTo(2000000, 1000000); // through (0, 0) with slope 1/2
+    EXPECT_EQ(dc.GetPixel(4, 2), RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(19, 9), RGB(255, 255, 255));
+    EXPECT_EQ(dc.GetPixel(18, 9), RGB(0, 0, 0));
+}
+
 TEST(QtImageDCTest, EscapementTurnsTheText)
 {
     struct Case {
