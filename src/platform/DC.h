@@ -452,16 +452,30 @@ public:
     // excludes its right and bottom edges.
     bool Rectangle(int left, int top, int right, int bottom);
     bool Rectangle(const CRect& rect) { return Rectangle(rect.left, rect.top, rect.right, rect.bottom); }
+    bool Rectangle(const CRect* rect) { return rect && Rectangle(*rect); }
     bool Ellipse(int left, int top, int right, int bottom);
     bool Ellipse(const CRect& rect) { return Ellipse(rect.left, rect.top, rect.right, rect.bottom); }
+    bool Ellipse(const CRect* rect) { return rect && Ellipse(*rect); }
     bool Polygon(const CPoint* points, int count); // closed; filled by the polygon fill mode
 
     // --- Areas, without the mix mode.
     void FillRect(const CRect& rect, CBrush* brush);
+    void FillRect(const CRect* rect, CBrush* brush)
+    {
+        if (rect) FillRect(*rect, brush);
+    }
     // Fills with the colour; as the class library does it, the colour becomes the background colour.
     void FillSolidRect(const CRect& rect, COLORREF colour);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF colour);
+    void FillSolidRect(const CRect* rect, COLORREF colour)
+    {
+        if (rect) FillSolidRect(*rect, colour);
+    }
     void InvertRect(const CRect& rect);
+    void InvertRect(const CRect* rect)
+    {
+        if (rect) InvertRect(*rect);
+    }
     // PATCOPY, PATINVERT (with the selected brush), DSTINVERT, BLACKNESS, WHITENESS.
     bool PatBlt(int x, int y, int width, int height, std::uint32_t rop);
     // Returns the colour set, CLR_INVALID outside the device.
@@ -472,8 +486,16 @@ public:
     // --- Text in the selected font and the text colour, aligned to the point by the text alignment;
     // with OPAQUE its box is filled with the background colour first. The text is UTF-8.
     bool TextOut(int x, int y, const std::string& text);
+    bool TextOut(int x, int y, const char* text, int count)
+    {
+        return text && count >= 0 && TextOut(x, y, std::string(text, static_cast<size_t>(count)));
+    }
     // Width and height of the text in logical units, along the text's own direction.
     CSize GetTextExtent(const std::string& text) const;
+    CSize GetTextExtent(const char* text, int count) const
+    {
+        return GetTextExtent(text && count > 0 ? std::string(text, static_cast<size_t>(count)) : std::string());
+    }
     bool GetTextMetrics(TEXTMETRIC* metrics) const;
 
     // --- Block transfers between device contexts; (x, y, width, height) in this context's logical
