@@ -396,9 +396,18 @@ class QtServices::Impl final : public CMessageService,
                                public CShellService,
                                public CDialogService {
 public:
-    Impl()
+    Impl() { WatchEscape(); }
+
+    // The Esc watcher needs the application object; a set made before it starts watching later.
+    void WatchEscape()
     {
-        if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(&m_Escape);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (m_Watching || !app) return;
+        // Both live on the user-interface thread, whichever thread made this set.
+        if (m_Context.thread() != app->thread()) m_Context.moveToThread(app->thread());
+        if (m_Escape.thread() != app->thread()) m_Escape.moveToThread(app->thread());
+        app->installEventFilter(&m_Escape);
+        m_Watching = true;
     }
     ~Impl() override
     {
@@ -407,6 +416,7 @@ public:
 
     QObject m_Context; // lives on the user-interface thread; calls from other threads are queued to it
     EscapeWatcher m_Escape;
+    bool m_Watching = false;
     QPointer<QMainWindow> m_Frame;
     QPointer<QProgressBar> m_ProgressBar;
     std::mutex m_FolderMutex;
@@ -707,7 +717,11 @@ QtServices::QtServices() : m_Impl(std::make_unique<Impl>()) {}
 
 QtServices::~QtServices() = default;
 
-void QtServices::SetMainWindow(QMainWindow* frame) { m_Impl->m_Frame = frame; }
+void QtServices::SetMainWindow(QMainWindow* frame)
+{
+    m_Impl->m_Frame = frame;
+    m_Impl->WatchEscape();
+}
 
 void QtServices::SetProgramFolder(std::string folder)
 {
