@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -82,14 +83,12 @@ namespace {
 // Owns the objects of lists read back (an object may appear in several lists).
 struct OwnedObjects {
     std::vector<std::unique_ptr<CObject>> owned;
+    std::unordered_set<const CObject*> seen;
     template <class T>
     void Take(const std::vector<T*>& list)
     {
-        for (T* p : list) {
-            bool seen = false;
-            for (const auto& o : owned) seen = seen || o.get() == p;
-            if (p && !seen) owned.emplace_back(p);
-        }
+        for (T* p : list)
+            if (p && seen.insert(p).second) owned.emplace_back(p);
     }
 };
 
