@@ -8,7 +8,7 @@ namespace {
 void PrintUsage(std::FILE* out)
 {
     std::fputs("usage: pvx <command> [arguments]\n"
-               "Reads, writes and checks PLUVIX drainage projects without opening a window.\n"
+               "The headless harness of PLUVIX: works on drainage projects without opening a window.\n"
                "\n"
                "commands:\n"
                "  help  show this text\n",
