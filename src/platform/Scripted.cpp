@@ -294,29 +294,13 @@ void CScriptedShellService::SetResult(bool opened)
 
 // ---- dialogs
 
-void CScriptedDialogService::RegisterDialog(const std::string& name, DialogFunction run)
-{
-    std::lock_guard lock(m_Mutex);
-    m_Dialogs[name] = std::move(run);
-}
-
-bool CScriptedDialogService::HasDialog(const std::string& name) const
-{
-    std::lock_guard lock(m_Mutex);
-    return m_Dialogs.count(name) != 0;
-}
-
 int CScriptedDialogService::RunDialog(const std::string& name, CDialogData& data)
 {
-    DialogFunction run;
     {
         std::lock_guard lock(m_Mutex);
         m_Run.push_back(name);
-        auto it = m_Dialogs.find(name);
-        if (it == m_Dialogs.end() || !it->second) return IDCANCEL;
-        run = it->second;
     }
-    return run(data);
+    return CDialogService::RunDialog(name, data);
 }
 
 std::vector<std::string> CScriptedDialogService::DialogsRun() const

@@ -168,15 +168,12 @@ private:
 
 class CScriptedDialogService final : public CDialogService {
 public:
-    void RegisterDialog(const std::string& name, DialogFunction run) override;
-    bool HasDialog(const std::string& name) const override;
     // Runs the registered function; IDCANCEL when none is registered. Every name asked is recorded.
     int RunDialog(const std::string& name, CDialogData& data) override;
     std::vector<std::string> DialogsRun() const;
 
 private:
     mutable std::mutex m_Mutex;
-    std::map<std::string, DialogFunction> m_Dialogs;
     std::vector<std::string> m_Run;
 };
 

@@ -4,6 +4,31 @@
 #include <map>
 #include <mutex>
 
+void CDialogService::RegisterDialog(const std::string& name, DialogFunction run)
+{
+    std::lock_guard lock(m_DialogMutex);
+    m_Dialogs[name] = std::move(run);
+}
+
+bool CDialogService::HasDialog(const std::string& name) const
+{
+    std::lock_guard lock(m_DialogMutex);
+    auto found = m_Dialogs.find(name);
+    return found != m_Dialogs.end() && found->second;
+}
+
+int CDialogService::RunDialog(const std::string& name, CDialogData& data)
+{
+    DialogFunction run;
+    {
+        std::lock_guard lock(m_DialogMutex);
+        auto found = m_Dialogs.find(name);
+        if (found == m_Dialogs.end() || !found->second) return IDCANCEL;
+        run = found->second;
+    }
+    return Invoke(run, data);
+}
+
 int DefaultButtonOfStyle(unsigned style)
 {
     static const int kButtons[][3] = {
@@ -60,31 +85,8 @@ public:
     void SetProgress(int) override {}
     bool CheckEscape() override { return false; }
     bool OpenUrl(const std::string&) override { return false; }
-    void RegisterDialog(const std::string& name, DialogFunction run) override
-    {
-        std::lock_guard lock(m_Mutex);
-        m_Dialogs[name] = std::move(run);
-    }
-    bool HasDialog(const std::string& name) const override
-    {
-        std::lock_guard lock(m_Mutex);
-        return m_Dialogs.count(name) != 0;
-    }
-    int RunDialog(const std::string& name, CDialogData& data) override
-    {
-        DialogFunction run;
-        {
-            std::lock_guard lock(m_Mutex);
-            auto it = m_Dialogs.find(name);
-            if (it == m_Dialogs.end()) return IDCANCEL;
-            run = it->second;
-        }
-        return run(data);
-    }
-
 private:
-    mutable std::mutex m_Mutex;
-    std::map<std::string, DialogFunction> m_Dialogs;
+    std::mutex m_Mutex;
 };
 
 HeadlessServices& Headless()

@@ -9,6 +9,8 @@
 // standard error and every box returns its default button, so the harness runs without windows.
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -147,11 +149,19 @@ class CDialogService {
 public:
     using DialogFunction = std::function<int(CDialogData& data)>;
     virtual ~CDialogService() = default;
-    virtual void RegisterDialog(const std::string& name, DialogFunction run) = 0;
-    virtual bool HasDialog(const std::string& name) const = 0;
+    void RegisterDialog(const std::string& name, DialogFunction run);
+    bool HasDialog(const std::string& name) const;
     // IDOK or IDCANCEL (or another button id the dialog returns); IDCANCEL when no dialog of that
     // name is registered.
-    virtual int RunDialog(const std::string& name, CDialogData& data) = 0;
+    virtual int RunDialog(const std::string& name, CDialogData& data);
+
+protected:
+    // Runs a registered dialog; an implementation may move the call to the user-interface thread.
+    virtual int Invoke(const DialogFunction& run, CDialogData& data) { return run(data); }
+
+private:
+    mutable std::mutex m_DialogMutex;
+    std::map<std::string, DialogFunction> m_Dialogs;
 };
 
 // The installed services. Each pointer may be null: the headless implementation then answers.

@@ -453,7 +453,10 @@ void CQtPainterDC::DoArc(const CRect& box, CPoint start, CPoint end)
     PaintShape(rect, true, false, [&](QPainter& p) { p.drawArc(rect, start16, span16); });
 }
 
-void CQtPainterDC::DoRectangle(const CRect& rect)
+// Rectangles and ellipses fill the box less its right and bottom edge, as the window system does;
+// an inside-frame pen keeps the whole outline within the box.
+template <typename Draw>
+void CQtPainterDC::PaintBoxShape(const CRect& rect, Draw draw)
 {
     QRect device = DeviceRect(rect);
     if (device.width() <= 0 || device.height() <= 0) return;
@@ -462,19 +465,17 @@ void CQtPainterDC::DoRectangle(const CRect& rect)
         const int half = DevicePenWidth() / 2;
         shape.adjust(half, half, -half, -half);
     }
-    PaintShape(device, true, true, [&](QPainter& p) { p.drawRect(shape); });
+    PaintShape(device, true, true, [&](QPainter& p) { draw(p, shape); });
+}
+
+void CQtPainterDC::DoRectangle(const CRect& rect)
+{
+    PaintBoxShape(rect, [](QPainter& p, const QRect& shape) { p.drawRect(shape); });
 }
 
 void CQtPainterDC::DoEllipse(const CRect& rect)
 {
-    QRect device = DeviceRect(rect);
-    if (device.width() <= 0 || device.height() <= 0) return;
-    QRect shape(device.left(), device.top(), device.width() - 1, device.height() - 1);
-    if (Pen().GetStyle() == PS_INSIDEFRAME) {
-        const int half = DevicePenWidth() / 2;
-        shape.adjust(half, half, -half, -half);
-    }
-    PaintShape(device, true, true, [&](QPainter& p) { p.drawEllipse(shape); });
+    PaintBoxShape(rect, [](QPainter& p, const QRect& shape) { p.drawEllipse(shape); });
 }
 
 void CQtPainterDC::DoPolygon(const CPoint* points, int count)

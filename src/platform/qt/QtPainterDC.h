@@ -70,6 +70,8 @@ private:
     // Draws a shape whose device pixels lie within the bounds with the selected pen and/or brush
     // and the mix mode.
     void PaintShape(const QRect& bounds, bool usePen, bool useBrush, const Geometry& geometry);
+    template <typename Draw>
+    void PaintBoxShape(const CRect& rect, Draw draw);
     void DrawPasses(QPainter& painter, int rop, bool usePen, bool useBrush, bool opaqueGaps,
                     const Geometry& geometry) const;
     // Draws in copy mode into a transparent layer and combines the layer's pixels with the image

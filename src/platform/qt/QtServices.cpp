@@ -685,32 +685,12 @@ public:
         return CallOnGuiThread(&m_Context, [&] { return QDesktopServices::openUrl(url); });
     }
 
-    // --- dialogs
-    void RegisterDialog(const std::string& name, DialogFunction run) override
+    // --- dialogs: the registered dialogs run on the user-interface thread
+protected:
+    int Invoke(const DialogFunction& run, CDialogData& data) override
     {
-        std::lock_guard lock(m_DialogMutex);
-        m_Dialogs[name] = std::move(run);
-    }
-    bool HasDialog(const std::string& name) const override
-    {
-        std::lock_guard lock(m_DialogMutex);
-        return m_Dialogs.count(name) != 0;
-    }
-    int RunDialog(const std::string& name, CDialogData& data) override
-    {
-        DialogFunction run;
-        {
-            std::lock_guard lock(m_DialogMutex);
-            auto found = m_Dialogs.find(name);
-            if (found == m_Dialogs.end()) return IDCANCEL;
-            run = found->second;
-        }
         return CallOnGuiThread(&m_Context, [&] { return run(data); });
     }
-
-private:
-    mutable std::mutex m_DialogMutex;
-    std::map<std::string, DialogFunction> m_Dialogs;
 };
 
 QtServices::QtServices() : m_Impl(std::make_unique<Impl>()) {}
