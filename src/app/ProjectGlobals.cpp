@@ -72,7 +72,7 @@ void ConstructRunAndFileOptions()
 
 void ConstructHydrologicalModels()
 {
-    while (!g_HydrologicalModels.IsEmpty()) delete g_HydrologicalModels.RemoveHead();
+    g_HydrologicalModels.DeleteAllAndClear();
     g_DefaultHydrologicalModel = nullptr;
     g_DefaultModelIndex = -1;
     auto* model = new CLossModel("Rational Method", 4);
@@ -124,7 +124,8 @@ void ConstructStormChoices()
 
 void ConstructDataBaseAndFriction()
 {
-    g_DefaultDataBasePath = "C:\\ProgramData\\Pluvix\\Pluvix.db1";
+    // "Pluvix.db1" of the program-data folder.
+    g_DefaultDataBasePath = JoinPath(ProgramDataFolder(), "Pluvix.db1");
     g_FrictionFormula = 1;
     g_ChannelFrictionMode = 1;
     g_CrossSectionFrictionMode = 1;

@@ -181,4 +181,24 @@ TEST(ProjectGlobals, MarkerFilesSwitchTheirOptions)
     EXPECT_EQ(g_ExtrapolateSections, 1);
 }
 
+TEST(ProjectGlobals, MarkerFilesAndDataBaseOfTheProgramDataFolder)
+{
+    TempFolder data;
+    const char* old = std::getenv("PLUVIX_DATA_DIR");
+    const std::string previous = old ? old : "";
+    setenv("PLUVIX_DATA_DIR", data.Path().c_str(), 1);
+    std::ofstream(data.File("EnableCompleteStorms.yes")) << "contents are never read";
+
+    ResetProjectGlobals(ProjectGlobalsReset::Construct);
+    EXPECT_EQ(g_CompleteStormsEnabled, 1);
+    EXPECT_EQ(g_ExtrapolateSections, 0);
+    EXPECT_EQ(g_BetaFeatures, 0);
+    EXPECT_EQ(g_DefaultDataBasePath, data.File("Pluvix.db1"));
+
+    if (old)
+        setenv("PLUVIX_DATA_DIR", previous.c_str(), 1);
+    else
+        unsetenv("PLUVIX_DATA_DIR");
+}
+
 } // namespace
