@@ -1,0 +1,3 @@
+#include "conveyance/Globals.h"
+
+int g_IrregularChannelNameCounter = 1;

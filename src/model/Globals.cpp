@@ -1,0 +1,3 @@
+#include "model/Globals.h"
+
+int g_NextElementId = 1;
