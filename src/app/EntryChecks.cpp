@@ -2,8 +2,8 @@
 
 #include "platform/DialogControl.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 
-#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -102,8 +102,5 @@ bool IsNumberText(const std::string& text)
 
 std::string FormatFloatForEdit(float value)
 {
-    // to_chars with a precision writes exactly what printf's "%.6g" writes in the "C" locale.
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value), std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
+    return Format("%.6g", static_cast<double>(value));
 }

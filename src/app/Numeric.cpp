@@ -1,9 +1,9 @@
 #include "app/Numeric.h"
 
 #include "app/EntryChecks.h"
+#include "platform/Text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -291,11 +291,7 @@ int ChooseDecimalPlaces(double x)
 void FormatFixedDecimals(double x, int decimals, std::string& buffer)
 {
     if (decimals < 0 || decimals > 14) return;
-    // to_chars with a precision writes exactly what printf's "%.Nf" writes in the "C" locale; the
-    // widest double needs 309 digits before the point.
-    char text[400];
-    auto result = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed, decimals);
-    buffer.assign(text, result.ptr);
+    buffer = Format("%.*f", decimals, x);
 }
 
 int CountCommas(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), ',')); }
