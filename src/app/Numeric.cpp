@@ -160,6 +160,8 @@ double InterpolateIfdTableText(const std::string& table, double duration)
 
 double InterpolateSectionTable(double x, const double* values, int n, bool allowExtrapolation)
 {
+    // A table of one value (or none) has no interval to interpolate in.
+    if (n < 2) return n == 1 ? std::max(0.0, values[0]) : 0.0;
     double h = 1.0 / (n - 1);
     double position = x / h;
     // Positions below 0 use the first interval.

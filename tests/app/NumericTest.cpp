@@ -156,6 +156,8 @@ TEST_F(SectionTable, ThreePointTableStaysInsideTheTable)
     EXPECT_NEAR(2.5, InterpolateSectionTable(0.75, three.data(), 3, false), 1e-12);
     g_ExtrapolateSections = 1;
     EXPECT_NEAR(5.5, InterpolateSectionTable(1.25, three.data(), 3, true), 1e-12);
+    const std::vector<double> one = {2};
+    EXPECT_DOUBLE_EQ(2.0, InterpolateSectionTable(0.5, one.data(), 1, true));
 }
 
 TEST(FitQuadraticThroughPoints, ParabolaLinesAndDegenerateCases)

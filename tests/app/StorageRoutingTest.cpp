@@ -131,9 +131,10 @@ public:
     double Flow(double level, double slope, double exponent) const
     {
         double depth = std::max(0.0, level - m_Bed);
-        if (depth <= 0.0) return 0.0;
+        double n = std::stod(m_N);
+        if (depth <= 0.0 || n <= 0.0) return 0.0;
         double area = m_Width * depth;
-        return area / std::stod(m_N) * std::pow(area / (m_Width + 2.0 * depth), exponent) * std::sqrt(slope);
+        return area / n * std::pow(area / (m_Width + 2.0 * depth), exponent) * std::sqrt(slope);
     }
 
     double m_Width, m_Bed;
@@ -182,6 +183,16 @@ INSTANTIATE_TEST_SUITE_P(Channel, LevelMethod,
                          ::testing::Values(LevelCase{"Shallow", 2.0, false}, LevelCase{"Deep", 2000.0, false},
                                            LevelCase{"AboveThirtyMetres", 1e6, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SolveStorageRoutingStep, LevelMethodWithoutRoughnessOnlyStores)
+{
+    // A main channel whose n reads as 0 passes nothing: the step only fills the storage.
+    RectangularChannel channel(10.0, 100.0, "0");
+    double storage = 1000.0;
+    double q = SolveStorageRoutingStep(1, 1.0f, 4.0, 2.0, 1.0, storage, &channel, 0, 0, "", "", 200.0f, 1.0, 5.0);
+    EXPECT_DOUBLE_EQ(0.0, q);
+    EXPECT_NEAR(1000.0 + (3.0 - 0.5) * 60.0, storage, 10.0 * 200.0 * 0.0005);
+}
 
 TEST(SolveStorageRoutingStep, LevelMethodWithoutSectionChangesNothing)
 {
