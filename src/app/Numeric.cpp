@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 // TEMPORARY until the project-wide settings are merged in.
 int g_ExtrapolateSections = 0;
@@ -61,12 +60,6 @@ public:
         line.duration = TextToDouble(text.c_str(), &rest);
         line.value = TextToDouble(rest, nullptr);
         return true;
-    }
-
-    bool HasMore()
-    {
-        SkipLineEnds();
-        return m_Position < m_Text.size();
     }
 
 private:
