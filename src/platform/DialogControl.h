@@ -1,6 +1,7 @@
 #pragma once
-// The edit control of a dialog to which a check moves the focus when it refuses a value. The Qt
-// dialogs adapt their widgets to it; a null control makes a check silent.
+// The edit control of a dialog as the model's entry checks see it: a check that refuses a value moves
+// the keyboard focus to the control that holds it. The dialogs adapt their widgets to this interface;
+// a check given no control is silent.
 
 class CDialogControl {
 public:
