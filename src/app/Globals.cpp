@@ -19,3 +19,27 @@ struct ShownMessagesRelease {
 } s_ShownMessagesRelease;
 
 } // namespace
+
+// The document's constructor and DeleteContents give these their values (app/ProjectGlobals.h).
+double g_ProceduresVersion;
+int g_SerializingProjectFile;
+
+int g_HiddenOption1;
+int g_HiddenOption2;
+int g_HiddenOption3;
+int g_HiddenOption4;
+float g_HiddenFactor;
+int g_ReservedInt1;
+int g_ReservedInt2;
+int g_ReservedInt3;
+int g_ReservedInt4;
+int g_ReservedInt5;
+int g_ReservedInt6;
+
+int g_ExtrapolateSections;
+int g_BetaFeatures;
+
+double g_MapScale;
+double g_MapOffset;
+double g_MapOriginX;
+double g_MapOriginY;

@@ -19,3 +19,34 @@ extern CSafePtrList<std::string> g_ShownMessages;
 // The parallel-team thread number of the thread that started the current parallel run; outside
 // parallel runs the user-interface thread's number, 0.
 extern int g_UiThreadNumber;
+
+// The version whose calculation procedures apply to the project.
+extern double g_ProceduresVersion;
+// 1 while the project file is read or written.
+extern int g_SerializingProjectFile;
+
+// Options and values of the project file without a further use; kept so that a project survives a
+// read and a write unchanged.
+extern int g_HiddenOption1;
+extern int g_HiddenOption2;
+extern int g_HiddenOption3;
+extern int g_HiddenOption4;
+extern float g_HiddenFactor;
+extern int g_ReservedInt1;
+extern int g_ReservedInt2;
+extern int g_ReservedInt3;
+extern int g_ReservedInt4;
+extern int g_ReservedInt5;
+extern int g_ReservedInt6;
+
+// Switches read from marker files of the program-data folder when the document is made.
+extern int g_ExtrapolateSections; // "ExtrapolateXS.yes": section tables extend past their last point
+extern int g_BetaFeatures;        // "EnableBetaFeatures.yes"
+
+// The map transform between drawing units and real-world map coordinates (app/MapTransform.h):
+// drawing units per map unit, the drawing margin, and the map point that lands on the drawing point
+// (g_MapOffset, g_MapOffset).
+extern double g_MapScale;
+extern double g_MapOffset;
+extern double g_MapOriginX;
+extern double g_MapOriginY;

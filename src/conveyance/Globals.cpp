@@ -1,3 +1,12 @@
 #include "conveyance/Globals.h"
 
 int g_IrregularChannelNameCounter = 1;
+
+int g_FrictionFormula;
+int g_ChannelFrictionMode;
+int g_CrossSectionFrictionMode;
+float g_MinPipeSlope;
+int g_AllowSmallerPipes;
+float g_MinServiceClearance;
+int g_ChainageDownstream;
+std::string g_DefaultDataBasePath;

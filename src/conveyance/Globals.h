@@ -1,5 +1,20 @@
 #pragma once
 // Program-wide state of the pipes and open channels.
 
+#include <string>
+
 // Number of the next irregular channel's default name ("Crk%d").
 extern int g_IrregularChannelNameCounter;
+
+// Pipe friction formula: 0 Colebrook-White, 1 Manning, 2 the formula with the pipe type's coefficient.
+extern int g_FrictionFormula;
+// Roughness that open channels use and edit: 0 roughness height k (mm), 1 Manning's n, 2 Chezy C.
+extern int g_ChannelFrictionMode;
+// Which roughness set of a cross-section the irregular channel dialog shows and edits.
+extern int g_CrossSectionFrictionMode;
+extern float g_MinPipeSlope;        // m/m
+extern int g_AllowSmallerPipes;     // the design may choose a pipe smaller than one upstream
+extern float g_MinServiceClearance; // m between a pipe's top and a service crossing
+extern int g_ChainageDownstream;    // 1 when chainage increases going downstream
+// The default data base file, loaded for every new project.
+extern std::string g_DefaultDataBasePath;

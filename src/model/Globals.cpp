@@ -1,3 +1,11 @@
 #include "model/Globals.h"
 
 int g_NextElementId = 1;
+
+shapelist* g_ShapeList = nullptr;
+
+int g_LinkCount;
+int g_NodeCount;
+int g_BasinCount;
+int g_IrregularChannelCount;
+int g_CatchmentCount;

@@ -1,5 +1,19 @@
 #pragma once
 // Program-wide state of the element framework and the network container.
 
+class shapelist;
+
 // The id the next element constructed takes (then the counter advances).
 extern int g_NextElementId;
+
+// The network container of the open project; made by the document (null before).
+extern shapelist* g_ShapeList;
+
+// Element counters: links other than overflow routes and kind 15, elements with the node flag,
+// detention basins, irregular channels and sub-catchments. Adding and removing elements keeps them;
+// emptying the network and the document's DeleteContents set them to 0.
+extern int g_LinkCount;
+extern int g_NodeCount;
+extern int g_BasinCount;
+extern int g_IrregularChannelCount;
+extern int g_CatchmentCount;

@@ -1,0 +1,19 @@
+#include "analysis/Globals.h"
+
+int g_ResultsEveryTimeStep;
+int g_UseMultiCore;
+int g_ResultsAtStorageStepOnly;
+int g_BasicModelAvailable;
+int g_UnsteadyHydraulics;
+int g_UserTimeStepSet;
+std::string g_MaxSolutionPointSpacing;
+int g_RunMode;
+int g_RunPurpose;
+float g_RunDuration;
+
+int g_SensitivityRun;
+std::string g_SensitivityPavedArea;
+std::string g_SensitivitySupplementaryArea;
+std::string g_SensitivityGrassedArea;
+std::string g_SensitivityPavedTime;
+std::string g_SensitivityGrassedTime;

@@ -1,0 +1,23 @@
+#pragma once
+// Project-wide run settings and flags of the analysis subsystem.
+
+#include <string>
+
+extern int g_ResultsEveryTimeStep;      // the results of every time step are stored
+extern int g_UseMultiCore;              // storms run in parallel
+extern int g_ResultsAtStorageStepOnly;
+extern int g_BasicModelAvailable;       // the basic hydraulic model is offered
+extern int g_UnsteadyHydraulics;        // the run uses an unsteady hydraulic model
+extern int g_UserTimeStepSet;           // the user chose the time step
+extern std::string g_MaxSolutionPointSpacing; // metres, as text
+extern int g_RunMode;                   // 2 analysis run, 0 design run
+extern int g_RunPurpose;                // 7 major analysis, 8 minor analysis, 5 and 6 design
+extern float g_RunDuration;             // minutes
+
+// Sensitivity testing: the run varies areas and times by these percentages (texts as typed).
+extern int g_SensitivityRun;
+extern std::string g_SensitivityPavedArea;
+extern std::string g_SensitivitySupplementaryArea;
+extern std::string g_SensitivityGrassedArea;
+extern std::string g_SensitivityPavedTime;
+extern std::string g_SensitivityGrassedTime;

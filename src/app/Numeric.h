@@ -1,0 +1,61 @@
+#pragma once
+// Table look-ups and small numeric routines shared by the elements, the hydrology, the solvers and
+// the graph windows. None keeps state, allocates in the time-step loops or talks to the user.
+
+#include <string>
+
+// Linear interpolation in a table of n points whose x values either rise or fall along the table.
+// Beyond either end the first or last interval is extended; nothing is clamped. When the two x values
+// of the interval differ by less than 0.00001 the interval's first y is returned.
+// InterpolateTable works in float and returns -999.0 for n <= 0.
+float InterpolateTable(float x, const float* xs, const float* ys, int n);
+double InterpolateTableDouble(double x, const double* xs, const double* ys, int n);
+// The same on log10 of x, xs and ys (all positive); returns 10 to the interpolated power.
+double InterpolateLogLog(double x, const double* xs, const double* ys, int n);
+
+// The value at x on the line through (xA, yA) and (xB, yB): note the order, y before x. When the two
+// x are closer than 1e-12 the mean of the two y.
+float InterpolateTwoPoints(float x, float yA, float xA, float yB, float xB);
+
+// Linear interpolation in a table sampled at 0, step, 2 step, ...; the caller keeps x within
+// [0, (n - 1) step).
+float InterpolateUniformTable(float x, const float* values, float step);
+
+// The value for a storm duration (minutes) from a text table of "duration\tvalue" lines separated by
+// "\r\n", durations rising: a parabola through three neighbouring lines in log-log space, the
+// duration capped at 4320 minutes; the first value for durations below 5 minutes; -1.0 for a table
+// of fewer than three lines. Results below 100 are rounded to one decimal.
+double InterpolateIfdTableText(const std::string& table, double duration);
+
+// Look-up in a table of n >= 3 values sampled evenly over the relative position 0 to 1, with a
+// parabolic correction in the first two intervals; never below 0. Past the end the last value,
+// unless allowExtrapolation and g_ExtrapolateSections are both set (the last interval is extended).
+double InterpolateSectionTable(double x, const double* values, int n, bool allowExtrapolation);
+
+// The value at x of the parabola y = y0 + g (x - x0) + f (x - x0)^2 through three points.
+float FitQuadraticThroughPoints(const float xs[3], const float ys[3], float x);
+
+// Volume of a frustum with plan areas a and b at its two ends (either order) and height h.
+double ComputeFrustumVolume(double a, double b, double h);
+// Volume up to depth d of a storage with area a at depth 0 and area b at depth c whose square root
+// of the area grows linearly with depth.
+double ComputeSquareFrustumVolume(double a, double b, double c, double d);
+// The depth at which that storage holds the volume v (the inverse of the above).
+double ComputeSquareFrustumDepth(double a, double b, double c, double v);
+
+// Rounded axis limits and tick step of a graph over n values, starting from startMax and startMin.
+void ComputeAxisScale(float& outMax, float& outMin, float& outStep, const float* data, int n, float startMax,
+                      float startMin);
+
+// The largest of n values, starting from -999999 (so n <= 0 gives -999999).
+float FindMaximum(const float* values, int n);
+
+// Decimals to show a number with: 0 from 100 on, 1 from 10 on, else 2.
+int ChooseDecimalPlaces(double x);
+
+// Writes x with a fixed count of 0 to 14 decimals ("%.2f" for 2) into buffer; any other count leaves
+// buffer untouched.
+void FormatFixedDecimals(double x, int decimals, std::string& buffer);
+
+// Number of "," characters in the text.
+int CountCommas(const std::string& text);

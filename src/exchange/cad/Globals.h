@@ -1,0 +1,7 @@
+#pragma once
+// Project-wide settings of the DXF exchange.
+
+#include <string>
+
+extern std::string g_DxfPitLayer;  // layer of the pits in a DXF network import
+extern std::string g_DxfPipeLayer; // layer of the pipes

@@ -1,0 +1,3 @@
+#include "exchange/gis/Globals.h"
+
+int g_NetworkFromGis;

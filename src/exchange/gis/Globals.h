@@ -1,0 +1,4 @@
+#pragma once
+// Project-wide state of the GIS exchange.
+
+extern int g_NetworkFromGis; // the network was imported in real-world coordinates

@@ -1,0 +1,25 @@
+#include "rainfall/Globals.h"
+
+CSafePtrList<CStorm> g_StormList;
+CSafePtrList<CStorm> g_BurstStormList;
+CSafePtrList<CStorm> g_CompleteStormList;
+CSafePtrList<CStorm>* g_EnsembleStormList = &g_BurstStormList;
+
+int g_EnsembleMode;
+int g_Arr87Procedures;
+int g_UseCompleteStorms;
+int g_EnsembleResultKind;
+int g_LegacyEnsembleFile;
+float g_ClimateChangeFactor;
+int g_StormSelectionMode;
+std::string g_MajorAep;
+std::string g_MinorAep;
+
+int g_MajorStorms[kRunStormChoices];
+int g_MinorStorms[kRunStormChoices];
+int g_MajorEnsembleStorms[kRunStormChoices];
+int g_MinorEnsembleStorms[kRunStormChoices];
+int g_MajorStormChoice;
+int g_MinorStormChoice;
+
+int g_CompleteStormsEnabled;

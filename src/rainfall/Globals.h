@@ -1,0 +1,40 @@
+#pragma once
+// Project-wide state of the rainfall subsystem: the storm lists of the open project, the ensemble
+// procedures and the major and minor storm choices of the runs.
+
+#include "platform/SafePtrList.h"
+
+#include <string>
+
+class CStorm;
+
+// Number of per-run storm positions of the major and minor storm choices.
+inline constexpr int kRunStormChoices = 12;
+
+extern CSafePtrList<CStorm> g_StormList;          // individual storms
+extern CSafePtrList<CStorm> g_BurstStormList;     // ensemble bursts
+extern CSafePtrList<CStorm> g_CompleteStormList;  // ensemble complete storms (bursts with pre-burst)
+extern CSafePtrList<CStorm>* g_EnsembleStormList; // the ensemble list in use: one of the two above
+
+extern int g_EnsembleMode;          // 1 under the ensemble storm procedures
+extern int g_Arr87Procedures;       // 1 under the 1987 rainfall procedures
+extern int g_UseCompleteStorms;     // the ensemble list in use is the complete-storm list
+extern int g_EnsembleResultKind;    // 1 mean of the critical ensembles, 0 their median storm
+extern int g_LegacyEnsembleFile;    // the project file read was of version 2017.06 or older
+extern float g_ClimateChangeFactor; // applied to design rainfall
+extern int g_StormSelectionMode;    // 0 ensembles, 1 one storm per ensemble, 2 individual storms
+extern std::string g_MajorAep;      // "1%"
+extern std::string g_MinorAep;      // "20%"
+
+// Storm positions in g_StormList (from 0; -1 unused) of the major and minor storms of each run
+// position, and the same for the ensemble storms.
+extern int g_MajorStorms[kRunStormChoices];
+extern int g_MinorStorms[kRunStormChoices];
+extern int g_MajorEnsembleStorms[kRunStormChoices];
+extern int g_MinorEnsembleStorms[kRunStormChoices];
+extern int g_MajorStormChoice;
+extern int g_MinorStormChoice;
+
+// Complete storms may be used: the marker file "EnableCompleteStorms.yes" existed when the document
+// was made.
+extern int g_CompleteStormsEnabled;

@@ -1,0 +1,4 @@
+#include "solvers/Globals.h"
+
+int g_OscillationCheckFlag;
+int g_OscillationFoundFlag;

@@ -1,0 +1,16 @@
+#include "view/Globals.h"
+
+double g_NodeSymbolSize;
+int g_ShowBackground;
+int g_ShowCatchments;
+int g_ShowOverflowRoutes;
+COLORREF g_BackgroundColour;
+int g_PrintCurrentWindowOnly;
+int g_PrintAsRaster;
+
+int g_PipeLabelMode;
+int g_NodeLabelMode;
+int g_ChannelLabelMode;
+int g_IrregularLabelMode;
+int g_CatchmentLabelMode;
+int g_OverflowRouteLabelMode;

@@ -1,0 +1,20 @@
+#pragma once
+// Project-wide display options of the plan view.
+
+#include "platform/Geometry.h"
+
+extern double g_NodeSymbolSize;      // drawing units
+extern int g_ShowBackground;
+extern int g_ShowCatchments;
+extern int g_ShowOverflowRoutes;
+extern COLORREF g_BackgroundColour;  // colour of every background shape
+extern int g_PrintCurrentWindowOnly;
+extern int g_PrintAsRaster;
+
+// What each element family shows as its label.
+extern int g_PipeLabelMode;
+extern int g_NodeLabelMode;
+extern int g_ChannelLabelMode;       // prismatic and circular channels
+extern int g_IrregularLabelMode;
+extern int g_CatchmentLabelMode;     // 0 name, 1 peak flow, 2 nothing
+extern int g_OverflowRouteLabelMode;
