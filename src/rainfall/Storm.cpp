@@ -56,12 +56,14 @@ std::vector<std::string_view> SplitWords(std::string_view text)
 }
 
 // An old record's ARI, taken from its name ("AR&R 100 year, 30 minutes storm, ..."): the word before
-// the first word after the first that mentions "year"; empty when there is none.
+// the first word after the first that mentions "year"; empty when there is none. Only the first 98
+// characters of the name as the file stores it count.
 std::string AriFromName(const std::string& name)
 {
-    const std::vector<std::string_view> words = SplitWords(std::string_view(name).substr(0, 98));
+    const std::string stored = Utf8ToWindows1252(name);
+    const std::vector<std::string_view> words = SplitWords(std::string_view(stored).substr(0, 98));
     for (std::size_t i = 1; i < words.size(); ++i) {
-        if (Contains(words[i], "year")) return std::string(words[i - 1]);
+        if (Contains(words[i], "year")) return Windows1252ToUtf8(words[i - 1]);
     }
     return std::string();
 }
@@ -310,7 +312,7 @@ void CStorm::LookUpPreburstDepth(const std::string& table, std::string& missing)
         pos = end;
         const std::vector<std::string_view> fields = SplitCommas(text.substr(start, end - start));
         if (RowDuration(fields[0]) != key) continue;
-        if (static_cast<std::size_t>(column) < fields.size()) {
+        if (static_cast<std::size_t>(column) < fields.size() && !Trim(fields[column]).empty()) {
             m_PreburstDepth = static_cast<float>(TextToDouble(std::string(fields[column])));
             return;
         }

@@ -79,7 +79,7 @@ public:
     // Sets the pre-burst depth from a pre-burst table (one line per duration: the duration in minutes,
     // then one comma-separated depth per AEP class). The row is that of the storm's duration, at
     // least 60 minutes; the column that of its AEP. When the table has no such row (or the row no
-    // such column) the depth stays and the duration text is added to the missing list, once,
+    // value in that column) the depth stays and the duration text is added to the missing list, once,
     // entries joined by ", ".
     void LookUpPreburstDepth(const std::string& table, std::string& missing);
 

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "platform/Archive.h"
 #include "platform/Scripted.h"
+#include "platform/Text.h"
 #include "rainfall/Globals.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,12 @@ class Bytes {
 public:
     Bytes& Int(std::int32_t value) { return Raw(&value, 4); }
     Bytes& Float(float value) { return Raw(&value, 4); }
+    // A short text (one-byte length) in the file's single-byte characters.
     Bytes& Text(const std::string& text)
     {
-        m_Bytes.push_back(static_cast<std::uint8_t>(text.size())); // short texts: a one-byte length
-        return Raw(text.data(), text.size());
+        const std::string stored = Utf8ToWindows1252(text);
+        m_Bytes.push_back(static_cast<std::uint8_t>(stored.size()));
+        return Raw(stored.data(), stored.size());
     }
     const std::vector<std::uint8_t>& Get() const { return m_Bytes; }
 
@@ -208,7 +211,7 @@ TEST_F(StormTest, PreburstDepthComesFromTheRowOfTheDurationAndTheColumnOfTheAep)
 
 TEST_F(StormTest, DurationsWithoutARowAreListedOnceAndKeepTheirDepth)
 {
-    const std::string table = "60,1,2,3,4,5,6\r\n1200,91,92,93,94,95,96\r\n360,4.1,4.2\r\n";
+    const std::string table = "60,1,2,3,4,5,6\r\n1200,91,92,93,94,95,96\r\n360,4.1,4.2\r\n180,1,2,3,4,5, \r\n";
     std::string missing;
     for (const char* duration : {"12 hour", "2 hour", "12 hour", "6 hour", "3 hour", "2 hour"}) {
         CStorm storm(30.0f, 5.0f);
@@ -218,7 +221,7 @@ TEST_F(StormTest, DurationsWithoutARowAreListedOnceAndKeepTheirDepth)
         storm.LookUpPreburstDepth(table, missing);
         EXPECT_EQ(storm.m_PreburstDepth, 7.0f) << duration;
     }
-    // "120" is not the row "1200"; the "6 hour" row has no column for 1%.
+    // "120" is not the row "1200"; the "6 hour" row has no column for 1%, the "3 hour" row an empty one.
     EXPECT_EQ(missing, "12 hour, 2 hour, 6 hour, 3 hour");
 }
 
@@ -445,15 +448,18 @@ TEST_F(StormTest, OldRecordsTakeTheAriFromTheWordBeforeYear)
     // cut to "ye" in the second.
     const std::string x85(85, 'x');
     const std::string x86(86, 'x');
+    const std::string degrees85 = std::string(83, 'x') + "\u00b0\u00b0"; // two bytes each inside, one in the file
     const Case cases[] = {
         {"Storm 7 " + x85 + " year", x85},
         {"Storm 7 " + x86 + " year", ""},
+        {"Storm 7 " + degrees85 + " year", degrees85},
         {"AR&R 100 year, 30 minutes storm, average 62.3 mm/h, Zone 1", "100"},
         {"AR&R  5  years storm", "5"},
         {"yearly storm", ""},              // the first word is never tested
         {"year 10 year", "10"},
         {"Storm of 2 yrs", ""},
         {"Storm 1 Year", ""},              // case counts
+        {"Storm \u00b0 2\u00b0 year", "2\u00b0"},
     };
     for (const Case& c : cases) {
         Bytes b;
