@@ -36,5 +36,7 @@ int g_MajorEnsembleStorms[kRunStormChoices];
 int g_MinorEnsembleStorms[kRunStormChoices];
 int g_MajorStormChoice;
 int g_MinorStormChoice;
+std::string g_MajorStormAri;
+std::string g_MinorStormAri;
 
 int g_CompleteStormsEnabled;

@@ -56,8 +56,13 @@ extern int g_MajorStorms[kRunStormChoices];
 extern int g_MinorStorms[kRunStormChoices];
 extern int g_MajorEnsembleStorms[kRunStormChoices];
 extern int g_MinorEnsembleStorms[kRunStormChoices];
+// Individual storms: how the major and minor storms are chosen (0 all storms of g_StormList, 1 the
+// storms at the positions above, 2 the storms of one ARI, whose positions are held above too), and
+// the ARI text of choice 2 (empty for the other choices).
 extern int g_MajorStormChoice;
 extern int g_MinorStormChoice;
+extern std::string g_MajorStormAri;
+extern std::string g_MinorStormAri;
 
 // Complete storms may be used: the marker file "EnableCompleteStorms.yes" existed when the document
 // was made.
