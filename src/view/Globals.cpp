@@ -14,3 +14,6 @@ int g_ChannelLabelMode;
 int g_IrregularLabelMode;
 int g_CatchmentLabelMode;
 int g_OverflowRouteLabelMode;
+
+cadshape* g_CopiedElement = nullptr;
+double g_PrintScale = 1.0;

@@ -18,3 +18,10 @@ extern int g_ChannelLabelMode;       // prismatic and circular channels
 extern int g_IrregularLabelMode;
 extern int g_CatchmentLabelMode;     // 0 name, 1 peak flow, 2 nothing
 extern int g_OverflowRouteLabelMode;
+
+class cadshape;
+
+// The element held for Paste; every element's destructor clears it when it points at that element.
+extern cadshape* g_CopiedElement;
+// Device units per drawing unit while printing; every element constructor sets it back to 1.
+extern double g_PrintScale;
