@@ -10,6 +10,7 @@ std::string g_MaxSolutionPointSpacing;
 int g_RunMode;
 int g_RunPurpose;
 float g_RunDuration;
+int g_RunStormSet;
 
 int g_SensitivityRun;
 std::string g_SensitivityPavedArea;

@@ -13,6 +13,7 @@ extern std::string g_MaxSolutionPointSpacing; // metres, as text
 extern int g_RunMode;                   // 2 analysis run, 0 design run
 extern int g_RunPurpose;                // 7 major analysis, 8 minor analysis, 5 and 6 design
 extern float g_RunDuration;             // minutes
+extern int g_RunStormSet;               // storms of the run: 1 major, 2 minor
 
 // Sensitivity testing: the run varies areas and times by these percentages (texts as typed).
 extern int g_SensitivityRun;

@@ -22,6 +22,7 @@ struct ShownMessagesRelease {
 
 // The document's constructor and DeleteContents give these their values (app/ProjectGlobals.h).
 double g_ProceduresVersion;
+std::string g_FileVersion;
 int g_SerializingProjectFile;
 
 int g_HiddenOption1;

@@ -22,6 +22,9 @@ extern int g_UiThreadNumber;
 
 // The version whose calculation procedures apply to the project.
 extern double g_ProceduresVersion;
+// The format version text of the project file being read, cut before its first 'B', 'e', 't' or 'a';
+// records compare its number (VersionNumber) with the thresholds of their optional fields.
+extern std::string g_FileVersion;
 // 1 while the project file is read or written.
 extern int g_SerializingProjectFile;
 

@@ -15,6 +15,21 @@ int g_StormSelectionMode;
 std::string g_MajorAep;
 std::string g_MinorAep;
 
+int g_SelectedDurations[kStandardDurationCount];
+
+std::string g_MajorIfdTable;
+std::string g_MinorIfdTable;
+
+std::string g_Ifd2Year1Hour;
+std::string g_Ifd2Year12Hour;
+std::string g_Ifd2Year72Hour;
+std::string g_Ifd50Year1Hour;
+std::string g_Ifd50Year12Hour;
+std::string g_Ifd50Year72Hour;
+std::string g_IfdF2;
+std::string g_IfdF50;
+std::string g_IfdSkew;
+
 int g_MajorStorms[kRunStormChoices];
 int g_MinorStorms[kRunStormChoices];
 int g_MajorEnsembleStorms[kRunStormChoices];

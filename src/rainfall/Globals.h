@@ -8,6 +8,9 @@
 
 class CStorm;
 
+// Number of standard burst durations.
+inline constexpr int kStandardDurationCount = 25;
+
 // Number of per-run storm positions of the major and minor storm choices.
 inline constexpr int kRunStormChoices = 12;
 
@@ -25,6 +28,27 @@ extern float g_ClimateChangeFactor; // applied to design rainfall
 extern int g_StormSelectionMode;    // 0 ensembles, 1 one storm per ensemble, 2 individual storms
 extern std::string g_MajorAep;      // "1%"
 extern std::string g_MinorAep;      // "20%"
+
+// 1 for each standard burst duration (kStandardDurations of rainfall/Storm.h, same order) that runs
+// of the ensemble storms take.
+extern int g_SelectedDurations[kStandardDurationCount];
+
+// Depth tables of the design rainfalls of the major and minor storms: one line per duration, the
+// duration in minutes, a tab and the depth in mm, lines separated by "\r\n".
+extern std::string g_MajorIfdTable;
+extern std::string g_MinorIfdTable;
+
+// The 1987 IFD parameters of the project, as typed: the 2-year and 50-year intensities (mm/h) of 1,
+// 12 and 72 hours, the geographical factors F2 and F50 and the skewness G.
+extern std::string g_Ifd2Year1Hour;
+extern std::string g_Ifd2Year12Hour;
+extern std::string g_Ifd2Year72Hour;
+extern std::string g_Ifd50Year1Hour;
+extern std::string g_Ifd50Year12Hour;
+extern std::string g_Ifd50Year72Hour;
+extern std::string g_IfdF2;
+extern std::string g_IfdF50;
+extern std::string g_IfdSkew;
 
 // Storm positions in g_StormList (from 0; -1 unused) of the major and minor storms of each run
 // position, and the same for the ensemble storms.
