@@ -11,6 +11,12 @@ int g_RunMode;
 int g_RunPurpose;
 float g_RunDuration;
 int g_RunStormSet;
+int g_LiteHydraulics;
+int g_ParallelRun;
+
+int g_RunStormCount;
+int g_StepCounts[kMaxRunStorms];
+int g_ResultsAvailable;
 
 int g_SensitivityRun;
 std::string g_SensitivityPavedArea;
