@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
+#include "model/Conveyance.h"
 #include "model/DeviceAtNode.h"
 #include "model/Globals.h"
 #include "model/PlanViewAccess.h"
@@ -514,6 +515,145 @@ TEST_F(NodeTest, SurfaceLevelForARunIs9999WhenBlank)
     EXPECT_EQ(node.SurfaceLevelForRun(), 9999.0f);
     node.m_SurfaceLevelText = "12.75";
     EXPECT_EQ(node.SurfaceLevelForRun(), 12.75f);
+}
+
+// Links of the given kinds, owned by the test.
+class Links {
+public:
+    CConveyance* Add(int kind)
+    {
+        m_Links.push_back(std::make_unique<CConveyance>());
+        m_Links.back()->m_Kind = kind;
+        return m_Links.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<CConveyance>> m_Links;
+};
+
+TEST_F(NodeTest, ConnectionsChangeWithAnyLinkOrItsPlaceInTheLists)
+{
+    Links links;
+    CConveyance* a = links.Add(kKindPipe);
+    CConveyance* b = links.Add(kKindPipe);
+    CConveyance* route = links.Add(kKindOverflowRoute);
+    CDeviceAtNode catchment;
+    Node node;
+    node.m_OutgoingLink = a;
+    node.m_IncomingLinks.AddTail(a);
+    node.m_IncomingLinks.AddTail(b);
+    node.m_OutgoingRoutes.AddTail(route);
+    node.m_Catchment = &catchment;
+    node.m_X = 3;
+    node.SaveConnections();
+    EXPECT_FALSE(node.ConnectionsChanged());
+    EXPECT_EQ(node.m_SavedX, 3.0);
+
+    node.m_IncomingLinks.RemoveAll(); // the same links in another order
+    node.m_IncomingLinks.AddTail(b);
+    node.m_IncomingLinks.AddTail(a);
+    EXPECT_TRUE(node.ConnectionsChanged());
+    node.SaveConnections();
+    node.m_OutgoingRoutes.AddTail(route);
+    EXPECT_TRUE(node.ConnectionsChanged());
+    node.SaveConnections();
+    node.m_TwinPipe = b;
+    EXPECT_TRUE(node.ConnectionsChanged());
+    node.SaveConnections();
+    node.m_Catchment = nullptr;
+    EXPECT_TRUE(node.ConnectionsChanged());
+}
+
+TEST_F(NodeTest, LinkQueriesByKind)
+{
+    Links links;
+    Node node;
+    EXPECT_EQ(node.GetDeviceLink(), nullptr);
+    EXPECT_FALSE(node.HasOnlyPipeLinks());
+    CConveyance* weir = links.Add(kKindWeir);
+    CConveyance* brake = links.Add(kKindHydroBrake);
+    node.m_OutgoingRoutes.AddTail(links.Add(kKindOverflowRoute));
+    node.m_OutgoingRoutes.AddTail(weir);
+    node.m_OutgoingRoutes.AddTail(links.Add(kKindPump));
+    node.m_OutgoingRoutes.AddTail(brake);
+    node.m_OutgoingRoutes.AddTail(links.Add(kKindOverflowRoute));
+    EXPECT_EQ(node.GetDeviceLink(), brake); // the last of kind 16 or above
+
+    node.m_OutgoingLink = links.Add(kKindPipe);
+    node.m_IncomingLinks.AddTail(links.Add(kKindPipe));
+    node.m_IncomingLinks.AddTail(links.Add(kKindOverflowRoute));
+    node.m_IncomingLinks.AddTail(links.Add(kKindPump));
+    EXPECT_TRUE(node.HasOnlyPipeLinks());
+    node.m_IncomingLinks.AddTail(links.Add(kKindChannel));
+    EXPECT_FALSE(node.HasOnlyPipeLinks());
+}
+
+TEST_F(NodeTest, RunPreparationSetsTheLevelsAndFlags)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        bool outgoing;
+        std::vector<int> incoming;
+        int connected;
+        int onlyPipesIn;
+    };
+    const std::vector<Case> cases = {
+        {"outlet fed by a pipe", kKindNode, false, {kKindPipe}, 1, 1},
+        {"outlet fed by routes only", kKindNode, false, {kKindOverflowRoute}, 0, 0},
+        {"junction with a channel in", kKindNode, true, {kKindPipe, kKindChannel}, 1, 0},
+        {"lone basin", kKindDetentionBasin, false, {}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Links links;
+        Node node;
+        node.m_Kind = c.kind;
+        node.m_RationalFlowCorrection = 4.0f;
+        if (c.outgoing) node.m_OutgoingLink = links.Add(kKindPipe);
+        for (int kind : c.incoming) node.m_IncomingLinks.AddTail(links.Add(kind));
+        node.PrepareForRun(nullptr);
+        EXPECT_EQ(node.m_Connected, c.connected) << c.what;
+        EXPECT_EQ(node.m_OnlyPipesIn, c.onlyPipesIn) << c.what;
+        EXPECT_EQ(node.m_SurfaceLevel, 9999.0f) << c.what;
+        EXPECT_EQ(node.m_OutletLevel, 9999.0f) << c.what;
+        EXPECT_EQ(node.m_RationalFlowCorrection, 0.0f) << c.what;
+    }
+}
+
+TEST_F(NodeTest, WorkingCopiesPointAtTheCopiesOfTheSameIndex)
+{
+    Links links;
+    CConveyance* out = links.Add(kKindPipe);
+    CConveyance* twin = links.Add(kKindPipe);
+    CConveyance* in = links.Add(kKindPipe);
+    CConveyance* route = links.Add(kKindOverflowRoute);
+    CDeviceAtNode catchment;
+    Node node, downstream;
+    node.m_OutgoingLink = out;
+    node.m_TwinPipe = twin;
+    node.m_IncomingLinks.AddTail(in);
+    node.m_OutgoingRoutes.AddTail(route);
+    node.m_Catchment = &catchment;
+    node.m_DownstreamNode = &downstream;
+    const int storms = 3;
+    for (int k = 0; k < storms; ++k) {
+        for (CConveyance* link : {out, twin, in, route}) link->AddWorkingCopy(std::make_unique<CConveyance>());
+        catchment.AddWorkingCopy(std::make_unique<CDeviceAtNode>());
+    }
+    downstream.CreateWorkingCopies(storms);
+    node.CreateWorkingCopies(storms);
+    node.LinkWorkingCopies();
+    for (int k = 0; k < storms; ++k) {
+        auto* copy = static_cast<Node*>(node.GetWorkingCopy(k));
+        EXPECT_EQ(copy->m_OutgoingLink, out->GetWorkingCopy(k)) << k;
+        EXPECT_EQ(copy->m_TwinPipe, twin->GetWorkingCopy(k)) << k;
+        EXPECT_EQ(copy->m_Catchment, catchment.GetWorkingCopy(k)) << k;
+        EXPECT_EQ(copy->m_DownstreamNode, downstream.GetWorkingCopy(k)) << k;
+        ASSERT_EQ(copy->m_IncomingLinks.GetCount(), 1) << k;
+        EXPECT_EQ(copy->m_IncomingLinks.GetHead(), in->GetWorkingCopy(k)) << k;
+        ASSERT_EQ(copy->m_OutgoingRoutes.GetCount(), 1) << k;
+        EXPECT_EQ(copy->m_OutgoingRoutes.GetHead(), route->GetWorkingCopy(k)) << k;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
