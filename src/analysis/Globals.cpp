@@ -24,3 +24,4 @@ std::string g_SensitivitySupplementaryArea;
 std::string g_SensitivityGrassedArea;
 std::string g_SensitivityPavedTime;
 std::string g_SensitivityGrassedTime;
+int g_DisplayedStormIndex;

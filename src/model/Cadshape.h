@@ -12,12 +12,13 @@
 #include "platform/Geometry.h"
 #include "platform/RuntimeClass.h"
 #include "platform/SafePtrList.h"
+#include "platform/Services.h"
 
 #include <shapefil.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,11 +214,6 @@ public:
     // element its master.
     void AddWorkingCopy(std::unique_ptr<cadshape> copy);
 
-    // The view's label font is measured in a device context of the view; the plan view installs
-    // the function that gives one (null: no view, labels are never hit).
-    using ViewDCProvider = std::function<std::unique_ptr<CDC>(CPluvixView*)>;
-    static void SetViewDCProvider(ViewDCProvider provider);
-
     // ----- Fields, in declared order.
     std::string m_CriticalDurationMajor;       // not stored in the project file
     std::string m_CriticalDurationMinor;
@@ -252,8 +248,10 @@ public:
     // record carries it in the place of the printout level.
     int m_SectionReversed = 0;
 
+    // IsOnLabel with the label font of the screen measured in dc.
+    bool IsOnLabelIn(CDC& dc, double x, double y);
+
 private:
-    void InitialiseDefaults();
     // The label lines, the colour and the box of the label as measured in dc.
     struct LabelBox {
         std::string line1;
@@ -264,6 +262,18 @@ private:
         int lineHeight = 0;   // the first line's height
     };
     LabelBox MeasureLabel(CDC& dc);
+    // For a link: the x of the straight line through its end points at the label point's height.
+    bool LinkLineXAtLabel(double& lineX) const;
+    // A link's or sub-catchment's peak flow for the storm shown on the plan (0 when it has none).
+    float DisplayedPeakFlow() const;
+};
+
+// What the Printout Level of Detail dialog ("CPrintoutDetailDlg") shows and returns: the mode (0 as
+// per the project options, 1 the element's own level) and the level 1 to 5.
+class CPrintoutDetailData : public CDialogData {
+public:
+    int m_Mode = 0;
+    int m_Level = 2;
 };
 
 // Moves the point by (dx, dy), then turns it about the centre by the angle in radians.
@@ -272,9 +282,9 @@ void RotatePointAbout(double& x, double& y, double centreX, double centreY, doub
 // The number of overflow routes (kind 5) in a list of elements.
 int CountOverflowRoutes(const CSafePtrList<cadshape>& list);
 
-// Checks the cells of an imported row whose numbers are listed (0 ends the list, at most fifteen):
+// Checks the cells of an imported row whose numbers are listed (at most fifteen; 0 names no cell):
 // when one is empty the report becomes "<name> Data is incomplete\r\n" and the result is false.
-bool CheckRequiredFields(std::string& report, const ImportRow& row, const int* cellNumbers);
+bool CheckRequiredFields(std::string& report, const ImportRow& row, std::span<const int> cellNumbers);
 
 // Cuts a text to its first maxCharacters characters (UTF-8 aware).
 std::string CutToCharacters(std::string_view text, std::size_t maxCharacters);

@@ -17,3 +17,6 @@ int g_OverflowRouteLabelMode;
 
 cadshape* g_CopiedElement = nullptr;
 double g_PrintScale = 1.0;
+CFont g_LabelFont;
+CFont g_LargeLabelFont;
+int g_PrintLabelHeight;
