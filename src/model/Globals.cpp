@@ -11,3 +11,4 @@ int g_IrregularChannelCount;
 int g_CatchmentCount;
 
 int g_NodeNameCounter = 1;
+int g_DxfHandleCounter = 4096;

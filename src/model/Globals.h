@@ -20,3 +20,5 @@ extern int g_CatchmentCount;
 
 // The number in the default name "N%d" of the next plain node.
 extern int g_NodeNameCounter;
+// The handle of the next DXF entity written.
+extern int g_DxfHandleCounter;
