@@ -11,6 +11,12 @@ int g_RunMode;
 int g_RunPurpose;
 float g_RunDuration;
 int g_RunStormSet;
+int g_LiteHydraulics;
+int g_ParallelRun;
+
+int g_RunStormCount;
+int g_StepCounts[kMaxRunStorms];
+int g_ResultsAvailable;
 
 int g_SensitivityRun;
 std::string g_SensitivityPavedArea;
@@ -18,3 +24,4 @@ std::string g_SensitivitySupplementaryArea;
 std::string g_SensitivityGrassedArea;
 std::string g_SensitivityPavedTime;
 std::string g_SensitivityGrassedTime;
+int g_DisplayedStormIndex;

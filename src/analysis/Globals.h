@@ -14,6 +14,17 @@ extern int g_RunMode;                   // 2 analysis run, 0 design run
 extern int g_RunPurpose;                // 7 major analysis, 8 minor analysis, 5 and 6 design
 extern float g_RunDuration;             // minutes
 extern int g_RunStormSet;               // storms of the run: 1 major, 2 minor
+extern int g_LiteHydraulics;            // with g_UnsteadyHydraulics: 1 lite model, 0 full unsteady model
+extern int g_ParallelRun;               // 1 while the run's storms run as parallel tasks on working copies
+
+// A run holds at most this many storms.
+inline constexpr int kMaxRunStorms = 500;
+// The results of the last run: the number of its storms (every per-storm result array has one entry
+// more, last, for the worst case), the number of stored time steps of each run storm, and whether the
+// model holds results at all.
+extern int g_RunStormCount;
+extern int g_StepCounts[kMaxRunStorms];
+extern int g_ResultsAvailable;
 
 // Sensitivity testing: the run varies areas and times by these percentages (texts as typed).
 extern int g_SensitivityRun;
@@ -22,3 +33,4 @@ extern std::string g_SensitivitySupplementaryArea;
 extern std::string g_SensitivityGrassedArea;
 extern std::string g_SensitivityPavedTime;
 extern std::string g_SensitivityGrassedTime;
+extern int g_DisplayedStormIndex;       // run index of the storm whose results the plan shows

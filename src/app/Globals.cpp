@@ -44,3 +44,5 @@ double g_MapScale;
 double g_MapOffset;
 double g_MapOriginX;
 double g_MapOriginY;
+
+std::string g_ResultsVersion;

@@ -53,3 +53,6 @@ extern double g_MapScale;
 extern double g_MapOffset;
 extern double g_MapOriginX;
 extern double g_MapOriginY;
+
+// The version text of the program that produced the stored results.
+extern std::string g_ResultsVersion;

@@ -2,6 +2,7 @@
 // The project document: the one open drainage project of the program.
 
 #include "platform/Document.h"
+#include "platform/Geometry.h"
 
 #include <string>
 
@@ -16,6 +17,9 @@ public:
 
     bool OnOpenDocument(const std::string& path) override;
     bool OnSaveDocument(const std::string& path) override;
+
+    // The drawing area in drawing units (width, height).
+    CSize m_DrawingSize{0, 0};
 };
 
 // What the person is told while project files can be neither read nor written.

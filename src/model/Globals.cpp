@@ -9,3 +9,6 @@ int g_NodeCount;
 int g_BasinCount;
 int g_IrregularChannelCount;
 int g_CatchmentCount;
+
+int g_NodeNameCounter = 1;
+int g_DxfHandleCounter = 4096;

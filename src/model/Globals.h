@@ -17,3 +17,8 @@ extern int g_NodeCount;
 extern int g_BasinCount;
 extern int g_IrregularChannelCount;
 extern int g_CatchmentCount;
+
+// The number in the default name "N%d" of the next plain node.
+extern int g_NodeNameCounter;
+// The handle of the next DXF entity written.
+extern int g_DxfHandleCounter;

@@ -14,3 +14,9 @@ int g_ChannelLabelMode;
 int g_IrregularLabelMode;
 int g_CatchmentLabelMode;
 int g_OverflowRouteLabelMode;
+
+cadshape* g_CopiedElement = nullptr;
+double g_PrintScale = 1.0;
+CFont g_LabelFont;
+CFont g_LargeLabelFont;
+int g_PrintLabelHeight;

@@ -1,6 +1,7 @@
 #pragma once
 // Project-wide display options of the plan view.
 
+#include "platform/DC.h"
 #include "platform/Geometry.h"
 
 extern double g_NodeSymbolSize;      // drawing units
@@ -18,3 +19,15 @@ extern int g_ChannelLabelMode;       // prismatic and circular channels
 extern int g_IrregularLabelMode;
 extern int g_CatchmentLabelMode;     // 0 name, 1 peak flow, 2 nothing
 extern int g_OverflowRouteLabelMode;
+
+class cadshape;
+
+// The element held for Paste; every element's destructor clears it when it points at that element.
+extern cadshape* g_CopiedElement;
+// Device units per drawing unit while printing; every element constructor sets it back to 1.
+extern double g_PrintScale;
+// The label fonts of the plan (owned by the view; the large one while View / Large Text is on) and
+// the label text height used while printing.
+extern CFont g_LabelFont;
+extern CFont g_LargeLabelFont;
+extern int g_PrintLabelHeight;

@@ -1,0 +1,438 @@
+#include "model/Node.h"
+
+#include "analysis/Globals.h"
+#include "app/Globals.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Conveyance.h"
+#include "model/Globals.h"
+#include "platform/Archive.h"
+#include "platform/Text.h"
+#include "platform/Version.h"
+#include "rainfall/Globals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+IMPLEMENT_SERIAL(Node, cadshape, 0)
+
+namespace {
+
+// Results are stored with the elements while the project holds results of a run whose default
+// hydrological model is not the Rational Method.
+bool ElementResultsStored()
+{
+    return g_ResultsAvailable && g_DefaultHydrologicalModel && g_DefaultHydrologicalModel->m_Type != 4;
+}
+
+void WriteLevelList(CArchive& ar, const CSafePtrList<float>& list, int storms)
+{
+    const int count = std::min(list.GetCount(), std::max(storms, 0));
+    ar << count;
+    int written = 0;
+    for (const float* value : list) {
+        if (written == count) break;
+        ar << (value ? *value : -999.0f);
+        ++written;
+    }
+}
+
+void ReadLevelList(CArchive& ar, CSafePtrList<float>& list)
+{
+    const int count = ar.ReadInt();
+    if (count < 0)
+        ar.ThrowError(CArchiveException::generic,
+                                Format("a node's outlet-level count is %d", count));
+    ar.CheckCount(static_cast<std::uint64_t>(count), sizeof(float));
+    list.DeleteAllAndClear();
+    for (int i = 0; i < count; ++i) list.AddTail(new float(ar.ReadFloat()));
+}
+
+void CopyLevelList(CSafePtrList<float>& target, const CSafePtrList<float>& source)
+{
+    target.DeleteAllAndClear();
+    for (const float* value : source) target.AddTail(new float(value ? *value : -999.0f));
+}
+
+// Moves every entry of one list to the end of another.
+void MoveEntries(CSafePtrList<float>& target, CSafePtrList<float>& source)
+{
+    while (!source.IsEmpty()) target.AddTail(source.RemoveHead());
+}
+
+float ValueAt(const std::vector<float>& values, int index)
+{
+    return index >= 0 && index < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(index)] : -9999.0f;
+}
+
+// The run storm count of the results being read or written, checked for sense.
+int CheckedRunStormCount(const CArchive& ar)
+{
+    if (g_RunStormCount < 0 || g_RunStormCount > kMaxRunStorms)
+        ar.ThrowError(CArchiveException::generic,
+                                Format("%d run storms", g_RunStormCount));
+    return g_RunStormCount;
+}
+
+template <class T>
+T* CopyAt(T* master, int k)
+{
+    return master ? static_cast<T*>(master->GetWorkingCopy(k)) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+Node::Node()
+{
+    SetNodeDefaults();
+}
+
+Node::Node(CDC* dc, CPoint point) : cadshape(point)
+{
+    SetNodeDefaults();
+    m_X = point.x;
+    m_Y = point.y;
+    m_LabelOffsetX = dc ? -12 - dc->GetTextExtent("?????").cx / 2 : 4;
+    m_LabelOffsetY = 4;
+}
+
+void Node::SetNodeDefaults()
+{
+    m_Kind = kKindNode;
+    m_IsNode = 1;
+    m_DataComplete = 1;
+    m_Selected = 0;
+    SetName(Format("N%d", g_NodeNameCounter));
+    ++g_NodeNameCounter;
+    m_RunSetUp = 0;
+    m_ReservedB = 0;
+    m_ReservedC = 0;
+    m_ReservedD = 0;
+    m_SmallFlag1 = 0;
+    m_SmallFlag2 = 0;
+    m_SmallFlag3 = 0;
+    m_StructureLevel = -9999.0f;
+    m_BaseFlow = 0.0f;
+    m_LabelOffsetX = 4;
+    m_LabelOffsetY = 4;
+    m_ReservedE = -1;
+    m_InflowHydrograph.m_Amc = -99.0f;
+}
+
+Node::~Node()
+{
+    m_UpstreamNodes.RemoveAll();
+    m_LevelSeriesPerStorm.DeleteAllArraysAndClear();
+    m_SeriesBPerStorm.DeleteAllArraysAndClear();
+    m_SeriesCPerStorm.DeleteAllArraysAndClear();
+    m_LevelSeries = m_SeriesB = m_SeriesC = nullptr;
+    m_OutletLevels.DeleteAllAndClear();
+    m_EnsembleOutletLevels.DeleteAllAndClear();
+    m_UpstreamTravelTimes.DeleteAllAndClear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The node record
+
+void Node::Serialize(CArchive& ar)
+{
+    cadshape::Serialize(ar);
+    if (ar.IsStoring()) {
+        ar << m_Name << m_ReservedC << m_ReservedD;
+        WriteLevelList(ar, m_OutletLevels, g_StormList.GetCount());
+        WriteLevelList(ar, m_EnsembleOutletLevels, g_EnsembleStormList ? g_EnsembleStormList->GetCount() : 0);
+        ar << m_SurfaceLevelText << m_BaseFlow;
+        m_InflowHydrograph.Serialize(ar);
+        ar << m_ReservedE << m_ReservedB;
+        if (!ElementResultsStored()) return;
+
+        const int n = CheckedRunStormCount(ar);
+        for (int k = 0; k < n; ++k) ar << ValueAt(m_HighestLevelPerStorm, k) << ValueAt(m_SecondValuePerStorm, k);
+        ar << m_HighestLevel << m_LargestFlow;
+        for (int k = 0; k < n; ++k) {
+            POSITION levelPos = m_LevelSeriesPerStorm.FindIndex(k);
+            POSITION seriesCPos = m_SeriesCPerStorm.FindIndex(k);
+            const float* levels = levelPos ? m_LevelSeriesPerStorm.GetAt(levelPos) : nullptr;
+            const float* seriesC = seriesCPos ? m_SeriesCPerStorm.GetAt(seriesCPos) : nullptr;
+            const bool present = levels && seriesC;
+            ar << (present ? 1 : 0);
+            if (!present) continue;
+            for (int i = 0; i < g_StepCounts[k]; ++i) ar << levels[i] << seriesC[i];
+        }
+        return;
+    }
+
+    const double version = VersionNumber(g_FileVersion);
+    SetName(ar.ReadString());
+    ar >> m_ReservedC >> m_ReservedD;
+    if (version > 1.08) ReadLevelList(ar, m_OutletLevels);
+    if (version > 2017.02 && version > 1.08) ReadLevelList(ar, m_EnsembleOutletLevels);
+    if (version > 1.21) ar >> m_SurfaceLevelText;
+    if (version > 1.24) {
+        ar >> m_BaseFlow;
+        m_InflowHydrograph.Serialize(ar);
+    }
+    if (version > 2000.12) ar >> m_ReservedE;
+    if (version > 2003.21)
+        ar >> m_ReservedB;
+    else
+        m_ReservedB = 1;
+    if (!ElementResultsStored() || version <= 2005.14) return;
+
+    const int n = CheckedRunStormCount(ar);
+    if (version > 2016.04) {
+        ar.CheckCount(static_cast<std::uint64_t>(n), 2 * sizeof(float));
+        m_HighestLevelPerStorm.assign(static_cast<std::size_t>(n) + 1, -9999.0f);
+        m_SecondValuePerStorm.assign(static_cast<std::size_t>(n) + 1, -9999.0f);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k) {
+            m_HighestLevelPerStorm[k] = ar.ReadFloat();
+            m_SecondValuePerStorm[k] = ar.ReadFloat();
+        }
+    }
+    ar >> m_HighestLevel >> m_LargestFlow;
+    for (int k = 0; k < n; ++k) {
+        const bool present = version > 2016.05 ? ar.ReadInt() != 0 : true;
+        float* levels = nullptr;
+        float* seriesC = nullptr;
+        if (present) {
+            const int steps = g_StepCounts[k];
+            if (steps < 0)
+                ar.ThrowError(CArchiveException::generic,
+                                        Format("run storm %d has %d steps", k, steps));
+            ar.CheckCount(static_cast<std::uint64_t>(steps), 2 * sizeof(float));
+            levels = new float[static_cast<std::size_t>(steps)];
+            seriesC = new float[static_cast<std::size_t>(steps)];
+            m_LevelSeriesPerStorm.AddTail(levels);
+            m_SeriesCPerStorm.AddTail(seriesC);
+            for (int i = 0; i < steps; ++i) {
+                levels[i] = ar.ReadFloat();
+                seriesC[i] = ar.ReadFloat();
+            }
+        } else {
+            m_LevelSeriesPerStorm.AddTail(nullptr);
+            m_SeriesCPerStorm.AddTail(nullptr);
+        }
+        if (m_Kind != kKindDetentionBasin) m_StormSeries.AddTail(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copying and working copies
+
+void Node::CopyNodeData(const Node* source)
+{
+    if (!source || source == this) return;
+    CopyFrom(source);
+    m_SurfaceLevelText = source->m_SurfaceLevelText;
+    m_HighestLevel = source->m_HighestLevel;
+    m_OutletLevel = source->m_OutletLevel;
+    m_BaseFlow = source->m_BaseFlow;
+    m_StructureLevel = source->m_StructureLevel;
+    m_InflowHydrograph.CopyFrom(source->m_InflowHydrograph);
+    CopyLevelList(m_OutletLevels, source->m_OutletLevels);
+    CopyLevelList(m_EnsembleOutletLevels, source->m_EnsembleOutletLevels);
+}
+
+void Node::CreateWorkingCopies(int count)
+{
+    DeleteWorkingCopies();
+    for (int i = 0; i < count; ++i) {
+        auto copy = std::make_unique<Node>();
+        copy->CopyNodeData(this);
+        AddWorkingCopy(std::move(copy));
+    }
+}
+
+void Node::LinkWorkingCopies()
+{
+    for (int k = 0; k < GetWorkingCopyCount(); ++k) {
+        auto* copy = static_cast<Node*>(GetWorkingCopy(k));
+        if (m_Catchment) copy->m_Catchment = CopyAt(m_Catchment, k);
+        if (m_OutgoingLink) copy->m_OutgoingLink = CopyAt(m_OutgoingLink, k);
+        if (m_TwinPipe) copy->m_TwinPipe = CopyAt(m_TwinPipe, k);
+        copy->m_DownstreamNode = CopyAt(m_DownstreamNode, k);
+        for (CConveyance* link : m_IncomingLinks)
+            if (CConveyance* linkCopy = CopyAt(link, k)) copy->m_IncomingLinks.AddTail(linkCopy);
+        for (CConveyance* route : m_OutgoingRoutes)
+            if (CConveyance* routeCopy = CopyAt(route, k)) copy->m_OutgoingRoutes.AddTail(routeCopy);
+    }
+}
+
+void Node::MergeWorkingCopyResults(int copyIndex)
+{
+    auto* copy = static_cast<Node*>(GetWorkingCopy(copyIndex));
+    if (!copy) return;
+    // The copy hands its arrays over: its lists are emptied without freeing them.
+    MoveEntries(m_StormSeries, copy->m_StormSeries);
+    copy->m_CurrentSeries = nullptr;
+    MoveEntries(m_LevelSeriesPerStorm, copy->m_LevelSeriesPerStorm);
+    MoveEntries(m_SeriesBPerStorm, copy->m_SeriesBPerStorm);
+    MoveEntries(m_SeriesCPerStorm, copy->m_SeriesCPerStorm);
+    copy->m_LevelSeries = copy->m_SeriesB = copy->m_SeriesC = nullptr;
+    const auto k = static_cast<std::size_t>(copyIndex);
+    if (k < m_HighestLevelPerStorm.size() && k < copy->m_HighestLevelPerStorm.size())
+        m_HighestLevelPerStorm[k] = copy->m_HighestLevelPerStorm[k];
+    if (k < m_SecondValuePerStorm.size() && k < copy->m_SecondValuePerStorm.size())
+        m_SecondValuePerStorm[k] = copy->m_SecondValuePerStorm[k];
+    m_LargestFlow = std::max(m_LargestFlow, copy->m_LargestFlow);
+    m_HighestLevel = std::max(m_HighestLevel, copy->m_HighestLevel);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Connections
+
+void Node::SaveConnections()
+{
+    m_SavedOutgoingLink = m_OutgoingLink;
+    m_SavedTwinPipe = m_TwinPipe;
+    m_SavedCatchment = m_Catchment;
+    m_SavedIncomingLinks.RemoveAll();
+    for (CConveyance* link : m_IncomingLinks) m_SavedIncomingLinks.AddTail(link);
+    m_SavedOutgoingRoutes.RemoveAll();
+    for (CConveyance* route : m_OutgoingRoutes) m_SavedOutgoingRoutes.AddTail(route);
+    m_SavedX = m_X;
+    m_SavedY = m_Y;
+}
+
+bool Node::ConnectionsChanged()
+{
+    if (m_OutgoingLink != m_SavedOutgoingLink || m_TwinPipe != m_SavedTwinPipe || m_Catchment != m_SavedCatchment)
+        return true;
+    auto differ = [](const CSafePtrList<CConveyance>& current, const CSafePtrList<CConveyance>& saved) {
+        return current.GetCount() != saved.GetCount() || !std::equal(current.begin(), current.end(), saved.begin());
+    };
+    return differ(m_IncomingLinks, m_SavedIncomingLinks) || differ(m_OutgoingRoutes, m_SavedOutgoingRoutes);
+}
+
+void Node::AppendUpstreamNodes(const Node* other)
+{
+    if (!other) return;
+    for (Node* node : other->m_UpstreamNodes) m_UpstreamNodes.AddTail(node);
+}
+
+bool Node::SharesUpstreamNodeWith(const Node* other) const
+{
+    if (!other) return false;
+    if (other->m_UpstreamNodes.Find(this)) return true;
+    for (Node* node : m_UpstreamNodes)
+        if (other->m_UpstreamNodes.Find(node)) return true;
+    return false;
+}
+
+CConveyance* Node::GetDeviceLink() const
+{
+    CConveyance* device = nullptr;
+    for (CConveyance* route : m_OutgoingRoutes)
+        if (route && route->m_Kind >= kKindHydroBrake) device = route;
+    return device;
+}
+
+bool Node::HasOnlyPipeLinks() const
+{
+    if (!m_OutgoingLink || m_OutgoingLink->m_Kind != kKindPipe) return false;
+    for (CConveyance* link : m_IncomingLinks) {
+        if (!link) continue;
+        const int kind = link->m_Kind;
+        if (kind != kKindPipe && kind != kKindOverflowRoute && kind != kKindPump) return false;
+    }
+    return true;
+}
+
+float Node::GetStartWaterLevel() const { return m_LevelSeries ? m_LevelSeries[0] : 0.0f; }
+
+// ---------------------------------------------------------------------------------------------
+// Runs
+
+float Node::SurfaceLevelForRun() const
+{
+    const bool blank = m_SurfaceLevelText.find_first_not_of(" \t") == std::string::npos;
+    return blank ? 9999.0f : static_cast<float>(std::atof(m_SurfaceLevelText.c_str()));
+}
+
+float Node::GetInflowHydrographValue(int step, float timeStep) const
+{
+    const Node* owner = m_Master ? static_cast<const Node*>(m_Master) : this;
+    const CStorm& hydrograph = owner->m_InflowHydrograph;
+    const float t = static_cast<float>(step) * timeStep;
+    if (t > hydrograph.m_Duration) return 0.0f;
+    if (!(hydrograph.m_PatternStep > 0.0f)) throw std::invalid_argument("inflow hydrograph without a pattern step");
+    const float position = t / hydrograph.m_PatternStep;
+    const int k = static_cast<int>(position);
+    const auto& pattern = hydrograph.m_Pattern;
+    auto entry = [&pattern](int index) {
+        if (index < 0 || index >= static_cast<int>(pattern.size()))
+            throw std::invalid_argument("inflow hydrograph index outside its pattern");
+        return pattern[static_cast<std::size_t>(index)];
+    };
+    if (k == static_cast<int>(hydrograph.m_Duration / hydrograph.m_PatternStep + 0.0001f)) return entry(k);
+    const float value = entry(k);
+    return value + (entry(k + 1) - value) * (position - static_cast<float>(k));
+}
+
+void Node::PrepareForRun(CStorm*)
+{
+    m_SurfaceLevel = SurfaceLevelForRun();
+    m_OutletLevel = m_SurfaceLevel;
+    m_RationalAccumulator = 0.0f;
+    if (m_Kind == kKindNode) m_OnlyPipesIn = 1;
+    if (m_OutgoingLink || m_Kind == kKindDetentionBasin || !m_OutgoingRoutes.IsEmpty()) {
+        m_Connected = 1;
+    } else {
+        m_Connected = 0;
+        for (CConveyance* link : m_IncomingLinks)
+            if (link && link->m_Kind != kKindOverflowRoute) m_Connected = 1;
+    }
+    if (m_Kind == kKindNode)
+        for (CConveyance* link : m_IncomingLinks)
+            if (link && link->m_Kind != kKindPipe) m_OnlyPipesIn = 0;
+    m_RationalFlowCorrection = 0.0f;
+}
+
+// The hydraulic behaviour of nodes in runs (flow hand-over, water levels and the unsteady model's
+// records) arrives with the run engines; until then a node does what the element base does.
+void Node::PassFlowToOutlet(float&, double, int, int) {}
+
+int Node::ComputeWaterLevel(int, double, int) { return 1; }
+
+void Node::AddToHydraulicModel(int, UnsteadyNetworkData&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&)
+{
+}
+
+float Node::GetPondingDepth(float, int, int) { return 0.0f; }
+
+float Node::GetOwnValueOrDefault() { return 0.0f; }
+
+// ---------------------------------------------------------------------------------------------
+// Display, exchange rows and dialogs: the plain node's own drawing, rows and dialogs come with the
+// node's display; until then a node does what the element base does.
+
+bool Node::GetInfoText(std::string&, std::string&) { return false; }
+
+void Node::DrawNodeMarker(CPluvixView*, CDC*) {}
+
+void Node::Draw(CPluvixView*, CDC*) {}
+
+void Node::PrintShape(CPluvixView* view, CDC* dc) { cadshape::PrintShape(view, dc); }
+
+bool Node::EditData(CPluvixView*) { return false; }
+
+void Node::WriteDxf(CVessaDoc*, std::FILE*, const std::string&) {}
+
+void Node::GetLabelText(std::string&, std::string&, COLORREF&) {}
+
+void Node::WriteShapefileRecord(SHPHandle, DBFHandle, int) {}
+
+void Node::WriteMifRecord(std::FILE*, std::FILE*) {}
+
+void Node::FormatResultsRow(std::string& text, int) { text.clear(); }
+
+void Node::FormatDataRow(std::string& text) { text.clear(); }
+
+void Node::FormatDataRowWithId(std::string& text) { text.clear(); }
+
+void Node::WriteXml(std::string&) {}

@@ -1,0 +1,34 @@
+#pragma once
+// Record bytes written by hand, as the archive lays them out: little-endian numbers and texts with
+// a one-byte length (short texts only).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class RecordBytes {
+public:
+    RecordBytes& Int(std::int32_t value) { return Raw(&value, 4); }
+    RecordBytes& Float(float value) { return Raw(&value, 4); }
+    RecordBytes& Double(double value) { return Raw(&value, 8); }
+    RecordBytes& Text(const std::string& text)
+    {
+        m_Bytes.push_back(static_cast<std::uint8_t>(text.size()));
+        return Raw(text.data(), text.size());
+    }
+    RecordBytes& Append(const std::vector<std::uint8_t>& bytes)
+    {
+        m_Bytes.insert(m_Bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    const std::vector<std::uint8_t>& Get() const { return m_Bytes; }
+
+private:
+    RecordBytes& Raw(const void* data, std::size_t size)
+    {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        m_Bytes.insert(m_Bytes.end(), p, p + size);
+        return *this;
+    }
+    std::vector<std::uint8_t> m_Bytes;
+};
