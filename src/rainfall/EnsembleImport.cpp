@@ -33,6 +33,7 @@ constexpr const char* kAepsMissing =
 
 constexpr const char* kFewCellsFault = "has fewer cells than a pattern needs";
 constexpr const char* kBadStepFault = "gives a duration or time step that is not above 0";
+constexpr const char* kRepeatedRowFault = "repeats the duration of an earlier row";
 
 // The longest first cell and heading line the depths text keeps (bytes).
 constexpr std::size_t kMaxTableCellLength = 499;
@@ -201,7 +202,9 @@ bool ReadDepthsFile(const std::string& path, DepthsTable& table)
     }
 
     // Data rows: the first cell, the duration in minutes, then the depths numbered in step with the
-    // header from 2 on.
+    // header from 2 on. A duration may have one row only: a repeated row would repeat every storm of
+    // its duration.
+    std::vector<double> durationsRead;
     for (;;) {
         const CImportTextFile::ReadResult read = file.ReadLine(line);
         if (read == CImportTextFile::ReadResult::End) return true;
@@ -213,6 +216,9 @@ bool ReadDepthsFile(const std::string& path, DepthsTable& table)
         const std::size_t filled = CountFilledCells(cells);
         DepthsRow row;
         row.duration = CellNumber(cells[1]);
+        if (std::find(durationsRead.begin(), durationsRead.end(), row.duration) != durationsRead.end())
+            return Refuse(DamagedLineMessage(path, file.LineNumber(), kRepeatedRowFault));
+        durationsRead.push_back(row.duration);
         for (std::size_t column = 2; column < labelOfColumn.size(); ++column) {
             if (labelOfColumn[column] < 0) continue;
             if (column >= filled || IsBlankCell(cells[column]))

@@ -244,6 +244,7 @@ TEST_F(EnsembleImportTest, CancelOrRefusalLeavesTheProjectUnchanged)
     const std::string badIncrement =
         Write("increment.csv", std::string(kPatternHeader) + "1,10,5,R,frequent,50,50\n2,10,5,R,frequent,50,,50\n");
     const std::string badDepth = Write("depth.csv", depthsHeader + "5 min,5,1.0,2.0\n10 min,10,,2.0\n");
+    const std::string repeated = Write("repeated.csv", depthsHeader + "1.5 hour,90,1.0,2.0\n1.5 hour,90.0,1.0,2.0\n");
     const std::string zeroStep = Write("zero.csv", std::string(kPatternHeader) + "1,10,0,R,frequent,50,50\n");
     const Case cases[] = {
         {"pattern file cancelled", std::nullopt, goodDepths, EnsembleImportResult::Cancelled, {}},
@@ -272,6 +273,9 @@ TEST_F(EnsembleImportTest, CancelOrRefusalLeavesTheProjectUnchanged)
         {"empty depth", goodPatterns, badDepth, EnsembleImportResult::Refused,
          {"Line 3 of the file " + badDepth +
           " has an empty cell where a number is needed.  Please check the file and try again."}},
+        {"repeated duration", goodPatterns, repeated, EnsembleImportResult::Refused,
+         {"Line 3 of the file " + repeated +
+          " repeats the duration of an earlier row.  Please check the file and try again."}},
         {"time step of 0", zeroStep, goodDepths, EnsembleImportResult::Refused,
          {"Line 2 of the file " + zeroStep +
           " gives a duration or time step that is not above 0.  Please check the file and try again."}},
