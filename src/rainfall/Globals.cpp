@@ -19,6 +19,8 @@ int g_SelectedDurations[kStandardDurationCount];
 
 std::string g_MajorIfdTable;
 std::string g_MinorIfdTable;
+std::string g_IfdDepthsTable;
+std::string g_RationalIfdDepthsTable;
 
 std::string g_Ifd2Year1Hour;
 std::string g_Ifd2Year12Hour;

@@ -38,6 +38,13 @@ extern int g_SelectedDurations[kStandardDurationCount];
 extern std::string g_MajorIfdTable;
 extern std::string g_MinorIfdTable;
 
+// The depths table of the last ensemble import, tab-separated: the heading lines of the agency's
+// depths file and one line per standard duration (stored in the project file).
+extern std::string g_IfdDepthsTable;
+// The heading lines of the depth files of the last import for the Rational Method (stored in the
+// project file).
+extern std::string g_RationalIfdDepthsTable;
+
 // The 1987 IFD parameters of the project, as typed: the 2-year and 50-year intensities (mm/h) of 1,
 // 12 and 72 hours, the geographical factors F2 and F50 and the skewness G.
 extern std::string g_Ifd2Year1Hour;
