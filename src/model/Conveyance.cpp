@@ -3,6 +3,7 @@
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/MapTransform.h"
+#include "app/VessaDoc.h"
 #include "app/Messages.h"
 #include "conveyance/Globals.h"
 #include "hydrology/Globals.h"
@@ -761,11 +762,17 @@ void CConveyance::MoveBy(double dx, double dy)
     m_Y += dy;
 }
 
-void CConveyance::MoveAndRotate(double centreX, double centreY, double dx, double dy, double angle, CVessaDoc*)
+void CConveyance::MoveAndRotate(double centreX, double centreY, double dx, double dy, double angle,
+                                CVessaDoc* document)
 {
     RotatePointAbout(m_StartX, m_StartY, centreX, centreY, dx, dy, angle);
     RotatePointAbout(m_EndX, m_EndY, centreX, centreY, dx, dy, angle);
     RotatePointAbout(m_X, m_Y, centreX, centreY, dx, dy, angle);
+    // The drawing grows to hold both ends with a margin of 50.
+    if (!document) return;
+    CSize& size = document->m_DrawingSize;
+    size.cx = std::max(size.cx, static_cast<int>(std::max(m_StartX, m_EndX) + 50.0));
+    size.cy = std::max(size.cy, static_cast<int>(std::max(m_StartY, m_EndY) + 50.0));
 }
 
 void CConveyance::ScaleBy(double factor)

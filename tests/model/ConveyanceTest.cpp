@@ -1,11 +1,13 @@
 #include "model/Conveyance.h"
 
 #include "analysis/Globals.h"
+#include "app/VessaDoc.h"
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
+#include "model/Globals.h"
 #include "model/Node.h"
 #include "RecordBytes.h"
 #include "platform/Archive.h"
@@ -13,6 +15,7 @@
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
 #include "solvers/UnsteadyNetworkData.h"
+#include "view/Globals.h"
 
 #include <gtest/gtest.h>
 
@@ -895,6 +898,86 @@ TEST_F(LinkTest, DirectionAngle)
     EXPECT_DOUBLE_EQ(link->GetAngle(1), -1.57079632675);
     auto left = MakeLink(kKindPipe, 10, 0, 0, 0);
     EXPECT_DOUBLE_EQ(left->GetAngle(1), 3.1415926535);
+}
+
+TEST_F(LinkTest, EndsFollowTheirNodesExceptTwinPipesAfterLoading)
+{
+    auto up = MakeNode("U", 0, 0);
+    auto down = MakeNode("D", 100, 40);
+    auto main = MakeLink(kKindPipe, 2, 3, 98, 37);
+    auto twin = MakeLink(kKindPipe, 2, 6, 98, 43);
+    for (CConveyance* link : {main.get(), twin.get()}) {
+        link->m_UpstreamNode = up.get();
+        link->m_DownstreamNode = down.get();
+    }
+    main->UpdateEndPoints();
+    EXPECT_EQ(main->m_StartX, 0.0);
+    EXPECT_EQ(main->m_EndY, 40.0);
+    EXPECT_EQ(main->m_X, 50.0);
+
+    up->m_OutgoingLink = main.get();
+    up->m_TwinPipe = twin.get();
+    twin->SnapEndsToNodes();
+    EXPECT_EQ(twin->m_StartY, 6.0) << "one of two pipes between the same nodes keeps its drawn ends";
+
+    auto pump = MakeLink(kKindPump, 2, 3, 98, 37);
+    pump->m_UpstreamNode = up.get();
+    pump->SnapEndsToNodes();
+    EXPECT_EQ(pump->m_StartX, 2.0);
+}
+
+TEST_F(LinkTest, RotationGrowsTheDrawingToHoldBothEnds)
+{
+    CVessaDoc document;
+    document.m_DrawingSize = CSize(100, 100);
+    auto link = MakeLink(kKindPipe, 0, 0, 80, 10);
+    link->MoveAndRotate(0, 0, 120, 5, 0.0, &document);
+    EXPECT_EQ(link->m_EndX, 200.0);
+    EXPECT_EQ(document.m_DrawingSize, CSize(250, 100));
+}
+
+TEST_F(LinkTest, DxfLineAndArrowInMapCoordinates)
+{
+    g_MapScale = 2.0;
+    g_MapOffset = 50.0;
+    g_MapOriginX = 1000.0;
+    g_MapOriginY = 2000.0;
+    g_DxfHandleCounter = 4096;
+    auto link = MakeLink(kKindPipe, 50, 50, 150, 50);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    link->WriteDxf(nullptr, file, "PIPES");
+    link->WriteDxfArrow(file, "5");
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    std::fclose(file);
+    const std::string line = "  0\nLINE\n  5\n1000\n  8\nPIPES\n 10\n1000.000000\n 20\n2000.000000\n 30\n0.0\n"
+                             " 11\n1050.000000\n 21\n2000.000000\n 31\n0.0\n";
+    ASSERT_GE(text.size(), line.size());
+    EXPECT_EQ(text.substr(0, line.size()), line);
+    // The arrow: two strokes back from the position (100, 50), 10 drawing units long, on layer "1",
+    // their ends truncated to whole drawing units.
+    EXPECT_NE(text.find("  5\n1001\n  8\n1\n 10\n1025.000000\n 20\n2000.000000\n"), std::string::npos);
+    EXPECT_NE(text.find(" 11\n1021.000000\n 21\n1998.000000\n"), std::string::npos);
+    EXPECT_NE(text.find(" 11\n1021.000000\n 21\n2002.000000\n"), std::string::npos);
+    EXPECT_EQ(g_DxfHandleCounter, 4099);
+}
+
+TEST_F(LinkTest, FlowArrowPointsDownstream)
+{
+    CRecordingDC dc;
+    auto link = MakeLink(kKindPipe, 0, 0, 100, 0);
+    link->DrawFlowArrow(&dc);
+    ASSERT_EQ(dc.Lines().size(), 2u);
+    // The half angle lies a hair under 30 degrees, so 8 sin of it truncates to 3.
+    EXPECT_EQ(dc.Lines()[0], "LineTo 50,0 -> 44,-3 pen=solid,0,#000000 rop=R2_COPYPEN");
+    EXPECT_EQ(dc.Lines()[1], "LineTo 50,0 -> 44,3 pen=solid,0,#000000 rop=R2_COPYPEN");
+
+    g_ShowOverflowRoutes = 0;
+    auto route = MakeLink(kKindOverflowRoute, 0, 0, 100, 0);
+    route->DrawFlowArrow(&dc);
+    EXPECT_EQ(dc.Lines().size(), 2u);
 }
 
 } // namespace
