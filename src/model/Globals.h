@@ -22,3 +22,10 @@ extern int g_CatchmentCount;
 extern int g_NodeNameCounter;
 // The handle of the next DXF entity written.
 extern int g_DxfHandleCounter;
+
+// Set by code that must stop the reading of a network (the network section then ends after the
+// entry being read); cleared before every load and import.
+extern int g_LoadAborted;
+// Set when a node's outgoing connections changed: the plan view redraws the whole plan at its next
+// update and clears it.
+extern int g_RedrawAllPending;
