@@ -1,6 +1,9 @@
 #pragma once
 // Program-wide state of the element framework and the network container.
 
+#include "platform/SafePtrList.h"
+
+class Node;
 class shapelist;
 
 // The id the next element constructed takes (then the counter advances).
@@ -29,3 +32,6 @@ extern int g_LoadAborted;
 // Set when a node's outgoing connections changed: the plan view redraws the whole plan at its next
 // update and clears it.
 extern int g_RedrawAllPending;
+// Nodes that the project names in its file (an item of the project file); not owned. Emptying the
+// network empties it too.
+extern CSafePtrList<Node> g_NamedNodes;

@@ -126,6 +126,8 @@ void shapelist::DeleteAll(CVessaDoc* document)
     }
     m_Head = nullptr;
     m_Cursor = nullptr;
+    // No entry may outlive its node.
+    g_NamedNodes.RemoveAll();
     if (document) document->SetModifiedFlag(false);
     g_LinkCount = 0;
     g_NodeCount = 0;

@@ -50,9 +50,11 @@ TEST_F(Shapelist, AddShapePutsTheNewestFirstAndCountsByKind)
     EXPECT_EQ(g_IrregularChannelCount, 1);
     EXPECT_EQ(g_CatchmentCount, 1);
 
+    g_NamedNodes.AddTail(a);
     list.DeleteAll(nullptr);
     EXPECT_EQ(list.m_Head, nullptr);
     EXPECT_EQ(list.CountElements(), 0);
+    EXPECT_TRUE(g_NamedNodes.IsEmpty());
     for (int counter : {g_LinkCount, g_NodeCount, g_BasinCount, g_IrregularChannelCount, g_CatchmentCount})
         EXPECT_EQ(counter, 0);
 }
