@@ -70,6 +70,23 @@ TEST_F(NetworkSection, RoundTripKeepsTheOrderAndTheBytes)
     EXPECT_EQ(Bytes(written.begin(), written.begin() + 8), Int(3) + Int(kKindNode));
 }
 
+// A node whose record cannot be written.
+class UnwritableNode : public Node {
+public:
+    void Serialize(CArchive& ar) override { ar.ThrowError(CArchiveException::generic, "cannot be written"); }
+};
+
+TEST_F(NetworkSection, AFailedWriteLeavesTheChainNewestFirst)
+{
+    AddNode("First", 0, 0);
+    auto* bad = new UnwritableNode();
+    bad->SetName("Bad");
+    list.AddShape(bad);
+    AddNode("Third", 0, 0);
+    EXPECT_THROW(Write(list), CArchiveException);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"Third", "Bad", "First"}));
+}
+
 TEST_F(NetworkSection, TemplateWritesAnEmptyNetwork)
 {
     Node* node = AddNode("A", 0, 0);
