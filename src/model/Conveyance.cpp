@@ -90,6 +90,15 @@ int RoundHalfUp(double value) { return static_cast<int>(value + 0.5); }
 
 double Squared(double value) { return value * value; }
 
+// The number of UTF-8 characters among the first bytes of a text.
+std::size_t CharacterCount(const std::string& text, std::size_t bytes)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < bytes && i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
 void WriteDxfText(std::FILE* file, const std::string& text)
 {
     if (file) std::fputs(text.c_str(), file);
@@ -1007,12 +1016,13 @@ void CConveyance::PlaceLabel(CDC* dc)
 
 void CConveyance::FormatLabelName(std::string& line1, std::string& line2, COLORREF&)
 {
-    if (m_Name.size() < 20) {
-        line1 = m_Name.substr(0, 20);
+    // Lengths and positions count characters (a name holds single-byte characters in the files).
+    if (CharacterCount(m_Name, m_Name.size()) < 20) {
+        line1 = CutToCharacters(m_Name, 20);
         return;
     }
     const std::string text = (m_DataComplete ? std::string() : std::string("??")) + m_Name;
-    const std::size_t middle = text.size() / 2;
+    const long long middle = static_cast<long long>(CharacterCount(text, text.size()) / 2);
     // Split before the word that stands nearest the middle: at the start e of a word as soon as the
     // next word's start g lies past the middle and the middle is nearer to e than to g; otherwise
     // before the last word.
@@ -1024,13 +1034,13 @@ void CConveyance::FormatLabelName(std::string& line1, std::string& line2, COLORR
             split = e;
             break;
         }
-        const std::size_t g = space + 1;
-        if (middle < g && static_cast<long long>(middle) - static_cast<long long>(e) <
-                              static_cast<long long>(g) - static_cast<long long>(middle) - 1) {
+        const long long g = static_cast<long long>(CharacterCount(text, space + 1));
+        const long long start = static_cast<long long>(CharacterCount(text, e));
+        if (middle < g && middle - start < g - middle - 1) {
             split = e;
             break;
         }
-        e = g;
+        e = space + 1;
     }
     if (split == 0) {
         line1 = text;

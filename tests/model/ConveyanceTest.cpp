@@ -816,6 +816,7 @@ TEST_F(LinkTest, LabelNameSplitsNamesOfTwentyCharactersOrMore)
         {"Twenty characters 20", 0, "??Twenty ", "characters 20"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ""},
         {"Main street trunk drain line", 1, "Main street ", "trunk drain line"},
+        {"Culvert 15.25 m\u00b2 xy", 1, "Culvert 15.25 m\u00b2 xy", "kept"}, // 19 characters in 20 bytes
     };
     for (const Case& c : cases) {
         CConveyance link;
