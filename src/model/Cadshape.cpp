@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "exchange/gis/ImportRow.h"
+#include "model/Conveyance.h"
 #include "model/Globals.h"
 #include "model/PlanViewAccess.h"
 #include "platform/Archive.h"
@@ -178,7 +179,13 @@ void cadshape::SelectMedianStorms()
     }
 }
 
-float cadshape::DisplayedPeakFlow() const { return 0.0f; }
+float cadshape::DisplayedPeakFlow() const
+{
+    const auto* link = dynamic_cast<const CConveyance*>(this);
+    if (!link || !link->m_PeakFlow || g_DisplayedStormIndex < 0 || g_DisplayedStormIndex >= link->m_ResultCount)
+        return 0.0f;
+    return link->m_PeakFlow[g_DisplayedStormIndex];
+}
 
 // ---------------------------------------------------------------------------------------------
 // Working copies
@@ -437,6 +444,12 @@ void cadshape::DrawLabel(CDC* dc, int sideChange)
         break;
     }
 
+    if (auto* link = dynamic_cast<CConveyance*>(this)) {
+        const int oldRop = dc->SetROP2(R2_NOT);
+        link->DrawFlowArrow(dc);
+        dc->SetROP2(oldRop);
+    }
+
     if (box.width > 0 && box.height > 0) {
         CBitmap bitmap;
         if (bitmap.CreateCompatibleBitmap(dc, box.width, box.height)) {
@@ -471,6 +484,11 @@ void cadshape::PrintLabel(CDC* dc)
     dc->TextOut(left, top, box.line1);
     dc->TextOut(left, top + box.lineHeight - 1, box.line2);
     dc->SetTextColor(oldColour);
+    if (auto* link = dynamic_cast<CConveyance*>(this)) {
+        const int oldRop = dc->SetROP2(R2_NOT);
+        link->DrawFlowArrow(dc);
+        dc->SetROP2(oldRop);
+    }
     if (oldFont) dc->SelectObject(oldFont);
 }
 
@@ -518,7 +536,16 @@ void cadshape::MoveLabel(CDC* dc, CPoint from, CPoint to)
     DrawLabel(dc, sideChange);
 }
 
-bool cadshape::LinkLineXAtLabel(double&) const { return false; }
+bool cadshape::LinkLineXAtLabel(double& lineX) const
+{
+    const auto* link = dynamic_cast<const CConveyance*>(this);
+    if (!link) return false;
+    const double labelY = m_Y + m_LabelOffsetY;
+    const double dy = link->m_EndY - link->m_StartY;
+    // A level link has no x at the label's height: its mid-point stands for the line.
+    lineX = dy == 0.0 ? m_X : link->m_StartX + (labelY - link->m_StartY) * (link->m_EndX - link->m_StartX) / dy;
+    return true;
+}
 
 void cadshape::PrintShape(CPluvixView* view, CDC* dc) { Draw(view, dc); }
 

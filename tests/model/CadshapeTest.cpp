@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "exchange/gis/ImportRow.h"
+#include "model/Conveyance.h"
 #include "model/Globals.h"
 #include "platform/Archive.h"
 #include "platform/RecordingDC.h"
@@ -482,6 +483,48 @@ TEST_F(CadshapeTest, ANodeLabelFlipsSideOnceItsWholeWidthHasPassedTheNode)
     shape.MoveLabel(&dc, CPoint(0, 0), CPoint(width + 2, 0));
     EXPECT_EQ(shape.m_LabelSide, 0);
     EXPECT_EQ(shape.m_LabelOffsetX, 1);
+}
+
+TEST_F(CadshapeTest, ALinkLabelTakesTheSideOfTheLinkLineThatTheMouseIsOn)
+{
+    CRecordingDC dc;
+    CConveyance link;
+    link.m_Kind = kKindPipe;
+    link.m_IsLink = 1;
+    link.m_StartX = 100;
+    link.m_StartY = 0;
+    link.m_EndX = 100;
+    link.m_EndY = 200;
+    link.m_X = 100;
+    link.m_Y = 100;
+    link.m_LabelOffsetX = 5;
+    const int before = link.m_LabelOffsetX;
+    // Dragged to the left of the line: the text now ends at the label point.
+    link.MoveLabel(&dc, CPoint(0, 0), CPoint(-20, 0));
+    EXPECT_EQ(link.m_LabelSide, 1);
+    const int width = link.m_LabelOffsetX - (before - 20); // the side change added the label's width
+    EXPECT_GE(width, 0);
+    // Moved further left: the side stays, the offset only follows the mouse.
+    link.MoveLabel(&dc, CPoint(0, 0), CPoint(-3, 0));
+    EXPECT_EQ(link.m_LabelSide, 1);
+    EXPECT_EQ(link.m_LabelOffsetX, before - 23 + width);
+    // Back to the right of the line.
+    link.MoveLabel(&dc, CPoint(0, 0), CPoint(40, 0));
+    EXPECT_EQ(link.m_LabelSide, 0);
+    EXPECT_EQ(link.m_LabelOffsetX, before + 17);
+}
+
+TEST_F(CadshapeTest, MedianStormsOfALinkNeedSomeFlow)
+{
+    g_ResultsAvailable = 1;
+    CScriptedServices services;
+    ScopedServices use(services.Services());
+    CConveyance link;
+    link.m_Kind = kKindPipe;
+    link.m_IsLink = 1;
+    link.SelectMedianStorms(); // no peak flows at all
+    EXPECT_EQ(services.Messages().Texts(),
+              std::vector<std::string>{"Bad choice.  Choose something with some flow or a node, detention basin etc."});
 }
 
 TEST_F(CadshapeTest, LabelHitBoxIsOpenAndHasTheSecondLineOnlyWhenThereIsOne)
