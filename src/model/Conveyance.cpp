@@ -6,11 +6,14 @@
 #include "app/VessaDoc.h"
 #include "app/Messages.h"
 #include "conveyance/Globals.h"
+#include "exchange/gis/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
@@ -1068,7 +1071,48 @@ double CConveyance::GetScaledLength()
     return length;
 }
 
-int CConveyance::GetDrawingScale(double&) { return 0; }
+int CConveyance::GetDrawingScale(double& factor)
+{
+    if (!g_NetworkFromGis && g_BackgroundShapes.IsEmpty() &&
+        AfxMessageBox("It appears this drawing is not to scale.  We recommend you do not scale off a length.  Do you "
+                      "still want to scale off the length?",
+                      MB_YESNO | MB_DEFBUTTON2) == IDNO)
+        return 0;
+
+    // The reference is the longest other link with a length (overflow routes excluded; the first of
+    // equal lengths). A link drawn without length on the plan cannot give a scale.
+    const CConveyance* reference = nullptr;
+    double referenceDrawn = 0.0;
+    for (cadshape* element = g_ShapeList ? g_ShapeList->GetHead() : nullptr; element; element = element->m_Next) {
+        const auto* link = dynamic_cast<const CConveyance*>(element);
+        if (!link || link == this || !link->m_IsLink || link->m_Kind == kKindOverflowRoute || link->m_Length <= 0.0f)
+            continue;
+        const double drawn = Squared(link->m_EndX - link->m_StartX) + Squared(link->m_EndY - link->m_StartY);
+        if (drawn <= 0.0) continue;
+        if (!reference || link->m_Length > reference->m_Length) {
+            reference = link;
+            referenceDrawn = drawn;
+        }
+    }
+    if (!reference) {
+        AfxMessageBox("Error:  You need to specify the length for at least one pipe or channel before PLUVIX can scale "
+                      "off lengths.  We suggest you specify a length for a long pipe or channel (for better accuracy) "
+                      "then try again.");
+        return 0;
+    }
+    if (!g_ScaleConfirmed) {
+        const char* name = reference->m_Name.c_str();
+        if (AfxMessageBox(Format("This length will be calculated based on the length specified for %s.  You should only "
+                                 "continue if %s is drawn accurately and its specified length of %g metres is correct.  "
+                                 "Continue?",
+                                 name, name, static_cast<double>(reference->m_Length)),
+                          MB_YESNO) == IDNO)
+            return 0;
+        g_ScaleConfirmed = 1;
+    }
+    factor = static_cast<double>(reference->m_Length) * reference->m_Length / referenceDrawn;
+    return 1;
+}
 
 void CConveyance::WriteDxf(CVessaDoc*, std::FILE* file, const std::string& layer)
 {

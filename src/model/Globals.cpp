@@ -16,3 +16,4 @@ int g_DxfHandleCounter = 4096;
 int g_LoadAborted = 0;
 int g_RedrawAllPending = 0;
 CSafePtrList<Node> g_NamedNodes;
+int g_ScaleConfirmed = 0;

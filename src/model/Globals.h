@@ -35,3 +35,5 @@ extern int g_RedrawAllPending;
 // Nodes that the project names in its file (an item of the project file); not owned. Emptying the
 // network empties it too.
 extern CSafePtrList<Node> g_NamedNodes;
+// 1 once the person has accepted the reference link for scaling lengths off the drawing.
+extern int g_ScaleConfirmed;

@@ -1,6 +1,7 @@
 #include "model/Conveyance.h"
 
 #include "analysis/Globals.h"
+#include "exchange/gis/Globals.h"
 #include "app/VessaDoc.h"
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
@@ -9,9 +10,11 @@
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/Shapelist.h"
 #include "RecordBytes.h"
 #include "platform/Archive.h"
 #include "platform/RecordingDC.h"
+#include "platform/Scripted.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
 #include "solvers/UnsteadyNetworkData.h"
@@ -979,6 +982,62 @@ TEST_F(LinkTest, FlowArrowPointsDownstream)
     auto route = MakeLink(kKindOverflowRoute, 0, 0, 100, 0);
     route->DrawFlowArrow(&dc);
     EXPECT_EQ(dc.Lines().size(), 2u);
+}
+
+TEST_F(LinkTest, LengthScaledOffTheDrawingFromTheLongestOtherLink)
+{
+    CScriptedServices services;
+    ScopedServices use(services.Services());
+    shapelist list;
+    shapelist* previous = std::exchange(g_ShapeList, &list);
+    g_ScaleConfirmed = 0;
+    g_NetworkFromGis = 0;
+
+    auto target = MakeLink(kKindPipe, 0, 0, 30, 40);   // drawn 50 long
+    auto shorter = MakeLink(kKindPipe, 0, 0, 10, 0);
+    shorter->m_Length = 15.0f;
+    auto longer = MakeLink(kKindChannel, 0, 0, 0, 20); // drawn 20, 40 m long: 2 m per unit
+    longer->SetName("C9");
+    longer->m_Length = 40.0f;
+    auto route = MakeLink(kKindOverflowRoute, 0, 0, 1, 0);
+    route->m_Length = 500.0f;
+    for (CConveyance* link : {target.get(), shorter.get(), longer.get(), route.get()}) list.AddShape(link);
+
+    // Not drawn to scale: the person declines.
+    services.Messages().QueueAnswer(IDNO);
+    EXPECT_EQ(target->GetScaledLength(), -1.0);
+    EXPECT_EQ(services.Messages().Count(), 1);
+
+    services.Messages().QueueAnswer(IDYES);
+    services.Messages().QueueAnswer(IDYES);
+    target->m_Length = 7.0f;
+    EXPECT_DOUBLE_EQ(target->GetScaledLength(), 100.0);
+    EXPECT_EQ(target->m_Length, 7.0f) << "the stored length is kept";
+    EXPECT_EQ(services.Messages().Last().text,
+              "This length will be calculated based on the length specified for C9.  You should only continue if C9 is "
+              "drawn accurately and its specified length of 40 metres is correct.  Continue?");
+    EXPECT_EQ(g_ScaleConfirmed, 1);
+
+    // Once accepted the reference is not asked about again; a network from GIS data is to scale.
+    g_NetworkFromGis = 1;
+    EXPECT_DOUBLE_EQ(target->SetLengthFromScale(4.0), 100.0);
+    services.Messages().Clear();
+    double factor = 0.0;
+    EXPECT_EQ(target->GetDrawingScale(factor), 1);
+    EXPECT_DOUBLE_EQ(factor, 4.0);
+    EXPECT_EQ(services.Messages().Count(), 0);
+
+    // Without another link of known length there is no scale.
+    EXPECT_EQ(longer->GetDrawingScale(factor), 1) << "the target itself now has a length";
+    target->m_Length = 0.0f;
+    shorter->m_Length = 0.0f;
+    EXPECT_EQ(longer->GetDrawingScale(factor), 0);
+    EXPECT_EQ(services.Messages().Last().text.rfind("Error:  You need to specify the length", 0), 0u);
+
+    while (list.GetHead()) list.RemoveShape(list.GetHead());
+    g_ShapeList = previous;
+    g_ScaleConfirmed = 0;
+    g_NetworkFromGis = 0;
 }
 
 } // namespace
