@@ -3,8 +3,8 @@
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/MapTransform.h"
-#include "app/VessaDoc.h"
 #include "app/Messages.h"
+#include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "exchange/gis/Globals.h"
 #include "hydrology/Globals.h"
@@ -496,8 +496,9 @@ void CConveyance::ValidateData()
     // Pipes, irregular channels and multiple channels add the rules of their own data in their
     // classes; the prismatic channel's rule reads only link fields.
     if (m_Kind == kKindChannel) {
-        const float roughness =
-            g_ChannelFrictionMode == 0 ? m_RoughnessK : g_ChannelFrictionMode == 1 ? m_ManningN : m_AlternativeCoefficient;
+        const float roughness = g_ChannelFrictionMode == 0   ? m_RoughnessK
+                                : g_ChannelFrictionMode == 1 ? m_ManningN
+                                                             : m_AlternativeCoefficient;
         if (roughness == 0.0f) m_DataComplete = 0;
     }
 }
@@ -910,8 +911,8 @@ void CConveyance::Deselect(CDC* dc)
 void CConveyance::DrawSelectionHandles(CDC* dc)
 {
     if (!dc) return;
-    for (auto [x, y] : {std::pair{Truncate(m_StartX), Truncate(m_StartY)}, std::pair{Truncate(m_EndX), Truncate(m_EndY)}})
-        dc->InvertRect(CRect(x - 10, y - 10, x + 10, y + 10));
+    const CPoint ends[] = {CPoint(Truncate(m_StartX), Truncate(m_StartY)), CPoint(Truncate(m_EndX), Truncate(m_EndY))};
+    for (CPoint end : ends) dc->InvertRect(CRect(end.x - 10, end.y - 10, end.x + 10, end.y + 10));
 }
 
 void CConveyance::Draw(CPluvixView*, CDC* dc)
@@ -1102,12 +1103,11 @@ int CConveyance::GetDrawingScale(double& factor)
     }
     if (!g_ScaleConfirmed) {
         const char* name = reference->m_Name.c_str();
-        if (AfxMessageBox(Format("This length will be calculated based on the length specified for %s.  You should only "
-                                 "continue if %s is drawn accurately and its specified length of %g metres is correct.  "
-                                 "Continue?",
-                                 name, name, static_cast<double>(reference->m_Length)),
-                          MB_YESNO) == IDNO)
-            return 0;
+        const std::string question =
+            Format("This length will be calculated based on the length specified for %s.  You should only continue if "
+                   "%s is drawn accurately and its specified length of %g metres is correct.  Continue?",
+                   name, name, static_cast<double>(reference->m_Length));
+        if (AfxMessageBox(question, MB_YESNO) == IDNO) return 0;
         g_ScaleConfirmed = 1;
     }
     factor = static_cast<double>(reference->m_Length) * reference->m_Length / referenceDrawn;

@@ -487,7 +487,8 @@ TEST_F(LinkTest, EndNodeReferencesOfFilesBefore99_08)
 TEST_F(LinkTest, ResultsBlockAtItsVersions)
 {
     UseResults({2}, 1);
-    for (const char* version : {"2005.14", "2005.15", "2008.08", "2016.05", "2016.06", "2016.10", "2019.05", "2019.06"}) {
+    const char* versions[] = {"2005.14", "2005.15", "2008.08", "2016.05", "2016.06", "2016.10", "2019.05", "2019.06"};
+    for (const char* version : versions) {
         g_FileVersion = version;
         const double v = VersionNumber(version);
         RecordBytes bytes = LinkElementPart(v, kKindOverflowRoute);
