@@ -4,12 +4,16 @@
 #include "app/Globals.h"
 #include "app/MapTransform.h"
 #include "app/Messages.h"
+#include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
+#include "exchange/gis/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
@@ -88,6 +92,15 @@ int Truncate(double value) { return static_cast<int>(value); }
 int RoundHalfUp(double value) { return static_cast<int>(value + 0.5); }
 
 double Squared(double value) { return value * value; }
+
+// The number of UTF-8 characters among the first bytes of a text.
+std::size_t CharacterCount(const std::string& text, std::size_t bytes)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < bytes && i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+    return count;
+}
 
 void WriteDxfText(std::FILE* file, const std::string& text)
 {
@@ -483,8 +496,9 @@ void CConveyance::ValidateData()
     // Pipes, irregular channels and multiple channels add the rules of their own data in their
     // classes; the prismatic channel's rule reads only link fields.
     if (m_Kind == kKindChannel) {
-        const float roughness =
-            g_ChannelFrictionMode == 0 ? m_RoughnessK : g_ChannelFrictionMode == 1 ? m_ManningN : m_AlternativeCoefficient;
+        const float roughness = g_ChannelFrictionMode == 0   ? m_RoughnessK
+                                : g_ChannelFrictionMode == 1 ? m_ManningN
+                                                             : m_AlternativeCoefficient;
         if (roughness == 0.0f) m_DataComplete = 0;
     }
 }
@@ -761,11 +775,17 @@ void CConveyance::MoveBy(double dx, double dy)
     m_Y += dy;
 }
 
-void CConveyance::MoveAndRotate(double centreX, double centreY, double dx, double dy, double angle, CVessaDoc*)
+void CConveyance::MoveAndRotate(double centreX, double centreY, double dx, double dy, double angle,
+                                CVessaDoc* document)
 {
     RotatePointAbout(m_StartX, m_StartY, centreX, centreY, dx, dy, angle);
     RotatePointAbout(m_EndX, m_EndY, centreX, centreY, dx, dy, angle);
     RotatePointAbout(m_X, m_Y, centreX, centreY, dx, dy, angle);
+    // The drawing grows to hold both ends with a margin of 50.
+    if (!document) return;
+    CSize& size = document->m_DrawingSize;
+    size.cx = std::max(size.cx, static_cast<int>(std::max(m_StartX, m_EndX) + 50.0));
+    size.cy = std::max(size.cy, static_cast<int>(std::max(m_StartY, m_EndY) + 50.0));
 }
 
 void CConveyance::ScaleBy(double factor)
@@ -891,8 +911,8 @@ void CConveyance::Deselect(CDC* dc)
 void CConveyance::DrawSelectionHandles(CDC* dc)
 {
     if (!dc) return;
-    for (auto [x, y] : {std::pair{Truncate(m_StartX), Truncate(m_StartY)}, std::pair{Truncate(m_EndX), Truncate(m_EndY)}})
-        dc->InvertRect(CRect(x - 10, y - 10, x + 10, y + 10));
+    const CPoint ends[] = {CPoint(Truncate(m_StartX), Truncate(m_StartY)), CPoint(Truncate(m_EndX), Truncate(m_EndY))};
+    for (CPoint end : ends) dc->InvertRect(CRect(end.x - 10, end.y - 10, end.x + 10, end.y + 10));
 }
 
 void CConveyance::Draw(CPluvixView*, CDC* dc)
@@ -1000,12 +1020,13 @@ void CConveyance::PlaceLabel(CDC* dc)
 
 void CConveyance::FormatLabelName(std::string& line1, std::string& line2, COLORREF&)
 {
-    if (m_Name.size() < 20) {
-        line1 = m_Name.substr(0, 20);
+    // Lengths and positions count characters (a name holds single-byte characters in the files).
+    if (CharacterCount(m_Name, m_Name.size()) < 20) {
+        line1 = CutToCharacters(m_Name, 20);
         return;
     }
     const std::string text = (m_DataComplete ? std::string() : std::string("??")) + m_Name;
-    const std::size_t middle = text.size() / 2;
+    const long long middle = static_cast<long long>(CharacterCount(text, text.size()) / 2);
     // Split before the word that stands nearest the middle: at the start e of a word as soon as the
     // next word's start g lies past the middle and the middle is nearer to e than to g; otherwise
     // before the last word.
@@ -1017,13 +1038,13 @@ void CConveyance::FormatLabelName(std::string& line1, std::string& line2, COLORR
             split = e;
             break;
         }
-        const std::size_t g = space + 1;
-        if (middle < g && static_cast<long long>(middle) - static_cast<long long>(e) <
-                              static_cast<long long>(g) - static_cast<long long>(middle) - 1) {
+        const long long g = static_cast<long long>(CharacterCount(text, space + 1));
+        const long long start = static_cast<long long>(CharacterCount(text, e));
+        if (middle < g && middle - start < g - middle - 1) {
             split = e;
             break;
         }
-        e = g;
+        e = space + 1;
     }
     if (split == 0) {
         line1 = text;
@@ -1051,7 +1072,47 @@ double CConveyance::GetScaledLength()
     return length;
 }
 
-int CConveyance::GetDrawingScale(double&) { return 0; }
+int CConveyance::GetDrawingScale(double& factor)
+{
+    if (!g_NetworkFromGis && g_BackgroundShapes.IsEmpty() &&
+        AfxMessageBox("It appears this drawing is not to scale.  We recommend you do not scale off a length.  Do you "
+                      "still want to scale off the length?",
+                      MB_YESNO | MB_DEFBUTTON2) == IDNO)
+        return 0;
+
+    // The reference is the longest other link with a length (overflow routes excluded; the first of
+    // equal lengths). A link drawn without length on the plan cannot give a scale.
+    const CConveyance* reference = nullptr;
+    double referenceDrawn = 0.0;
+    for (cadshape* element = g_ShapeList ? g_ShapeList->GetHead() : nullptr; element; element = element->m_Next) {
+        const auto* link = dynamic_cast<const CConveyance*>(element);
+        if (!link || link == this || !link->m_IsLink || link->m_Kind == kKindOverflowRoute || link->m_Length <= 0.0f)
+            continue;
+        const double drawn = Squared(link->m_EndX - link->m_StartX) + Squared(link->m_EndY - link->m_StartY);
+        if (drawn <= 0.0) continue;
+        if (!reference || link->m_Length > reference->m_Length) {
+            reference = link;
+            referenceDrawn = drawn;
+        }
+    }
+    if (!reference) {
+        AfxMessageBox("Error:  You need to specify the length for at least one pipe or channel before PLUVIX can scale "
+                      "off lengths.  We suggest you specify a length for a long pipe or channel (for better accuracy) "
+                      "then try again.");
+        return 0;
+    }
+    if (!g_ScaleConfirmed) {
+        const char* name = reference->m_Name.c_str();
+        const std::string question =
+            Format("This length will be calculated based on the length specified for %s.  You should only continue if "
+                   "%s is drawn accurately and its specified length of %g metres is correct.  Continue?",
+                   name, name, static_cast<double>(reference->m_Length));
+        if (AfxMessageBox(question, MB_YESNO) == IDNO) return 0;
+        g_ScaleConfirmed = 1;
+    }
+    factor = static_cast<double>(reference->m_Length) * reference->m_Length / referenceDrawn;
+    return 1;
+}
 
 void CConveyance::WriteDxf(CVessaDoc*, std::FILE* file, const std::string& layer)
 {

@@ -12,3 +12,8 @@ int g_CatchmentCount;
 
 int g_NodeNameCounter = 1;
 int g_DxfHandleCounter = 4096;
+
+int g_LoadAborted = 0;
+int g_RedrawAllPending = 0;
+CSafePtrList<Node> g_NamedNodes;
+int g_ScaleConfirmed = 0;

@@ -1,6 +1,9 @@
 #pragma once
 // Program-wide state of the element framework and the network container.
 
+#include "platform/SafePtrList.h"
+
+class Node;
 class shapelist;
 
 // The id the next element constructed takes (then the counter advances).
@@ -22,3 +25,15 @@ extern int g_CatchmentCount;
 extern int g_NodeNameCounter;
 // The handle of the next DXF entity written.
 extern int g_DxfHandleCounter;
+
+// Set by code that must stop the reading of a network (the network section then ends after the
+// entry being read); cleared before every load and import.
+extern int g_LoadAborted;
+// Set when a node's outgoing connections changed: the plan view redraws the whole plan at its next
+// update and clears it.
+extern int g_RedrawAllPending;
+// Nodes that the project names in its file (an item of the project file); not owned. Emptying the
+// network empties it too.
+extern CSafePtrList<Node> g_NamedNodes;
+// 1 once the person has accepted the reference link for scaling lengths off the drawing.
+extern int g_ScaleConfirmed;

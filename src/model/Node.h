@@ -143,6 +143,9 @@ public:
     CSafePtrList<CConveyance> m_SavedOutgoingRoutes;
     CSafePtrList<CConveyance> m_IncomingLinks;       // every link whose downstream node this is
     CSafePtrList<CConveyance> m_SavedIncomingLinks;
+    // Incoming links that deliver flow (pipes and channels, and storage-routed routes and devices):
+    // set by the topology; the run's network set-up counts it down as it orders the nodes.
+    int m_OrderingCount = 0;
     float m_StructureLevel = -9999.0f;         // used by pits and headwalls
     std::uint8_t m_SmallFlag1 = 0;             // three flags for the node kinds
     std::int16_t m_SmallFlag2 = 0;

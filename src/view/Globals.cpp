@@ -20,3 +20,4 @@ double g_PrintScale = 1.0;
 CFont g_LabelFont;
 CFont g_LargeLabelFont;
 int g_PrintLabelHeight;
+CSafePtrList<CBkgShape> g_BackgroundShapes;

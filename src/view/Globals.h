@@ -3,6 +3,7 @@
 
 #include "platform/DC.h"
 #include "platform/Geometry.h"
+#include "platform/SafePtrList.h"
 
 extern double g_NodeSymbolSize;      // drawing units
 extern int g_ShowBackground;
@@ -31,3 +32,8 @@ extern double g_PrintScale;
 extern CFont g_LabelFont;
 extern CFont g_LargeLabelFont;
 extern int g_PrintLabelHeight;
+
+class CBkgShape;
+// The background drawing of the plan (lines, polylines, arcs and texts); the objects are owned by
+// the list.
+extern CSafePtrList<CBkgShape> g_BackgroundShapes;

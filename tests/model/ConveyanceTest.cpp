@@ -1,18 +1,24 @@
 #include "model/Conveyance.h"
 
 #include "analysis/Globals.h"
+#include "exchange/gis/Globals.h"
+#include "app/VessaDoc.h"
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
+#include "model/Globals.h"
 #include "model/Node.h"
+#include "model/Shapelist.h"
 #include "RecordBytes.h"
 #include "platform/Archive.h"
 #include "platform/RecordingDC.h"
+#include "platform/Scripted.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
 #include "solvers/UnsteadyNetworkData.h"
+#include "view/Globals.h"
 
 #include <gtest/gtest.h>
 
@@ -481,7 +487,8 @@ TEST_F(LinkTest, EndNodeReferencesOfFilesBefore99_08)
 TEST_F(LinkTest, ResultsBlockAtItsVersions)
 {
     UseResults({2}, 1);
-    for (const char* version : {"2005.14", "2005.15", "2008.08", "2016.05", "2016.06", "2016.10", "2019.05", "2019.06"}) {
+    const char* versions[] = {"2005.14", "2005.15", "2008.08", "2016.05", "2016.06", "2016.10", "2019.05", "2019.06"};
+    for (const char* version : versions) {
         g_FileVersion = version;
         const double v = VersionNumber(version);
         RecordBytes bytes = LinkElementPart(v, kKindOverflowRoute);
@@ -813,6 +820,7 @@ TEST_F(LinkTest, LabelNameSplitsNamesOfTwentyCharactersOrMore)
         {"Twenty characters 20", 0, "??Twenty ", "characters 20"},
         {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 1, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", ""},
         {"Main street trunk drain line", 1, "Main street ", "trunk drain line"},
+        {"Culvert 15.25 m\u00b2 xy", 1, "Culvert 15.25 m\u00b2 xy", "kept"}, // 19 characters in 20 bytes
     };
     for (const Case& c : cases) {
         CConveyance link;
@@ -895,6 +903,142 @@ TEST_F(LinkTest, DirectionAngle)
     EXPECT_DOUBLE_EQ(link->GetAngle(1), -1.57079632675);
     auto left = MakeLink(kKindPipe, 10, 0, 0, 0);
     EXPECT_DOUBLE_EQ(left->GetAngle(1), 3.1415926535);
+}
+
+TEST_F(LinkTest, EndsFollowTheirNodesExceptTwinPipesAfterLoading)
+{
+    auto up = MakeNode("U", 0, 0);
+    auto down = MakeNode("D", 100, 40);
+    auto main = MakeLink(kKindPipe, 2, 3, 98, 37);
+    auto twin = MakeLink(kKindPipe, 2, 6, 98, 43);
+    for (CConveyance* link : {main.get(), twin.get()}) {
+        link->m_UpstreamNode = up.get();
+        link->m_DownstreamNode = down.get();
+    }
+    main->UpdateEndPoints();
+    EXPECT_EQ(main->m_StartX, 0.0);
+    EXPECT_EQ(main->m_EndY, 40.0);
+    EXPECT_EQ(main->m_X, 50.0);
+
+    up->m_OutgoingLink = main.get();
+    up->m_TwinPipe = twin.get();
+    twin->SnapEndsToNodes();
+    EXPECT_EQ(twin->m_StartY, 6.0) << "one of two pipes between the same nodes keeps its drawn ends";
+
+    auto pump = MakeLink(kKindPump, 2, 3, 98, 37);
+    pump->m_UpstreamNode = up.get();
+    pump->SnapEndsToNodes();
+    EXPECT_EQ(pump->m_StartX, 2.0);
+}
+
+TEST_F(LinkTest, RotationGrowsTheDrawingToHoldBothEnds)
+{
+    CVessaDoc document;
+    document.m_DrawingSize = CSize(100, 100);
+    auto link = MakeLink(kKindPipe, 0, 0, 80, 10);
+    link->MoveAndRotate(0, 0, 120, 5, 0.0, &document);
+    EXPECT_EQ(link->m_EndX, 200.0);
+    EXPECT_EQ(document.m_DrawingSize, CSize(250, 100));
+}
+
+TEST_F(LinkTest, DxfLineAndArrowInMapCoordinates)
+{
+    g_MapScale = 2.0;
+    g_MapOffset = 50.0;
+    g_MapOriginX = 1000.0;
+    g_MapOriginY = 2000.0;
+    g_DxfHandleCounter = 4096;
+    auto link = MakeLink(kKindPipe, 50, 50, 150, 50);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    link->WriteDxf(nullptr, file, "PIPES");
+    link->WriteDxfArrow(file, "5");
+    std::rewind(file);
+    std::string text;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text += static_cast<char>(c);
+    std::fclose(file);
+    const std::string line = "  0\nLINE\n  5\n1000\n  8\nPIPES\n 10\n1000.000000\n 20\n2000.000000\n 30\n0.0\n"
+                             " 11\n1050.000000\n 21\n2000.000000\n 31\n0.0\n";
+    ASSERT_GE(text.size(), line.size());
+    EXPECT_EQ(text.substr(0, line.size()), line);
+    // The arrow: two strokes back from the position (100, 50), 10 drawing units long, on layer "1",
+    // their ends truncated to whole drawing units.
+    EXPECT_NE(text.find("  5\n1001\n  8\n1\n 10\n1025.000000\n 20\n2000.000000\n"), std::string::npos);
+    EXPECT_NE(text.find(" 11\n1021.000000\n 21\n1998.000000\n"), std::string::npos);
+    EXPECT_NE(text.find(" 11\n1021.000000\n 21\n2002.000000\n"), std::string::npos);
+    EXPECT_EQ(g_DxfHandleCounter, 4099);
+}
+
+TEST_F(LinkTest, FlowArrowPointsDownstream)
+{
+    CRecordingDC dc;
+    auto link = MakeLink(kKindPipe, 0, 0, 100, 0);
+    link->DrawFlowArrow(&dc);
+    ASSERT_EQ(dc.Lines().size(), 2u);
+    // The half angle lies a hair under 30 degrees, so 8 sin of it truncates to 3.
+    EXPECT_EQ(dc.Lines()[0], "LineTo 50,0 -> 44,-3 pen=solid,0,#000000 rop=R2_COPYPEN");
+    EXPECT_EQ(dc.Lines()[1], "LineTo 50,0 -> 44,3 pen=solid,0,#000000 rop=R2_COPYPEN");
+
+    g_ShowOverflowRoutes = 0;
+    auto route = MakeLink(kKindOverflowRoute, 0, 0, 100, 0);
+    route->DrawFlowArrow(&dc);
+    EXPECT_EQ(dc.Lines().size(), 2u);
+}
+
+TEST_F(LinkTest, LengthScaledOffTheDrawingFromTheLongestOtherLink)
+{
+    CScriptedServices services;
+    ScopedServices use(services.Services());
+    shapelist list;
+    shapelist* previous = std::exchange(g_ShapeList, &list);
+    g_ScaleConfirmed = 0;
+    g_NetworkFromGis = 0;
+
+    auto target = MakeLink(kKindPipe, 0, 0, 30, 40);   // drawn 50 long
+    auto shorter = MakeLink(kKindPipe, 0, 0, 10, 0);
+    shorter->m_Length = 15.0f;
+    auto longer = MakeLink(kKindChannel, 0, 0, 0, 20); // drawn 20, 40 m long: 2 m per unit
+    longer->SetName("C9");
+    longer->m_Length = 40.0f;
+    auto route = MakeLink(kKindOverflowRoute, 0, 0, 1, 0);
+    route->m_Length = 500.0f;
+    for (CConveyance* link : {target.get(), shorter.get(), longer.get(), route.get()}) list.AddShape(link);
+
+    // Not drawn to scale: the person declines.
+    services.Messages().QueueAnswer(IDNO);
+    EXPECT_EQ(target->GetScaledLength(), -1.0);
+    EXPECT_EQ(services.Messages().Count(), 1);
+
+    services.Messages().QueueAnswer(IDYES);
+    services.Messages().QueueAnswer(IDYES);
+    target->m_Length = 7.0f;
+    EXPECT_DOUBLE_EQ(target->GetScaledLength(), 100.0);
+    EXPECT_EQ(target->m_Length, 7.0f) << "the stored length is kept";
+    EXPECT_EQ(services.Messages().Last().text,
+              "This length will be calculated based on the length specified for C9.  You should only continue if C9 is "
+              "drawn accurately and its specified length of 40 metres is correct.  Continue?");
+    EXPECT_EQ(g_ScaleConfirmed, 1);
+
+    // Once accepted the reference is not asked about again; a network from GIS data is to scale.
+    g_NetworkFromGis = 1;
+    EXPECT_DOUBLE_EQ(target->SetLengthFromScale(4.0), 100.0);
+    services.Messages().Clear();
+    double factor = 0.0;
+    EXPECT_EQ(target->GetDrawingScale(factor), 1);
+    EXPECT_DOUBLE_EQ(factor, 4.0);
+    EXPECT_EQ(services.Messages().Count(), 0);
+
+    // Without another link of known length there is no scale.
+    EXPECT_EQ(longer->GetDrawingScale(factor), 1) << "the target itself now has a length";
+    target->m_Length = 0.0f;
+    shorter->m_Length = 0.0f;
+    EXPECT_EQ(longer->GetDrawingScale(factor), 0);
+    EXPECT_EQ(services.Messages().Last().text.rfind("Error:  You need to specify the length", 0), 0u);
+
+    while (list.GetHead()) list.RemoveShape(list.GetHead());
+    g_ShapeList = previous;
+    g_ScaleConfirmed = 0;
+    g_NetworkFromGis = 0;
 }
 
 } // namespace

@@ -2,3 +2,5 @@
 
 std::string g_DxfPitLayer;
 std::string g_DxfPipeLayer;
+
+int g_PipeLengthsUnscaled = 0;

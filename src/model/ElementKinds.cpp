@@ -1,0 +1,71 @@
+#include "model/ElementKinds.h"
+
+#include "model/Cadshape.h"
+#include "model/Conveyance.h"
+#include "model/Node.h"
+
+// Each element class adds its case to the functions of this file when it joins the program. Until
+// a kind's class is present, no element of that kind can exist (the reader refuses its code), so
+// the answers given here for such kinds are those of an element without the class's own data.
+
+StoredKind ClassifyStoredKind(int kind)
+{
+    switch (kind) {
+    case kKindCircularChannel:
+    case kKindStream:
+        return StoredKind::Skipped;
+    case kKindNode:
+        return StoredKind::Element;
+    default:
+        return StoredKind::Unknown;
+    }
+}
+
+std::unique_ptr<cadshape> CreateElementOfKind(int kind)
+{
+    switch (kind) {
+    case kKindNode:
+        return std::make_unique<Node>();
+    default:
+        return nullptr;
+    }
+}
+
+float GetPipeUpstreamObvert(const CConveyance& pipe)
+{
+    return pipe.m_UpstreamInvert;
+}
+
+bool IsIlludasPit(const Node&)
+{
+    return false;
+}
+
+bool RouteHasVertex(const cadshape&)
+{
+    return true;
+}
+
+bool GetRouteEndVertices(const CConveyance&, double&, double&, double&, double&)
+{
+    return false;
+}
+
+void SnapRouteEndsToNodes(CConveyance&) {}
+
+int GetRouteSpillOption(const CConveyance&)
+{
+    return 0;
+}
+
+void SetRouteSpillOption(CConveyance&, int) {}
+
+bool RouteRoutesItsFlow(const CConveyance&)
+{
+    return false;
+}
+
+std::string GetCatchmentNodeName(const cadshape&)
+{
+    return std::string();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The element classes by kind code: the one place where the container's generic code (the network
+// reader, topology, snapping) meets the concrete classes built on the node and link bases.
+//
+// The network reader re-creates every element from the kind code stored before its record through
+// CreateElementOfKind. The topology rules and the snapping read a few values that only the concrete
+// classes hold (a pipe's obvert, a pit's kind, an overflow route's polyline and options, the node
+// named by a sub-catchment); they ask for them through the functions below, so that each element
+// class adds its own case here and nowhere else.
+
+#include <memory>
+#include <string>
+
+class cadshape;
+class CConveyance;
+class Node;
+
+// What the network reader does with an entry of a kind code.
+enum class StoredKind {
+    Element,  // an element of this program: created and read
+    Skipped,  // a code that is never written (11 circular channel, 13 stream): nothing is read
+    Unknown,  // a code this program cannot read: the section is damaged or of a later version
+};
+
+StoredKind ClassifyStoredKind(int kind);
+
+// A new element of the kind by its class's default constructor; null when the program has no class
+// stored under that code.
+std::unique_ptr<cadshape> CreateElementOfKind(int kind);
+
+// ----- Pipes (kind 2)
+
+// The top of the pipe's barrel at its upstream end: the upstream invert plus the pipe's height
+// (rectangular pipes) or its diameter. A link that is not a pipe object gives its upstream invert.
+float GetPipeUpstreamObvert(const CConveyance& pipe);
+
+// ----- Pits (kind 8)
+
+// True for a pit of the simple sag kind (pit kind 0), from which no overflow route may leave.
+bool IsIlludasPit(const Node& node);
+
+// ----- Overflow routes and the flow-control links drawn like them (kinds 5, 15 to 18)
+
+// True when the route's polyline holds at least one vertex; an element that keeps no polyline
+// counts as having one.
+bool RouteHasVertex(const cadshape& element);
+// The first vertex (the downstream end) and the last vertex (the upstream end) of the route's
+// polyline; false when it has none.
+bool GetRouteEndVertices(const CConveyance& route, double& firstX, double& firstY, double& lastX, double& lastY);
+// Moves the route's end vertices onto its nodes.
+void SnapRouteEndsToNodes(CConveyance& route);
+// The route's spill option (2: spills at the node's own level), and its change.
+int GetRouteSpillOption(const CConveyance& route);
+void SetRouteSpillOption(CConveyance& route, int option);
+// True when the route routes its flow (routing method other than 0, simple translation) and is not
+// marked by the run's set-up.
+bool RouteRoutesItsFlow(const CConveyance& route);
+
+// ----- Sub-catchments (kind 10)
+
+// The name of the node that the sub-catchment's record named.
+std::string GetCatchmentNodeName(const cadshape& element);

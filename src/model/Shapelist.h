@@ -1,0 +1,189 @@
+#pragma once
+// The network container: the one shapelist of the open project (g_ShapeList) holds every element of
+// the plan in a chain, newest element first. Every subsystem walks the network through it. It offers
+// the chain with its cursor and the element counters, look-ups by id, name and position, the storm
+// whose results are shown, the network section of the project file, the topology rules that join
+// links to nodes, and the per-storm working copies of a parallel run.
+//
+// The container owns the elements of its chain: DeleteAll deletes them. Its destructor only forgets
+// them, because a temporary container lends its elements to the network before it goes; the
+// document empties the network with DeleteAll before it deletes the container.
+//
+// The cursor is shared by every walk that uses it (NextElement, FindNearest, HitTest, the network
+// section): such walks are never nested. The look-ups by name and id walk without the cursor.
+
+#include "platform/RuntimeClass.h"
+#include "platform/SafePtrList.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class CArchive;
+class CConveyance;
+class CDBField;
+class CDC;
+class CPluvixView;
+class CVessaDoc;
+class Node;
+class cadshape;
+
+// True when the two names are equal ignoring the case of the letters A to Z.
+bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
+
+class shapelist : public CObject {
+    DECLARE_SERIAL(shapelist)
+
+public:
+    // The four lists of extra GIS attribute columns, one per kind of layer.
+    static constexpr int kAttributeFieldLists = 4;
+    // Element kinds that FindNearest's filter names besides the kind codes.
+    static constexpr int kNearestAnyElement = 0;
+    static constexpr int kNearestNodesOnly = 1;
+
+    shapelist();
+    // Forgets the chain without deleting its elements; deletes the attribute-field descriptors.
+    ~shapelist() override;
+    shapelist(const shapelist&) = delete;
+    shapelist& operator=(const shapelist&) = delete;
+
+    // ----- Chain and counters
+
+    // Puts the element at the head of the chain, makes it the cursor and counts it.
+    void AddShape(cadshape* element);
+    // Deletes the working copies of every element, then uncounts the element and unlinks it; the
+    // cursor moves to the element that followed it. The element itself is not deleted. An element
+    // that is not in the chain changes nothing but the working copies.
+    void RemoveShape(cadshape* element);
+    // Moves the cursor to the next element and returns it (null at the end; null stays null).
+    cadshape* NextElement();
+    // Reverses the chain in place.
+    void ReverseOrder();
+    int CountElements() const;
+    // Deletes every element, empties the chain and the cursor (and the list of named nodes), clears
+    // the document's modified flag (when a document is given) and sets the five element counters
+    // to 0.
+    void DeleteAll(CVessaDoc* document);
+
+    cadshape* GetHead() const { return m_Head; }
+    cadshape* GetCursor() const { return m_Cursor; }
+    // Sets the cursor to the head and returns it, to begin a walk with NextElement.
+    cadshape* StartWalk();
+
+    // ----- Look-ups: each walks the chain from the head and returns the first match or null.
+
+    // The element with the id (and the kind when kind is not 0).
+    cadshape* FindById(int id, int kind = 0) const;
+    // The element whose name equals the text ignoring case (and of the kind when kind is not 0).
+    cadshape* FindByName(std::string_view name, int kind = 0) const;
+    // The first node whose name equals the text ignoring case.
+    Node* FindNodeByName(std::string_view name) const;
+    // As FindNodeByName, always in the project's network g_ShapeList.
+    static Node* FindNodeInNetwork(std::string_view name);
+    // The pit (kind 8) or detention basin (kind 9) whose name equals the text ignoring case.
+    Node* FindPitByName(std::string_view name) const;
+    Node* FindBasinByName(std::string_view name) const;
+    // The link of the kind whose two end nodes are set and carry exactly these names.
+    cadshape* FindLinkBetween(std::string_view upstreamName, std::string_view downstreamName, int kind) const;
+    // True when a node's name equals the text exactly.
+    bool NodeNameExists(std::string_view name) const;
+    // False when an element other than the given one has the name, ignoring case.
+    bool IsNameUnique(std::string_view name, const cadshape* element) const;
+    // True when a detention basin has its data-complete flag set.
+    bool HasCompleteBasin() const;
+    // Starts from the first element's position and lets every element widen the box; an empty
+    // chain leaves the outputs unchanged.
+    void GetExtents(double& minX, double& minY, double& maxX, double& maxY) const;
+
+    // ----- Positions
+
+    // The element nearest to the point (filter 1: nodes only; 0 or below: any element; above 1:
+    // elements of that kind). Within a squared distance of 50 a node is preferred to an element
+    // that is not one. Null when nothing passes the filter nearer than 99999. The cursor is left on
+    // the result.
+    cadshape* FindNearest(double x, double y, int filter);
+    // The element under the mouse: one whose label holds the point (onLabel 1), a node within a
+    // squared distance of 50, or the nearest element (onLabel 0). Null only without elements.
+    cadshape* HitTest(CPluvixView* view, double x, double y, int* onLabel);
+
+    // ----- Pipe lengths
+
+    // After a drawing was imported without a scale: with the true length the user gave the
+    // reference link, factor = that length squared / its drawn length squared, and every pipe takes
+    // its drawn length scaled by the factor. Then g_PipeLengthsUnscaled is cleared. A reference
+    // without a length or without a drawn length changes nothing.
+    void ScalePipeLengths(CPluvixView* view, CConveyance* reference);
+
+    // ----- Results
+
+    // Points every element's current result arrays at entry stormIndex of its per-storm lists.
+    // False when a node's list is too short for the entry (the walk stops there).
+    bool SelectStormResults(int stormIndex);
+
+    // ----- Text lines of the legacy-file imports
+
+    // Reads one line of at most size - 1 characters (never more than 255; the rest of a longer line
+    // comes back as the next line) with its line end, without its leading blanks and tabs. Returns
+    // the buffer, or null at the end of the file.
+    static char* ReadTrimmedLine(char* buffer, int size, std::FILE* file);
+    // True when the text begins with "sta" or "not" in any case, or when its first character other
+    // than blanks and tabs is "*".
+    static bool IsCommentLine(const char* text);
+
+    // ----- The network section of the project file
+
+    // Writes the section (oldest element first) or reads it: each element is made from its kind
+    // code and reads its own record; links are then re-attached to their nodes and sub-catchments
+    // to theirs by the names their records hold.
+    void Serialize(CArchive& ar) override;
+
+    // The project's list of named nodes: an int count, then each node's name. Reading looks every
+    // name up among the nodes (ignoring case) and appends the node found; a name that no node
+    // carries is dropped, and a count of 10000 or more is read and dropped whole. Writing writes
+    // only the entries that are nodes of this network.
+    void ReadNamedNodes(CArchive& ar, CSafePtrList<Node>& list) const;
+    void WriteNamedNodes(CArchive& ar, const CSafePtrList<Node>& list) const;
+    // The reader's last step: every link takes the nodes its record names (ignoring case) as its
+    // ends when they lie near enough, and every sub-catchment the node its record names.
+    void ReattachByNames();
+
+    // ----- Topology
+
+    // Snaps the ends of a link, or a sub-catchment, onto the nodes near them.
+    void SnapLinkToNodes(CPluvixView* view, cadshape* element);
+    // SnapLinkToNodes on every element, then BuildTopology.
+    int ReconnectNetwork(CPluvixView* view, int report);
+    // Rebuilds every node's outgoing and incoming lists from the links' end nodes; 1 when the
+    // network obeys the rules of connection, 0 after the message of the first rule broken.
+    int BuildTopology(int report);
+    // After the user moved an element: link ends and sub-catchments near a moved node follow it; a
+    // moved link is snapped. Then the topology is rebuilt.
+    void ReattachLinksToNode(CPluvixView* view, CDC* dc, cadshape* moved);
+    // Takes out of the network, and deletes, every link whose two ends are on the same node.
+    void RemoveSelfLoops();
+
+    // ----- Per-storm working copies
+
+    // Deletes every element's copies; then, in a parallel run, makes count copies of every element
+    // and re-links them so that copy i of each element points at copy i of the others.
+    void CreateWorkingCopies(int count);
+    // For copy index 0, 1, ... (the first element's copy count) in that order, every element takes
+    // back the results of that copy.
+    void MergeWorkingCopyResults();
+    void DeleteWorkingCopies();
+
+    // ----- Fields
+    cadshape* m_Cursor = nullptr;
+    int m_HasPits = 0;       // the last network section read held a pit
+    int m_Template = 0;      // while 1 the network section is written empty
+    std::array<CSafePtrList<CDBField>, kAttributeFieldLists> m_AttributeFields;  // owned descriptors
+    cadshape* m_Head = nullptr;
+
+private:
+    void WriteSection(CArchive& ar);
+    void ReadSection(CArchive& ar);
+    void ReadEntry(CArchive& ar);
+    void SnapLinkEnds(cadshape* element);
+    void SnapCatchment(cadshape* element);
+};

@@ -1,0 +1,30 @@
+// Per-storm working copies of the network: before a parallel run every element makes one copy per
+// storm and the copies of one storm index are linked into a network of their own; after the run
+// every element takes back the results of its copies in storm order.
+
+#include "model/Shapelist.h"
+
+#include "analysis/Globals.h"
+#include "model/Cadshape.h"
+
+void shapelist::CreateWorkingCopies(int count)
+{
+    DeleteWorkingCopies();
+    if (!g_ParallelRun || count <= 0) return;
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->CreateWorkingCopies(count);
+    // Every copy exists before any is re-linked, so that each finds copy i of what it points at.
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->LinkWorkingCopies();
+}
+
+void shapelist::MergeWorkingCopyResults()
+{
+    if (!m_Head) return;
+    const int copies = m_Head->GetWorkingCopyCount();
+    for (int i = 0; i < copies; ++i)
+        for (cadshape* e = m_Head; e; e = e->m_Next) e->MergeWorkingCopyResults(i);
+}
+
+void shapelist::DeleteWorkingCopies()
+{
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->DeleteWorkingCopies();
+}
