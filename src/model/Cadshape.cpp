@@ -214,10 +214,7 @@ void cadshape::AddWorkingCopy(std::unique_ptr<cadshape> copy)
 // ---------------------------------------------------------------------------------------------
 // Operations with nothing to do in the base
 
-void cadshape::AddToHydraulicModel(int, UnsteadyNetworkData&, int&, int&, int&, int&, int&, int&, int&, int&, int&,
-                                   int&)
-{
-}
+void cadshape::AddToHydraulicModel(int, UnsteadyNetworkData&, UnsteadyModelCounters&) {}
 
 bool cadshape::GetInfoText(std::string&, std::string&) { return false; }
 

@@ -32,6 +32,7 @@ class ImportRow;
 class Node;
 class PolyPoint;
 struct UnsteadyNetworkData;
+struct UnsteadyModelCounters;
 
 // ---------------------------------------------------------------------------------------------
 // Element kind codes: set by each class's constructor and written before the element's record in
@@ -104,10 +105,7 @@ public:
     virtual void MergeWorkingCopyResults(int copyIndex);
     // Writes the element's records into the unsteady model at the counters' current values and
     // advances each counter once per record. Empty here.
-    virtual void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, int& nodeCounter,
-                                     int& outfallCounter, int& linkCounter, int& conduitCounter,
-                                     int& structureCounter, int& transectCounter, int& curveCounter,
-                                     int& orificeCounter, int& pumpCounter, int& outletCounter);
+    virtual void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters);
     // The hover balloon's text and title; false when the element has none (as here).
     virtual bool GetInfoText(std::string& text, std::string& title);
     // Copies the common fields: kind, both printout fields, label side, in-view flag, name,

@@ -541,17 +541,16 @@ void CConveyance::FormatResultsRow(std::string&) {}
 float CConveyance::GetBankLevel() { return 999999.0f; }
 void CConveyance::SetModelSection(int, int, int, UnsteadyNetworkData&) {}
 
-void CConveyance::AddToHydraulicModel(int, UnsteadyNetworkData& data, int&, int&, int& linkCounter,
-                                      int& conduitCounter, int&, int&, int&, int&, int&, int&)
+void CConveyance::AddToHydraulicModel(int, UnsteadyNetworkData& data, UnsteadyModelCounters& counters)
 {
-    const int e = linkCounter;
+    const int e = counters.links;
     UnsteadyLinkRecord& link = data.LinkAt(e);
     m_ModelIndices.link = e;
     m_FirstReachLink = e;
     m_LastReachLink = e;
     link.m_InletControl = 0;
     CopyUnsteadyName(link.m_Name, m_Name);
-    ++linkCounter;
+    ++counters.links;
 
     // A link leaving a headwall or culvert starts at the structure's second model node.
     int upstream = -1;
@@ -568,7 +567,7 @@ void CConveyance::AddToHydraulicModel(int, UnsteadyNetworkData& data, int&, int&
     link.m_ExitLoss = 0.0f;
     link.m_AverageLoss = 0.0f;
 
-    const int conduitIndex = conduitCounter++;
+    const int conduitIndex = counters.conduits++;
     m_ModelIndices.conduit = conduitIndex;
     link.m_LinkType = kUnsteadyConduitLink;
     link.m_SubIndex = conduitIndex;
@@ -579,7 +578,7 @@ void CConveyance::AddToHydraulicModel(int, UnsteadyNetworkData& data, int&, int&
     SetModelSection(e, conduitIndex, m_ModelIndices.transect, data);
 }
 
-void CConveyance::AddReachesToModel(UnsteadyNetworkData& data, int& nodeCounter, int& linkCounter, int& conduitCounter)
+void CConveyance::AddReachesToModel(UnsteadyNetworkData& data, UnsteadyModelCounters& counters)
 {
     const int reaches = std::max(1, m_ReachCount);
     const float length = m_Length;
@@ -603,7 +602,7 @@ void CConveyance::AddReachesToModel(UnsteadyNetworkData& data, int& nodeCounter,
     const float step = fall / static_cast<float>(reaches);
 
     auto newNode = [&](float invert) {
-        const int index = nodeCounter++;
+        const int index = counters.nodes++;
         UnsteadyNodeRecord& node = data.NodeAt(index);
         node.m_InvertLevel = invert;
         node.m_FullDepth = 9999.0f;
@@ -626,8 +625,8 @@ void CConveyance::AddReachesToModel(UnsteadyNetworkData& data, int& nodeCounter,
             previousNode = link.m_DownstreamNode;
             continue;
         }
-        const int index = linkCounter++;
-        const int conduitIndex = conduitCounter++;
+        const int index = counters.links++;
+        const int conduitIndex = counters.conduits++;
         UnsteadyLinkRecord& link = data.LinkAt(index);
         CopyUnsteadyName(link.m_Name, m_Name);
         CopyUnsteadyName(link.m_ParentName, m_Name);

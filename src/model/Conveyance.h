@@ -43,10 +43,7 @@ public:
     // Moves the results of working copy copyIndex into this link, appending its series in storm order.
     void MergeWorkingCopyResults(int copyIndex) override;
     // Writes the link's link record and conduit record and hands over to SetModelSection.
-    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, int& nodeCounter, int& outfallCounter,
-                             int& linkCounter, int& conduitCounter, int& structureCounter, int& transectCounter,
-                             int& curveCounter, int& orificeCounter, int& pumpCounter,
-                             int& outletCounter) override;
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
     // The hover text: length, inverts, slope and, with results, the peak flow. False for multiple
     // channels.
     bool GetInfoText(std::string& text, std::string& title) override;
@@ -118,7 +115,7 @@ public:
     // Writes the cross-section of a model link record; empty here.
     virtual void SetModelSection(int linkIndex, int conduitIndex, int transectIndex, UnsteadyNetworkData& data);
     // Divides the link into its reach count of computational reaches in the unsteady model.
-    virtual void AddReachesToModel(UnsteadyNetworkData& data, int& nodeCounter, int& linkCounter, int& conduitCounter);
+    virtual void AddReachesToModel(UnsteadyNetworkData& data, UnsteadyModelCounters& counters);
     // Asks for and finds the reference link for scaling lengths off the drawing; factor = the square
     // of its stored length over the square of its drawn length. 0 when refused or impossible.
     virtual int GetDrawingScale(double& factor);

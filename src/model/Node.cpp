@@ -399,7 +399,7 @@ void Node::PassFlowToOutlet(float&, double, int, int) {}
 
 int Node::ComputeWaterLevel(int, double, int) { return 1; }
 
-void Node::AddToHydraulicModel(int, UnsteadyNetworkData&, int&, int&, int&, int&, int&, int&, int&, int&, int&, int&)
+void Node::AddToHydraulicModel(int, UnsteadyNetworkData&, UnsteadyModelCounters&)
 {
 }
 

@@ -40,10 +40,7 @@ public:
     // The arrays of copy k move to this node; maxima are kept.
     void MergeWorkingCopyResults(int copyIndex) override;
     // Writes the node's record into the unsteady model (with the node's run behaviour).
-    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, int& nodeCounter, int& outfallCounter,
-                             int& linkCounter, int& conduitCounter, int& structureCounter, int& transectCounter,
-                             int& curveCounter, int& orificeCounter, int& pumpCounter,
-                             int& outletCounter) override;
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
     // Plain nodes have no balloon text.
     bool GetInfoText(std::string& text, std::string& title) override;
     void DrawNodeMarker(CPluvixView* view, CDC* dc) override;

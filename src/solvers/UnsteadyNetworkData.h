@@ -292,6 +292,21 @@ struct UnsteadyStructureRecord {
 };
 
 // The records of one storm's network model with their counts.
+// The next free position of each record array while the elements add themselves to the model:
+// a writer puts its records at the current values and advances each counter once per record.
+struct UnsteadyModelCounters {
+    int nodes = 0;
+    int outfalls = 0;
+    int links = 0;
+    int conduits = 0;
+    int structures = 0;
+    int transects = 0;
+    int curves = 0;
+    int orifices = 0;
+    int pumps = 0;
+    int outlets = 0;
+};
+
 struct UnsteadyNetworkData {
     // One entry per curve record: the element whose AddToHydraulicModel made that curve.
     std::vector<cadshape*> m_CurveOwners;

@@ -532,8 +532,7 @@ TEST_F(LinkTest, ResultsBlockAtItsVersions)
 
 struct ModelFixture {
     UnsteadyNetworkData data;
-    int nodes = 2, outfalls = 0, links = 0, conduits = 0, structures = 0, transects = 0, curves = 0,
-        orifices = 0, pumps = 0, outlets = 0;
+    UnsteadyModelCounters counters{.nodes = 2};
     std::unique_ptr<Node> up = MakeNode("U", 0, 0);
     std::unique_ptr<Node> down = MakeNode("D", 10, 0);
 
@@ -551,10 +550,9 @@ struct ModelFixture {
     {
         link.m_UpstreamNode = up.get();
         link.m_DownstreamNode = down.get();
-        link.AddToHydraulicModel(0, data, nodes, outfalls, links, conduits, structures, transects, curves, orifices,
-                                 pumps, outlets);
+        link.AddToHydraulicModel(0, data, counters);
     }
-    void AddReaches(CConveyance& link) { link.AddReachesToModel(data, nodes, links, conduits); }
+    void AddReaches(CConveyance& link) { link.AddReachesToModel(data, counters); }
 };
 
 TEST_F(LinkTest, LinkWritesOneLinkAndOneConduitWithOffsetsFromTheNodeInverts)
@@ -567,9 +565,9 @@ TEST_F(LinkTest, LinkWritesOneLinkAndOneConduitWithOffsetsFromTheNodeInverts)
     link->m_DownstreamInvert = 9.5f;
     model.Add(*link);
 
-    EXPECT_EQ(model.links, 1);
-    EXPECT_EQ(model.conduits, 1);
-    EXPECT_EQ(model.nodes, 2);
+    EXPECT_EQ(model.counters.links, 1);
+    EXPECT_EQ(model.counters.conduits, 1);
+    EXPECT_EQ(model.counters.nodes, 2);
     EXPECT_EQ(link->m_ModelIndices.link, 0);
     EXPECT_EQ(link->m_ModelIndices.conduit, 0);
     const UnsteadyLinkRecord& record = model.data.m_Links[0];
@@ -607,7 +605,7 @@ TEST_F(LinkTest, ModelledLength)
         model.Add(*link);
         if (c.reaches) model.AddReaches(*link);
         EXPECT_FLOAT_EQ(model.data.m_Conduits[0].m_Length, c.modelled) << c.length << " m, fall " << c.fall;
-        EXPECT_EQ(model.links, 1);
+        EXPECT_EQ(model.counters.links, 1);
     }
 }
 
@@ -643,9 +641,9 @@ TEST_F(LinkTest, ThreeReachesAroundTheLinksOwnMiddleRecord)
     model.data.m_Conduits[0].m_Roughness = 0.03f;
     model.AddReaches(*link);
 
-    EXPECT_EQ(model.links, 3);
-    EXPECT_EQ(model.conduits, 3);
-    EXPECT_EQ(model.nodes, 4);
+    EXPECT_EQ(model.counters.links, 3);
+    EXPECT_EQ(model.counters.conduits, 3);
+    EXPECT_EQ(model.counters.nodes, 4);
     // Reach 0 is link 1 from the upstream node to node 2, the middle reach the link's own record
     // from node 2 to node 3, reach 2 link 2 from node 3 to the downstream node.
     const auto& links = model.data.m_Links;
