@@ -1,6 +1,7 @@
 #include "conveyance/Globals.h"
 
 int g_IrregularChannelNameCounter = 1;
+int g_PipeNameCounter = 1;
 
 int g_FrictionFormula;
 int g_ChannelFrictionMode;

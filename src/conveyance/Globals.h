@@ -5,6 +5,8 @@
 
 // Number of the next irregular channel's default name ("Crk%d").
 extern int g_IrregularChannelNameCounter;
+// Number of the next pipe's default name ("Pipe%d").
+extern int g_PipeNameCounter;
 
 // Pipe friction formula: 0 Colebrook-White, 1 Manning, 2 the formula with the pipe type's coefficient.
 extern int g_FrictionFormula;

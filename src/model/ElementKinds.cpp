@@ -1,5 +1,6 @@
 #include "model/ElementKinds.h"
 
+#include "conveyance/Pipe.h"
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
 #include "model/Node.h"
@@ -15,6 +16,7 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindStream:
         return StoredKind::Skipped;
     case kKindNode:
+    case kKindPipe:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -26,14 +28,17 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
     switch (kind) {
     case kKindNode:
         return std::make_unique<Node>();
+    case kKindPipe:
+        return std::make_unique<CPipe>();
     default:
         return nullptr;
     }
 }
 
-float GetPipeUpstreamObvert(const CConveyance& pipe)
+float GetPipeUpstreamObvert(const CConveyance& link)
 {
-    return pipe.m_UpstreamInvert;
+    if (const auto* pipe = dynamic_cast<const CPipe*>(&link)) return pipe->GetUpstreamObvert();
+    return link.m_UpstreamInvert;
 }
 
 bool IsIlludasPit(const Node&)

@@ -1,0 +1,164 @@
+#pragma once
+// The pipe (kind 2): a closed conduit between an upstream and a downstream node, circular (an
+// internal diameter in millimetres) or rectangular (a width and a height in metres), laid as one or
+// more identical parallel barrels, whose type and size come from the pipe data base. The link base
+// supplies the end nodes, length, inverts, status, the pipe's own roughness values, the exit loss
+// coefficient and the per-storm results; the pipe adds its section, its survey and service
+// crossings, its record in the project file, its copies and the pipe hydraulics: friction,
+// full-bore capacity, part-full flow, velocity and critical depth.
+//
+// The hydraulics read the project's friction formula (g_FrictionFormula: 0 Colebrook-White,
+// 1 Manning, 2 the formula with the coefficient C). Every operation that needs a diameter for a
+// rectangular pipe first computes its equivalent diameter, which overwrites the diameter, barrel
+// area and area ratio factor.
+
+#include "model/Conveyance.h"
+
+#include <string>
+#include <vector>
+
+class CPipe : public CConveyance {
+    DECLARE_SERIAL(CPipe)
+
+public:
+    // Pipe status (the link's status field).
+    enum : int { kStatusNew = 0, kStatusNewFixed = 1, kStatusExisting = 2, kStatusNewInvertFixed = 3 };
+    enum : int { kShapeCircular = 0, kShapeRectangular = 1 };
+
+    // The default constructor (network reader, working copies, imports); advances g_PipeNameCounter.
+    CPipe();
+    // A pipe that a computation makes for itself: countName false advances no counter.
+    explicit CPipe(bool countName);
+    // The drawing constructor: clears g_ScaleConfirmed and names the pipe "Pipe%d" from
+    // g_PipeNameCounter, which then advances.
+    CPipe(CDC* dc, CPoint point);
+    ~CPipe() override;
+
+    // ----- Overrides.
+
+    // The link record, then the pipe's own part.
+    void Serialize(CArchive& ar) override;
+    // Replaces the working copies by count pipes filled from this one, each with this pipe as master.
+    void CreateWorkingCopies(int count) override;
+    // Barrels × barrel area.
+    float GetReachPondedArea() const override;
+
+    // ----- Virtual operations the pipe adds, in slot order.
+
+    // The head loss at the pipe's entry from its upstream structure for the flow of the whole pipe;
+    // runsFull is set when the entry runs full; depth is the depth at the entry or 0. A pipe without
+    // an upstream node, or whose upstream node is a plain node, has no entry loss.
+    virtual float ComputeInletHeadLoss(float flow, int& runsFull, float depth);
+    // Copies the link data and the pipe's data (not its service crossings) from another pipe.
+    virtual void CopyPipeData(const CPipe* source);
+
+    // ----- Hydraulics. Flows in m³/s for all barrels, levels and depths in m.
+
+    // Rectangular pipes: the diameter of the equivalent circle, with its barrel area and the area
+    // ratio factor. Circular pipes: nothing.
+    void ComputeEquivalentDiameter();
+    // The length over which friction acts: for a new pipe at least ten times its fall.
+    double GetFrictionLength() const;
+    // Friction head loss over the pipe for the flow.
+    float ComputeFrictionLoss(float flow);
+    // Friction loss over the full length as a multiple of the velocity head.
+    float ComputeFrictionLossCoefficient(float flow);
+    // Full-bore capacity at the slope without losses; a slope of -98 or less means the slope from
+    // the inverts.
+    float ComputeFullCapacity(float slope);
+    // Full-pipe capacity at the slope with the fall shared between friction and the entry loss.
+    // roughnessK > 0 uses Colebrook-White with that k whatever the project's formula.
+    float ComputeCapacityWithLosses(float slope, float roughnessK);
+    // The Colebrook-White k (mm) equivalent to the current formula.
+    float GetEquivalentRoughnessK();
+    // The roughness handed to the pressure-network solver: the equivalent k under Colebrook-White,
+    // else the pipe's Manning n.
+    float GetRoughnessForFormula();
+    // The Manning n that gives the pipe's Colebrook-White full-bore velocity.
+    float GetEquivalentManningN();
+    // Flow / (barrels × full area of a barrel).
+    float ComputeFullBoreVelocity(float flow);
+    // Part-full (normal) depth of the flow; stores the full capacity at the invert slope.
+    float ComputeNormalDepth(float flow);
+    // Flow at a part-full depth (circular pipes: from the stored full capacity).
+    float ComputeFlowAtDepth(float depth);
+    // Mean part-full velocity of the flow.
+    float ComputeVelocityForFlow(float flow);
+    // Flow / (barrels × flow area at the depth).
+    float ComputeVelocityAtDepth(float flow, float depth);
+    // Base level + critical depth of the flow per barrel, at most the pipe's height.
+    float ComputeCriticalLevel(float flow, float baseLevel);
+    // Soffit levels at the two ends (the wall is not included).
+    float GetUpstreamObvert() const;
+    float GetDownstreamObvert() const;
+    // Peak velocity of a storm's results; -1 for the worst case.
+    float GetPeakVelocity(int stormIndex);
+    // Plan area (m²) of the water surface held in the pipe below the soffit of its lower end.
+    float EstimateStoredVolume() const;
+
+    // The roughness the hydraulics use: the pipe's own values when own roughness is set, else its
+    // type's (0 each when the pipe has no type in the data base).
+    struct Roughness {
+        float k = 0.0f;   // Colebrook-White, mm
+        float n = 0.0f;   // Manning
+        float c = 0.0f;   // the third formula's coefficient
+    };
+    Roughness GetRoughness() const;
+
+    int GetSurveyPointCount() const { return static_cast<int>(m_SurveyChainages.size()); }
+    int GetServiceCount() const { return static_cast<int>(m_ServiceChainages.size()); }
+
+    // ----- Fields, in declared order.
+    int m_SizeReductions = 0;              // one-size reductions accepted in the second design stage
+    int m_ReductionFinished = 0;
+    float m_DesignDownstreamLimit = -9999.0f;
+    int m_OscillationFlag = 0;             // set by a run's flow-oscillation check; stored
+    int m_EntryLossApplies = 1;
+    float m_BarrelArea = 0.0f;             // m², full area of one barrel
+    float m_FullCapacity = 0.0f;           // m³/s, all barrels at the invert slope, from the last computation
+    float m_AreaRatioFactor = 1.0f;        // rectangular: (equivalent circle area / (W × H))²
+    int m_NonReturnValve = 0;
+    int m_Barrels = 1;                     // 1 to 20
+    // Per run step: the basic model's upstream level and the level at the downstream end. (The
+    // per-storm peak levels at the two ends are the link base's.)
+    std::vector<float> m_RunUpstreamLevels;
+    std::vector<float> m_RunDownstreamLevels;
+    int m_BasicDataComplete = 0;           // connected, with a length and a pipe type
+    std::string m_CoverText;
+    float m_DownstreamChainage = 0.0f;
+    float m_UpstreamChainage = 0.0f;
+    // Survey points along the pipe (chainage, ground level) and crossing services (chainage, level
+    // of the underside, height); the arrays of a group always have the same length.
+    std::vector<float> m_SurveyChainages;
+    std::vector<float> m_SurveyLevels;
+    std::vector<float> m_ServiceChainages;
+    std::vector<float> m_ServiceLevels;
+    std::vector<float> m_ServiceHeights;
+    float m_WallThickness = 0.0f;          // mm
+    float m_Diameter = 0.0f;               // mm; rectangular pipes: the equivalent diameter
+    float m_Width = 0.0f;                  // m
+    float m_Height = 0.0f;                 // m
+    int m_Shape = kShapeCircular;
+    int m_SizeIndex = -1;                  // position in the type's sizes, -1 none
+    int m_TypeIndex = -1;                  // position in g_PipeTypeList, -1 none
+    int m_OwnRoughness = 0;                // 1: the link's own k, n or C apply
+    // Trench quantities: excavation volume (-1 until computed), a count and the length and average
+    // depth of trench deeper than 1.2 m.
+    float m_TrenchVolume = -1.0f;
+    int m_TrenchCount = 0;
+    float m_DeepTrenchLength = 0.0f;
+    float m_DeepTrenchDepth = 0.0f;
+
+private:
+    void ApplyPipeDefaults();
+    // Barrels as a divisor: at least 1.
+    int BarrelDivisor() const;
+    // Diameter in mm for the hydraulics (rectangular pipes: the equivalent diameter, computed here).
+    double HydraulicDiameter();
+    // Full-bore velocity at the friction slope for the diameter (mm) by the formula.
+    static double VelocityAtSlope(double slope, double diameter, int formula, const Roughness& roughness);
+    // The water area of one barrel at the depth (circular segment, or the full area above the top).
+    double FlowAreaAtDepth(double depth);
+    void ReadPipePart(CArchive& ar);
+    void WritePipePart(CArchive& ar);
+};

@@ -1,0 +1,289 @@
+// Pipe hydraulics against hand calculations: full-bore capacity under the three friction formulas,
+// friction length, part-full depth, flow and velocity, flow areas, critical depth, soffits and the
+// rectangular pipe's equivalent circle. Expected values were worked out independently (the
+// Colebrook-White capacity by iterating the implicit friction factor, critical depths by solving
+// Q² T = g A³ on the circular section).
+
+#include "analysis/Globals.h"
+#include "app/ProjectGlobals.h"
+#include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+class PipeHydraulics : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
+        g_FrictionFormula = 0;
+        g_RunStormCount = 0;
+    }
+
+    // A circular pipe of its own roughness: k 0.6 mm, n 0.013, C 60.
+    static void MakeCircular(CPipe& pipe, float diameter, float length, float upstream, float downstream)
+    {
+        pipe.m_Shape = CPipe::kShapeCircular;
+        pipe.m_Diameter = diameter;
+        pipe.m_Length = length;
+        pipe.m_UpstreamInvert = upstream;
+        pipe.m_DownstreamInvert = downstream;
+        pipe.m_OwnRoughness = 1;
+        pipe.m_RoughnessK = 0.6f;
+        pipe.m_ManningN = 0.013f;
+        pipe.m_AlternativeCoefficient = 60.0f;
+    }
+    static void MakeRectangular(CPipe& pipe, float width, float height, float length, float upstream, float downstream)
+    {
+        MakeCircular(pipe, 0.0f, length, upstream, downstream);
+        pipe.m_Shape = CPipe::kShapeRectangular;
+        pipe.m_Width = width;
+        pipe.m_Height = height;
+    }
+};
+
+TEST_F(PipeHydraulics, FullBoreCapacityUnderEachFormula)
+{
+    struct Case {
+        int formula;
+        double expected;   // m³/s, 375 mm at 1 %
+    };
+    const Case cases[] = {{0, 0.199822}, {1, 0.175330}, {2, 0.202903}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        g_FrictionFormula = c.formula;
+        CPipe pipe(false);
+        MakeCircular(pipe, 375.0f, 50.0f, 10.5f, 10.0f);
+        EXPECT_NEAR(pipe.ComputeFullCapacity(0.01f), c.expected, c.expected * 2e-4);
+        EXPECT_NEAR(pipe.ComputeFullCapacity(-99.0f), c.expected, c.expected * 2e-4);   // slope from the inverts
+        // Without an upstream structure there is no entry loss to share the fall with.
+        EXPECT_NEAR(pipe.ComputeCapacityWithLosses(0.01f, 0.0f), c.expected, c.expected * 2e-4);
+        // Two barrels carry twice as much.
+        pipe.m_Barrels = 2;
+        EXPECT_NEAR(pipe.ComputeFullCapacity(0.01f), 2 * c.expected, c.expected * 4e-4);
+    }
+}
+
+TEST_F(PipeHydraulics, LevelOrAdversePipesHaveNoCapacity)
+{
+    for (float downstream : {10.0f, 10.2f}) {
+        CPipe pipe(false);
+        MakeCircular(pipe, 375.0f, 50.0f, 10.0f, downstream);
+        EXPECT_EQ(pipe.ComputeFullCapacity(-99.0f), 0.0f);
+        EXPECT_EQ(pipe.ComputeNormalDepth(0.05f), 0.375f);   // any flow surcharges it
+    }
+    CPipe noLength(false);
+    EXPECT_EQ(noLength.ComputeFullCapacity(-99.0f), 0.0f);
+    EXPECT_EQ(noLength.ComputeCapacityWithLosses(0.01f, 0.3f), 0.0f);
+}
+
+TEST_F(PipeHydraulics, NewPipesUseAFrictionLengthOfAtLeastTenTimesTheirFall)
+{
+    g_FrictionFormula = 1;
+    struct Case {
+        int status;
+        double expected;   // m of loss for 0.2 m³/s in 375 mm, n 0.013
+    };
+    const Case cases[] = {{CPipe::kStatusNew, 0.130121}, {CPipe::kStatusExisting, 0.065061},
+                          {CPipe::kStatusNewFixed, 0.065061}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        CPipe pipe(false);
+        MakeCircular(pipe, 375.0f, 5.0f, 11.0f, 10.0f);
+        pipe.m_Status = c.status;
+        EXPECT_NEAR(pipe.ComputeFrictionLoss(0.2f), c.expected, c.expected * 2e-4);
+    }
+    CPipe pipe(false);
+    MakeCircular(pipe, 375.0f, 5.0f, 11.0f, 10.0f);
+    EXPECT_EQ(pipe.ComputeFrictionLoss(0.00009f), 0.0f);
+}
+
+TEST_F(PipeHydraulics, ColebrookWhiteFrictionLossMatchesTheCapacityItCameFrom)
+{
+    // At the full-bore capacity of a 1 % pipe the friction slope is 1 %: 0.5 m over 50 m.
+    CPipe pipe(false);
+    MakeCircular(pipe, 375.0f, 50.0f, 10.5f, 10.0f);
+    pipe.m_Status = CPipe::kStatusExisting;
+    EXPECT_NEAR(pipe.ComputeFrictionLoss(0.199822f), 0.5, 0.5 * 0.02);
+    // As a coefficient of the velocity head (V = 1.809 m/s) it is the same loss.
+    const double velocityHead = 1.80922 * 1.80922 / 19.6;
+    EXPECT_NEAR(pipe.ComputeFrictionLossCoefficient(0.199822f) * velocityHead, 0.5, 0.5 * 0.03);
+}
+
+TEST_F(PipeHydraulics, PartFullDepthAndFlowOfACircularPipe)
+{
+    CPipe pipe(false);
+    MakeCircular(pipe, 600.0f, 100.0f, 11.0f, 10.0f);
+    const float full = pipe.ComputeFullCapacity(-99.0f);
+    ASSERT_GT(full, 0.0f);
+    struct Case {
+        double flowRatio;
+        double depthRatio;
+    };
+    const Case cases[] = {{0.0158, 0.1}, {0.25, 0.34}, {0.5, 0.5}, {0.95, 0.785}, {1.0, 0.82}, {1.0001, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flowRatio);
+        EXPECT_NEAR(pipe.ComputeNormalDepth(static_cast<float>(full * c.flowRatio)), 0.6 * c.depthRatio, 1e-4);
+    }
+    EXPECT_EQ(pipe.m_FullCapacity, full);
+    EXPECT_EQ(pipe.ComputeNormalDepth(0.00009f), 0.0f);
+    // Read the other way; above 0.82 D the last interval goes on past the full capacity.
+    EXPECT_NEAR(pipe.ComputeFlowAtDepth(0.3f), 0.5 * full, full * 1e-4);
+    EXPECT_NEAR(pipe.ComputeFlowAtDepth(0.54f), (1.0 + 0.08 / 0.07 * 0.1) * full, full * 1e-4);
+    EXPECT_EQ(pipe.ComputeFlowAtDepth(0.0009f), 0.0f);
+}
+
+TEST_F(PipeHydraulics, PartFullVelocityRatios)
+{
+    CPipe pipe(false);
+    MakeCircular(pipe, 600.0f, 100.0f, 11.0f, 10.0f);
+    pipe.m_Barrels = 2;
+    const float full = pipe.ComputeFullCapacity(-99.0f);
+    pipe.m_FullCapacity = full;
+    // Full-bore velocity of one barrel carrying its half of the full capacity.
+    const double fullBore = full / 2.0 / (3.14159 * 0.36 / 4.0);
+    struct Case {
+        double flowRatio;
+        double velocityRatio;
+    };
+    const Case cases[] = {{0.05, 0.3125}, {0.25, 0.845}, {0.5, 1.0}, {0.999, 1.1299}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flowRatio);
+        EXPECT_NEAR(pipe.ComputeVelocityForFlow(static_cast<float>(full * c.flowRatio)), c.velocityRatio * fullBore,
+                    fullBore * 1e-3);
+    }
+    // At the full capacity and above: the full-bore velocity of the flow itself.
+    EXPECT_NEAR(pipe.ComputeVelocityForFlow(full), fullBore, fullBore * 1e-4);
+    EXPECT_NEAR(pipe.ComputeVelocityForFlow(2 * full), 2 * fullBore, fullBore * 1e-4);
+    EXPECT_EQ(pipe.ComputeVelocityForFlow(-0.1f), 1.0f);
+}
+
+TEST_F(PipeHydraulics, VelocityAtADepthUsesTheWetArea)
+{
+    CPipe pipe(false);
+    MakeCircular(pipe, 600.0f, 100.0f, 11.0f, 10.0f);
+    struct Case {
+        float depth;
+        double area;   // m² of one barrel
+    };
+    const Case cases[] = {{0.15f, 0.0552766}, {0.3f, 3.14159 * 0.09 / 2.0},
+                          {0.45f, 3.14159 * 0.09 - 0.0552766}, {0.8f, 3.14159 * 0.09}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        EXPECT_NEAR(pipe.ComputeVelocityAtDepth(0.1f, c.depth), 0.1 / c.area, 0.1 / c.area * 1e-4);
+    }
+    EXPECT_EQ(pipe.ComputeVelocityAtDepth(0.00009f, 0.3f), 0.0f);
+    EXPECT_EQ(pipe.ComputeVelocityAtDepth(0.1f, 0.0009f), 0.0f);
+
+    CPipe box(false);
+    MakeRectangular(box, 1.2f, 0.6f, 100.0f, 11.0f, 10.0f);
+    EXPECT_NEAR(box.ComputeVelocityAtDepth(0.36f, 0.3f), 1.0, 1e-5);
+    EXPECT_NEAR(box.ComputeVelocityAtDepth(0.72f, 2.0f), 1.0, 1e-5);   // no deeper than the box
+}
+
+TEST_F(PipeHydraulics, CriticalDepthAgreesWithTheExactSection)
+{
+    struct Case {
+        float flow;
+        int barrels;
+        double exactDepth;   // m, solved on the circle for the flow of one barrel
+    };
+    const Case cases[] = {{0.2f, 1, 0.288980}, {0.4f, 2, 0.288980}, {0.8f, 1, 0.555957}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flow);
+        CPipe pipe(false);
+        MakeCircular(pipe, 600.0f, 100.0f, 11.0f, 10.0f);
+        pipe.m_Barrels = c.barrels;
+        EXPECT_NEAR(pipe.ComputeCriticalLevel(c.flow, 10.0f) - 10.0f, c.exactDepth, c.exactDepth * 0.03);
+    }
+    CPipe pipe(false);
+    MakeCircular(pipe, 600.0f, 100.0f, 11.0f, 10.0f);
+    EXPECT_NEAR(pipe.ComputeCriticalLevel(50.0f, 10.0f), 10.6f, 1e-5);   // never above the soffit
+
+    CPipe box(false);
+    MakeRectangular(box, 1.2f, 0.6f, 100.0f, 11.0f, 10.0f);
+    EXPECT_NEAR(box.ComputeCriticalLevel(0.5f, 10.0f), 10.260686f, 1e-4);
+    EXPECT_NEAR(box.ComputeCriticalLevel(20.0f, 10.0f), 10.6f, 1e-5);
+}
+
+TEST_F(PipeHydraulics, RectangularPipesWorkThroughTheirEquivalentCircle)
+{
+    CPipe box(false);
+    MakeRectangular(box, 1.2f, 0.6f, 100.0f, 11.0f, 10.0f);
+    box.m_Status = CPipe::kStatusExisting;
+    box.ComputeFullCapacity(0.01f);
+    EXPECT_NEAR(box.m_Diameter, 915.3876f, 0.01f);
+    EXPECT_NEAR(box.m_BarrelArea, 0.658112f, 1e-5f);
+    EXPECT_NEAR(box.m_AreaRatioFactor, (0.658112 / 0.72) * (0.658112 / 0.72), 1e-5);
+    // The velocity is that of the equivalent circle; the flow goes through the whole box.
+    g_FrictionFormula = 1;
+    const double velocity = std::pow(0.9153876 / 4.0, 2.0 / 3.0) * 0.1 / 0.013;
+    EXPECT_NEAR(box.ComputeFullCapacity(0.01f), velocity * 0.72, velocity * 0.72 * 2e-4);
+    EXPECT_NEAR(box.GetUpstreamObvert(), 11.6f, 1e-6f);
+    EXPECT_NEAR(box.GetDownstreamObvert(), 10.6f, 1e-6f);
+
+    // Part-full depth of a box by Manning's formula on the open section, and the flow above its
+    // capacity.
+    const float full = box.ComputeFullCapacity(-99.0f);
+    const float depth = box.ComputeNormalDepth(0.5f);
+    const double radius = 1.2 * depth / (2.0 * depth + 1.2);
+    EXPECT_NEAR(std::pow(radius, 2.0 / 3.0) * 0.1 / 0.013 * 1.2 * depth, 0.5, 0.5 * 0.02);
+    EXPECT_EQ(box.ComputeNormalDepth(full * 1.01f), 0.6f);
+    EXPECT_NEAR(box.ComputeVelocityForFlow(0.5f), 0.5 / (1.2 * depth), 1e-4);
+}
+
+TEST_F(PipeHydraulics, EquivalentRoughnessIsFoundAtOnePercentOnFlatterPipes)
+{
+    g_FrictionFormula = 1;
+    CPipe flat(false);
+    MakeCircular(flat, 375.0f, 100.0f, 10.5f, 10.0f);   // 0.5 %
+    CPipe steep(false);
+    MakeCircular(steep, 375.0f, 100.0f, 11.0f, 10.0f);  // 1 %
+    // Steps of 0.05 mm up to 1 mm, then of 0.1 mm: 1.55 mm still carries more than Manning's
+    // 0.17532 m³/s, 1.65 mm (0.17454 m³/s) no longer does.
+    const float k = steep.GetEquivalentRoughnessK();
+    EXPECT_NEAR(k, 1.65f, 1e-4f);
+    EXPECT_EQ(flat.GetEquivalentRoughnessK(), k);
+    EXPECT_EQ(steep.GetRoughnessForFormula(), 0.013f);
+
+    g_FrictionFormula = 0;
+    EXPECT_EQ(steep.GetEquivalentRoughnessK(), 0.6f);
+    EXPECT_EQ(steep.GetRoughnessForFormula(), 0.6f);
+}
+
+TEST_F(PipeHydraulics, EquivalentManningNGivesTheColebrookWhiteVelocity)
+{
+    CPipe pipe(false);
+    MakeCircular(pipe, 375.0f, 50.0f, 10.5f, 10.0f);
+    // 1.80922 m/s at 1 % for k 0.6 mm.
+    const double n = std::pow(0.375 / 4.0, 0.6666667) * 0.1 / 1.80922;
+    EXPECT_NEAR(pipe.GetEquivalentManningN(), n, n * 2e-4);
+}
+
+TEST_F(PipeHydraulics, StoredWaterSurfaceAndPeakVelocity)
+{
+    CPipe pipe(false);
+    MakeCircular(pipe, 600.0f, 100.0f, 11.0f, 10.0f);   // 1 %: wet over 60 m
+    EXPECT_NEAR(pipe.EstimateStoredVolume(), 0.625 * 0.6 * 60.0, 1e-3);
+    CPipe box(false);
+    MakeRectangular(box, 1.2f, 0.6f, 300.0f, 10.0f, 10.0f);   // level: at most 100 m
+    box.m_Barrels = 2;
+    EXPECT_NEAR(box.EstimateStoredVolume(), 1.2 * 100.0 * 2, 1e-3);
+
+    // Worst case of a two-storm run: the third entry.
+    g_RunStormCount = 2;
+    pipe.AllocatePeakArrays(3);
+    pipe.m_PeakFlow[2] = 0.2f;
+    pipe.m_MaxUpstreamLevels[2] = 11.3f;     // half full upstream
+    pipe.m_MaxDownstreamLevels[2] = 10.45f;  // shallower downstream: 0.45 m deep
+    EXPECT_NEAR(pipe.GetPeakVelocity(-1), 0.2 / (3.14159 * 0.09 / 2.0), 1e-3);
+    EXPECT_EQ(pipe.GetPeakVelocity(0), 0.0f);
+    EXPECT_EQ(pipe.GetPeakVelocity(7), 0.0f);
+}
+
+} // namespace
