@@ -11,3 +11,8 @@ int g_AllowSmallerPipes;
 float g_MinServiceClearance;
 int g_ChainageDownstream;
 std::string g_DefaultDataBasePath;
+
+CPipeTypeList g_PipeTypeList;
+CCrossSectionList g_OverflowCrossSectionList;
+int g_DataBaseFormat = kDataBaseFormat;
+int g_CrossSectionIdsRenumbered;

@@ -20,3 +20,15 @@ extern float g_MinServiceClearance; // m between a pipe's top and a service cros
 extern int g_ChainageDownstream;    // 1 when chainage increases going downstream
 // The default data base file, loaded for every new project.
 extern std::string g_DefaultDataBasePath;
+
+#include "conveyance/CrossSection.h"
+#include "conveyance/PipeType.h"
+
+// The project's pipe data base.
+extern CPipeTypeList g_PipeTypeList;
+// The overflow route cross-section data base; routes refer to a section by its id.
+extern CCrossSectionList g_OverflowCrossSectionList;
+// Format number of the database block last read; set to the newest when one is written.
+extern int g_DataBaseFormat;
+// Set by the database reader when a cross-section's stored id differed from its position.
+extern int g_CrossSectionIdsRenumbered;

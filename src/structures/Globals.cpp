@@ -5,3 +5,7 @@ float g_MinPitFreeboard;
 float g_DefaultSagBlockingFactor;
 float g_DefaultOnGradeBlockingFactor;
 int g_LegacyBlockingFile;
+
+std::vector<std::unique_ptr<CPitFamily>> g_PitFamilyList;
+std::vector<std::unique_ptr<CPitSize>> g_OldPitTypeList;
+int g_PitDataFormat = 1;

@@ -2,8 +2,13 @@
 
 #include "NetworkGenerator.h"
 
+#include "conveyance/CrossSection.h"
+#include "conveyance/Globals.h"
+#include "conveyance/PipeType.h"
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "platform/Text.h"
+#include "structures/Globals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +31,10 @@ void PrintUsage(std::FILE* out)
                "  network-write <elements> <file>    write the network section of a generated network\n"
                "  network-read <file>                read a network section and tell what it holds\n"
                "  network-roundtrip <elements>       write a generated network, read it back, write it\n"
-               "                                     again and compare the two sections byte for byte\n",
+               "                                     again and compare the two sections byte for byte\n"
+               "  db-print <file.db1>                read a database file and print its pipe types, pit\n"
+               "                                     families and overflow cross-sections\n"
+               "  db-write <in.db1> <out.db1>        read a database file and write it in the newest format\n",
                out);
 }
 
@@ -124,6 +132,67 @@ int NetworkRoundTrip(const char* countText)
     return 0;
 }
 
+std::string Points(const std::vector<float>& x, const std::vector<float>& y)
+{
+    std::string text;
+    for (std::size_t i = 0; i < x.size(); ++i) text += Format(" (%g, %g)", static_cast<double>(x[i]), static_cast<double>(y[i]));
+    return text;
+}
+
+int DataBasePrint(const std::string& path)
+{
+    if (!g_PipeTypeList.LoadDataBase(path)) {
+        std::fprintf(stderr, "pvx: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    std::string out = Format("format: %d\ntitle: %s\npit data format: %d\npipe types: %d\n", g_DataBaseFormat,
+                             g_PipeTypeList.m_Title.c_str(), g_PitDataFormat, g_PipeTypeList.GetTypeCount());
+    for (const auto& type : g_PipeTypeList.m_Types) {
+        out += Format("type \"%s\" shape %d k %g n %g C %g cover %g sizes %d\n", type->m_Name.c_str(), type->m_Shape,
+                      static_cast<double>(type->m_k), static_cast<double>(type->m_n), static_cast<double>(type->m_C),
+                      static_cast<double>(type->m_MinCover), type->GetSizeCount());
+        for (const auto& size : type->m_Sizes) {
+            out += Format("  size \"%s\" diameter %g width %g height %g wall %g slope %g trench \"%s\" excluded %d\n",
+                          size->m_NominalSize.c_str(), static_cast<double>(size->m_InternalDiameter),
+                          static_cast<double>(size->m_Width), static_cast<double>(size->m_Height),
+                          static_cast<double>(size->m_WallThickness), static_cast<double>(size->m_MinSlope),
+                          size->m_TrenchWidth.c_str(), size->m_ExcludedFromDesign);
+        }
+    }
+    if (g_PitDataFormat <= 0) {
+        out += Format("old pit types: %zu\n", g_OldPitTypeList.size());
+        for (const auto& pit : g_OldPitTypeList) out += Format("  pit \"%s\"\n", pit->m_Name.c_str());
+    } else {
+        out += Format("pit families: %zu\n", g_PitFamilyList.size());
+        for (const auto& family : g_PitFamilyList) {
+            out += Format("family \"%s\" sizes %d\n", family->m_Name.c_str(), family->GetSizeCount());
+            for (const auto& pit : family->m_Sizes) {
+                out += Format("  size \"%s\" on-grade%s\n    sag%s\n", pit->m_Name.c_str(),
+                              Points(pit->m_OnGradeFlow, pit->m_OnGradeCaptured).c_str(),
+                              Points(pit->m_SagDepth, pit->m_SagCapacity).c_str());
+            }
+        }
+    }
+    out += Format("cross-sections: %zu\n", g_OverflowCrossSectionList.size());
+    for (const auto& section : g_OverflowCrossSectionList) {
+        out += Format("section %d \"%s\" points%s\n", section->m_Id, section->m_Name.c_str(),
+                      Points(section->m_UserX, section->m_UserRL).c_str());
+    }
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+int DataBaseWrite(const std::string& in, const std::string& out)
+{
+    if (!g_PipeTypeList.LoadDataBase(in)) {
+        std::fprintf(stderr, "pvx: cannot open %s\n", in.c_str());
+        return 1;
+    }
+    if (!g_PipeTypeList.SaveDataBase(out)) return 1;
+    std::printf("written: %s\n", out.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,11 +206,14 @@ int main(int argc, char** argv)
         if (command == "network-write" && argc == 4) return NetworkWrite(argv[2], argv[3]);
         if (command == "network-read" && argc == 3) return NetworkRead(argv[2]);
         if (command == "network-roundtrip" && argc == 3) return NetworkRoundTrip(argv[2]);
+        if (command == "db-print" && argc == 3) return DataBasePrint(argv[2]);
+        if (command == "db-write" && argc == 4) return DataBaseWrite(argv[2], argv[3]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pvx: %s\n", e.what());
         return 1;
     }
-    if (command == "network-write" || command == "network-read" || command == "network-roundtrip") {
+    if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
+        command == "db-print" || command == "db-write") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

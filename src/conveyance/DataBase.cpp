@@ -1,0 +1,314 @@
+// The database block (pipe types, pit data, overflow cross-sections), database files, the
+// connection-data text and the database import.
+
+#include "app/Globals.h"
+#include "conveyance/CrossSection.h"
+#include "conveyance/Globals.h"
+#include "conveyance/PipeType.h"
+#include "platform/Archive.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "structures/Globals.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// The smallest stored sizes of the records, used to refuse counts the remaining bytes cannot hold.
+constexpr std::size_t kMinTypeBytes = 1 + 4 + 2;
+constexpr std::size_t kMinSizeBytes = 1 + 4;
+constexpr std::size_t kMinPitSizeBytes = 1 + 1 + 7 * 4;
+constexpr std::size_t kMinFamilyBytes = 1 + 4;
+constexpr std::size_t kMinSectionBytes = 4 + 4 * 4 + 8 + 4 + 1 + 4;
+
+void WritePitSize(CArchive& ar, const CPitSize& size, bool withTables)
+{
+    ar << size.m_Name << size.m_Comment;
+    ar << size.m_CAP1 << size.m_CAP2 << size.m_CAP3 << size.m_CAP4 << size.m_VCAP1 << size.m_VCAP2 << size.m_VCAP3;
+    if (!withTables) return;
+    ar << static_cast<std::int32_t>(size.m_OnGradeFlow.size());
+    for (std::size_t i = 0; i < size.m_OnGradeFlow.size(); ++i) ar << size.m_OnGradeFlow[i] << size.m_OnGradeCaptured[i];
+    ar << static_cast<std::int32_t>(size.m_SagDepth.size());
+    for (std::size_t i = 0; i < size.m_SagDepth.size(); ++i) ar << size.m_SagDepth[i] << size.m_SagCapacity[i];
+}
+
+std::int32_t ReadCountInt(CArchive& ar, std::size_t minBytesPerItem, const char* what)
+{
+    const std::int32_t count = ar.ReadInt();
+    if (count < 0) ar.ThrowError(CArchiveException::generic, Format("a negative %s count", what));
+    ar.CheckCount(static_cast<std::uint64_t>(count), minBytesPerItem);
+    return count;
+}
+
+void ReadTable(CArchive& ar, std::vector<float>& x, std::vector<float>& y)
+{
+    const std::int32_t count = ReadCountInt(ar, 8, "table point");
+    x.assign(static_cast<std::size_t>(count), 0.0f);
+    y.assign(static_cast<std::size_t>(count), 0.0f);
+    for (std::size_t i = 0; i < x.size(); ++i) ar >> x[i] >> y[i];
+}
+
+std::unique_ptr<CPitSize> ReadPitSize(CArchive& ar, bool withTables)
+{
+    auto size = std::make_unique<CPitSize>();
+    ar >> size->m_Name >> size->m_Comment;
+    ar >> size->m_CAP1 >> size->m_CAP2 >> size->m_CAP3 >> size->m_CAP4 >> size->m_VCAP1 >> size->m_VCAP2 >>
+        size->m_VCAP3;
+    if (withTables) {
+        ReadTable(ar, size->m_OnGradeFlow, size->m_OnGradeCaptured);
+        ReadTable(ar, size->m_SagDepth, size->m_SagCapacity);
+        if (!size->m_SagDepth.empty() && size->m_SagDepth.front() == 0.0f) size->m_SagCapacity.front() = 0.0f;
+    }
+    return size;
+}
+
+CPitFamilyList ReadPitFamilies(CArchive& ar)
+{
+    CPitFamilyList families;
+    const std::int32_t familyCount = ReadCountInt(ar, kMinFamilyBytes, "pit family");
+    for (std::int32_t f = 0; f < familyCount; ++f) {
+        auto family = std::make_unique<CPitFamily>();
+        ar >> family->m_Name;
+        const std::int32_t sizeCount = ReadCountInt(ar, kMinPitSizeBytes + 8, "pit size");
+        for (std::int32_t s = 0; s < sizeCount; ++s) family->AppendSize(ReadPitSize(ar, true));
+        families.push_back(std::move(family));
+    }
+    return families;
+}
+
+void CheckWordCount(CArchive& ar, std::size_t count, const char* what)
+{
+    if (count > std::numeric_limits<std::uint16_t>::max()) {
+        ar.ThrowError(CArchiveException::generic,
+                      Format("%zu %s are more than a database file can hold (65535)", count, what));
+    }
+}
+
+} // namespace
+
+void CPipeTypeList::SerializeDataBase(CArchive& ar, CPitFamilyList* pitFamilies, CCrossSectionList* sections)
+{
+    g_SerializingProjectFile = 0;
+
+    if (ar.IsStoring()) {
+        CheckWordCount(ar, m_Types.size(), "pipe types");
+        for (const auto& type : m_Types) CheckWordCount(ar, type->m_Sizes.size(), "sizes of one pipe type");
+        g_DataBaseFormat = kDataBaseFormat;
+        ar << static_cast<std::uint16_t>(kDataBaseFormat) << static_cast<std::uint16_t>(m_Types.size());
+        ar << static_cast<std::int32_t>(g_PitDataFormat) << m_Title;
+        for (const auto& type : m_Types) {
+            ar << type->m_Name << type->m_k << type->m_n << static_cast<std::uint16_t>(type->m_Sizes.size())
+               << type->m_C << type->m_MinCover << static_cast<std::int32_t>(type->m_Shape);
+            for (const auto& size : type->m_Sizes) {
+                ar << size->m_NominalSize << size->m_InternalDiameter << size->m_Spare << size->m_WallThickness
+                   << size->m_Width << size->m_Height << static_cast<std::int32_t>(size->m_ExcludedFromDesign)
+                   << size->m_MinSlope << size->m_TrenchWidth;
+            }
+        }
+        if (g_PitDataFormat <= 0) {
+            ar << static_cast<std::int32_t>(g_OldPitTypeList.size());
+            for (const auto& size : g_OldPitTypeList) WritePitSize(ar, *size, false);
+        } else {
+            ar << static_cast<std::int32_t>(g_PitFamilyList.size());
+            for (const auto& family : g_PitFamilyList) {
+                ar << family->m_Name << static_cast<std::int32_t>(family->m_Sizes.size());
+                for (const auto& size : family->m_Sizes) WritePitSize(ar, *size, true);
+            }
+        }
+        ar << static_cast<std::int32_t>(g_OverflowCrossSectionList.size());
+        for (const auto& section : g_OverflowCrossSectionList) section->Serialize(ar);
+        return;
+    }
+
+    // Reading: everything goes into new lists first, so a damaged block changes nothing.
+    const int previousFormat = g_DataBaseFormat;
+    try {
+        const int format = ar.ReadWord();
+        if (format < 1 || format > kDataBaseFormat) {
+            ar.ThrowError(CArchiveException::generic,
+                          Format("database format %d is not one this program reads (1 to %d)", format,
+                                 kDataBaseFormat));
+        }
+        g_DataBaseFormat = format;
+        const int typeCount = ar.ReadWord();
+        ar.CheckCount(static_cast<std::uint64_t>(typeCount), kMinTypeBytes);
+        const int pitDataFormat = format < 14 ? 0 : ar.ReadInt();
+        std::string title = m_Title;
+        if (format >= 4) ar >> title;
+
+        CPipeTypeList types;
+        for (int t = 0; t < typeCount; ++t) {
+            auto type = std::make_unique<CPipeType>();
+            ar >> type->m_Name >> type->m_k;
+            if (format >= 2 && format <= 4) (void)ar.ReadFloat();
+            type->m_n = format >= 5 ? ar.ReadFloat() : 0.012f;
+            const int sizeCount = ar.ReadWord();
+            type->m_C = format >= 6 ? ar.ReadFloat() : 80.0f;
+            type->m_MinCover = format >= 7 ? ar.ReadFloat() : 0.6f;
+            type->m_Shape = format >= 10 ? ar.ReadInt() : 0;
+            if (type->m_n < 0.005f || type->m_n > 0.2f) type->m_n = 0.016f;
+            ar.CheckCount(static_cast<std::uint64_t>(sizeCount), kMinSizeBytes);
+            for (int s = 0; s < sizeCount; ++s) {
+                auto size = std::make_unique<CPipeSize>();
+                ar >> size->m_NominalSize >> size->m_InternalDiameter;
+                if (format >= 3) ar >> size->m_Spare;
+                if (format >= 8) ar >> size->m_WallThickness;
+                if (format >= 10) ar >> size->m_Width >> size->m_Height;
+                if (format >= 11) size->m_ExcludedFromDesign = ar.ReadInt();
+                size->m_MinSlope = format >= 18 ? ar.ReadFloat() : g_MinPipeSlope;
+                if (format >= 19) ar >> size->m_TrenchWidth;
+                else size->m_TrenchWidth = Format("%g", static_cast<double>(type->DefaultTrenchWidth(*size)));
+                type->m_Sizes.push_back(std::move(size));
+            }
+            types.m_Types.push_back(std::move(type));
+        }
+
+        // Pit data.
+        bool replaceFamilies = false;
+        bool replaceOldPits = false;
+        CPitFamilyList families;
+        CPitSizeList oldPits;
+        if (format == 14 && pitDataFormat == 0) {
+            (void)ReadPitFamilies(ar);
+        } else if (pitDataFormat <= 0) {
+            if (format >= 9) {
+                const std::int32_t count = ReadCountInt(ar, kMinPitSizeBytes, "pit type");
+                for (std::int32_t i = 0; i < count; ++i) oldPits.push_back(ReadPitSize(ar, false));
+                replaceOldPits = true;
+            }
+        } else {
+            families = ReadPitFamilies(ar);
+            replaceFamilies = true;
+        }
+
+        // Overflow cross-sections, renumbered by position.
+        CCrossSectionList newSections;
+        bool renumbered = false;
+        if (format >= 12) {
+            const std::int32_t count = ReadCountInt(ar, kMinSectionBytes, "cross-section");
+            for (std::int32_t i = 0; i < count; ++i) {
+                auto section = std::make_unique<CCrossSection>();
+                section->Serialize(ar);
+                if (section->m_Id != i) {
+                    section->m_Id = i;
+                    renumbered = true;
+                }
+                newSections.push_back(std::move(section));
+            }
+        }
+
+        // The whole block was read: put it in place.
+        m_Types = std::move(types.m_Types);
+        m_Title = title;
+        g_PitDataFormat = pitDataFormat;
+        if (replaceOldPits) g_OldPitTypeList = std::move(oldPits);
+        if (replaceFamilies) *(pitFamilies ? pitFamilies : &g_PitFamilyList) = std::move(families);
+        if (format >= 12) {
+            *(sections ? sections : &g_OverflowCrossSectionList) = std::move(newSections);
+            g_CrossSectionIdsRenumbered = renumbered ? 1 : 0;
+        }
+    } catch (...) {
+        g_DataBaseFormat = previousFormat;
+        throw;
+    }
+}
+
+bool CPipeTypeList::LoadDataBase(const std::string& path)
+{
+    CArchive ar(CArchive::load);
+    if (!ar.LoadFromFile(path)) {
+        RemoveAll();
+        return false;
+    }
+    SerializeDataBase(ar);
+    return true;
+}
+
+namespace {
+
+bool ContainsNoCase(const std::string& text, const std::string& part)
+{
+    return ToLowerAscii(text).find(ToLowerAscii(part)) != std::string::npos;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+} // namespace
+
+bool CPipeTypeList::SaveDataBase(const std::string& path)
+{
+    CArchive ar(CArchive::store, path);
+    try {
+        SerializeDataBase(ar);
+    } catch (const CArchiveException& e) {
+        AfxMessageBox(Format("%s cannot be written: %s.", path.c_str(), e.GetDetail().c_str()));
+        return false;
+    }
+    if (!ar.Close()) {
+        AfxMessageBox(Format("ERROR: PLUVIX needs to write to %s.  You do not have write permission for this file.  "
+                             "If you cannot set write permissions, ask your System Administratot to do it for you.",
+                             path.c_str()));
+        return false;
+    }
+    if (ContainsNoCase(path, "Pluvix.DB1") || path.find("PluvixUS.DB1") != std::string::npos) {
+        return WriteConnectionDataFile(FolderOf(g_DefaultDataBasePath) + "/Pluvix Connection Data.txt");
+    }
+    return true;
+}
+
+bool CPipeTypeList::WriteConnectionDataFile(const std::string& path)
+{
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox("This file contains pit data in the old format.  It cannot be exported to 12D.  You may need to "
+                      "set up a new DB1 file, or else use PLUVIX.DB1 supplied with the latest version of Pluvix.");
+        return false;
+    }
+    std::string text = "CHANNEL DATA\r\n";
+    for (const auto& section : g_OverflowCrossSectionList) text += section->m_Name + "\r\n";
+    text += "PIT DATA\r\n";
+    for (const auto& family : g_PitFamilyList) {
+        text += family->m_Name;
+        for (const auto& size : family->m_Sizes) text += "\t" + size->m_Name;
+        text += "\r\n";
+    }
+    text += "PIPE DATA\r\n";
+    for (const auto& type : m_Types) {
+        text += type->m_Name;
+        for (const auto& size : type->m_Sizes) text += "\t" + size->m_NominalSize;
+        text += "\r\n";
+    }
+    CTextFileWriter writer;
+    if (!writer.Open(path)) return false;
+    writer.WriteRaw(Utf8ToWindows1252(text));
+    return writer.Close();
+}
+
+void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoice)
+{
+    CPipeTypeList types;
+    CPitFamilyList families;
+    CCrossSectionList sections;
+    types.SerializeDataBase(ar, &families, &sections);
+
+    g_PipeTypeList.ImportTypes(types, pipeChoice);
+
+    if (pitChoice != kImportIgnore) {
+        if (pitChoice == kImportReplace) g_PitFamilyList.clear();
+        for (auto& family : families) g_PitFamilyList.push_back(std::move(family));
+    }
+    if (sectionChoice != kImportIgnore) {
+        if (sectionChoice == kImportReplace) g_OverflowCrossSectionList.clear();
+        // Appended sections take ids after the existing ones, so routes keep their sections.
+        int nextId = 0;
+        for (const auto& section : g_OverflowCrossSectionList) nextId = std::max(nextId, section->m_Id + 1);
+        for (auto& section : sections) {
+            section->m_Id = nextId++;
+            g_OverflowCrossSectionList.push_back(std::move(section));
+        }
+    }
+}
