@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/Numeric.h"
 #include "conveyance/Globals.h"
+#include "conveyance/PipeType.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "platform/Archive.h"
@@ -225,8 +226,20 @@ CPipe::Roughness CPipe::GetRoughness() const
         roughness.k = m_RoughnessK;
         roughness.n = m_ManningN;
         roughness.c = m_AlternativeCoefficient;
+    } else if (const CPipeType* type = GetPipeType()) {
+        roughness.k = type->m_k;
+        roughness.n = type->m_n;
+        roughness.c = type->m_C;
     }
     return roughness;
+}
+
+CPipeType* CPipe::GetPipeType() const
+{
+    // The list's own look-up gives its first type for any index below 1; a pipe without a type has
+    // none, and an index from a damaged file names none either.
+    if (m_TypeIndex < 0 || m_TypeIndex >= g_PipeTypeList.GetTypeCount()) return nullptr;
+    return g_PipeTypeList.GetPipeType(m_TypeIndex);
 }
 
 int CPipe::BarrelDivisor() const { return std::max(1, m_Barrels); }
@@ -367,7 +380,12 @@ float CPipe::ComputeCapacityWithLosses(float slope, float roughnessK)
         formula = 0;
         roughness.k = roughnessK;
     }
-    const double diameter = HydraulicDiameter();
+    double diameter = HydraulicDiameter();
+    // A circular pipe not yet given a size is taken at its type's first size.
+    if (m_Shape == kShapeCircular && m_SizeIndex < 0) {
+        const CPipeType* type = GetPipeType();
+        if (const CPipeSize* first = type ? type->GetSize(0) : nullptr) diameter = first->m_InternalDiameter;
+    }
     const double dm = diameter / 1000.0;
     const double n = m_Barrels;
     const double length = m_Length;

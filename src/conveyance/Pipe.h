@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class CPipeType;
+
 class CPipe : public CConveyance {
     DECLARE_SERIAL(CPipe)
 
@@ -104,6 +106,8 @@ public:
         float c = 0.0f;   // the third formula's coefficient
     };
     Roughness GetRoughness() const;
+    // The pipe's type in g_PipeTypeList; null when the pipe has none or its index is outside the list.
+    CPipeType* GetPipeType() const;
 
     int GetSurveyPointCount() const { return static_cast<int>(m_SurveyChainages.size()); }
     int GetServiceCount() const { return static_cast<int>(m_ServiceChainages.size()); }

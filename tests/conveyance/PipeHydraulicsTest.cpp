@@ -8,10 +8,12 @@
 #include "app/ProjectGlobals.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/PipeType.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -284,6 +286,45 @@ TEST_F(PipeHydraulics, StoredWaterSurfaceAndPeakVelocity)
     EXPECT_NEAR(pipe.GetPeakVelocity(-1), 0.2 / (3.14159 * 0.09 / 2.0), 1e-3);
     EXPECT_EQ(pipe.GetPeakVelocity(0), 0.0f);
     EXPECT_EQ(pipe.GetPeakVelocity(7), 0.0f);
+}
+
+TEST_F(PipeHydraulics, RoughnessAndSizeComeFromThePipeType)
+{
+    auto type = std::make_unique<CPipeType>();
+    type->m_k = 0.6f;
+    type->m_n = 0.013f;
+    type->m_C = 60.0f;
+    auto size = std::make_unique<CPipeSize>();
+    size->m_InternalDiameter = 375.0f;
+    type->AppendSize(size);
+    g_PipeTypeList.AppendType(std::make_unique<CPipeType>());
+    g_PipeTypeList.AppendType(std::move(type));
+
+    struct Case {
+        int typeIndex;
+        int sizeIndex;
+        double capacity;   // m³/s at 1 % by Colebrook-White
+    };
+    const Case cases[] = {
+        {1, 0, 0.199822},    // the type's k
+        {1, -1, 0.199822},   // no size yet: the type's first size
+        {2, 0, 0.0},         // an index outside the data base gives no roughness and no size
+        {-1, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeIndex);
+        CPipe pipe(false);
+        MakeCircular(pipe, c.sizeIndex < 0 ? 0.0f : 375.0f, 50.0f, 10.5f, 10.0f);
+        pipe.m_OwnRoughness = 0;
+        pipe.m_RoughnessK = 5.0f;   // not used without own roughness
+        pipe.m_TypeIndex = c.typeIndex;
+        pipe.m_SizeIndex = c.sizeIndex;
+        if (c.capacity > 0.0)
+            EXPECT_NEAR(pipe.ComputeCapacityWithLosses(0.01f, 0.0f), c.capacity, c.capacity * 2e-4);
+        else
+            EXPECT_EQ(pipe.GetRoughness().k, 0.0f);
+    }
+    g_PipeTypeList.RemoveAll();
 }
 
 } // namespace
