@@ -147,7 +147,8 @@ void CPipe::WritePipePart(CArchive& ar)
     ar << m_UpstreamChainage << m_DownstreamChainage;
     ar << static_cast<std::int32_t>(GetSurveyPointCount()) << static_cast<std::int32_t>(GetServiceCount());
     for (int i = 0; i < GetSurveyPointCount(); ++i) ar << m_SurveyChainages[i] << m_SurveyLevels[i];
-    for (int i = 0; i < GetServiceCount(); ++i) ar << m_ServiceChainages[i] << m_ServiceLevels[i] << m_ServiceHeights[i];
+    for (int i = 0; i < GetServiceCount(); ++i)
+        ar << m_ServiceChainages[i] << m_ServiceLevels[i] << m_ServiceHeights[i];
     ar << m_WallThickness << m_Barrels << m_NonReturnValve << m_OscillationFlag;
 }
 
@@ -613,7 +614,8 @@ float CPipe::GetPeakVelocity(int stormIndex)
 float CPipe::EstimateStoredVolume() const
 {
     const double length = m_Length;
-    const double slope = length > 0.0 ? std::fabs((static_cast<double>(m_UpstreamInvert) - m_DownstreamInvert) / length) : 0.0;
+    const double fall = static_cast<double>(m_UpstreamInvert) - m_DownstreamInvert;
+    const double slope = length > 0.0 ? std::fabs(fall / length) : 0.0;
     const double height = m_Shape == kShapeRectangular ? m_Height : m_Diameter / 1000.0;
     const double wet = slope <= 0.0001 ? std::min(length, 100.0) : std::min(length, height / slope);
     const double width = m_Shape == kShapeRectangular ? static_cast<double>(m_Width) : 0.625 * height;

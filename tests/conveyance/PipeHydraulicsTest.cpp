@@ -117,6 +117,39 @@ TEST_F(PipeHydraulics, ColebrookWhiteFrictionLossMatchesTheCapacityItCameFrom)
     EXPECT_NEAR(pipe.ComputeFrictionLossCoefficient(0.199822f) * velocityHead, 0.5, 0.5 * 0.03);
 }
 
+TEST_F(PipeHydraulics, FrictionLossByManningAndTheCoefficientFormula)
+{
+    // 0.3 m³/s in an existing 450 mm pipe 80 m long, and in a 0.9 x 0.6 box: V = 1.88628 m/s and
+    // 0.555556 m/s; R = 0.1125 m and 0.18 m.
+    struct Case {
+        int formula;
+        bool box;
+        double loss;   // m
+    };
+    const Case cases[] = {
+        {1, false, 80.0 * std::pow(0.013 * 1.88628 / std::pow(0.1125, 2.0 / 3.0), 2.0)},
+        {2, false, 80.0 * 1.88628 * 1.88628 / (3600.0 * 0.1125)},
+        {1, true, 80.0 * std::pow(0.013 * 0.555556 / std::pow(0.18, 2.0 / 3.0), 2.0)},
+        {2, true, 80.0 * 0.555556 * 0.555556 / (3600.0 * 0.18)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula * 10 + c.box);
+        g_FrictionFormula = c.formula;
+        CPipe pipe(false);
+        if (c.box)
+            MakeRectangular(pipe, 0.9f, 0.6f, 80.0f, 10.8f, 10.0f);
+        else
+            MakeCircular(pipe, 450.0f, 80.0f, 10.8f, 10.0f);
+        pipe.m_Status = CPipe::kStatusExisting;
+        EXPECT_NEAR(pipe.ComputeFrictionLoss(0.3f), c.loss, c.loss * 5e-4);
+        if (!c.box) {
+            // The same loss as a multiple of the velocity head.
+            const double velocityHead = 1.88628 * 1.88628 / 19.6;
+            EXPECT_NEAR(pipe.ComputeFrictionLossCoefficient(0.3f) * velocityHead, c.loss, c.loss * 5e-4);
+        }
+    }
+}
+
 TEST_F(PipeHydraulics, PartFullDepthAndFlowOfACircularPipe)
 {
     CPipe pipe(false);
