@@ -49,8 +49,10 @@ double RaftsStorageCoefficient(double areaKm2, double pavedPercentage, double sl
     static const double kRoughness[] = {0.01, 0.015, 0.025, 0.1};
     static const double kRoughnessFactor[] = {0.4, 0.5, 1.0, 3.0};
     if (!(slopePercent > 0.0) || !(areaKm2 > 0.0)) return 0.0;
-    const double u = InterpolateTableDouble(pavedPercentage, kPaved, kUrbanisation, 4);
-    const double factor = InterpolateTableDouble(manningsN, kRoughness, kRoughnessFactor, 4);
+    // Outside the tables the end values hold.
+    const double u = InterpolateTableDouble(std::clamp(pavedPercentage, kPaved[0], kPaved[3]), kPaved, kUrbanisation, 4);
+    const double factor =
+        InterpolateTableDouble(std::clamp(manningsN, kRoughness[0], kRoughness[3]), kRoughness, kRoughnessFactor, 4);
     return 0.285 * std::pow(areaKm2, 0.52) * std::pow(1.0 + u, -1.97) * std::pow(slopePercent, -0.5) * factor;
 }
 
