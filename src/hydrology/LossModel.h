@@ -162,6 +162,16 @@ public:
     std::string m_ReservedText;
 };
 
+// The soil values that the Okrim model derives for one storm's antecedent moisture condition; they
+// belong to that storm's computation.
+struct OkrimSoilParameters {
+    double m_F0 = 0.0;               // Horton initial infiltration rate (mm/h)
+    double m_Fc = 0.0;               // final infiltration rate (mm/h)
+    double m_K = 0.0;                // decay constant (per hour)
+    double m_InitialDepth = 0.0;     // infiltrated depth above the final rate at the start (mm)
+    double m_Capacity = 0.0;         // infiltration capacity at the start (mm/h)
+};
+
 // The Horton / Okrim model (type 1) and the Extended Rational Method (type 0).
 class COkrimLossModel : public CLossModel {
     DECLARE_SERIAL(COkrimLossModel)
@@ -169,6 +179,15 @@ class COkrimLossModel : public CLossModel {
 public:
     COkrimLossModel() { m_Type = 1; }
     void Serialize(CArchive& ar) override;
+
+    void ComputeRunoffHydrograph(CRunoffCatchment& catchment, float* total, float* second, int n) const override;
+    // The soil values for an antecedent moisture condition. The soil type is held to the table's 1 to
+    // 4 and the AMC to 1 to 4.
+    OkrimSoilParameters ComputeSoilParameters(float amc) const;
+    // The grassed part of the Okrim model: a cascade of surface cells with Horton infiltration and
+    // depression storage. Writes out[0 .. n].
+    void RoutePerviousArea(double area, float timeOfConcentration, float* out, const float* excess, int n, float lag,
+                           float step, float amc) const;
 
     int m_SoilSource = 0;        // 0 standard soil type, 1 user soil parameters
     float m_SoilType = 3.0f;     // 1 to 4, fractions interpolate

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 std::unique_ptr<float[]> AllocateRunoffArray(int count)
@@ -117,7 +118,8 @@ void ComputeLossRunoff(const CLossModel& model, CRunoffCatchment& catchment, flo
 
 } // namespace
 
-void CLossModel::ComputeRunoffHydrograph(CRunoffCatchment& catchment, float* total, float* second, int n) const
+void ComputeCoarsened(CRunoffCatchment& catchment, float* total, float* second, int n,
+                      const std::function<void(float*, float*, int, float)>& compute)
 {
     if (n <= 0) return;
     const float step = catchment.GetStorm().m_ComputationStep;
@@ -126,15 +128,14 @@ void CLossModel::ComputeRunoffHydrograph(CRunoffCatchment& catchment, float* tot
     if (step < 0.1f) factor = static_cast<int>(0.1 / static_cast<double>(step) + 0.0001);
     const int coarseCount = factor > 1 ? n / factor : 0;
     if (factor <= 1 || coarseCount < 1) {
-        ComputeLossRunoff(*this, catchment, total, second, n, step);
+        compute(total, second, n, step);
         return;
     }
 
     // Steps below 0.1 minute run coarser and are interpolated back.
     std::unique_ptr<float[]> coarseTotal = AllocateRunoffArray(coarseCount + 1);
     std::unique_ptr<float[]> coarseSecond = AllocateRunoffArray(coarseCount + 1);
-    ComputeLossRunoff(*this, catchment, coarseTotal.get(), coarseSecond.get(), coarseCount,
-                      static_cast<float>(factor) * step);
+    compute(coarseTotal.get(), coarseSecond.get(), coarseCount, static_cast<float>(factor) * step);
     for (float* fine : {total, second}) {
         const float* coarse = fine == total ? coarseTotal.get() : coarseSecond.get();
         for (int k = 0; k + 1 < coarseCount; ++k) {
@@ -144,6 +145,13 @@ void CLossModel::ComputeRunoffHydrograph(CRunoffCatchment& catchment, float* tot
         }
         fine[factor * (coarseCount - 1)] = coarse[coarseCount - 1];
     }
+}
+
+void CLossModel::ComputeRunoffHydrograph(CRunoffCatchment& catchment, float* total, float* second, int n) const
+{
+    ComputeCoarsened(catchment, total, second, n, [&](float* t, float* s, int count, float step) {
+        ComputeLossRunoff(*this, catchment, t, s, count, step);
+    });
 }
 
 bool CLossModel::ApplyInitialLoss(float* rain, int n, int kind, CRunoffCatchment& catchment, float step) const
@@ -237,11 +245,11 @@ void CLossModel::ApplyContinuingLoss(float* excess, int n, int kind, float step,
     float coefficient = kind == kGrassedArea ? catchment.GetPerviousC() : catchment.GetImperviousC();
     // Nothing sets a coefficient for the runoff-coefficient model: one never set leaves the excess whole.
     if (m_Type == 3 && coefficient < 0.0f) coefficient = 1.0f;
-    if (m_ExtendedRationalProcedure > 0) {
-        for (int i = 0; i < count; ++i) excess[i] = coefficient * excess[i];
-    } else {
-        storm.GetMaxWindowIntensity(-1.0f);
-    }
+    // Every path applies its coefficient exactly once; the "Original" procedure (and every model of
+    // older files) also keeps the storm's mean intensity over its whole duration in the storm, which is
+    // the computation's own.
+    for (int i = 0; i < count; ++i) excess[i] = coefficient * excess[i];
+    if (m_ExtendedRationalProcedure <= 0) storm.GetMaxWindowIntensity(-1.0f);
 }
 
 void CLossModel::RouteExcessToHydrograph(CRunoffCatchment& catchment, float* out, float* excess, int n, float step,

@@ -147,7 +147,7 @@ TEST_F(RunoffTest, ContinuingLossNeverNegativeAndOnlyOverTheStorm)
     EXPECT_EQ((std::vector<float>{0.0f, 7.5f, 2.0f, 2.0f}), excess);
 }
 
-TEST_F(RunoffTest, RunoffCoefficientAppliedOnceOrLeftWholeForTheOriginalProcedure)
+TEST_F(RunoffTest, RunoffCoefficientAppliedOnceByEveryProcedure)
 {
     CLossModel model("RM", 4);
     m_Catchment.m_ImperviousC = 0.9f;
@@ -157,14 +157,19 @@ TEST_F(RunoffTest, RunoffCoefficientAppliedOnceOrLeftWholeForTheOriginalProcedur
     EXPECT_EQ((std::vector<float>{9.0f, 9.0f}), excess);
     model.ApplyContinuingLoss(excess.data(), 2, kGrassedArea, 5.0f, m_Catchment);
     EXPECT_FLOAT_EQ(2.7f, excess[0]);
+    // The "Original" procedure applies it as well, and keeps the storm's mean intensity.
     model.m_ExtendedRationalProcedure = 0;
+    m_Catchment.m_Storm.m_Pattern.assign(m_Catchment.m_Storm.m_Pattern.size(), 12.0f);
+    excess = {10.0f, 10.0f};
     model.ApplyContinuingLoss(excess.data(), 2, kGrassedArea, 5.0f, m_Catchment);
-    EXPECT_FLOAT_EQ(2.7f, excess[0]);
+    EXPECT_FLOAT_EQ(3.0f, excess[0]);
+    EXPECT_FLOAT_EQ(12.0f, m_Catchment.m_Storm.m_AverageIntensity);
+    excess = {9.0f, 9.0f};
     // The runoff-coefficient model without a coefficient set leaves the excess whole, not negative.
     CRunoffLossModel runoff;
     m_Catchment.m_ImperviousC = -1.0f;
     runoff.ApplyContinuingLoss(excess.data(), 2, kPavedArea, 5.0f, m_Catchment);
-    EXPECT_FLOAT_EQ(2.7f, excess[0]);
+    EXPECT_FLOAT_EQ(9.0f, excess[0]);
 }
 
 TEST_F(RunoffTest, TimeAreaRouting)
@@ -333,6 +338,12 @@ TEST(RunoffThreads, OneAndEightThreadsGiveTheSameHydrographs)
     ilcl->m_PerviousInitialLoss = "15";
     ilcl->m_PerviousContinuingLoss = "2.5";
     models.push_back(std::move(ilcl));
+    for (int type : {0, 1}) {
+        auto okrim = std::make_unique<COkrimLossModel>();
+        okrim->m_Type = type;
+        okrim->m_SecondInitialLoss = "5";
+        models.push_back(std::move(okrim));
+    }
     for (int type : {6, 7, 8}) {
         auto routing = std::make_unique<CEmulationLossModel>();
         routing->m_Type = type;
@@ -350,10 +361,11 @@ TEST(RunoffThreads, OneAndEightThreadsGiveTheSameHydrographs)
         catchment.m_Tc = 7.0f;
         catchment.m_Storm.m_ComputationStep = 1.0f;
         catchment.m_Storm.m_Duration = 60.0f;
+        catchment.m_Storm.m_Amc = 1.0f + static_cast<float>(storm % 4);
         for (int i = 0; i < 60; ++i) catchment.m_Rain.push_back(static_cast<float>((i * 7 + storm) % 23) * 4.0f);
-        std::vector<float> second(n);
+        std::vector<float> second(n + 1);
         for (const auto& model : models) {
-            std::vector<float> part(n);
+            std::vector<float> part(n + 1);
             model->ComputeRunoffHydrograph(catchment, part.data(), second.data(), n);
             for (int i = 0; i < n; ++i) total[i] += part[i];
         }
