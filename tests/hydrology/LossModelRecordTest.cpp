@@ -185,6 +185,39 @@ TEST(LossModelRecord, OlderBaseRecords)
     }
 }
 
+TEST(LossModelRecord, LaterThresholdsOfTheBaseRecord)
+{
+    struct Case {
+        const char* version;
+        bool reservedReals;   // items 13-18, after 2004.1
+        bool reservedReal;    // item 29, after 2004.02
+        bool procedure;       // item 30, after 2007.16
+        bool overlandFlow;    // item 31, after 2015.09
+    };
+    const Case cases[] = {
+        {"2004.02", false, false, false, false}, {"2004.05", false, true, false, false},
+        {"2004.11", true, true, false, false},   {"2015.09", true, true, true, false},
+        {"2015.1", true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        Bytes bytes;
+        bytes.Text("M").Int(4).Floats(10, 1.0f);
+        if (c.reservedReals) bytes.Floats(6, 7.0f);
+        bytes.Float(0).Text("30").Text("").Text("").Text("").Text("").Int(0).Int(2).Text("0.3").Text("0.8");
+        if (c.reservedReal) bytes.Float(0.5f);
+        if (c.procedure) bytes.Int(2);
+        if (c.overlandFlow) bytes.Int(0);
+        const auto model = ReadRecord<CLossModel>(bytes.m_Data, c.version);
+        EXPECT_EQ("30", model->m_Intensity60Min10Year);
+        EXPECT_EQ("0.8", model->m_ImperviousC10);
+        EXPECT_FLOAT_EQ(c.reservedReals ? 7.0f : -1.0f, model->m_ReservedReals[5]);
+        EXPECT_FLOAT_EQ(c.reservedReal ? 0.5f : 0.2f, model->m_ReservedReal);
+        EXPECT_EQ(c.procedure ? 2 : 0, model->m_ExtendedRationalProcedure);
+        EXPECT_EQ(c.overlandFlow ? 0 : 1, model->m_OverlandFlowEquation);
+    }
+}
+
 TEST(LossModelRecord, StorageRoutingModelByVersion)
 {
     const auto base = [] {
