@@ -1,11 +1,13 @@
 #include "hydrology/LossModel.h"
 
 #include "app/Globals.h"
+#include "hydrology/Globals.h"
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 
 #include <cstdlib>
+#include <vector>
 
 IMPLEMENT_SERIAL(CLossModel, CObject, 0)
 IMPLEMENT_SERIAL(CContinuingLossModel, CLossModel, 0)
@@ -143,4 +145,18 @@ void COkrimLossModel::Serialize(CArchive& ar)
     if (FileVersion() < 1.15) ar.ReadInt(); // older files hold one further value here
     for (std::string& depth : m_AmcDepths) ar >> depth;
     ar >> m_UserF0 >> m_UserFc >> m_UserK;
+}
+
+void SerializeHydrologicalModels(CArchive& ar)
+{
+    std::vector<CLossModel*> models;
+    if (ar.IsStoring()) {
+        for (CLossModel* model : g_HydrologicalModels) models.push_back(model);
+        SerializeObjectList(ar, models);
+        return;
+    }
+    g_HydrologicalModels.DeleteAllAndClear();
+    g_DefaultHydrologicalModel = nullptr;
+    SerializeObjectList(ar, models);
+    for (CLossModel* model : models) g_HydrologicalModels.AddTail(model);
 }

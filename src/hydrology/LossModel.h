@@ -206,3 +206,7 @@ double LossModelTextValue(const std::string& text);
 // positive; WBNM k = C x 360 (impervious) or 3600 (pervious) x area^0.57.
 double RaftsStorageCoefficient(double areaKm2, double pavedPercentage, double slopePercent, double manningsN);
 double WbnmStorageCoefficient(double lagParameter, double areaKm2, bool pervious);
+
+// Writes g_HydrologicalModels as a polymorphic object list, or reads it: before reading, every model
+// is deleted and g_DefaultHydrologicalModel cleared. A read that fails leaves the list empty.
+void SerializeHydrologicalModels(CArchive& ar);

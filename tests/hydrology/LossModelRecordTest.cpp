@@ -1,6 +1,7 @@
 #include "hydrology/LossModel.h"
 
 #include "app/Globals.h"
+#include "hydrology/Globals.h"
 #include "platform/Archive.h"
 #include "platform/Text.h"
 
@@ -326,6 +327,31 @@ TEST(LossModelRecord, PolymorphicListWrittenTwiceReadsBack)
     EXPECT_EQ("1", readRouting.m_FirstInitialLoss);
     EXPECT_EQ("2", dynamic_cast<CRunoffLossModel&>(**++it).m_ImperviousInitialLoss);
     for (CLossModel* model : first) delete model;
+}
+
+TEST(LossModelRecord, ProjectModelListReplacesTheModelsHeld)
+{
+    FileVersionScope scope("2020.05");
+    g_HydrologicalModels.DeleteAllAndClear();
+    g_HydrologicalModels.AddTail(new CLossModel("Rational Method", 4));
+    g_HydrologicalModels.AddTail(new CEmulationLossModel());
+    CArchive out(CArchive::store);
+    SerializeHydrologicalModels(out);
+    std::vector<std::uint8_t> bytes = out.GetBytes();
+
+    g_HydrologicalModels.AddTail(new COkrimLossModel());
+    g_DefaultHydrologicalModel = g_HydrologicalModels.GetHead();
+    CArchive in(bytes);
+    SerializeHydrologicalModels(in);
+    EXPECT_EQ(nullptr, g_DefaultHydrologicalModel);
+    ASSERT_EQ(2, g_HydrologicalModels.GetCount());
+    EXPECT_EQ(RUNTIME_CLASS(CEmulationLossModel), g_HydrologicalModels.GetTail()->GetRuntimeClass());
+
+    // A damaged list leaves no model behind.
+    bytes.pop_back();
+    CArchive damaged(bytes);
+    EXPECT_THROW(SerializeHydrologicalModels(damaged), CArchiveException);
+    EXPECT_EQ(0, g_HydrologicalModels.GetCount());
 }
 
 } // namespace
