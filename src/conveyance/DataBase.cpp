@@ -312,3 +312,25 @@ void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoi
         }
     }
 }
+
+bool ChooseDesignDataBase(CPipeTypeList& pipeTypes)
+{
+    (void)pipeTypes; // the project's own pipe types stay
+    FileChoice choice;
+    choice.open = true;
+    choice.filter = "Pluvix Data Base Files (*.db1)|*.db1||";
+    choice.defaultExtension = "db1";
+    const auto path = FileDialogService().ChooseFile(choice);
+    if (!path) return false;
+    CArchive ar(CArchive::load);
+    if (!ar.LoadFromFile(*path)) return false;
+    CPipeTypeList discarded;
+    discarded.SerializeDataBase(ar);
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox("This file contains pit data in the old format.  It cannot be used as a basis for designing "
+                      "pits.  You may need to set up a new DB1 file, or else use PLUVIX.DB1 supplied with the latest "
+                      "version of Pluvix.");
+        return false;
+    }
+    return true;
+}
