@@ -2,6 +2,7 @@
 // connection-data text and the database import.
 
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
@@ -11,6 +12,7 @@
 #include "structures/Globals.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -330,6 +332,54 @@ bool ChooseDesignDataBase(CPipeTypeList& pipeTypes)
         AfxMessageBox("This file contains pit data in the old format.  It cannot be used as a basis for designing "
                       "pits.  You may need to set up a new DB1 file, or else use PLUVIX.DB1 supplied with the latest "
                       "version of Pluvix.");
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceDefaultDataBase(const std::string& chosenPath)
+{
+    const std::string& target = g_DefaultDataBasePath;
+    const std::string folder = FolderOf(target);
+    const std::string incoming = folder + "/Pluvix_new.db1";
+    std::error_code error;
+    if (!CopyFileChecked(chosenPath, incoming)) {
+        std::filesystem::remove(incoming, error);
+        return false;
+    }
+    // The copy must read as a database file before it replaces the default.
+    CArchive check(CArchive::load);
+    bool readable = check.LoadFromFile(incoming);
+    if (readable) {
+        try {
+            CPipeTypeList types;
+            CPitFamilyList families;
+            CCrossSectionList sections;
+            const int format = g_DataBaseFormat, pitFormat = g_PitDataFormat;
+            const int renumbered = g_CrossSectionIdsRenumbered;
+            CPitSizeList oldPits = std::move(g_OldPitTypeList);
+            g_OldPitTypeList.clear();
+            try {
+                types.SerializeDataBase(check, &families, &sections);
+            } catch (...) {
+                readable = false;
+            }
+            g_OldPitTypeList = std::move(oldPits);
+            g_DataBaseFormat = format;
+            g_PitDataFormat = pitFormat;
+            g_CrossSectionIdsRenumbered = renumbered;
+        } catch (...) {
+            readable = false;
+        }
+    }
+    if (!readable) {
+        std::filesystem::remove(incoming, error);
+        return false;
+    }
+    if (std::filesystem::exists(target, error)) CopyFileChecked(target, folder + "/Pluvix_old.db1");
+    std::filesystem::rename(incoming, target, error);
+    if (error) {
+        std::filesystem::remove(incoming, error);
         return false;
     }
     return true;
