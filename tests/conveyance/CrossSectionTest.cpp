@@ -98,6 +98,9 @@ TEST(CrossSectionTest, CriticalLevelOfARectangle)
         const double expected = std::cbrt(q * q / 9.8);
         EXPECT_NEAR(section.FindCriticalLevel(c.flow), expected, 0.004 * expected + 0.001) << c.flow;
     }
+    // A channel below the datum keeps its negative critical level.
+    section.ShiftLevels(-5.0f);
+    EXPECT_NEAR(section.FindCriticalLevel(1.0f), -5.0 + std::cbrt(0.25 / 9.8), 0.002);
 }
 
 TEST(CrossSectionTest, ManningFlowOfARectangle)
