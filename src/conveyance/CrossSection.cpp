@@ -326,6 +326,34 @@ double CCrossSection::GetWaterDepthAtOffset(double level, double x) const
     return 0.0;
 }
 
+void CCrossSection::GetFloodWidthsAtDepth(double depth, double& leftWidth, double& rightWidth)
+{
+    leftWidth = rightWidth = 0.0;
+    if (depth < 0.001 || m_WorkX.size() < 3) return;
+    const float bed = GetBedLevel();
+    const double level = bed + depth;
+    double leftEdge = m_WorkX.front();
+    double bedX = 0.0;
+    bool lowestMet = false;
+    for (std::size_t i = 1; i < m_WorkX.size(); ++i) {
+        const double x1 = m_WorkX[i - 1], z1 = m_WorkRL[i - 1], x2 = m_WorkX[i], z2 = m_WorkRL[i];
+        if (!lowestMet) {
+            if (z2 <= level && z1 > level) leftEdge = x1 + (x2 - x1) * (z1 - level) / (z1 - z2);
+            if (m_WorkRL[i] == bed) {
+                bedX = x2;
+                if (i + 1 < m_WorkX.size() && m_WorkRL[i + 1] == bed) bedX = (x2 + m_WorkX[i + 1]) / 2.0;
+                leftWidth = bedX - leftEdge;
+                lowestMet = true;
+            }
+            continue;
+        }
+        if (z2 > level && z1 < level) {
+            rightWidth = x1 + (x2 - x1) * (level - z1) / (z2 - z1) - bedX;
+            return;
+        }
+    }
+}
+
 bool CCrossSection::IsSymmetric() const
 {
     const int n = GetPointCount();

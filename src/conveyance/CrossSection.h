@@ -49,6 +49,8 @@ public:
     // segment reaches the level.
     void FindWaterEdges(double level, double& leftX, double& rightX) const;
     double GetWaterDepthAtOffset(double level, double x) const;
+    // Horizontal distances from the lowest point to the two water edges at a depth above the bed.
+    void GetFloodWidthsAtDepth(double depth, double& leftWidth, double& rightWidth);
     // True for a symmetric crowned section (odd point count, middle point the highest).
     bool IsSymmetric() const;
 

@@ -193,4 +193,23 @@ TEST(CrossSectionTest, WaterEdgesDepthsAndVelocity)
     EXPECT_NEAR(rectangle.ComputeStripEnergySum(0.5), k * k * k, 1e-6 * k * k * k);
 }
 
+TEST(CrossSectionTest, FloodWidthsFromTheLowestPoint)
+{
+    struct Case { const char* what; std::vector<float> x, rl; double depth, left, right; };
+    const std::vector<Case> cases = {
+        {"vee", {0, 2, 4}, {1, 0, 1}, 0.5, 1.0, 1.0},
+        {"flat bed, measured from its middle", {0, 1, 3, 4}, {1, 0, 0, 1}, 0.5, 1.5, 1.5},
+        {"lopsided", {0, 1, 5}, {1, 0, 2}, 0.5, 0.5, 1.0},
+        {"too shallow", {0, 2, 4}, {1, 0, 1}, 0.0005, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        CCrossSection section;
+        section.SetPoints(c.x, c.rl);
+        double left = -1.0, right = -1.0;
+        section.GetFloodWidthsAtDepth(c.depth, left, right);
+        EXPECT_NEAR(left, c.left, 1e-6) << c.what;
+        EXPECT_NEAR(right, c.right, 1e-6) << c.what;
+    }
+}
+
 } // namespace
