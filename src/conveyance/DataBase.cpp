@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "structures/Globals.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -24,15 +25,21 @@ constexpr std::size_t kMinPitSizeBytes = 1 + 1 + 7 * 4;
 constexpr std::size_t kMinFamilyBytes = 1 + 4;
 constexpr std::size_t kMinSectionBytes = 4 + 4 * 4 + 8 + 4 + 1 + 4;
 
+// A table's two arrays go together: the count written is that of the points both hold.
+void WriteTable(CArchive& ar, const std::vector<float>& x, const std::vector<float>& y)
+{
+    const std::size_t count = std::min(x.size(), y.size());
+    ar << static_cast<std::int32_t>(count);
+    for (std::size_t i = 0; i < count; ++i) ar << x[i] << y[i];
+}
+
 void WritePitSize(CArchive& ar, const CPitSize& size, bool withTables)
 {
     ar << size.m_Name << size.m_Comment;
     ar << size.m_CAP1 << size.m_CAP2 << size.m_CAP3 << size.m_CAP4 << size.m_VCAP1 << size.m_VCAP2 << size.m_VCAP3;
     if (!withTables) return;
-    ar << static_cast<std::int32_t>(size.m_OnGradeFlow.size());
-    for (std::size_t i = 0; i < size.m_OnGradeFlow.size(); ++i) ar << size.m_OnGradeFlow[i] << size.m_OnGradeCaptured[i];
-    ar << static_cast<std::int32_t>(size.m_SagDepth.size());
-    for (std::size_t i = 0; i < size.m_SagDepth.size(); ++i) ar << size.m_SagDepth[i] << size.m_SagCapacity[i];
+    WriteTable(ar, size.m_OnGradeFlow, size.m_OnGradeCaptured);
+    WriteTable(ar, size.m_SagDepth, size.m_SagCapacity);
 }
 
 std::int32_t ReadCountInt(CArchive& ar, std::size_t minBytesPerItem, const char* what)

@@ -346,4 +346,18 @@ TEST_F(DataBaseTest, NewDefaultReplacesTheOldOnlyWhenItsCopyIsSound)
     EXPECT_EQ(g_PipeTypeList.GetTypeCount(), 2); // the project's data bases are not touched
 }
 
+TEST_F(DataBaseTest, TableWithUnevenArraysWritesThePointsBothHold)
+{
+    auto family = std::make_unique<CPitFamily>();
+    auto pit = std::make_unique<CPitSize>();
+    pit->m_OnGradeFlow = {0.1f, 0.2f, 0.3f};
+    pit->m_OnGradeCaptured = {0.05f, 0.1f};
+    family->AppendSize(std::move(pit));
+    g_PitFamilyList.push_back(std::move(family));
+    Read(Write());
+    const CPitSize* read = g_PitFamilyList.at(0)->GetSize(0);
+    EXPECT_EQ(read->m_OnGradeFlow, (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_EQ(read->m_OnGradeCaptured, (std::vector<float>{0.05f, 0.1f}));
+}
+
 } // namespace
