@@ -254,6 +254,121 @@ double CCrossSection::ComputeManningFlow(double level, double slope) const
     return flow;
 }
 
+double CCrossSection::ComputeStripEnergySum(double level) const
+{
+    double sum = 0.0;
+    const double L = level;
+    for (std::size_t i = 1; i < m_WorkX.size(); ++i) {
+        double xl = m_WorkX[i - 1], zl = m_WorkRL[i - 1];
+        double xr = m_WorkX[i], zr = m_WorkRL[i];
+        if (zl > L && zr > L) continue;
+        if (zl > L) {
+            xl = xl + (xr - xl) * (zl - L) / (zl - zr);
+            zl = L;
+        }
+        if (zr > L) {
+            xr = xl + (xr - xl) * (L - zl) / (zr - zl);
+            zr = L;
+        }
+        const double dx = xr - xl;
+        const double dz = zl - zr;
+        const double area = dx * (L - zl) + dx * dz / 2.0;
+        const double perimeter = std::sqrt(dx * dx + dz * dz);
+        const std::string* n = &m_MainN;
+        if (!m_LeftBankX.empty() && xl < Number(m_LeftBankX) - 0.001) n = &m_LOBn;
+        else if (!m_RightBankX.empty() && xl > Number(m_RightBankX) + 0.001) n = &m_ROBn;
+        const double roughness = Number(*n);
+        if (area > 0.0001 && perimeter > 0.0 && roughness > 0.0) {
+            const double k = area * std::pow(area / perimeter, 0.6667) / roughness;
+            sum += k * k * k / (area * area);
+        }
+    }
+    return sum;
+}
+
+float CCrossSection::ComputeMainChannelVelocity(double level, double flow) const
+{
+    double a[3], p[3], width;
+    ComputeSubsectionGeometry(level, a[0], a[1], a[2], p[0], p[1], p[2], width);
+    const std::string* n[3] = {&m_MainN, &m_LOBn, &m_ROBn};
+    double k[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < 3; ++i) {
+        const double ni = Number(*n[i]);
+        if (a[i] > 0.0 && p[i] > 0.0 && ni > 0.0) k[i] = a[i] * std::pow(a[i] / p[i], 2.0 / 3.0) / ni;
+    }
+    const double total = k[0] + k[1] + k[2];
+    if (total < 1e-5 || a[0] <= 0.0) return 0.0f;
+    return static_cast<float>(flow * k[0] / total / a[0]);
+}
+
+void CCrossSection::FindWaterEdges(double level, double& leftX, double& rightX) const
+{
+    leftX = -9999.0;
+    const std::size_t n = m_UserX.size();
+    if (m_WorkX.size() != n + 2) return;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const double x1 = m_WorkX[i], z1 = m_WorkRL[i], x2 = m_WorkX[i + 1], z2 = m_WorkRL[i + 1];
+        auto at = [&] { return z1 == z2 ? x1 : x1 + (x2 - x1) * (level - z1) / (z2 - z1); };
+        if (leftX < -999.0 && z1 >= level && level >= z2 && z1 > z2) leftX = at();
+        if (z1 < z2 && z1 <= level && level <= z2) rightX = at();
+    }
+}
+
+double CCrossSection::GetWaterDepthAtOffset(double level, double x) const
+{
+    for (std::size_t i = 1; i < m_WorkX.size(); ++i) {
+        if (m_WorkX[i - 1] <= x && x < m_WorkX[i]) {
+            const double t = (x - m_WorkX[i - 1]) / (m_WorkX[i] - m_WorkX[i - 1]);
+            const double ground = m_WorkRL[i - 1] + t * (m_WorkRL[i] - m_WorkRL[i - 1]);
+            return std::max(0.0, level - ground);
+        }
+    }
+    return 0.0;
+}
+
+void CCrossSection::GetFloodWidthsAtDepth(double depth, double& leftWidth, double& rightWidth)
+{
+    leftWidth = rightWidth = 0.0;
+    if (depth < 0.001 || m_WorkX.size() < 3) return;
+    const float bed = GetBedLevel();
+    const double level = bed + depth;
+    double leftEdge = m_WorkX.front();
+    double bedX = 0.0;
+    bool lowestMet = false;
+    for (std::size_t i = 1; i < m_WorkX.size(); ++i) {
+        const double x1 = m_WorkX[i - 1], z1 = m_WorkRL[i - 1], x2 = m_WorkX[i], z2 = m_WorkRL[i];
+        if (!lowestMet) {
+            if (z2 <= level && z1 > level) leftEdge = x1 + (x2 - x1) * (z1 - level) / (z1 - z2);
+            if (m_WorkRL[i] == bed) {
+                bedX = x2;
+                if (i + 1 < m_WorkX.size() && m_WorkRL[i + 1] == bed) bedX = (x2 + m_WorkX[i + 1]) / 2.0;
+                leftWidth = bedX - leftEdge;
+                lowestMet = true;
+            }
+            continue;
+        }
+        if (z2 > level && z1 < level) {
+            rightWidth = x1 + (x2 - x1) * (level - z1) / (z2 - z1) - bedX;
+            return;
+        }
+    }
+}
+
+bool CCrossSection::IsSymmetric() const
+{
+    const int n = GetPointCount();
+    if (n % 2 == 0 || n < 3) return false;
+    const int m = (n + 2) / 2; // the middle user point, counted from 1
+    auto X = [&](int j) { return static_cast<double>(m_UserX[static_cast<std::size_t>(j - 1)]); };
+    auto RL = [&](int j) { return m_UserRL[static_cast<std::size_t>(j - 1)]; };
+    if (!(RL(m) >= RL(m - 1) + 0.01f && RL(m) >= RL(m + 1) + 0.01f)) return false;
+    for (int j = 1; j <= m - 1; ++j) {
+        const int k = 2 * m - j;
+        if (RL(j) != RL(k) || std::fabs(X(m) - (X(j) + X(k)) / 2.0) > 0.01) return false;
+    }
+    return true;
+}
+
 void CCrossSection::ReassignOverbanks()
 {
     if (!m_ROBPresent || m_UserX.empty()) return;

@@ -43,6 +43,16 @@ public:
     double FindDepthForTopWidth(double width);
     double ComputeManningFlow(double level, double slope) const;
     void ReassignOverbanks();
+    double ComputeStripEnergySum(double level) const;
+    float ComputeMainChannelVelocity(double level, double flow) const;
+    // Offsets where the water surface meets the ground; the right edge is left alone when no rising
+    // segment reaches the level.
+    void FindWaterEdges(double level, double& leftX, double& rightX) const;
+    double GetWaterDepthAtOffset(double level, double x) const;
+    // Horizontal distances from the lowest point to the two water edges at a depth above the bed.
+    void GetFloodWidthsAtDepth(double depth, double& leftWidth, double& rightWidth);
+    // True for a symmetric crowned section (odd point count, middle point the highest).
+    bool IsSymmetric() const;
 
     int m_LOBPresent = 0;
     int m_ROBPresent = 0;

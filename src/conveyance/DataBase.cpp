@@ -2,6 +2,7 @@
 // connection-data text and the database import.
 
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
@@ -10,7 +11,9 @@
 #include "platform/Text.h"
 #include "structures/Globals.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -22,15 +25,21 @@ constexpr std::size_t kMinPitSizeBytes = 1 + 1 + 7 * 4;
 constexpr std::size_t kMinFamilyBytes = 1 + 4;
 constexpr std::size_t kMinSectionBytes = 4 + 4 * 4 + 8 + 4 + 1 + 4;
 
+// A table's two arrays go together: the count written is that of the points both hold.
+void WriteTable(CArchive& ar, const std::vector<float>& x, const std::vector<float>& y)
+{
+    const std::size_t count = std::min(x.size(), y.size());
+    ar << static_cast<std::int32_t>(count);
+    for (std::size_t i = 0; i < count; ++i) ar << x[i] << y[i];
+}
+
 void WritePitSize(CArchive& ar, const CPitSize& size, bool withTables)
 {
     ar << size.m_Name << size.m_Comment;
     ar << size.m_CAP1 << size.m_CAP2 << size.m_CAP3 << size.m_CAP4 << size.m_VCAP1 << size.m_VCAP2 << size.m_VCAP3;
     if (!withTables) return;
-    ar << static_cast<std::int32_t>(size.m_OnGradeFlow.size());
-    for (std::size_t i = 0; i < size.m_OnGradeFlow.size(); ++i) ar << size.m_OnGradeFlow[i] << size.m_OnGradeCaptured[i];
-    ar << static_cast<std::int32_t>(size.m_SagDepth.size());
-    for (std::size_t i = 0; i < size.m_SagDepth.size(); ++i) ar << size.m_SagDepth[i] << size.m_SagCapacity[i];
+    WriteTable(ar, size.m_OnGradeFlow, size.m_OnGradeCaptured);
+    WriteTable(ar, size.m_SagDepth, size.m_SagCapacity);
 }
 
 std::int32_t ReadCountInt(CArchive& ar, std::size_t minBytesPerItem, const char* what)
@@ -311,4 +320,74 @@ void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoi
             g_OverflowCrossSectionList.push_back(std::move(section));
         }
     }
+}
+
+bool ChooseDesignDataBase(CPipeTypeList& pipeTypes)
+{
+    (void)pipeTypes; // the project's own pipe types stay
+    FileChoice choice;
+    choice.open = true;
+    choice.filter = "Pluvix Data Base Files (*.db1)|*.db1||";
+    choice.defaultExtension = "db1";
+    const auto path = FileDialogService().ChooseFile(choice);
+    if (!path) return false;
+    CArchive ar(CArchive::load);
+    if (!ar.LoadFromFile(*path)) return false;
+    CPipeTypeList discarded;
+    discarded.SerializeDataBase(ar);
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox("This file contains pit data in the old format.  It cannot be used as a basis for designing "
+                      "pits.  You may need to set up a new DB1 file, or else use PLUVIX.DB1 supplied with the latest "
+                      "version of Pluvix.");
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceDefaultDataBase(const std::string& chosenPath)
+{
+    const std::string& target = g_DefaultDataBasePath;
+    const std::string folder = FolderOf(target);
+    const std::string incoming = folder + "/Pluvix_new.db1";
+    std::error_code error;
+    if (!CopyFileChecked(chosenPath, incoming)) {
+        std::filesystem::remove(incoming, error);
+        return false;
+    }
+    // The copy must read as a database file before it replaces the default.
+    CArchive check(CArchive::load);
+    bool readable = check.LoadFromFile(incoming);
+    if (readable) {
+        try {
+            CPipeTypeList types;
+            CPitFamilyList families;
+            CCrossSectionList sections;
+            const int format = g_DataBaseFormat, pitFormat = g_PitDataFormat;
+            const int renumbered = g_CrossSectionIdsRenumbered;
+            CPitSizeList oldPits = std::move(g_OldPitTypeList);
+            g_OldPitTypeList.clear();
+            try {
+                types.SerializeDataBase(check, &families, &sections);
+            } catch (...) {
+                readable = false;
+            }
+            g_OldPitTypeList = std::move(oldPits);
+            g_DataBaseFormat = format;
+            g_PitDataFormat = pitFormat;
+            g_CrossSectionIdsRenumbered = renumbered;
+        } catch (...) {
+            readable = false;
+        }
+    }
+    if (!readable) {
+        std::filesystem::remove(incoming, error);
+        return false;
+    }
+    if (std::filesystem::exists(target, error)) CopyFileChecked(target, folder + "/Pluvix_old.db1");
+    std::filesystem::rename(incoming, target, error);
+    if (error) {
+        std::filesystem::remove(incoming, error);
+        return false;
+    }
+    return true;
 }

@@ -121,3 +121,13 @@ enum DataBaseImportChoice { kImportAppend = 0, kImportReplace = 1, kImportIgnore
 // data bases with one choice each. Appended cross-sections get ids after the existing ones. Throws on
 // a damaged block, leaving the project's data bases as they were.
 void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoice);
+
+// Lets the user choose a database file whose pit families and overflow cross-sections replace the
+// project's (its pipe types are discarded). False when cancelled, when the file cannot be opened, or
+// when its pit data are in the old format.
+bool ChooseDesignDataBase(CPipeTypeList& pipeTypes);
+
+// Makes the chosen database file the default data base for new projects: the current default is
+// kept as "Pluvix_old.db1" beside it, the chosen file is copied beside the default and checked, and
+// only then put in its place. False, with the default unchanged, when any step fails.
+bool ReplaceDefaultDataBase(const std::string& chosenPath);

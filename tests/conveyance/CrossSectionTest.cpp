@@ -98,6 +98,9 @@ TEST(CrossSectionTest, CriticalLevelOfARectangle)
         const double expected = std::cbrt(q * q / 9.8);
         EXPECT_NEAR(section.FindCriticalLevel(c.flow), expected, 0.004 * expected + 0.001) << c.flow;
     }
+    // A channel below the datum keeps its negative critical level.
+    section.ShiftLevels(-5.0f);
+    EXPECT_NEAR(section.FindCriticalLevel(1.0f), -5.0 + std::cbrt(0.25 / 9.8), 0.002);
 }
 
 TEST(CrossSectionTest, ManningFlowOfARectangle)
@@ -153,6 +156,60 @@ TEST(CrossSectionTest, OldDatabaseRecordWithBankOnTheWrongSide)
     EXPECT_EQ(read.m_LeftBankX, "2");
     EXPECT_EQ(read.m_RightBankX, "6");
     g_DataBaseFormat = 21;
+}
+
+TEST(CrossSectionTest, SymmetryOfCrownedSections)
+{
+    struct Case { const char* what; std::vector<float> x, rl; bool symmetric; };
+    const std::vector<Case> cases = {
+        {"crowned road", {0, 1, 4, 7, 8}, {0.3f, 0.15f, 0.3f, 0.15f, 0.3f}, true},
+        {"even point count", {0, 1, 3, 4}, {0.3f, 0.15f, 0.15f, 0.3f}, false},
+        {"vee", {0, 2, 4}, {1, 0, 1}, false},
+        {"uneven sides", {0, 1, 4, 7, 8}, {0.3f, 0.15f, 0.3f, 0.16f, 0.3f}, false},
+        {"crown off centre", {0, 1, 4.5f, 7, 8}, {0.3f, 0.15f, 0.3f, 0.15f, 0.3f}, false},
+    };
+    for (const Case& c : cases) {
+        CCrossSection section;
+        section.SetPoints(c.x, c.rl);
+        EXPECT_EQ(section.IsSymmetric(), c.symmetric) << c.what;
+    }
+}
+
+TEST(CrossSectionTest, WaterEdgesDepthsAndVelocity)
+{
+    CCrossSection vee;
+    vee.SetPoints({0.0f, 2.0f, 4.0f}, {1.0f, 0.0f, 1.0f});
+    double left = 0.0, right = 0.0;
+    vee.FindWaterEdges(0.5, left, right);
+    EXPECT_NEAR(left, 1.0, 1e-6);
+    EXPECT_NEAR(right, 3.0, 1e-6);
+    EXPECT_NEAR(vee.GetWaterDepthAtOffset(0.8, 1.0), 0.3, 1e-6);
+    EXPECT_EQ(vee.GetWaterDepthAtOffset(0.2, 0.5), 0.0);
+
+    CCrossSection rectangle;
+    MakeRectangle(rectangle);
+    EXPECT_NEAR(rectangle.ComputeMainChannelVelocity(0.5, 1.5), 1.5, 1e-5);
+    const double k = 1.0 * std::pow(0.5, 0.6667) / 0.015;
+    EXPECT_NEAR(rectangle.ComputeStripEnergySum(0.5), k * k * k, 1e-6 * k * k * k);
+}
+
+TEST(CrossSectionTest, FloodWidthsFromTheLowestPoint)
+{
+    struct Case { const char* what; std::vector<float> x, rl; double depth, left, right; };
+    const std::vector<Case> cases = {
+        {"vee", {0, 2, 4}, {1, 0, 1}, 0.5, 1.0, 1.0},
+        {"flat bed, measured from its middle", {0, 1, 3, 4}, {1, 0, 0, 1}, 0.5, 1.5, 1.5},
+        {"lopsided", {0, 1, 5}, {1, 0, 2}, 0.5, 0.5, 1.0},
+        {"too shallow", {0, 2, 4}, {1, 0, 1}, 0.0005, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        CCrossSection section;
+        section.SetPoints(c.x, c.rl);
+        double left = -1.0, right = -1.0;
+        section.GetFloodWidthsAtDepth(c.depth, left, right);
+        EXPECT_NEAR(left, c.left, 1e-6) << c.what;
+        EXPECT_NEAR(right, c.right, 1e-6) << c.what;
+    }
 }
 
 } // namespace

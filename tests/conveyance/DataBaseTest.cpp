@@ -311,4 +311,53 @@ TEST_F(DataBaseTest, ImportMergesEachDataBaseByChoice)
     EXPECT_EQ(g_OverflowCrossSectionList.size(), 3u);
 }
 
+TEST_F(DataBaseTest, NewDefaultReplacesTheOldOnlyWhenItsCopyIsSound)
+{
+    const auto dir = std::filesystem::path(TestOutputDir()) / "db-default";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    g_DefaultDataBasePath = (dir / "Pluvix.db1").string();
+    auto put = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream((dir / name).string(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return (dir / name).string();
+    };
+    const auto empty = Write();
+    FillSample();
+    const auto sample = Write();
+    put("Pluvix.db1", empty);
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+
+    struct Case { const char* what; std::string chosen; bool ok; };
+    const std::vector<Case> cases = {
+        {"missing", (dir / "missing.db1").string(), false},
+        {"damaged", put("damaged.db1", {21, 0, 5}), false},
+        {"sound", put("sample.db1", sample), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReplaceDefaultDataBase(c.chosen), c.ok) << c.what;
+        EXPECT_EQ(read(g_DefaultDataBasePath), c.ok ? sample : empty) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "Pluvix_new.db1")) << c.what;
+    }
+    EXPECT_EQ(read((dir / "Pluvix_old.db1").string()), empty);
+    EXPECT_EQ(g_PipeTypeList.GetTypeCount(), 2); // the project's data bases are not touched
+}
+
+TEST_F(DataBaseTest, TableWithUnevenArraysWritesThePointsBothHold)
+{
+    auto family = std::make_unique<CPitFamily>();
+    auto pit = std::make_unique<CPitSize>();
+    pit->m_OnGradeFlow = {0.1f, 0.2f, 0.3f};
+    pit->m_OnGradeCaptured = {0.05f, 0.1f};
+    family->AppendSize(std::move(pit));
+    g_PitFamilyList.push_back(std::move(family));
+    Read(Write());
+    const CPitSize* read = g_PitFamilyList.at(0)->GetSize(0);
+    EXPECT_EQ(read->m_OnGradeFlow, (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_EQ(read->m_OnGradeCaptured, (std::vector<float>{0.05f, 0.1f}));
+}
+
 } // namespace

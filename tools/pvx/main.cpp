@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "structures/Globals.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +35,8 @@ void PrintUsage(std::FILE* out)
                "                                     again and compare the two sections byte for byte\n"
                "  db-print <file.db1>                read a database file and print its pipe types, pit\n"
                "                                     families and overflow cross-sections\n"
-               "  db-write <in.db1> <out.db1>        read a database file and write it in the newest format\n",
+               "  db-write <in.db1> <out.db1>        read a database file and write it in the newest format\n"
+               "  db-from-text <in.txt> <out.db1>    write a database file from its readable text form\n",
                out);
 }
 
@@ -193,6 +195,124 @@ int DataBaseWrite(const std::string& in, const std::string& out)
     return 0;
 }
 
+std::vector<std::string> SplitFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t bar = line.find('|', start);
+        fields.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) return fields;
+        start = bar + 1;
+    }
+}
+
+float FieldNumber(const std::vector<std::string>& fields, std::size_t index, float blank)
+{
+    if (index >= fields.size() || fields[index].empty()) return blank;
+    return static_cast<float>(std::atof(fields[index].c_str()));
+}
+
+// Reads the readable form of a database (see res/database) into the project's data bases.
+bool ReadDataBaseText(const std::string& path, std::string& error)
+{
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    g_PipeTypeList.RemoveAll();
+    g_PitFamilyList.clear();
+    g_OverflowCrossSectionList.clear();
+    g_PitDataFormat = 1;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto f = SplitFields(line);
+        if (f[0] == "title" && f.size() == 2) {
+            g_PipeTypeList.m_Title = f[1];
+        } else if (f[0] == "type" && f.size() == 7) {
+            auto type = std::make_unique<CPipeType>();
+            type->m_Name = f[1];
+            type->m_Shape = static_cast<int>(FieldNumber(f, 2, 0));
+            type->m_k = FieldNumber(f, 3, 0.3f);
+            type->m_n = FieldNumber(f, 4, 0.013f);
+            type->m_C = FieldNumber(f, 5, 80.0f);
+            type->m_MinCover = FieldNumber(f, 6, 0.6f);
+            g_PipeTypeList.AppendType(std::move(type));
+        } else if (f[0] == "size" && f.size() == 8 && g_PipeTypeList.GetTypeCount() > 0) {
+            CPipeType& type = *g_PipeTypeList.m_Types.back();
+            auto size = std::make_unique<CPipeSize>();
+            size->m_NominalSize = f[1];
+            size->m_InternalDiameter = FieldNumber(f, 2, 0);
+            size->m_WallThickness = FieldNumber(f, 3, 0);
+            size->m_Width = FieldNumber(f, 4, 0);
+            size->m_Height = FieldNumber(f, 5, 0);
+            size->m_MinSlope = FieldNumber(f, 6, 0.005f);
+            size->m_TrenchWidth = f[7].empty() ? Format("%g", static_cast<double>(type.DefaultTrenchWidth(*size))) : f[7];
+            if (!type.AppendSize(size)) {
+                error = Format("line %d: a second size %s", number, f[1].c_str());
+                return false;
+            }
+        } else if (f[0] == "section" && f.size() == 7) {
+            std::vector<float> x, rl;
+            const char* p = f[6].c_str();
+            char* end = nullptr;
+            for (;;) {
+                const float a = std::strtof(p, &end);
+                if (end == p) break;
+                p = end;
+                const float b = std::strtof(p, &end);
+                if (end == p) {
+                    error = Format("line %d: an offset without a level", number);
+                    return false;
+                }
+                p = end;
+                x.push_back(a);
+                rl.push_back(b);
+            }
+            if (x.size() < 2 || x.size() > CCrossSection::kMaxPoints) {
+                error = Format("line %d: a section needs 2 to %d points", number, CCrossSection::kMaxPoints);
+                return false;
+            }
+            auto section = std::make_unique<CCrossSection>();
+            section->m_Name = f[1];
+            section->m_MainN = f[2];
+            section->m_SafeDepthMajor = FieldNumber(f, 3, 0.3f);
+            section->m_SafeDepthMinor = FieldNumber(f, 4, 0.3f);
+            section->m_SafeDepthVelocity = FieldNumber(f, 5, 0.6f);
+            section->SetPoints(x, rl);
+            section->ComputeBedLevel();
+            section->m_BankLevel = std::min(rl.front(), rl.back());
+            section->m_SafeWidthMajor = section->TopWidthAtDepth(section->m_SafeDepthMajor);
+            section->m_SafeWidthMinor = section->TopWidthAtDepth(section->m_SafeDepthMinor);
+            section->m_Id = static_cast<int>(g_OverflowCrossSectionList.size());
+            g_OverflowCrossSectionList.push_back(std::move(section));
+        } else {
+            error = Format("line %d: not a record of a database text", number);
+            return false;
+        }
+    }
+    return true;
+}
+
+int DataBaseFromText(const std::string& in, const std::string& out)
+{
+    std::string error;
+    if (!ReadDataBaseText(in, error)) {
+        std::fprintf(stderr, "pvx: %s: %s\n", in.c_str(), error.c_str());
+        return 1;
+    }
+    // The connection-data text of the standard file goes beside it.
+    g_DefaultDataBasePath = out;
+    if (!g_PipeTypeList.SaveDataBase(out)) return 1;
+    std::printf("written: %s\n", out.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,12 +328,13 @@ int main(int argc, char** argv)
         if (command == "network-roundtrip" && argc == 3) return NetworkRoundTrip(argv[2]);
         if (command == "db-print" && argc == 3) return DataBasePrint(argv[2]);
         if (command == "db-write" && argc == 4) return DataBaseWrite(argv[2], argv[3]);
+        if (command == "db-from-text" && argc == 4) return DataBaseFromText(argv[2], argv[3]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pvx: %s\n", e.what());
         return 1;
     }
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
-        command == "db-print" || command == "db-write") {
+        command == "db-print" || command == "db-write" || command == "db-from-text") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;
