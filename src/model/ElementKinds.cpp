@@ -1,5 +1,7 @@
 #include "model/ElementKinds.h"
 
+#include "hydrology/Catchment.h"
+
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
 #include "model/Node.h"
@@ -15,6 +17,7 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindStream:
         return StoredKind::Skipped;
     case kKindNode:
+    case kKindCatchment:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -26,6 +29,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
     switch (kind) {
     case kKindNode:
         return std::make_unique<Node>();
+    case kKindCatchment:
+        return std::make_unique<CCatchment>();
     default:
         return nullptr;
     }
@@ -65,7 +70,8 @@ bool RouteRoutesItsFlow(const CConveyance&)
     return false;
 }
 
-std::string GetCatchmentNodeName(const cadshape&)
+std::string GetCatchmentNodeName(const cadshape& element)
 {
-    return std::string();
+    const auto* catchment = dynamic_cast<const CCatchment*>(&element);
+    return catchment ? catchment->m_NodeName : std::string();
 }
