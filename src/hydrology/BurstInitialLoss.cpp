@@ -1,0 +1,64 @@
+// The burst initial loss of a storm from the table pasted out of the rainfall data hub.
+
+#include "hydrology/LossModel.h"
+
+#include "platform/Text.h"
+#include "rainfall/Storm.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The table column (1 to 6 after the duration) of the storm's annual exceedance probability.
+int BurstAepClass(const std::string& aep)
+{
+    if (aep.find("EY") != std::string::npos) return aep == "0.2EY" ? 2 : 1;
+    const double a = static_cast<float>(std::atof(aep.c_str()));
+    if (a > 39.29) return 1;
+    if (a > 18.09) return 2;
+    if (a > 9.49) return 3;
+    if (a > 4.89) return 4;
+    if (a > 1.99) return 5;
+    return 6;
+}
+
+} // namespace
+
+double CContinuingLossModel::LookUpBurstInitialLoss(const CStorm& storm) const
+{
+    double duration = std::atof(storm.m_DurationText.c_str());
+    if (storm.m_DurationText.find("hour") != std::string::npos) duration *= 60.0;
+    const std::string key = Format("%g", std::max(60.0, duration));
+    const int column = BurstAepClass(storm.m_Aep);
+
+    const std::string_view table = m_PerviousInitialLoss;
+    bool inSection = false;
+    std::size_t start = 0;
+    while (start <= table.size()) {
+        std::size_t end = table.find("\r\n", start);
+        if (end == std::string_view::npos) end = table.size();
+        const std::string_view line = table.substr(start, end - start);
+        start = end + 2;
+
+        if (line.find("[BURSTIL]") != std::string_view::npos) inSection = true;
+        if (line.find("[BURSTIL_META]") != std::string_view::npos) return -1.0;
+        if (!inSection || line.substr(0, key.size()) != key) continue;
+
+        // The row: the duration, then one loss per AEP column.
+        std::size_t field = 0;
+        std::size_t position = 0;
+        while (field < static_cast<std::size_t>(column)) {
+            position = line.find(',', position);
+            if (position == std::string_view::npos) return -1.0; // the row has no value in that column
+            ++position;
+            ++field;
+        }
+        const std::size_t comma = line.find(',', position);
+        const std::string value(line.substr(position, comma == std::string_view::npos ? line.npos : comma - position));
+        return std::atof(value.c_str());
+    }
+    return -1.0;
+}
