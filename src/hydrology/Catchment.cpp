@@ -6,6 +6,7 @@
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "hydrology/Rational.h"
+#include "hydrology/RunoffArrays.h"
 #include "hydrology/TimeOfConcentration.h"
 #include "model/Node.h"
 #include "platform/Archive.h"
@@ -384,6 +385,8 @@ void CCatchment::ValidateData()
 
 void CCatchment::PrepareForRun(CStorm*)
 {
+    // The default model is settled here, before any storm task runs, never from inside a task.
+    if (!g_DefaultHydrologicalModel) g_DefaultHydrologicalModel = g_HydrologicalModels.GetHead();
     if (m_OwnModel == 0) m_Model = g_DefaultHydrologicalModel;
     if (m_PavedPercent + m_GrassedPercent + m_SupplementaryPercent > 100.0f)
         m_SupplementaryPercent = 100.0f - m_PavedPercent - m_GrassedPercent;
@@ -603,6 +606,30 @@ void CCatchment::ApplyFrequencyFactor(const CStorm* storm)
     const float factor = StormFrequencyFactor(*storm, g_EnsembleMode != 0);
     m_ImperviousC = std::min(1.0f, static_cast<float>(std::atof(values.imperviousC10.c_str())) * factor);
     m_PerviousC = std::min(1.0f, static_cast<float>(std::atof(values.perviousC10.c_str())) * factor);
+}
+
+CStorm& CCatchment::GetStorm()
+{
+    if (m_Storm) return *m_Storm;
+    if (!m_NoStorm) m_NoStorm = std::make_unique<CStorm>();
+    return *m_NoStorm;
+}
+
+void CCatchment::ComputeRunoff()
+{
+    ApplyFrequencyFactor(m_Storm);
+    const int n = std::max(GetRunoffStepCount(), 0);
+    float* total = AllocateRunoffArray(n + 1).release();
+    m_StormSeries.AddTail(total);
+    float* second = AllocateRunoffArray(n + 1).release();
+    m_SecondRunoff.AddTail(second);
+    m_CurrentSeries = total;
+    m_CurrentSecondRunoff = second;
+    // The project's default model is read, never assigned, here: storm tasks run this at the same
+    // time. Without one the first model of the project stands in.
+    if (!m_Model) m_Model = g_DefaultHydrologicalModel ? g_DefaultHydrologicalModel : g_HydrologicalModels.GetHead();
+    if (!m_Model || !m_Storm) return;
+    m_Model->ComputeRunoffHydrograph(*this, total, second, n);
 }
 
 int CCatchment::GetRunoffStepCount() const

@@ -5,6 +5,7 @@
 // concentration or the flow-path data they are computed from), the model it uses, per-run storm
 // choices and the runoff of the last run.
 
+#include "hydrology/RunoffCatchment.h"
 #include "model/DeviceAtNode.h"
 
 #include <array>
@@ -18,7 +19,7 @@ class CStorm;
 // Runs of the minor or major storms that may give a sub-catchment a storm of its own.
 inline constexpr int kCatchmentStormChoiceCount = 12;
 
-class CCatchment : public CDeviceAtNode {
+class CCatchment : public CDeviceAtNode, public CRunoffCatchment {
     DECLARE_SERIAL(CCatchment)
 
 public:
@@ -43,16 +44,32 @@ public:
     // Copies everything but the remembered time texts, the C values and the results.
     void CopyCatchmentData(const CCatchment* source);
 
+    // ----- What the hydrological models read.
+    float GetArea() override { return m_Area; }
+    float GetPavedPercentage() override { return m_PavedPercent; }
+    float GetGrassedPercentage() override { return m_GrassedPercent; }
+    float GetSupplementaryPercentage() override { return m_SupplementaryPercent; }
+    float GetEffectiveImperviousPercentage() override { return m_EffectiveImperviousPercent; }
+    float GetPerviousPercentage() override { return m_PerviousPercent; }
+    float GetRemainingImperviousPercentage() override { return m_RemainingImperviousPercent; }
+    float GetImperviousC() override { return m_ImperviousC; }
+    float GetPerviousC() override { return m_PerviousC; }
+    float GetManningsN() override { return m_ManningN; }
+    std::string GetSlopeText() override { return m_SlopeText; }
+    // The storm of the computation; the run sets it before ComputeRunoff.
+    CStorm& GetStorm() override;
+    float FindCriticalDuration() override { return FindCriticalDuration(m_Model); }
+
     // ----- Times of concentration (minutes).
-    float GetPavedTimeOfConcentration();
-    float GetGrassedTimeOfConcentration();
-    float GetSupplementaryTimeOfConcentration();
+    float GetPavedTimeOfConcentration() override;
+    float GetGrassedTimeOfConcentration() override;
+    float GetSupplementaryTimeOfConcentration() override;
     float GetRationalPavedTc();
     float GetRationalGrassedTc();
     // Stores the larger of the two Rational times as the Rational time of concentration.
     float UpdateRationalTc();
     // The pervious-area lag time of the Okrim and storage-routing models.
-    float GetPerviousLagTime();
+    float GetPerviousLagTime() override;
 
     // ----- Rational Method.
     // Peak flow (cu.m/s) with the search over shorter durations; stores the contributing CA, the peak
@@ -65,10 +82,13 @@ public:
     float FindCriticalDuration(const CLossModel* model);
 
     // ----- Runoff per storm.
+    // Appends the storm's total and pervious runoff arrays (made the current ones) and has the model
+    // fill them. Needs a storm; takes the project's first model as the default when none is set.
+    void ComputeRunoff();
     // Sets the C values of an Extended Rational model for the storm; nothing for other models.
     void ApplyFrequencyFactor(const CStorm* storm);
     // out[0..n]: the sub-catchment's rainfall intensity (mm/h) per model step of x minutes.
-    void GetRainfallPerStep(float* out, int n, float x);
+    void GetRainfallPerStep(float* out, int n, float x) override;
     // Total runoff between stored steps j and j + 1 at sub-step s of the hydraulic step (minutes).
     // A hydraulic step longer than the model step counts as one sub-step; past the last stored
     // step the last value holds.
@@ -161,6 +181,8 @@ private:
     void FixGutterFlowFactor();
     float KinematicIntensity() const;
 
+    // The storm handed to a model when the run set none: no rain.
+    std::unique_ptr<CStorm> m_NoStorm;
     // A node object that an old file stored by reference inside the record; kept only so that
     // later references of the same stream stay valid.
     std::unique_ptr<CObject> m_ArchivedNode;

@@ -8,9 +8,22 @@
 
 RationalModelValues GetRationalModelValues(const CLossModel& model)
 {
-    // The model keeps only its type so far; the Rational fields take the defaults of a new model.
     RationalModelValues values;
     values.type = model.m_Type;
+    // The Extended Rational Method always takes the ARR87 coefficients.
+    values.procedure = model.m_Type == 0 ? 1 : model.m_RationalProcedure;
+    values.soil = model.m_Soil;
+    values.imperviousC10 = model.m_ImperviousC10;
+    values.perviousC10 = model.m_PerviousC10;
+    values.majorImperviousC = model.m_MajorImperviousC;
+    values.minorImperviousC = model.m_MinorImperviousC;
+    values.majorPerviousC = model.m_MajorPerviousC;
+    values.minorPerviousC = model.m_MinorPerviousC;
+    values.intensity60Min10Year = model.m_Intensity60Min10Year;
+    values.minorAri = model.m_MinorAri;
+    values.majorAri = model.m_MajorAri;
+    values.extendedProcedure = model.m_ExtendedRationalProcedure;
+    values.overlandFlowEquation = model.m_OverlandFlowEquation;
     return values;
 }
 

@@ -22,6 +22,9 @@ protected:
     void SetUp() override
     {
         NetworkTest::SetUp();
+        // A project starts with the Rational Method as its only model; these tests bring their own.
+        g_HydrologicalModels.DeleteAllAndClear();
+        g_DefaultHydrologicalModel = nullptr;
         m_Use = std::make_unique<ScopedServices>(m_Services.Services());
     }
     void TearDown() override
