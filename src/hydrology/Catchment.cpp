@@ -1,6 +1,7 @@
 #include "hydrology/Catchment.h"
 
 #include "analysis/Globals.h"
+#include "app/EntryChecks.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
 #include "hydrology/Globals.h"
@@ -12,6 +13,7 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "exchange/gis/ImportRow.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "view/Globals.h"
@@ -839,4 +841,141 @@ void CCatchment::WriteMifRecord(std::FILE* mif, std::FILE* mid)
     }
     line += "\n";
     std::fputs(line.c_str(), mid);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Imported rows and spreadsheet rows
+
+bool CCatchment::ValidateImportedRecord(const ImportRow& row, std::string& report, int rowKind)
+{
+    const CLossModel* model = g_DefaultHydrologicalModel;
+    if (!model) return false;
+    bool ok = true;
+    auto check = [&](int cell, const char* minText, const char* maxText) {
+        if (CheckNumberInRange(row.Cell(cell), nullptr, minText, maxText, true, false)) return;
+        report += "\t?? " + row.Cell(cell) + " ??";
+        ok = false;
+    };
+    auto number = [&](int cell) { return std::atof(row.Cell(cell).c_str()); };
+
+    if (model->m_Type == 0 || model->m_Type == 4) {
+        static constexpr int kRequired[] = {1, 2, 3, 4, 5, 6, 7};
+        std::string incomplete;
+        if (!CheckRequiredFields(incomplete, row, kRequired)) {
+            report += incomplete;
+            return false;
+        }
+        report += Format("%s ", row.Cell(0).c_str());
+        check(2, "0.0001", "99999");
+        for (int cell : {3, 4, 5}) check(cell, "0", "100");
+        for (int cell : {6, 7}) check(cell, "0", "999");
+        return ok;
+    }
+
+    report += Format("%s ", row.Cell(0).c_str());
+    check(2, "0.0001", "99999");
+    check(3, "0", "100");
+    if (rowKind == 8) {
+        check(4, "0.01", "30");
+        return ok;
+    }
+    if (rowKind != 0) return ok;
+    check(4, "0", "100");
+    if (model->m_Type == 2 || model->m_Type == 9) {
+        for (int cell : {6, 7, 8, 9}) check(cell, "0", "999");
+        if (number(3) > 0.001) check(10, "0", "99999");
+        check(11, "0", "999");
+        if (number(3) > 0.0001) check(12, "0.1", "30");
+        if (number(4) > 0.0001) check(13, "0.1", "30");
+        if (number(3) > 0.0001) check(14, "0.1", "30");
+        if (number(3) > 0.0001) check(15, "0.01", "2");
+        if (number(4) > 0.0001) check(16, "0.01", "2");
+        if (number(5) > 0.0001) check(17, "0.01", "2");
+        report += "\r\n";
+        return ok;
+    }
+    check(5, "0", "100");
+    for (int cell : {6, 7, 8}) check(cell, "0", "999");
+    for (int part = 0; part < 3; ++part) {
+        if (number(3 + part) > 0.001) check(9 + part, "0", "99999");
+        if (number(3 + part) > 0.0001) check(12 + part, "0.1", "30");
+        if (number(3 + part) > 0.0001) check(15 + part, "0.01", "30");
+    }
+    if (!row.IsCellEmpty(19)) {
+        check(18, "0", "1");
+    } else if (row.Cell(18) != "-1") {
+        check(18, "0", "999");
+    }
+    if (number(3) > 0.0001) {
+        check(19, "0", "999");
+        check(20, "0.1", "30");
+        check(21, "1", "50");
+    }
+    report += "\r\n";
+    return ok;
+}
+
+void CCatchment::FormatDataTableRow(std::string& out)
+{
+    const char* nodeName = m_Node ? m_Node->GetName().c_str() : "";
+    if (!m_DataComplete) {
+        out += m_Node ? Format("%s\t%s\r\n", m_Name.c_str(), nodeName) : Format("%s\r\n", m_Name.c_str());
+        return;
+    }
+    const CLossModel* def = g_DefaultHydrologicalModel;
+    if (def && (def->m_Type == 0 || def->m_Type == 4)) {
+        const int procedure = m_Model ? GetRationalModelValues(*m_Model).procedure : 1;
+        if (procedure != 2) m_RoofedFraction = 0.0f;
+        const float r = m_RoofedFraction;
+        const float impervious = m_PavedPercent + m_SupplementaryPercent;
+        out += Format("%s\t%s\t%.4f\t%.1f\t%.1f\t%.1f\t%g\t%g", m_Name.c_str(), nodeName, m_Area, r * impervious,
+                      (1.0f - r) * impervious, m_GrassedPercent, m_PavedTime, m_GrassedTime);
+        if (m_Model) {
+            const CLossModel& m = *m_Model;
+            if (procedure == 1) {
+                out += Format("\t%s\t%s", m.m_ImperviousC10.c_str(), m.m_PerviousC10.c_str());
+            } else if (procedure == 2) {
+                out += "\t\t";
+            } else if (m.m_MinorImperviousC == m.m_MajorImperviousC && m.m_MinorPerviousC == m.m_MajorPerviousC) {
+                out += Format("\t%s\t%s", m.m_MinorImperviousC.c_str(), m.m_MinorPerviousC.c_str());
+            } else {
+                out += Format("\t%s,%s\t%s,%s", m.m_MinorImperviousC.c_str(), m.m_MajorImperviousC.c_str(),
+                              m.m_MinorPerviousC.c_str(), m.m_MajorPerviousC.c_str());
+            }
+        }
+        if (procedure != 2 && m_DataLevel > 0)
+            out += Format("\t%g\t%g\t%g\t%g\t%g\t%g", m_PavedLength, m_GrassedLength, m_PavedSlope, m_GrassedSlope,
+                          m_PavedRoughness, m_GrassedRoughness);
+        out += "\r\n";
+        return;
+    }
+    const int type = m_Model ? m_Model->m_Type : -1;
+    const std::string modelName = m_Model ? m_Model->m_Name : std::string();
+    if (type == 1 || type == 2) {
+        const bool okrim = type == 1;
+        out += Format("%s\t%s\t%.4f\t%.1f\t%.1f\t%.1f\t%g\t%g\t%g", m_Name.c_str(), nodeName, m_Area,
+                      okrim ? m_PavedPercent : m_EffectiveImperviousPercent, okrim ? m_GrassedPercent : m_PerviousPercent,
+                      okrim ? m_SupplementaryPercent : m_RemainingImperviousPercent, m_PavedTime, m_GrassedTime,
+                      m_SupplementaryTime);
+        if (m_DataLevel > 0) {
+            for (float value : {m_PavedLength, m_GrassedLength, m_SupplementaryLength, m_PavedSlope, m_GrassedSlope,
+                                m_SupplementarySlope, m_PavedRoughness, m_GrassedRoughness, m_SupplementaryRoughness,
+                                m_LagTime})
+                out += Format("\t%g", value);
+        } else {
+            out += "\t\t\t\t\t\t\t\t\t";
+            out += m_LagTime != -1.0f ? Format("\t%g", m_LagTime) : std::string("\t");
+        }
+        if (m_DataLevel == 2)
+            out += Format("\t%g\t%g\t%g\t%g", m_GutterLength, m_GutterSlope, m_GutterFlowFactor, m_RainfallFactor);
+        else
+            out += Format("\t\t\t\t%g", m_RainfallFactor);
+    } else if (type == 8) {
+        out += Format("%s\t%s\t%.4f\t%.1f\t%s\t%g\t%g\t%g\t%s", m_Name.c_str(), nodeName, m_Area, m_PavedPercent,
+                      m_SlopeText.c_str(), m_ManningN, m_StartTimeOffset, m_RainfallFactor, modelName.c_str());
+    } else {
+        out += Format("%s\t%s\t%.4f\t%.1f\t%g\t%g\t%s", m_Name.c_str(), nodeName, m_Area, m_PavedPercent,
+                      m_StartTimeOffset, m_RainfallFactor, modelName.c_str());
+    }
+    out += "\r\n";
 }

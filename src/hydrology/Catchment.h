@@ -97,7 +97,14 @@ public:
     int GetRunoffStepCount() const;
 
     // ----- Exchange rows.
+    // Checks an imported catchment row against the project's default model before the import uses
+    // it; problems are appended to report. Row kind 0: ordinary rows; 8: rows of the RAFTS-layout
+    // storage-routing model; other values: the other storage-routing layouts.
+    static bool ValidateImportedRecord(const ImportRow& row, std::string& report, int rowKind);
     void WriteXml(std::string& out);
+    // One tab-separated row of Copy Data to Spreadsheet. May set the roofed fraction to 0 (a
+    // Rational model whose procedure has no roofs).
+    void FormatDataTableRow(std::string& out);
 
     // The peak-flow entry exported for the run: the worst case with two storms or more, else the
     // first.
