@@ -578,6 +578,8 @@ float CCatchment::FindCriticalDuration(const CLossModel* model)
     auto intensity = [&](float t) { return model->GetDesignIntensity(t, i6, i1h, i12h, i72h); };
     const float tp = m_PavedTime;
     const float tg = m_GrassedTime;
+    // The paved weighting divides by the grassed time; without one the longer time stands.
+    if (!(tg > 0.0f)) return std::max(tp, tg);
     const float weight = m_PerviousC * m_GrassedPercent + m_ImperviousC * m_PavedPercent;
     const float u = weight * intensity(tg);
     const float w = ((tp / tg) * m_PerviousC * m_GrassedPercent + m_ImperviousC * m_PavedPercent) * intensity(tp);

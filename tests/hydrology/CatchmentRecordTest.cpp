@@ -399,3 +399,18 @@ TEST_F(CatchmentRecord, NetworkWithANodeAndItsSubCatchmentReadsBackAttached)
     EXPECT_EQ(again.GetBytes(), bytes);
     read.DeleteAll(nullptr);
 }
+
+TEST_F(CatchmentRecord, FilesBefore99_08HoldAnObjectReferenceInPlaceOfTheNodeName)
+{
+    CArchive reference(CArchive::store);
+    reference.WriteObject(nullptr);
+    RecordBytes b = Leading(98.7);
+    b.Float(15.0f).Float(1.2f).Float(0.014f).Float(0.3f).Float(4.0f);
+    StormChoices(b);
+    b.Append(reference.GetBytes());
+    CCatchment c;
+    Read(c, b.Get(), "98.7");
+    EXPECT_EQ(c.m_NodeName, "");
+    EXPECT_EQ(c.m_OwnModel, 1);
+    EXPECT_EQ(c.m_MinorStormChoice[11], 11);
+}

@@ -293,6 +293,12 @@ TEST_F(CatchmentTest, CriticalDurationOfTheExtendedRationalMethod)
     c.m_ImperviousC = 0.0f;
     c.m_PerviousC = 0.0f;
     EXPECT_FLOAT_EQ(c.FindCriticalDuration(&m_Model), 25.0f);
+    // No grassed time: no division by it.
+    c.m_ImperviousC = 0.9f;
+    c.m_PerviousC = 0.3f;
+    c.m_GrassedTime = 0.0f;
+    EXPECT_FLOAT_EQ(c.FindCriticalDuration(&m_Model), 5.0f);
+    c.m_GrassedTime = 25.0f;
     // A flat intensity curve (no intensities at all) ends too.
     CLossModel flat("Flat", 0);
     c.m_ImperviousC = 0.9f;
