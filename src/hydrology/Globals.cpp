@@ -7,6 +7,7 @@ CLossModel* g_DefaultHydrologicalModel;
 int g_DefaultModelIndex;
 int g_LegacyRationalModelFile;
 int g_RunoffRoutingLayout;
+int g_CatchmentNameCounter = 1;
 
 namespace {
 

@@ -10,3 +10,4 @@ extern CLossModel* g_DefaultHydrologicalModel;        // one of the list, or nul
 extern int g_DefaultModelIndex;                       // its position in the list, -1 for none
 extern int g_LegacyRationalModelFile;                 // an older project file held a model of type 0
 extern int g_RunoffRoutingLayout;                     // layout of the runoff-routing models, -1 none
+extern int g_CatchmentNameCounter;                    // number of the next drawn sub-catchment's name

@@ -1,6 +1,8 @@
 #include "model/ElementKinds.h"
 
 #include "conveyance/Pipe.h"
+#include "hydrology/Catchment.h"
+
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
 #include "model/Node.h"
@@ -17,6 +19,7 @@ StoredKind ClassifyStoredKind(int kind)
         return StoredKind::Skipped;
     case kKindNode:
     case kKindPipe:
+    case kKindCatchment:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -30,6 +33,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<Node>();
     case kKindPipe:
         return std::make_unique<CPipe>();
+    case kKindCatchment:
+        return std::make_unique<CCatchment>();
     default:
         return nullptr;
     }
@@ -70,7 +75,8 @@ bool RouteRoutesItsFlow(const CConveyance&)
     return false;
 }
 
-std::string GetCatchmentNodeName(const cadshape&)
+std::string GetCatchmentNodeName(const cadshape& element)
 {
-    return std::string();
+    const auto* catchment = dynamic_cast<const CCatchment*>(&element);
+    return catchment ? catchment->m_NodeName : std::string();
 }

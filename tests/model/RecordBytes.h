@@ -11,6 +11,7 @@ public:
     RecordBytes& Int(std::int32_t value) { return Raw(&value, 4); }
     RecordBytes& Float(float value) { return Raw(&value, 4); }
     RecordBytes& Double(double value) { return Raw(&value, 8); }
+    RecordBytes& Raw16(std::uint16_t value) { return Raw(&value, 2); }
     RecordBytes& Text(const std::string& text)
     {
         m_Bytes.push_back(static_cast<std::uint8_t>(text.size()));
