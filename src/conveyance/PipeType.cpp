@@ -1,5 +1,7 @@
 #include "conveyance/PipeType.h"
 
+#include "platform/OwnedList.h"
+
 #include "platform/Services.h"
 
 #include <algorithm>
@@ -40,14 +42,7 @@ bool CPipeType::AppendSize(std::unique_ptr<CPipeSize>& size)
 
 CPipeSize* CPipeType::RemoveSize(CPipeSize* size)
 {
-    if (!size || m_Sizes.empty()) return nullptr;
-    auto it = std::find_if(m_Sizes.begin(), m_Sizes.end(), [size](const auto& p) { return p.get() == size; });
-    if (it == m_Sizes.end()) return nullptr;
-    const auto position = it - m_Sizes.begin();
-    m_Sizes.erase(it);
-    if (m_Sizes.empty()) return nullptr;
-    if (position == 0) return m_Sizes.front().get();
-    return m_Sizes[static_cast<std::size_t>(position - 1)].get();
+    return RemoveOwnedRecord(m_Sizes, size);
 }
 
 float CPipeType::DefaultTrenchWidth(const CPipeSize& size) const

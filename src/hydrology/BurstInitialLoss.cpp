@@ -10,29 +10,12 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-// The table column (1 to 6 after the duration) of the storm's annual exceedance probability.
-int BurstAepClass(const std::string& aep)
-{
-    if (aep.find("EY") != std::string::npos) return aep == "0.2EY" ? 2 : 1;
-    const double a = static_cast<float>(std::atof(aep.c_str()));
-    if (a > 39.29) return 1;
-    if (a > 18.09) return 2;
-    if (a > 9.49) return 3;
-    if (a > 4.89) return 4;
-    if (a > 1.99) return 5;
-    return 6;
-}
-
-} // namespace
-
 double CContinuingLossModel::LookUpBurstInitialLoss(const CStorm& storm) const
 {
     double duration = std::atof(storm.m_DurationText.c_str());
     if (storm.m_DurationText.find("hour") != std::string::npos) duration *= 60.0;
     const std::string key = Format("%g", std::max(60.0, duration));
-    const int column = BurstAepClass(storm.m_Aep);
+    const int column = DataHubAepColumn(storm.m_Aep);
 
     const std::string_view table = m_PerviousInitialLoss;
     bool inSection = false;

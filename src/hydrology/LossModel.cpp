@@ -89,28 +89,34 @@ void CLossModel::SerializeBase(CArchive& ar)
     if (v > 2015.09) ar >> m_OverlandFlowEquation;
 }
 
+namespace {
+
+// The loss fields that the initial-and-continuing-loss and the runoff-coefficient models store alike,
+// after the common model record.
+template <class Model>
+void SerializeLossFields(CArchive& ar, Model& model)
+{
+    if (ar.IsStoring()) {
+        ar << model.m_PerviousInitialLoss << model.m_PerviousContinuingLoss << model.m_ImperviousInitialLoss
+           << model.m_ImperviousContinuingLoss << model.m_ReservedInt;
+    } else {
+        ar >> model.m_PerviousInitialLoss >> model.m_PerviousContinuingLoss >> model.m_ImperviousInitialLoss >>
+            model.m_ImperviousContinuingLoss >> model.m_ReservedInt;
+    }
+}
+
+} // namespace
+
 void CContinuingLossModel::Serialize(CArchive& ar)
 {
     SerializeBase(ar);
-    if (ar.IsStoring()) {
-        ar << m_PerviousInitialLoss << m_PerviousContinuingLoss << m_ImperviousInitialLoss
-           << m_ImperviousContinuingLoss << m_ReservedInt;
-    } else {
-        ar >> m_PerviousInitialLoss >> m_PerviousContinuingLoss >> m_ImperviousInitialLoss >>
-            m_ImperviousContinuingLoss >> m_ReservedInt;
-    }
+    SerializeLossFields(ar, *this);
 }
 
 void CRunoffLossModel::Serialize(CArchive& ar)
 {
     SerializeBase(ar);
-    if (ar.IsStoring()) {
-        ar << m_PerviousInitialLoss << m_PerviousContinuingLoss << m_ImperviousInitialLoss
-           << m_ImperviousContinuingLoss << m_ReservedInt;
-    } else {
-        ar >> m_PerviousInitialLoss >> m_PerviousContinuingLoss >> m_ImperviousInitialLoss >>
-            m_ImperviousContinuingLoss >> m_ReservedInt;
-    }
+    SerializeLossFields(ar, *this);
 }
 
 void CEmulationLossModel::Serialize(CArchive& ar)

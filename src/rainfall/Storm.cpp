@@ -100,18 +100,6 @@ std::string_view RowDuration(std::string_view firstField)
     return Trim(firstField.substr(0, bracket));
 }
 
-// The column of the pre-burst table that belongs to an AEP text, counting from 1 after the duration.
-int PreburstAepClass(const std::string& aep)
-{
-    if (Contains(aep, "EY")) return aep == "0.2EY" ? 2 : 1;
-    const double a = TextToDouble(aep);
-    if (a > 39.29) return 1;
-    if (a > 18.09) return 2;
-    if (a > 9.49) return 3;
-    if (a > 4.89) return 4;
-    if (a > 1.99) return 5;
-    return 6;
-}
 
 bool ListHasEntry(const std::string& list, const std::string& entry)
 {
@@ -126,6 +114,18 @@ bool ListHasEntry(const std::string& list, const std::string& entry)
 }
 
 } // namespace
+
+int DataHubAepColumn(const std::string& aep)
+{
+    if (Contains(aep, "EY")) return aep == "0.2EY" ? 2 : 1;
+    const double a = TextToDouble(aep);
+    if (a > 39.29) return 1;
+    if (a > 18.09) return 2;
+    if (a > 9.49) return 3;
+    if (a > 4.89) return 4;
+    if (a > 1.99) return 5;
+    return 6;
+}
 
 CStorm::CStorm(float duration, float patternStep)
     : m_PatternStep(patternStep), m_Duration(duration), m_DurationMinutes(TruncateMinutes(duration))
@@ -300,7 +300,7 @@ void CStorm::LookUpPreburstDepth(const std::string& table, std::string& missing)
     if (Contains(m_DurationText, "hour")) minutes *= 60.0;
     minutes = std::max(minutes, 60.0);
     const std::string key = Format("%g", minutes);
-    const int column = PreburstAepClass(m_Aep);
+    const int column = DataHubAepColumn(m_Aep);
 
     const std::string_view text(table);
     std::size_t pos = 0;

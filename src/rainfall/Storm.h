@@ -37,6 +37,10 @@ enum IfdIntensityIndex : int {
     kIfdIntensityCount
 };
 
+// The column, counting from 1 after the duration, of the rainfall data hub's pre-burst and burst-loss
+// tables that holds the values for an AEP text ("1%", "0.2EY").
+int DataHubAepColumn(const std::string& aep);
+
 class CStorm : public CObject {
     DECLARE_SERIAL(CStorm)
 

@@ -1,5 +1,7 @@
 #include "structures/PitFamily.h"
 
+#include "platform/OwnedList.h"
+
 #include <algorithm>
 
 namespace {
@@ -32,12 +34,5 @@ void CPitFamily::AppendSize(std::unique_ptr<CPitSize> size)
 
 CPitSize* CPitFamily::RemoveSize(CPitSize* size)
 {
-    if (!size || m_Sizes.empty()) return nullptr;
-    auto it = std::find_if(m_Sizes.begin(), m_Sizes.end(), [size](const auto& p) { return p.get() == size; });
-    if (it == m_Sizes.end()) return nullptr;
-    const auto position = it - m_Sizes.begin();
-    m_Sizes.erase(it);
-    if (m_Sizes.empty()) return nullptr;
-    if (position == 0) return m_Sizes.front().get();
-    return m_Sizes[static_cast<std::size_t>(position - 1)].get();
+    return RemoveOwnedRecord(m_Sizes, size);
 }
