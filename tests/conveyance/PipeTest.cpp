@@ -78,29 +78,12 @@ Bytes Write(cadshape& element)
     return ar.GetBytes();
 }
 
-// The element part of a link of kind 2 named "L1", as a file of that version holds it.
-RecordBytes LinkElementPart(double v)
-{
-    RecordBytes bytes;
-    if (v > 2001.132) bytes.Int(7);
-    bytes.Text("L1").Int(kKindPipe).Text("").Int(0).Int(3).Int(0);
-    if (v < 2001.11)
-        bytes.Int(5).Int(0);
-    else
-        bytes.Double(5).Double(0);
-    bytes.Int(0).Int(0).Int(1);
-    if (v > 1.12) bytes.Int(0);
-    if (v > 1.16) bytes.Int(0).Int(2);
-    if (v > 2016.04) bytes.Text("").Text("");
-    if (v > 2016.09) bytes.Int(0);
-    return bytes;
-}
 
 // The link part of a version outside the node-reference formats: length 10, inverts 5 and 4.5,
 // status 0, node names "N1" and "N2".
 RecordBytes LinkRecord(double v)
 {
-    RecordBytes bytes = LinkElementPart(v);
+    RecordBytes bytes = LinkElementPart(v, kKindPipe);
     if (v > 2015.01) bytes.Int(0);
     if (v >= 2001.11)
         bytes.Double(0).Double(0).Double(10).Double(0);

@@ -382,23 +382,6 @@ TEST_F(LinkTest, DamagedResultsBlockIsARefusedRead)
     EXPECT_THROW(target.Serialize(ar), CArchiveException);
 }
 
-// The element part of a link named "L1" of the kind, as a file of that version holds it.
-RecordBytes LinkElementPart(double v, int kind)
-{
-    RecordBytes bytes;
-    if (v > 2001.132) bytes.Int(7);
-    bytes.Text("L1").Int(kind).Text("").Int(0).Int(3).Int(0);
-    if (v < 2001.11)
-        bytes.Int(5).Int(0);
-    else
-        bytes.Double(5).Double(0);
-    bytes.Int(0).Int(0).Int(1);
-    if (v > 1.12) bytes.Int(0);
-    if (v > 1.16) bytes.Int(0).Int(2);
-    if (v > 2016.04) bytes.Text("").Text("");
-    if (v > 2016.09) bytes.Int(0);
-    return bytes;
-}
 
 // The link part up to its node names: the sub-channel flag, ends (0, 0)-(10, 0), length 10, inverts
 // 5 and 4.5, the fourth levels value 0.6, status 3, direction 1, reserved 1 2 3, ensemble values i
