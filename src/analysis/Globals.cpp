@@ -17,6 +17,8 @@ int g_ParallelRun;
 int g_RunStormCount;
 int g_StepCounts[kMaxRunStorms];
 int g_ResultsAvailable;
+CSafePtrList<CStorm> g_RunStorms;
+CSafePtrList<Node> g_OrderedNodes;
 
 int g_SensitivityRun;
 std::string g_SensitivityPavedArea;

@@ -1,7 +1,12 @@
 #pragma once
 // Project-wide run settings and flags of the analysis subsystem.
 
+#include "platform/SafePtrList.h"
+
 #include <string>
+
+class CStorm;
+class Node;
 
 extern int g_ResultsEveryTimeStep;      // the results of every time step are stored
 extern int g_UseMultiCore;              // storms run in parallel
@@ -25,6 +30,11 @@ inline constexpr int kMaxRunStorms = 500;
 extern int g_RunStormCount;
 extern int g_StepCounts[kMaxRunStorms];
 extern int g_ResultsAvailable;
+// The storms of the last run in run order (not owned): the position of a storm here is its index in
+// every per-storm result array.
+extern CSafePtrList<CStorm> g_RunStorms;
+// The nodes of the network from upstream to downstream, as the run orders them (not owned).
+extern CSafePtrList<Node> g_OrderedNodes;
 
 // Sensitivity testing: the run varies areas and times by these percentages (texts as typed).
 extern int g_SensitivityRun;

@@ -391,3 +391,24 @@ bool ReplaceDefaultDataBase(const std::string& chosenPath)
     }
     return true;
 }
+
+std::string ShippedDataBasePath(const std::string& programFolder)
+{
+    std::error_code error;
+    const std::string installed = programFolder + "/Pluvix.db1";
+    if (std::filesystem::is_regular_file(installed, error)) return installed;
+#ifdef PLUVIX_BUILT_RES_DIR
+    const std::string built = std::string(PLUVIX_BUILT_RES_DIR) + "/Pluvix.db1";
+    if (std::filesystem::is_regular_file(built, error)) return built;
+#endif
+    return installed;
+}
+
+bool InstallDefaultDataBase(const std::string& shippedPath)
+{
+    std::error_code error;
+    if (std::filesystem::exists(g_DefaultDataBasePath, error)) return true;
+    if (!std::filesystem::is_regular_file(shippedPath, error)) return false;
+    std::filesystem::create_directories(FolderOf(g_DefaultDataBasePath), error);
+    return CopyFileChecked(shippedPath, g_DefaultDataBasePath);
+}

@@ -131,3 +131,10 @@ bool ChooseDesignDataBase(CPipeTypeList& pipeTypes);
 // kept as "Pluvix_old.db1" beside it, the chosen file is copied beside the default and checked, and
 // only then put in its place. False, with the default unchanged, when any step fails.
 bool ReplaceDefaultDataBase(const std::string& chosenPath);
+
+// The default data base shipped with the program: "Pluvix.db1" in the program folder, or, when the
+// program runs from its build tree, the one written there at build time.
+std::string ShippedDataBasePath(const std::string& programFolder);
+// Puts the shipped data base in place as the default data base (g_DefaultDataBasePath) when there is
+// none yet, as on the first start of the program. True when a default data base is in place.
+bool InstallDefaultDataBase(const std::string& shippedPath);

@@ -13,7 +13,10 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "exchange/gis/DBField.h"
 #include "exchange/gis/ImportRow.h"
+#include "model/Globals.h"
+#include "model/Shapelist.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "view/Globals.h"
@@ -807,6 +810,69 @@ void CCatchment::WriteXml(std::string& out)
     out += Format("<Ycoord>%lf\n", y);
     if (g_ResultsAvailable) out += Format("<MaxFlow>%.3f\n", ExportedPeakFlow());
     out += "</Catchment>\n";
+}
+
+void CCatchment::WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex)
+{
+    double x = 0.0, y = 0.0;
+    if (m_Node)
+        MapPoint(m_Node->m_X, m_Node->m_Y, x, y);
+    else
+        MapPoint(m_X, m_Y, x, y);
+    if (shapes) {
+        SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        if (point) {
+            SHPWriteObject(shapes, -1, point);
+            SHPDestroyObject(point);
+        }
+    }
+    if (!attributes) return;
+    auto write = [&](int field, float value) {
+        const double number = value;
+        g_GisFields[static_cast<std::size_t>(field)].WriteValue(attributes, recordIndex, nullptr, nullptr, &number);
+    };
+    g_GisFields[GisField::Name].WriteValue(attributes, recordIndex, m_Name.c_str(), nullptr, nullptr);
+    g_GisFields[GisField::PluvixId].WriteValue(attributes, recordIndex, nullptr, &m_Id, nullptr);
+    write(GisField::CatchmentArea, m_Area);
+    write(GisField::CatchmentPavedPercent, m_PavedPercent);
+    write(GisField::CatchmentGrassedPercent, m_GrassedPercent);
+    write(GisField::CatchmentSupplementaryPercent, m_SupplementaryPercent);
+    write(GisField::CatchmentPavedTime, m_PavedTime);
+    write(GisField::CatchmentGrassedTime, m_GrassedTime);
+    write(GisField::CatchmentSupplementaryTime, m_SupplementaryTime);
+    write(GisField::CatchmentLagTime, m_LagTime);
+    if (m_DataLevel > 0) {
+        write(GisField::CatchmentPavedLength, m_PavedLength);
+        write(GisField::CatchmentGrassedLength, m_GrassedLength);
+        write(GisField::CatchmentSupplementaryLength, m_SupplementaryLength);
+        write(GisField::CatchmentPavedSlope, m_PavedSlope);
+        write(GisField::CatchmentGrassedSlope, m_GrassedSlope);
+        write(GisField::CatchmentSupplementarySlope, m_SupplementarySlope);
+        write(GisField::CatchmentPavedRoughness, m_PavedRoughness);
+        write(GisField::CatchmentGrassedRoughness, m_GrassedRoughness);
+        write(GisField::CatchmentSupplementaryRoughness, m_SupplementaryRoughness);
+    }
+    if (m_DataLevel == 2) {
+        write(GisField::CatchmentGutterLength, m_GutterLength);
+        write(GisField::CatchmentGutterSlope, m_GutterSlope);
+        write(GisField::CatchmentGutterFlowFactor, m_GutterFlowFactor);
+        write(GisField::CatchmentLagFactor, m_LagTime);
+    }
+    if (!g_ResultsAvailable) return;
+    if (g_ShapeList) {
+        // The extra columns carried over from an earlier export, each with this element's text of
+        // the same position.
+        const auto& fields = g_ShapeList->m_AttributeFields[shapelist::kCatchmentAttributeFields];
+        POSITION fieldPos = fields.GetHeadPosition();
+        POSITION textPos = m_ImportedAttributes.GetHeadPosition();
+        while (fieldPos && textPos) {
+            const CDBField* field = fields.GetNext(fieldPos);
+            const std::string* text = m_ImportedAttributes.GetNext(textPos);
+            if (field && text) field->WriteValue(attributes, recordIndex, text->c_str(), nullptr, nullptr);
+        }
+    }
+    const std::string peak = Format("%.3f", ExportedPeakFlow());
+    g_GisFields[GisField::CatchmentMaxFlow].WriteValue(attributes, recordIndex, peak.c_str(), nullptr, nullptr);
 }
 
 void CCatchment::WriteMifRecord(std::FILE* mif, std::FILE* mid)

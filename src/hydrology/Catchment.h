@@ -39,6 +39,7 @@ public:
     void ValidateData() override;
     void PrepareForRun(CStorm* storm) override;
     void GetLabelText(std::string& line1, std::string& line2, COLORREF& colour) override;
+    void WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex) override;
     void WriteMifRecord(std::FILE* mif, std::FILE* mid) override;
 
     // Copies everything but the remembered time texts, the C values and the results.

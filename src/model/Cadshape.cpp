@@ -5,6 +5,7 @@
 #include "app/VessaDoc.h"
 #include "exchange/gis/ImportRow.h"
 #include "model/Conveyance.h"
+#include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/PlanViewAccess.h"
 #include "platform/Archive.h"
@@ -181,6 +182,8 @@ void cadshape::SelectMedianStorms()
 
 float cadshape::DisplayedPeakFlow() const
 {
+    float catchmentFlow = 0.0f;
+    if (GetCatchmentPeakFlow(*this, g_DisplayedStormIndex, catchmentFlow)) return catchmentFlow;
     const auto* link = dynamic_cast<const CConveyance*>(this);
     if (!link || !link->m_PeakFlow || g_DisplayedStormIndex < 0 || g_DisplayedStormIndex >= link->m_ResultCount)
         return 0.0f;

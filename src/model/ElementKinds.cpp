@@ -80,3 +80,21 @@ std::string GetCatchmentNodeName(const cadshape& element)
     const auto* catchment = dynamic_cast<const CCatchment*>(&element);
     return catchment ? catchment->m_NodeName : std::string();
 }
+
+bool SelectCatchmentHydrograph(cadshape& element, int stormIndex)
+{
+    auto* catchment = dynamic_cast<CCatchment*>(&element);
+    if (!catchment) return true;
+    const POSITION pos = catchment->m_SecondRunoff.FindIndex(stormIndex);
+    if (!pos) return false;
+    catchment->m_CurrentSecondRunoff = catchment->m_SecondRunoff.GetAt(pos);
+    return true;
+}
+
+bool GetCatchmentPeakFlow(const cadshape& element, int index, float& flow)
+{
+    const auto* catchment = dynamic_cast<const CCatchment*>(&element);
+    if (!catchment || index < 0 || index >= static_cast<int>(catchment->m_PeakTotalFlow.size())) return false;
+    flow = catchment->m_PeakTotalFlow[static_cast<std::size_t>(index)];
+    return true;
+}

@@ -60,3 +60,9 @@ bool RouteRoutesItsFlow(const CConveyance& route);
 
 // The name of the node that the sub-catchment's record named.
 std::string GetCatchmentNodeName(const cadshape& element);
+// Points a sub-catchment's current hydrograph at entry stormIndex of its per-storm hydrographs;
+// false when it has fewer entries. An element that is not a sub-catchment gives true.
+bool SelectCatchmentHydrograph(cadshape& element, int stormIndex);
+// The sub-catchment's peak flow of run storm index (cu.m/s); false for an element that is not a
+// sub-catchment or has no result at that index.
+bool GetCatchmentPeakFlow(const cadshape& element, int index, float& flow);

@@ -17,6 +17,7 @@
 
 class CCatchment;
 class CConveyance;
+class CPipe;
 
 class Node : public cadshape {
     DECLARE_SERIAL(Node)
@@ -87,6 +88,9 @@ public:
     bool SharesUpstreamNodeWith(const Node* other) const;
     // The last hydro-brake, orifice or weir (kind 16 or above) among the outgoing routes and devices.
     CConveyance* GetDeviceLink() const;
+    // Among the incoming links, the pipe of the largest diameter (the first of equal largest ones);
+    // null when no pipe comes in.
+    CPipe* GetLargestIncomingPipe() const;
     // True when the outgoing link is a pipe and every incoming link is a pipe, route or pump.
     bool HasOnlyPipeLinks() const;
     // The first value of the current level series (0 when there is none).

@@ -5,6 +5,7 @@
 #include "exchange/gis/DBField.h"
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
+#include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 
@@ -337,6 +338,7 @@ bool shapelist::SelectStormResults(int stormIndex)
         } else {
             if (e->m_StormSeries.GetCount() <= stormIndex) return false;
             e->m_CurrentSeries = EntryOf(e->m_StormSeries, stormIndex);
+            if (!SelectCatchmentHydrograph(*e, stormIndex)) return false;
         }
     }
     return true;

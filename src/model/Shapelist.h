@@ -38,6 +38,10 @@ class shapelist : public CObject {
 public:
     // The four lists of extra GIS attribute columns, one per kind of layer.
     static constexpr int kAttributeFieldLists = 4;
+    static constexpr int kPipeAttributeFields = 0;
+    static constexpr int kNodeAttributeFields = 1;
+    static constexpr int kRouteAttributeFields = 2;
+    static constexpr int kCatchmentAttributeFields = 3;
     // Element kinds that FindNearest's filter names besides the kind codes.
     static constexpr int kNearestAnyElement = 0;
     static constexpr int kNearestNodesOnly = 1;
@@ -114,6 +118,18 @@ public:
     // its drawn length scaled by the factor. Then g_PipeLengthsUnscaled is cleared. A reference
     // without a length or without a drawn length changes nothing.
     void ScalePipeLengths(CPluvixView* view, CConveyance* reference);
+
+    // ----- Pipe data base maintenance (pipes hold a type index and a size index into g_PipeTypeList)
+
+    // After a size of the type was removed: the type's pipes at the removed index take the
+    // replacement index, those at a greater index move down by one.
+    void RenumberPipeSizes(int typeIndex, int removedIndex, int replacementIndex);
+    // Every pipe of an existing type takes the type's shape and, when its size exists, the size's
+    // diameter, width, height and wall thickness.
+    void RefreshPipeSizes();
+    // Every pipe of an existing type takes the position of the first size of its type whose diameter
+    // lies within 0.5 mm of the pipe's; without one its index stays.
+    void MatchPipeSizeIndices();
 
     // ----- Results
 

@@ -5,6 +5,7 @@
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "exchange/gis/DBField.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -536,4 +537,97 @@ TEST_F(CatchmentTest, MidLineByDataLevel)
     c.m_PeakTotalFlow = {1.0f, 2.0f, 3.0f, 3.25f};
     EXPECT_EQ(midLine(c), "\"M\",3,\"1\",\"-1\",\"-1\",\"-1\",\"5\",\"-1\",\"2\",\"-1\",\"-1\",\"-1\",\"-1\",\"-1\","
                           "\"-1\",\"-1\",\"-1\",\"-1\",\"0.5\",\"0.5\",\"-1\",\"-1\",\"11\",\"3.250\"\n");
+}
+
+TEST_F(CatchmentTest, ShapefileRecordThroughTheCatchmentColumns)
+{
+    g_MapScale = 1.0;
+    g_MapOffset = 0.0;
+    InitGisAttributeFields();
+    TempFolder folder;
+    const std::string base = folder.File("catchments");
+    SHPHandle shapes = SHPCreate(base.c_str(), SHPT_POINT);
+    DBFHandle table = DBFCreate(base.c_str());
+    ASSERT_TRUE(shapes && table);
+    // The columns of the sub-catchment layer, in their bound order, and one carried-over column.
+    const std::vector<int> columns = {GisField::Name, GisField::PluvixId};
+    for (int field : columns) g_GisFields[static_cast<std::size_t>(field)].AddToDbf(table);
+    for (int field = GisField::CatchmentArea; field <= GisField::CatchmentMaxFlow; ++field)
+        g_GisFields[static_cast<std::size_t>(field)].AddToDbf(table);
+    auto* extra = new CDBField("Owner", 20);
+    extra->m_Column = DBFGetFieldCount(table);
+    extra->AddToDbf(table);
+    list.m_AttributeFields[shapelist::kCatchmentAttributeFields].AddTail(extra);
+    shapelist* previous = g_ShapeList;
+    g_ShapeList = &list;
+
+    CCatchment c;
+    c.SetName("S1");
+    c.m_Id = 7;
+    c.m_Area = 1.25f;
+    c.m_PavedPercent = 60.0f;
+    c.m_LagTime = 0.5f;
+    c.m_X = 3.0;
+    c.m_Y = -4.0;
+    c.m_DataLevel = 1;
+    c.m_GutterLength = 44.0f;
+    c.m_ImportedAttributes.AddTail(new std::string("Council"));
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    c.m_PeakTotalFlow = {0.5f, 0.5f};
+    c.WriteShapefileRecord(shapes, table, 0);
+    g_ShapeList = previous;
+
+    EXPECT_STREQ(DBFReadStringAttribute(table, 0, 0), "S1");
+    EXPECT_EQ(DBFReadIntegerAttribute(table, 0, 1), 7);
+    auto cell = [&](int field) {
+        return std::string(DBFReadStringAttribute(table, 0, g_GisFields[static_cast<std::size_t>(field)].m_Column));
+    };
+    EXPECT_EQ(cell(GisField::CatchmentArea), "1.25");
+    EXPECT_EQ(cell(GisField::CatchmentPavedPercent), "60");
+    EXPECT_EQ(cell(GisField::CatchmentLagTime), "0.5");
+    EXPECT_EQ(cell(GisField::CatchmentPavedLength), "-1");  // data level 1 writes the lengths ...
+    EXPECT_EQ(cell(GisField::CatchmentGutterLength), "");   // ... but not the gutter
+    EXPECT_EQ(cell(GisField::CatchmentMaxFlow), "0.500");
+    EXPECT_STREQ(DBFReadStringAttribute(table, 0, extra->m_Column), "Council");
+    SHPObject* point = SHPReadObject(shapes, 0);
+    ASSERT_NE(point, nullptr);
+    EXPECT_DOUBLE_EQ(point->padfX[0], 3.0);
+    EXPECT_DOUBLE_EQ(point->padfY[0], 4.0);
+    SHPDestroyObject(point);
+    SHPClose(shapes);
+    DBFClose(table);
+    list.m_AttributeFields[shapelist::kCatchmentAttributeFields].DeleteAllAndClear();
+    c.m_ImportedAttributes.DeleteAllAndClear();
+}
+
+TEST_F(CatchmentTest, StormResultsSelectTheHydrographAndPeakOfTheShownStorm)
+{
+    auto* c = new CCatchment();
+    c->SetName("S9");
+    list.AddShape(c);
+    float series[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    float hydrograph[1][3] = {{7, 8, 9}};
+    c->m_StormSeries.AddTail(series[0]);
+    c->m_StormSeries.AddTail(series[1]);
+    c->m_SecondRunoff.AddTail(hydrograph[0]);
+    EXPECT_TRUE(list.SelectStormResults(0));
+    EXPECT_EQ(c->m_CurrentSecondRunoff, hydrograph[0]);
+    EXPECT_EQ(c->m_CurrentSeries, series[0]);
+    EXPECT_FALSE(list.SelectStormResults(1)); // one hydrograph only: the walk stops
+    c->m_StormSeries.RemoveAll();
+    c->m_SecondRunoff.RemoveAll();
+
+    // The median-storm command on a sub-catchment looks at its peak flow of the shown storm.
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 2;
+    c->m_PeakTotalFlow = {0.0f, 0.5f, 0.5f};
+    g_DisplayedStormIndex = 0;
+    c->SelectMedianStorms();
+    EXPECT_EQ(m_Services.Messages().Last().text,
+              "Bad choice.  Choose something with some flow or a node, detention basin etc.");
+    g_DisplayedStormIndex = 1;
+    m_Services.Messages().QueueAnswer(IDNO);
+    c->SelectMedianStorms();
+    EXPECT_NE(m_Services.Messages().Last().text.find("Peak Flow chart for S9."), std::string::npos);
 }

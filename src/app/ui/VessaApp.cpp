@@ -7,6 +7,7 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/MainFrame.h"
 #include "conveyance/Globals.h"
+#include "conveyance/PipeType.h"
 #include "model/Globals.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
@@ -97,6 +98,8 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     if (m_QtServices) m_QtServices->SetProgramFolder(g_ProgramFolder);
 
     m_Document = std::make_unique<CVessaDoc>();
+    // The first start puts the shipped default data base in the program-data folder.
+    InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
     m_Frame = std::make_unique<CMainFrame>(*m_Document);
     if (m_QtServices) m_QtServices->SetMainWindow(m_Frame.get());
