@@ -27,3 +27,4 @@ std::string g_SensitivityGrassedArea;
 std::string g_SensitivityPavedTime;
 std::string g_SensitivityGrassedTime;
 int g_DisplayedStormIndex;
+float g_TimeStep;

@@ -44,3 +44,4 @@ extern std::string g_SensitivityGrassedArea;
 extern std::string g_SensitivityPavedTime;
 extern std::string g_SensitivityGrassedTime;
 extern int g_DisplayedStormIndex;       // run index of the storm whose results the plan shows
+extern float g_TimeStep;                // model time step, minutes

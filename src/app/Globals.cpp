@@ -46,3 +46,5 @@ double g_MapOriginX;
 double g_MapOriginY;
 
 std::string g_ResultsVersion;
+std::string g_FormatVersion;
+std::string g_LegacyOutletInvert;

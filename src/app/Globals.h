@@ -56,3 +56,10 @@ extern double g_MapOriginY;
 
 // The version text of the program that produced the stored results.
 extern std::string g_ResultsVersion;
+
+// The newest project-file format: the one written, and the newest the reader accepts.
+inline constexpr const char* kNewestFormatVersion = "2020.05";
+// The version of this program, written into every project file.
+inline constexpr const char* kProgramVersion = "2020.061";
+extern std::string g_FormatVersion;      // format version of the file being written or read
+extern std::string g_LegacyOutletInvert; // outlet invert of old files, applied once after reading

@@ -9,7 +9,12 @@
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
+#include "platform/Archive.h"
+#include "platform/Paths.h"
 #include "platform/Services.h"
+#include "platform/Version.h"
+#include "app/Globals.h"
+#include "analysis/Globals.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/Globals.h"
@@ -91,26 +96,130 @@ bool HasRationalMethodModel()
     return false;
 }
 
-// The project reader and writer are not part of the program yet: opening and saving say so and
-// change nothing, so a project is never taken for read or written when it was not.
-std::string ProjectCannotBeReadMessage(const std::string& path)
+namespace {
+
+// The version of a project file, or empty when the file does not begin with one.
+std::string PeekFileVersion(const std::string& path)
 {
-    return "The file " + path + " cannot be read: this version of PLUVIX does not yet read project files.";
+    CArchive peek(CArchive::load);
+    if (!peek.LoadFromFile(path)) return std::string();
+    try {
+        return CutVersionText(peek.ReadString());
+    } catch (const CArchiveException&) {
+        return std::string();
+    }
+}
+
+} // namespace
+
+std::string ProjectCannotBeOpenedMessage(const std::string& path)
+{
+    return "Cannot open the file " + path + ".";
 }
 
 std::string ProjectCannotBeWrittenMessage(const std::string& path)
 {
-    return "The file " + path + " cannot be written: this version of PLUVIX does not yet write project files.";
+    return "The file " + path + " could not be written.  The file on disk is unchanged.";
 }
 
 bool CVessaDoc::OnOpenDocument(const std::string& path)
 {
-    AfxMessageBox(ProjectCannotBeReadMessage(path), MB_OK | MB_ICONERROR);
+    CArchive ar(CArchive::load);
+    if (!ar.LoadFromFile(path)) {
+        AfxMessageBox(ProjectCannotBeOpenedMessage(path), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // A file of the UK edition or of a later format is refused before anything of the open project
+    // is touched.
+    const std::string version = PeekFileVersion(path);
+    if (version.find("UK") != std::string::npos) {
+        AfxMessageBox("PLUVIX cannot read this file.  It was created with the UK version of PLUVIX.");
+        return false;
+    }
+    if (VersionNumber(version) > VersionNumber(kNewestFormatVersion)) {
+        AfxMessageBox("PLUVIX cannot read this file.  It was created with a later version of PLUVIX.  Suggest you "
+                      "update to the latest version of PLUVIX.");
+        return false;
+    }
+
+    // The open project is kept as a project file in memory, so that a file found damaged half-way
+    // through its reading cannot leave a half-read project behind.
+    CArchive snapshot(CArchive::store);
+    Serialize(snapshot);
+
+    DeleteContents();
+    try {
+        Serialize(ar);
+        if (!m_RefusedFile) return true;
+    } catch (const CArchiveException& error) {
+        AfxMessageBox(error.what(), MB_OK | MB_ICONERROR);
+    }
+    RestoreSnapshot(snapshot.GetBytes());
     return false;
+}
+
+void CVessaDoc::RestoreSnapshot(const std::vector<std::uint8_t>& bytes)
+{
+    m_Restoring = true;
+    DeleteContents();
+    try {
+        CArchive back(bytes);
+        Serialize(back);
+    } catch (const CArchiveException&) {
+        // The program's own bytes always read back; should they not, the project is left empty
+        // rather than half-read.
+        DeleteContents();
+    }
+    m_Restoring = false;
 }
 
 bool CVessaDoc::OnSaveDocument(const std::string& path)
 {
-    AfxMessageBox(ProjectCannotBeWrittenMessage(path), MB_OK | MB_ICONERROR);
-    return false;
+    CArchive ar(CArchive::store, path);
+    Serialize(ar);
+    if (!ar.Close()) {
+        AfxMessageBox(ProjectCannotBeWrittenMessage(path), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool CVessaDoc::DoSave(const std::string& path, bool replace)
+{
+    const bool resultsNeverSaved = !g_DefaultHydrologicalModel || g_DefaultHydrologicalModel->m_Type == 4 ||
+                                   (g_ShapeList && g_ShapeList->m_Template);
+    if (resultsNeverSaved) {
+        if (g_ResultsAvailable) {
+            g_ResultsAvailable = 0;
+            const bool saved = CDocument::DoSave(path, replace);
+            g_ResultsAvailable = 1;
+            return saved;
+        }
+    } else {
+        if (g_ResultsAvailable && !m_DontAskResults) {
+            CSaveResultsData data;
+            data.m_DontAsk = m_DontAskResults;
+            m_KeepResults = DialogService().RunDialog("CSaveResultsDlg", data) == 1 ? 1 : 0;
+            m_DontAskResults = data.m_DontAsk;
+        }
+        // Before results are saved, the project as it was last opened or saved is kept without results
+        // under a backup name.
+        if (g_ResultsAvailable && m_KeepResults && !MarkerFileExists("PVXBackup.no") && !GetPathName().empty()) {
+            const std::string current = GetPathName();
+            std::string backup = current;
+            if (backup.find("_Backup.pvx") == std::string::npos) {
+                for (std::size_t at = backup.find(".pvx"); at != std::string::npos; at = backup.find(".pvx", at + 11))
+                    backup.replace(at, 4, "_Backup.pvx");
+            }
+            g_ResultsAvailable = 0;
+            CDocument::DoSave(backup, true);
+            SetPathName(current, false);
+            g_ResultsAvailable = 1;
+        }
+    }
+    const int results = g_ResultsAvailable;
+    if (!m_KeepResults) g_ResultsAvailable = 0;
+    const bool saved = CDocument::DoSave(path, replace);
+    g_ResultsAvailable = results;
+    return saved;
 }

@@ -7,10 +7,14 @@
 #include "platform/Document.h"
 #include "platform/Geometry.h"
 #include "platform/SafePtrList.h"
+#include "platform/Services.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+class CArchive;
 class cadshape;
 
 class CVessaDoc : public CDocument {
@@ -28,14 +32,37 @@ public:
 
     // A new project: the emptied document, then the default data base.
     bool OnNewDocument() override;
+    // Reads the project file. A file that cannot be opened, is refused or is found damaged leaves the
+    // open project as it was (with a message) and gives false.
     bool OnOpenDocument(const std::string& path) override;
+    // Writes the project file; the earlier file is replaced only once the new one is complete.
     bool OnSaveDocument(const std::string& path) override;
+    // Every save: whether results go into the file (asked once unless the person said not to ask
+    // again), and before a save with results a backup copy without results beside the file.
+    bool DoSave(const std::string& path, bool replace = true) override;
     // Empties the project before a new project and before a file is read: element counters, labels
     // and map transform reset, the title lines back to their placeholders, the network emptied.
     void DeleteContents() override;
 
     // Deletes every hydrological model and leaves no default model.
     void ClearHydrologicalModels();
+
+    // The project file: written when the archive is storing, read when it is loading. A file of the
+    // UK edition or of a later format is refused with a message (RefusedFile() then tells so).
+    // Throws CArchiveException when the stream ends early or is inconsistent.
+    void Serialize(CArchive& ar);
+    // The storms block of the project file.
+    void SerializeStorms(CArchive& ar);
+    bool RefusedFile() const { return m_RefusedFile; }
+
+    // Empties the network and the background after an aborted load: no results, the title lines
+    // become the stored second project text.
+    void ClearNetworkAndBackground();
+    // False, with the basic model offered, when the network holds a bridge; otherwise the basic model
+    // is not offered and the result is true.
+    bool UpdateBasicModelMenu();
+    // Old files: pipes that end at the outlet take the stored outlet invert, fixed (status 3).
+    void ApplyLegacyOutletInvert();
 
     // ----- Members in declared order
     int m_LegacyInt1 = -1;
@@ -59,11 +86,51 @@ public:
     std::array<int, 10> m_MajorStormFlags{};
     std::array<int, 10> m_MinorStormFlags{};
     std::array<float, 4> m_ScaleFactors{1.0f, 1.0f, 1.0f, 1.0f};
+
+private:
+    void WriteProject(CArchive& ar);
+    void ReadProject(CArchive& ar);
+    void ReadNamedNodes(CArchive& ar);
+    void SerializeLongSections(CArchive& ar);
+    void SerializeBackgroundShapes(CArchive& ar);
+    void DeleteBackgroundShapes();
+    void ConvertStormFlagsToStormNumbers();
+    // The steps between and after the items of a file that is read.
+    void ChooseDefaultModel();
+    bool AfterNetworkSection();  // false when the network section was aborted: the read ends
+    void AfterFrictionItems();
+    void CorrectRunStormSet();
+    void RenumberOverflowCrossSections();
+    void AfterBasicModelItem();
+    void AfterOptionItems();
+    void AfterLastItem();
+    void UpgradeOldPipeSizes();
+    void UpgradeHeadwallOverflows();
+    void CheckOverflowRouteLengths();
+    void RecomputeBasinVolumes();
+    void ConvertOldIlClCatchments();
+
+    void RestoreSnapshot(const std::vector<std::uint8_t>& bytes);
+
+    bool m_RefusedFile = false;
+    bool m_Restoring = false;  // reading back the open project after a failed open: nothing is asked
+    bool m_AepChangedSinceResults = false;
 };
+
+// The twelve element name counters in the order the project file keeps them.
+std::array<int*, 12> NameCounterAddresses();
+std::array<int, 12> NameCounters();
 
 // True when the project's hydrological models hold a Rational Method model (type code 4).
 bool HasRationalMethodModel();
 
-// What the person is told while project files can be neither read nor written.
-std::string ProjectCannotBeReadMessage(const std::string& path);
+// What the "Save Results?" dialog exchanges: its "Dont ask me again" box. The dialog returns 1
+// (Yes) or 2 (No).
+class CSaveResultsData : public CDialogData {
+public:
+    int m_DontAsk = 0;
+};
+
+// What the person is told when a project file cannot be opened or written.
+std::string ProjectCannotBeOpenedMessage(const std::string& path);
 std::string ProjectCannotBeWrittenMessage(const std::string& path);

@@ -16,3 +16,7 @@ CPipeTypeList g_PipeTypeList;
 CCrossSectionList g_OverflowCrossSectionList;
 int g_DataBaseFormat = kDataBaseFormat;
 int g_CrossSectionIdsRenumbered;
+int g_PipeLengthsToScale;
+int g_ChannelNameCounter;
+int g_CircularChannelNameCounter;
+int g_MultiChannelNameCounter;

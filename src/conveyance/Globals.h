@@ -32,3 +32,7 @@ extern CCrossSectionList g_OverflowCrossSectionList;
 extern int g_DataBaseFormat;
 // Set by the database reader when a cross-section's stored id differed from its position.
 extern int g_CrossSectionIdsRenumbered;
+extern int g_PipeLengthsToScale;   // pipe lengths follow the drawing's scale
+extern int g_ChannelNameCounter;
+extern int g_CircularChannelNameCounter;
+extern int g_MultiChannelNameCounter;

@@ -42,3 +42,6 @@ std::string g_MajorStormAri;
 std::string g_MinorStormAri;
 
 int g_CompleteStormsEnabled;
+std::string g_BomPolynomialTable;
+std::string g_Ifd2YearSpare;
+std::string g_Ifd50YearSpare;

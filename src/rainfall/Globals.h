@@ -74,3 +74,7 @@ extern std::string g_MinorStormAri;
 // Complete storms may be used: the marker file "EnableCompleteStorms.yes" existed when the document
 // was made.
 extern int g_CompleteStormsEnabled;
+// Texts of the older design-rainfall procedures, kept with the project.
+extern std::string g_BomPolynomialTable;
+extern std::string g_Ifd2YearSpare;
+extern std::string g_Ifd50YearSpare;

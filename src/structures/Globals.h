@@ -18,3 +18,10 @@ extern std::vector<std::unique_ptr<CPitFamily>> g_PitFamilyList;
 extern std::vector<std::unique_ptr<CPitSize>> g_OldPitTypeList;
 // 0: the old pit list is in force; greater than 0: the pit families are.
 extern int g_PitDataFormat;
+extern int g_OnGradeBlockageMode;  // 1 the current blocking theory of on-grade pits, 0 the old one
+extern int g_BasinStorageByArea;   // basin storage tables hold areas (1) or volumes (0)
+// Numbers of the next drawn element's name, per kind.
+extern int g_BridgeCounter;
+extern int g_BasinNameCounter;
+extern int g_CulvertNameCounter;
+extern int g_PitNameCounter;

@@ -21,3 +21,8 @@ CFont g_LabelFont;
 CFont g_LargeLabelFont;
 int g_PrintLabelHeight;
 CSafePtrList<CBkgShape> g_BackgroundShapes;
+std::string g_RunLog;
+std::string g_RunLog2;
+int g_ViewSetting1;
+int g_ViewSetting2;
+int g_ViewSetting3;

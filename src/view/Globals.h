@@ -5,6 +5,8 @@
 #include "platform/Geometry.h"
 #include "platform/SafePtrList.h"
 
+#include <string>
+
 extern double g_NodeSymbolSize;      // drawing units
 extern int g_ShowBackground;
 extern int g_ShowCatchments;
@@ -37,3 +39,11 @@ class CBkgShape;
 // The background drawing of the plan (lines, polylines, arcs and texts); the objects are owned by
 // the list.
 extern CSafePtrList<CBkgShape> g_BackgroundShapes;
+// The last run's log (rich text) and its title line, shown by the plan view and kept with the
+// project.
+extern std::string g_RunLog;
+extern std::string g_RunLog2;
+// Three settings of the plan view that the project file carries.
+extern int g_ViewSetting1;
+extern int g_ViewSetting2;
+extern int g_ViewSetting3;

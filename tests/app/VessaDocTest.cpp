@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-// Until the project reader and writer exist, opening and saving refuse clearly and change nothing.
-TEST(VessaDoc, OpeningAndSavingRefuseWithAClearMessageAndChangeNothing)
+// A file that cannot be opened or written is reported and changes nothing.
+TEST(VessaDoc, OpeningAndSavingFailuresAreReportedAndChangeNothing)
 {
     CScriptedServices scripted;
     ScopedServices use(scripted.Services());
@@ -16,14 +16,14 @@ TEST(VessaDoc, OpeningAndSavingRefuseWithAClearMessageAndChangeNothing)
     EXPECT_FALSE(document.OpenDocumentFile("/projects/b.pvx"));
     EXPECT_EQ(document.GetPathName(), "/projects/a.pvx");
     EXPECT_EQ(scripted.Messages().Last().text,
-              "The file /projects/b.pvx cannot be read: this version of PLUVIX does not yet read project files.");
+              "Cannot open the file /projects/b.pvx.");
     EXPECT_EQ(scripted.Messages().Last().style, MB_OK | MB_ICONERROR);
 
     document.SetModifiedFlag();
     EXPECT_FALSE(document.DoFileSave());
     EXPECT_TRUE(document.IsModified());
     EXPECT_EQ(scripted.Messages().Last().text,
-              "The file /projects/a.pvx cannot be written: this version of PLUVIX does not yet write project files.");
+              "The file /projects/a.pvx could not be written.  The file on disk is unchanged.");
     EXPECT_EQ(scripted.Messages().Last().style, MB_OK | MB_ICONERROR);
     EXPECT_EQ(scripted.Messages().Count(), 2);
 }

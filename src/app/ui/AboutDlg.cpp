@@ -7,11 +7,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "app/Globals.h"
 #include "platform/Text.h"
 
 namespace {
 
-constexpr const char* kProgramVersion = "2020.061";
+// kProgramVersion comes from app/Globals.h
 constexpr const char* kProgramBits = "(64 bit)";
 constexpr const char* kBuildDate = "22 Dec 2020";
 

@@ -6,6 +6,7 @@
 #include "app/VessaDoc.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/MainFrame.h"
+#include "app/ui/SaveResultsDlg.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "model/Globals.h"
@@ -98,6 +99,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     if (m_QtServices) m_QtServices->SetProgramFolder(g_ProgramFolder);
 
     m_Document = std::make_unique<CVessaDoc>();
+    RegisterSaveResultsDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

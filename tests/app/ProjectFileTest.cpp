@@ -1,0 +1,362 @@
+// The project file: what is written reads back, old files get their documented values, refused and
+// damaged files leave the open project alone, and saves with results keep a backup.
+
+#include "analysis/Globals.h"
+#include "app/Globals.h"
+#include "app/VessaDoc.h"
+#include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
+#include "conveyance/PipeType.h"
+#include "hydrology/Catchment.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "platform/Archive.h"
+#include "platform/Scripted.h"
+#include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
+#include "structures/Globals.h"
+#include "support/TestSupport.h"
+#include "view/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ProjectFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Document = std::make_unique<CVessaDoc>();
+        m_Document->DeleteContents();
+    }
+    void TearDown() override
+    {
+        m_Document.reset();
+        g_ResultsAvailable = 0;
+        g_RunStormCount = 0;
+    }
+
+    // A small project: a pit-free network of two nodes, a pipe and a sub-catchment, an ensemble
+    // storm beside the individual one, a second model and options away from their defaults.
+    void BuildProject()
+    {
+        Node* up = new Node();
+        up->SetName("N1");
+        up->m_X = 10;
+        up->m_Y = 10;
+        Node* down = new Node();
+        down->SetName("Out");
+        down->m_X = 60;
+        down->m_Y = 10;
+        g_ShapeList->AddShape(up);
+        g_ShapeList->AddShape(down);
+        auto* pipe = new CPipe();
+        pipe->SetName("P1");
+        pipe->m_StartX = 10;
+        pipe->m_StartY = 10;
+        pipe->m_EndX = 60;
+        pipe->m_EndY = 10;
+        pipe->m_UpstreamNode = up;
+        pipe->m_DownstreamNode = down;
+        pipe->m_Length = 50.0f;
+        pipe->m_UpstreamInvert = 10.0f;
+        pipe->m_DownstreamInvert = 9.5f;
+        pipe->m_Diameter = 375.0f;
+        g_ShapeList->AddShape(pipe);
+        auto* catchment = new CCatchment();
+        catchment->SetName("S1");
+        catchment->m_NodeName = "N1";
+        catchment->m_Area = 1.5f;
+        catchment->m_X = 5;
+        catchment->m_Y = 5;
+        g_ShapeList->AddShape(catchment);
+        g_NamedNodes.AddTail(down);
+
+        auto* burst = new CStorm(60.0f, 5.0f);
+        burst->m_Aep = "1%";
+        burst->m_DurationText = "1 hour";
+        g_BurstStormList.AddTail(burst);
+        g_HydrologicalModels.AddTail(new CLossModel("ILCL", 2));
+        g_DefaultModelIndex = 1;
+
+        g_MapScale = 2.5;
+        g_RunDuration = 90.0f;
+        g_MinPipeSlope = 0.005f;
+        g_ClimateChangeFactor = 1.2f;
+        g_OnGradeBlockageMode = 1;
+        g_ProceduresVersion = 2020.061;
+        g_MajorAep = "1%";
+        g_EnsembleMode = 1;
+        g_Arr87Procedures = 0; // follows the ensemble mode when read
+        m_Document->m_TitleLine1 = "Smith Street";
+        m_Document->m_JobDescription = "Stage 2";
+        m_Document->m_DrawingSize = CSize(1280, 960);
+    }
+
+    std::string Save(const std::string& name)
+    {
+        const std::string path = m_Folder.File(name);
+        EXPECT_TRUE(m_Document->OnSaveDocument(path));
+        return path;
+    }
+
+    CScriptedServices m_Scripted;
+    ScopedServices m_Use{m_Scripted.Services()};
+    TempFolder m_Folder;
+    std::unique_ptr<CVessaDoc> m_Document;
+};
+
+TEST_F(ProjectFileTest, AProjectWrittenAndReadWritesTheSameBytesAgain)
+{
+    BuildProject();
+    const std::string first = Save("a.pvx");
+    g_MapScale = 1.0;
+    ASSERT_TRUE(m_Document->OnOpenDocument(first));
+    EXPECT_EQ(m_Scripted.Messages().Count(), 0);
+
+    EXPECT_DOUBLE_EQ(g_MapScale, 2.5);
+    EXPECT_FLOAT_EQ(g_ClimateChangeFactor, 1.2f);
+    EXPECT_EQ(m_Document->m_TitleLine1, "Smith Street");
+    EXPECT_EQ(g_StormList.GetCount(), 1);
+    ASSERT_EQ(g_BurstStormList.GetCount(), 1);
+    EXPECT_EQ(g_BurstStormList.GetHead()->m_Aep, "1%");
+    ASSERT_EQ(g_HydrologicalModels.GetCount(), 2);
+    EXPECT_EQ(g_DefaultHydrologicalModel, g_HydrologicalModels.GetTail());
+    ASSERT_NE(g_ShapeList->FindNodeByName("N1"), nullptr);
+    ASSERT_EQ(g_NamedNodes.GetCount(), 1);
+    EXPECT_EQ(g_NamedNodes.GetHead()->m_Name, "Out");
+
+    const std::string second = Save("b.pvx");
+    const auto a = FileBytes(first), b = FileBytes(second);
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    if (at != a.size()) { std::filesystem::copy_file(first, "/tmp/pf1.bin", std::filesystem::copy_options::overwrite_existing); std::filesystem::copy_file(second, "/tmp/pf2.bin", std::filesystem::copy_options::overwrite_existing); }
+    EXPECT_EQ(at, a.size()) << "first difference at byte " << at << " of " << a.size() << " and " << b.size();
+}
+
+TEST_F(ProjectFileTest, ReadValuesThatAreResetOrKeptToTheirRules)
+{
+    BuildProject();
+    g_MaxSolutionPointSpacing = "100";
+    g_UseMultiCore = 0;
+    g_ChannelFrictionMode = 2;
+    g_EnsembleResultKind = 1;
+    g_ShowOverflowRoutes = 0;
+    m_Document->m_ScaleFactors = {0.0f, 2.0f, 1.0f, 1.0f};
+    const std::string path = Save("a.pvx");
+
+    struct Size {
+        int cx, cy, wantX, wantY;
+    };
+    for (Size size : {Size{800, 800, 1066, 800}, Size{1000, 200, 1000, 750}, Size{1280, 960, 1280, 960}}) {
+        m_Document->m_DrawingSize = CSize(size.cx, size.cy);
+        Save("sized.pvx");
+        ASSERT_TRUE(m_Document->OnOpenDocument(m_Folder.File("sized.pvx")));
+        EXPECT_EQ(m_Document->m_DrawingSize.cx, size.wantX);
+        EXPECT_EQ(m_Document->m_DrawingSize.cy, size.wantY);
+    }
+    ASSERT_TRUE(m_Document->OnOpenDocument(path));
+    EXPECT_EQ(g_MaxSolutionPointSpacing, "50");
+    EXPECT_EQ(g_UseMultiCore, 1);
+    EXPECT_EQ(g_ChannelFrictionMode, 1);
+    EXPECT_EQ(g_EnsembleResultKind, 0);
+    EXPECT_EQ(g_ShowOverflowRoutes, 1);
+    EXPECT_FLOAT_EQ(m_Document->m_ScaleFactors[0], 1.0f);
+    EXPECT_FLOAT_EQ(m_Document->m_ScaleFactors[1], 2.0f);
+}
+
+TEST_F(ProjectFileTest, TheRunLogBecomesRichTextAndIsDroppedWithoutResults)
+{
+    BuildProject();
+    g_RunLog = "Flooding occurred at these locations:\r\nYou cannot rely on these results.";
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    g_StepCounts[0] = 5;
+    // Results are read back only for a project whose default model is not the Rational Method.
+    const std::string path = Save("log.pvx");
+    g_RunLog.clear();
+    ASSERT_TRUE(m_Document->OnOpenDocument(path)) << m_Scripted.Messages().Last().text;
+    EXPECT_EQ(g_RunLog, "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}Flooding "
+                        "occurred at: these locations:\\line \\cf2 You cannot rely on these results.\\cf1 \n\\par }");
+
+    g_ResultsAvailable = 0;
+    Save("nolog.pvx");
+    ASSERT_TRUE(m_Document->OnOpenDocument(m_Folder.File("nolog.pvx")));
+    EXPECT_EQ(g_RunLog, "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }");
+}
+
+// Refused and damaged files: a message, false, and the open project exactly as it was.
+TEST_F(ProjectFileTest, RefusedAndDamagedFilesLeaveTheOpenProjectAlone)
+{
+    BuildProject();
+    const std::string good = Save("good.pvx");
+    const std::vector<std::uint8_t> bytes = FileBytes(good);
+
+    auto writeFile = [&](const std::string& name, const std::vector<std::uint8_t>& content) {
+        std::ofstream out(m_Folder.File(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+        return m_Folder.File(name);
+    };
+    auto versionFile = [&](const std::string& version) {
+        CArchive ar(CArchive::store);
+        ar << version << std::string("2099.01");
+        return writeFile(version + ".pvx", ar.GetBytes());
+    };
+    struct Case {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {versionFile("2021.01"), "PLUVIX cannot read this file.  It was created with a later version of PLUVIX.  "
+                                 "Suggest you update to the latest version of PLUVIX."},
+        {versionFile("2019.01UK"), "PLUVIX cannot read this file.  It was created with the UK version of PLUVIX."},
+        {writeFile("short.pvx", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2)), ""},
+        {m_Folder.File("missing.pvx"), "Cannot open the file " + m_Folder.File("missing.pvx") + "."},
+    };
+    for (const Case& c : cases) {
+        const int before = m_Scripted.Messages().Count();
+        EXPECT_FALSE(m_Document->OnOpenDocument(c.path)) << c.path;
+        ASSERT_EQ(m_Scripted.Messages().Count(), before + 1) << c.path;
+        if (!c.message.empty()) {
+            EXPECT_EQ(m_Scripted.Messages().Last().text, c.message);
+        }
+        // The open project is unchanged: it writes the same file as before.
+        EXPECT_EQ(FileBytes(Save("again.pvx")), bytes) << c.path;
+        EXPECT_NE(g_ShapeList->FindNodeByName("N1"), nullptr);
+    }
+}
+
+// A file of an old version (1.05): only the items every version holds, the data base block at the
+// end, and no storms.
+TEST_F(ProjectFileTest, AnOldFileGetsTheValuesOfItsAbsentItems)
+{
+    CArchive ar(CArchive::store);
+    ar << std::string("1.05");
+    ar << std::int32_t(0);                                              // no storms
+    ar << std::int32_t(3) << std::string("spare") << std::int32_t(0) << std::int32_t(0);
+    ar << 4.0 << 1.0 << 50.0 << 0.0 << 0.0;
+    ar << std::string("T1") << std::string("T2") << std::string("T3");
+    ar << std::int32_t(900) << std::int32_t(300);
+    ar << std::int32_t(1) << std::int32_t(0) << std::int32_t(0) << std::int32_t(0);
+    for (int i = 0; i < 5; ++i) ar << std::string("10");
+    ar << std::string("job");
+    ar << std::int32_t(1) << std::int32_t(1) << 60.0f << 1.0f << std::int32_t(0) << 0.01f << std::int32_t(0);
+    const std::int16_t majorFlags[10] = {0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+    for (std::int16_t flag : majorFlags) ar << flag;
+    ar << std::int16_t(0);
+    for (int i = 0; i < 10; ++i) ar << std::int16_t(i == 2 ? 1 : 0);
+    ar << std::int16_t(0);
+    ar.WriteCount(0);                                                   // no hydrological models
+    ar << std::int32_t(0);                                              // an empty network
+    CPipeTypeList empty;
+    empty.SerializeDataBase(ar);                                        // the old place of the data base
+    const std::string path = m_Folder.File("old.pvx");
+    ASSERT_TRUE(ar.WriteToFile(path));
+
+    g_FrictionFormula = 0;
+    g_ChainageDownstream = 0;
+    g_UserTimeStepSet = 0;
+    g_ResultsEveryTimeStep = 0;
+    g_ClimateChangeFactor = 2.0f;
+    g_EnsembleMode = 1;
+    for (int i = 0; i < kRunStormChoices; ++i) g_MajorStorms[i] = g_MinorStorms[i] = -1;
+    ASSERT_TRUE(m_Document->OnOpenDocument(path)) << (m_Scripted.Messages().Count() ? m_Scripted.Messages().Last().text : "");
+    EXPECT_EQ(g_FrictionFormula, 0);          // not in the file: unchanged
+    EXPECT_EQ(g_ChainageDownstream, 1);
+    EXPECT_EQ(g_UserTimeStepSet, 1);
+    EXPECT_EQ(g_ResultsEveryTimeStep, 1);
+    EXPECT_FLOAT_EQ(g_ClimateChangeFactor, 1.0f);
+    EXPECT_EQ(g_EnsembleMode, 0);
+    EXPECT_EQ(g_Arr87Procedures, 1);
+    EXPECT_EQ(g_OnGradeBlockageMode, 1);      // no pits: the new theory without a question
+    EXPECT_EQ(g_BasinStorageByArea, 1);
+    EXPECT_DOUBLE_EQ(g_ProceduresVersion, 2020.061);
+    ASSERT_EQ(g_StormList.GetCount(), 1);     // a file without storms gets one of 30 minutes
+    EXPECT_FLOAT_EQ(g_StormList.GetHead()->m_Duration, 30.0f);
+    EXPECT_EQ(g_MajorStorms[0], 1);           // the old storm flags become storm numbers
+    EXPECT_EQ(g_MajorStorms[1], 3);
+    EXPECT_EQ(g_MajorStorms[2], -1);
+    EXPECT_EQ(g_MinorStorms[0], 2);
+    EXPECT_EQ(m_Document->m_DrawingSize.cx, 900);
+    EXPECT_EQ(m_Document->m_DrawingSize.cy, 675);
+    EXPECT_EQ(m_Document->m_TitleLine2, "T2");
+}
+
+// Saving: results are asked about once, a save with results first writes a backup without them.
+TEST_F(ProjectFileTest, ASaveWithResultsKeepsABackupWithoutResults)
+{
+    BuildProject();
+    const std::string path = Save("a.pvx");
+    ASSERT_TRUE(m_Document->OnOpenDocument(path));
+    m_Document->SetPathName(path, false);
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    g_StepCounts[0] = 3;
+    int asked = 0;
+    m_Scripted.Dialogs().RegisterDialog("CSaveResultsDlg", [&asked](CDialogData& data) {
+        ++asked;
+        static_cast<CSaveResultsData&>(data).m_DontAsk = 0;
+        return 1;
+    });
+    ASSERT_TRUE(m_Document->DoSave(path));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_Document->GetPathName(), path);
+    EXPECT_EQ(g_ResultsAvailable, 1);
+    const std::string backup = m_Folder.File("a_Backup.pvx");
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    EXPECT_NE(FileBytes(backup), FileBytes(path));
+
+    // The backup reads without results; the project itself with them.
+    ASSERT_TRUE(m_Document->OnOpenDocument(backup));
+    EXPECT_EQ(g_ResultsAvailable, 0);
+    ASSERT_TRUE(m_Document->OnOpenDocument(path));
+    EXPECT_EQ(g_ResultsAvailable, 1);
+
+    // No, and do not ask again: no results, no backup, no question from then on.
+    std::filesystem::remove(backup);
+    m_Scripted.Dialogs().RegisterDialog("CSaveResultsDlg", [&asked](CDialogData& data) {
+        ++asked;
+        static_cast<CSaveResultsData&>(data).m_DontAsk = 1;
+        return 2;
+    });
+    m_Document->SetPathName(path, false);
+    ASSERT_TRUE(m_Document->DoSave(path));
+    ASSERT_TRUE(m_Document->DoSave(path));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+    EXPECT_EQ(g_ResultsAvailable, 1);
+    ASSERT_TRUE(m_Document->OnOpenDocument(path));
+    EXPECT_EQ(g_ResultsAvailable, 0);
+}
+
+TEST_F(ProjectFileTest, ARationalMethodProjectIsSavedWithoutResultsOrQuestions)
+{
+    BuildProject();
+    g_DefaultModelIndex = 0;
+    g_DefaultHydrologicalModel = g_HydrologicalModels.GetHead();
+    ASSERT_EQ(g_DefaultHydrologicalModel->m_Type, 4);
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    const std::string path = m_Folder.File("r.pvx");
+    m_Document->SetPathName(path, false);
+    ASSERT_TRUE(m_Document->DoSave(path));
+    EXPECT_EQ(g_ResultsAvailable, 1);
+    EXPECT_TRUE(m_Scripted.Dialogs().DialogsRun().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_Folder.File("r_Backup.pvx")));
+    ASSERT_TRUE(m_Document->OnOpenDocument(path));
+    EXPECT_EQ(g_ResultsAvailable, 0);
+}
+
+} // namespace
