@@ -346,7 +346,8 @@ void CChart33Family::SetCurve(int curve, const std::array<float, kPointCount>& v
 float CChart33Family::Evaluate(float duDo, float qgQo, float& sDo, float, float h, float vo, float outletDiameter,
                                float, float, float& secondCoefficient, std::string& text) const
 {
-    if (!IsUsableLength(outletDiameter)) return kNoReading;
+    // The ratio picks a curve by position: one that is not a number picks none.
+    if (!IsUsableLength(outletDiameter) || std::isnan(qgQo)) return kNoReading;
     float q = std::clamp(qgQo, 0.0f, 0.5f);
     int j = std::min(kCurveCount - 1, static_cast<int>(10.0f * q + 0.00001f));
     float m = InterpolateTable(duDo, kChart33DuDo, m_Curves[j], kPointCount);
@@ -453,7 +454,7 @@ void CChart48Family::SetCurve(int curve, const std::array<float, kPointCount>& v
 float CChart48Family::Evaluate(float duDo, float qgQo, float& sDo, float quQo, float h, float vo, float outletDiameter,
                                float, float, float&, std::string& text) const
 {
-    if (!IsUsableLength(outletDiameter)) return kNoReading;
+    if (!IsUsableLength(outletDiameter) || std::isnan(quQo)) return kNoReading;
     float q = std::clamp(quQo, 0.3f, 0.9f);
     int j = std::clamp(static_cast<int>(10.0f * q + 0.01f), 3, 9);
     float m = InterpolateTable(duDo, kChart48DuDo, m_Curves[j - 3], kPointCount);

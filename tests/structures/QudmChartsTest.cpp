@@ -465,7 +465,7 @@ TEST(QudmChartsTest, PartFullChartAndBaseReadNothing)
     }
 }
 
-TEST(QudmChartsTest, ChartsThatNeedTheOutletDiameterRefuseNone)
+TEST(QudmChartsTest, UnreadableInputsGiveNoReading)
 {
     g_QudmChart32.SetCurveSelector('A');
     for (int number : {32, 33, 35, 48, 52, 99}) {
@@ -476,6 +476,23 @@ TEST(QudmChartsTest, ChartsThatNeedTheOutletDiameterRefuseNone)
         EXPECT_LE(r.Read(*FindQudmChart(number)), -98.0f) << number;
     }
     g_QudmChart32.SetCurveSelector(0);
+
+    // A ratio that is not a number gives no curve to read; no reading is ever not a number.
+    for (int number : {33, 34, 37, 35, 36, 38, 39, 42, 43, 46, 47, 48, 52, 53, 99}) {
+        for (int which = 0; which < 3; ++which) {
+            Reading r;
+            r.pitWidth = 1.0f;
+            r.lateralDiameter = 0.8f;
+            (which == 0 ? r.qgQo : which == 1 ? r.quQo : r.duDo) = NAN;
+            float ku = r.Read(*FindQudmChart(number));
+            EXPECT_FALSE(std::isnan(ku)) << number << " " << which;
+            bool picksCurveByRatio = (which == 0 && (number == 33 || number == 34 || number == 37)) ||
+                                     (which == 1 && (number == 48 || number == 53));
+            if (picksCurveByRatio) {
+                EXPECT_LE(ku, -98.0f) << number << " " << which;
+            }
+        }
+    }
 }
 
 TEST(QudmChartsTest, PipeDirectionsAndDeflections)
