@@ -25,3 +25,25 @@ extern int g_BridgeCounter;
 extern int g_BasinNameCounter;
 extern int g_CulvertNameCounter;
 extern int g_PitNameCounter;
+
+#include "structures/QudmCharts.h"
+
+// The pit pressure-change charts, one object per chart, made with their chart numbers when the
+// program starts and never changed afterwards (except chart 32's curve, set by each chart selection).
+extern CChart32Family g_QudmChart32;
+extern CChart33Family g_QudmChart33;
+extern CChart33Family g_QudmChart34;
+extern CChart35Family g_QudmChart35;
+extern CChart35Family g_QudmChart36;
+extern CChart33Family g_QudmChart37;
+extern CChart35Family g_QudmChart38;
+extern CChart35Family g_QudmChart39;
+extern CChart35Family g_QudmChart42;
+extern CChart35Family g_QudmChart43;
+extern CChart35Family g_QudmChart46;
+extern CChart35Family g_QudmChart47;
+extern CChart48Family g_QudmChart48;
+extern CChart52Family g_QudmChart52;
+extern CChart48Family g_QudmChart53;
+extern CChart99Family g_QudmChart99;
+extern CChart100Family g_QudmChart100;
