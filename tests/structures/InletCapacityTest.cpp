@@ -134,6 +134,33 @@ TEST(InletCapacityTest, GutterFlowAndDepthByHand)
     }
 }
 
+// Hand calculation of the kerb opening's interception on the same street: 2.4 m of kerb, 0.1 m3/s.
+TEST(InletCapacityTest, KerbInterceptionByHand)
+{
+    StreetInletData data = Street(kKerbInStreet);
+    data.kerbLength = 2.4;
+    const StreetGutter gutter(data);
+    const double q = 0.1;
+    const double a = 0.0225, v = 0.45, s = 0.05, sr = 0.03, si = 0.05;
+    auto flow = [&](double y) {
+        const double p = std::max(0.0, y - a);
+        return 0.03 * (std::pow(p, 8.0 / 3.0) / (0.014 * sr) + (std::pow(y, 8.0 / 3.0) - std::pow(p, 8.0 / 3.0)) / (0.012 * s));
+    };
+    double lo = 0.0, hi = 0.5;
+    for (int i = 0; i < 60; ++i) ((flow((lo + hi) / 2) < q) ? lo : hi) = (lo + hi) / 2;
+    const double y = lo;
+    ASSERT_GT(y / s, 0.45); // the water spreads onto the road
+    const double spread = (y - a) / sr + v;
+    const double r = s / sr;
+    const double e0 = 1.0 / (1.0 + r / (std::pow(1.0 + r / (spread / v - 1.0), 2.67) - 1.0));
+    const double se = sr + (si - sr) * e0;
+    const double lengthForAll = 0.817 * std::pow(q, 0.42) * std::pow(0.01, 0.3) * std::pow(1.0 / (0.012 * se), 0.6);
+    ASSERT_GT(lengthForAll, 2.4); // a partial interception
+    const double expected = (1.0 - std::pow(1.0 - 2.4 / lengthForAll, 1.8)) * q;
+    EXPECT_NEAR(gutter.KerbInterception(q), expected, 1e-5);
+    EXPECT_EQ(gutter.KerbInterception(0.0001), 0.0); // at or below 0.0001 m3/s nothing is computed
+}
+
 TEST(InletCapacityTest, GrateInSwale)
 {
     SwaleInletData data;
