@@ -598,7 +598,7 @@ void CConveyance::AddReachesToModel(UnsteadyNetworkData& data, UnsteadyModelCoun
     const float entryLoss = data.LinkAt(own).m_EntryLoss;
     const float exitLoss = data.LinkAt(own).m_ExitLoss;
     const float roughness = ownConduit.m_Roughness;
-    const std::uint8_t barrels = ownConduit.m_Barrels;
+    const std::int32_t barrels = ownConduit.m_Barrels;
     const float step = fall / static_cast<float>(reaches);
 
     auto newNode = [&](float invert) {

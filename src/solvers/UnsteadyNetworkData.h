@@ -161,7 +161,7 @@ struct UnsteadyConduitRecord {
     // SI -> ft. The largest of the length, 1 m and 10 × the fall; length / N for each of N reaches.
     float m_Length = 0.0f;
     float m_Roughness = 0.0f;           // Manning's n
-    std::uint8_t m_Barrels = 1;
+    std::int32_t m_Barrels = 1;         // identical barrels side by side; imports accept up to 400
     float m_ModifiedLength = 0.0f;      // SI -> ft; 1e-4 or less is replaced by the length
     float m_RoughnessFactor = 0.0f;     // engine
     float m_Slope = 0.0f;               // engine, also written per reach

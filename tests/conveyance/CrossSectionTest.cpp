@@ -2,12 +2,14 @@
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "platform/Archive.h"
+#include "platform/Version.h"
 
 #include "model/RecordBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -156,6 +158,174 @@ TEST(CrossSectionTest, OldDatabaseRecordWithBankOnTheWrongSide)
     EXPECT_EQ(read.m_LeftBankX, "2");
     EXPECT_EQ(read.m_RightBankX, "6");
     g_DataBaseFormat = 21;
+}
+
+// The record's optional fields, each present or absent as a file of some version or format holds
+// them, read back at their thresholds on either side.
+struct StoredFields {
+    bool bank, lid, name, id, factor, safe, flags, widths;
+};
+
+// A V-shaped channel 4 m wide and 2 m deep whose fields all differ from a new section's.
+std::vector<std::uint8_t> RecordWith(const StoredFields& p, int safeByWidth)
+{
+    CCrossSection v;
+    v.SetPoints({0.0f, 2.0f, 4.0f}, {2.0f, 0.0f, 2.0f});
+    RecordBytes b;
+    b.Int(3);
+    for (int i = 0; i < 3; ++i) b.Float(v.m_UserX[static_cast<std::size_t>(i)]).Float(v.m_UserRL[static_cast<std::size_t>(i)]);
+    b.Float(0.0f);
+    if (p.bank) b.Float(1.5f);
+    b.Float(0.1f).Float(0.3f);
+    b.Text("").Text("").Text("").Text("").Text("12.5").Text("0.02").Text("").Text("");
+    for (std::size_t i = 0; i < v.m_WorkX.size(); ++i) b.Float(v.m_WorkX[i]).Float(v.m_WorkRL[i]);
+    if (p.lid) b.Float(1.8f);
+    if (p.name) b.Text("Swale");
+    if (p.id) b.Int(4);
+    if (p.factor) b.Text("1.2");
+    if (p.safe) b.Float(0.25f).Float(0.2f).Float(0.5f);
+    if (p.flags) b.Int(0).Int(0);
+    if (p.widths) b.Float(1.0f).Float(3.0f).Int(safeByWidth);
+    return b.Get();
+}
+
+TEST(CrossSectionTest, ProjectAndDatabaseFormsAtEveryThreshold)
+{
+    struct Case {
+        bool projectForm;
+        const char* version;
+        int format;
+        StoredFields stored;
+    };
+    const Case cases[] = {
+        // Project form: the file version decides (the bank level also follows an old block's format).
+        {true, "1.15", 1, {false, false, false, false, false, false, false, false}},
+        {true, "1.16", 1, {true, false, false, false, false, false, false, false}},
+        {true, "98.61", 1, {true, false, false, false, false, false, false, false}},
+        {true, "98.62", 1, {true, true, false, false, false, false, false, false}},
+        {true, "2000.18", 1, {true, true, false, false, false, false, false, false}},
+        {true, "2000.19", 1, {true, true, true, false, false, false, false, false}},
+        {true, "2000.2", 1, {true, true, true, true, false, false, false, false}},
+        {true, "2000.24", 1, {true, true, true, true, false, false, false, false}},
+        {true, "2000.25", 1, {true, true, true, true, true, false, false, false}},
+        {true, "2001", 1, {true, true, true, true, true, false, false, false}},
+        {true, "2001.01", 1, {true, true, true, true, true, true, false, false}},
+        {true, "2010.06", 1, {true, true, true, true, true, true, false, false}},
+        {true, "2010.07", 1, {true, true, true, true, true, true, true, false}},
+        {true, "2016.13", 1, {true, true, true, true, true, true, true, false}},
+        {true, "2016.14", 1, {true, true, true, true, true, true, true, true}},
+        {true, "1.1", 12, {true, false, false, false, false, false, false, false}},
+        // Database form: the block's format decides.
+        {false, "1.1", 11, {false, false, false, false, false, false, false, false}},
+        {false, "1.1", 12, {true, true, true, true, false, false, false, false}},
+        {false, "1.1", 13, {true, true, true, true, true, false, false, false}},
+        {false, "1.1", 14, {true, true, true, true, true, true, false, false}},
+        {false, "1.1", 19, {true, true, true, true, true, true, false, false}},
+        {false, "1.1", 20, {true, true, true, true, true, true, true, false}},
+        {false, "1.1", 21, {true, true, true, true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.projectForm ? "project " : "database ") + c.version + " / " +
+                                 std::to_string(c.format);
+        g_SerializingProjectFile = c.projectForm ? 1 : 0;
+        g_FileVersion = c.version;
+        g_DataBaseFormat = c.format;
+        CArchive in(RecordWith(c.stored, 0));
+        CCrossSection read;
+        read.Serialize(in);
+        EXPECT_TRUE(in.IsBufferEmpty()) << what;
+        const StoredFields& p = c.stored;
+        EXPECT_EQ(read.m_BankLevel, p.bank ? 1.5f : 0.0f) << what;
+        EXPECT_EQ(read.m_MainN, "0.02") << what;
+        EXPECT_EQ(read.m_ChannelDistance, "12.5") << what;
+        EXPECT_EQ(read.m_LidLevel, p.lid ? 1.8f : 999999.0f) << what;
+        EXPECT_EQ(read.m_Name, p.name ? "Swale" : "") << what;
+        EXPECT_EQ(read.m_Id, p.id ? 4 : -1) << what;
+        EXPECT_EQ(read.m_FlowCorrectionFactor, p.factor ? "1.2" : "1") << what;
+        EXPECT_EQ(read.m_SafeDepthMajor, p.safe ? 0.25f : 0.3f) << what;
+        EXPECT_EQ(read.m_SafeDepthMinor, p.safe ? 0.2f : 0.3f) << what;
+        EXPECT_EQ(read.m_SafeDepthVelocity, p.safe ? 0.5f : 0.6f) << what;
+        // Widths follow from the depths (top width 2 x depth) except in project files of 2010.06 and
+        // older, which keep the new section's -1.
+        const bool derived = !c.projectForm || VersionNumber(c.version) > 2010.06;
+        EXPECT_FLOAT_EQ(read.m_SafeWidthMajor, derived ? 2.0f * read.m_SafeDepthMajor : -1.0f) << what;
+        EXPECT_FLOAT_EQ(read.m_SafeWidthMinor, derived ? 2.0f * read.m_SafeDepthMinor : -1.0f) << what;
+        EXPECT_EQ(read.m_SafeByWidth, 0) << what;
+    }
+    // Stored safe widths with the by-width flag give the depths back (3 decimals).
+    for (const Case& c : {Case{true, "2016.14", 1, {true, true, true, true, true, true, true, true}},
+                          Case{false, "1.1", 21, {true, true, true, true, true, true, true, true}}}) {
+        g_SerializingProjectFile = c.projectForm ? 1 : 0;
+        g_FileVersion = c.version;
+        g_DataBaseFormat = c.format;
+        CArchive in(RecordWith(c.stored, 1));
+        CCrossSection read;
+        read.Serialize(in);
+        EXPECT_TRUE(in.IsBufferEmpty()) << c.version;
+        EXPECT_EQ(read.m_SafeByWidth, 1) << c.version;
+        EXPECT_FLOAT_EQ(read.m_SafeWidthMajor, 1.0f) << c.version;
+        EXPECT_NEAR(read.m_SafeDepthMajor, 0.5f, 0.0015) << c.version;
+        EXPECT_NEAR(read.m_SafeDepthMinor, 1.5f, 0.0015) << c.version;
+    }
+    g_SerializingProjectFile = 0;
+    g_FileVersion = "2020.05";
+    g_DataBaseFormat = 21;
+}
+
+// A section written in the newest form reads back field for field in either form.
+TEST(CrossSectionTest, RecordRoundTripInBothForms)
+{
+    for (int projectForm : {0, 1}) {
+        g_SerializingProjectFile = projectForm;
+        g_FileVersion = "2020.05";
+        g_DataBaseFormat = 21;
+        CCrossSection section;
+        section.SetPoints({0.0f, 1.0f, 3.0f, 5.0f, 6.0f}, {2.0f, 1.0f, 0.0f, 1.0f, 2.0f});
+        section.ComputeBedLevel();
+        section.m_BankLevel = 2.0f;
+        section.m_LidLevel = 1.9f;
+        section.m_LeftBankX = "1";
+        section.m_RightBankX = "5";
+        section.m_LOBn = "0.05";
+        section.m_ROBn = "0.06";
+        section.m_MainN = "0.03";
+        section.m_ChannelDistance = "20";
+        section.m_LOBDistance = "21";
+        section.m_ROBDistance = "22";
+        section.m_ContractionCoef = 0.1f;
+        section.m_ExpansionCoef = 0.3f;
+        section.m_Name = "Creek";
+        section.m_Id = 2;
+        section.m_FlowCorrectionFactor = "1.1";
+        section.m_LOBPresent = 1;
+        section.m_ROBPresent = 1;
+        const auto bytes = Store(section);
+        CArchive in(bytes);
+        CCrossSection read;
+        read.Serialize(in);
+        EXPECT_TRUE(in.IsBufferEmpty()) << projectForm;
+        EXPECT_EQ(read.m_UserX, section.m_UserX);
+        EXPECT_EQ(read.m_UserRL, section.m_UserRL);
+        EXPECT_EQ(read.m_WorkX, section.m_WorkX);
+        EXPECT_EQ(read.m_WorkRL, section.m_WorkRL);
+        EXPECT_EQ(read.m_BedLevel, 0.0f);
+        EXPECT_EQ(read.m_BankLevel, 2.0f);
+        EXPECT_EQ(read.m_LidLevel, 1.9f);
+        EXPECT_EQ(read.m_LeftBankX, "1");
+        EXPECT_EQ(read.m_RightBankX, "5");
+        EXPECT_EQ(read.m_LOBn, "0.05");
+        EXPECT_EQ(read.m_ROBn, "0.06");
+        EXPECT_EQ(read.m_LOBDistance, "21");
+        EXPECT_EQ(read.m_ROBDistance, "22");
+        EXPECT_EQ(read.m_ContractionCoef, 0.1f);
+        EXPECT_EQ(read.m_ExpansionCoef, 0.3f);
+        EXPECT_EQ(read.m_Name, "Creek");
+        EXPECT_EQ(read.m_Id, 2);
+        EXPECT_EQ(read.m_FlowCorrectionFactor, "1.1");
+        EXPECT_EQ(read.m_LOBPresent, 1);
+        EXPECT_EQ(read.m_ROBPresent, 1);
+    }
+    g_SerializingProjectFile = 0;
 }
 
 TEST(CrossSectionTest, SymmetryOfCrownedSections)

@@ -658,6 +658,22 @@ TEST_F(LinkTest, ThreeReachesAroundTheLinksOwnMiddleRecord)
     EXPECT_EQ(link->m_ModelIndices.link, 0);
 }
 
+// Every reach carries the barrel count of the link's own conduit, however many barrels there are.
+TEST_F(LinkTest, ReachesKeepABarrelCountOfThreeHundred)
+{
+    ModelFixture model;
+    auto link = MakeLink(kKindChannel, 0, 0, 10, 0);
+    link->m_Length = 30.0f;
+    link->m_UpstreamInvert = 10.0f;
+    link->m_DownstreamInvert = 9.4f;
+    link->m_ReachCount = 3;
+    model.Add(*link);
+    model.data.m_Conduits[0].m_Barrels = 300;
+    model.AddReaches(*link);
+    ASSERT_EQ(model.counters.conduits, 3);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(model.data.m_Conduits[c].m_Barrels, 300) << c;
+}
+
 TEST_F(LinkTest, RecordsBeyondThoseMadeAreRefused)
 {
     ModelFixture model;

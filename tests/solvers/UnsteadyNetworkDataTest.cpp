@@ -32,4 +32,19 @@ TEST(UnsteadyNetworkData, WritersReachOnlyTheRecordsMade)
     EXPECT_EQ(&data.LinkAt(0), &data.m_Links[0]);
 }
 
+// Imports accept pipes and culverts of up to 400 barrels; the conduit and structure records keep
+// such counts whole.
+TEST(UnsteadyNetworkData, BarrelCountsOfHundredsFit)
+{
+    UnsteadyNetworkData data;
+    data.m_Conduits.resize(1);
+    data.m_Structures.resize(1);
+    for (int barrels : {1, 255, 256, 300, 400}) {
+        data.ConduitAt(0).m_Barrels = barrels;
+        data.m_Structures[0].m_Barrels = barrels;
+        EXPECT_EQ(data.ConduitAt(0).m_Barrels, barrels);
+        EXPECT_EQ(data.m_Structures[0].m_Barrels, barrels);
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
+#include "structures/InletCapacity.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -213,6 +215,183 @@ float FieldNumber(const std::vector<std::string>& fields, std::size_t index, flo
     return static_cast<float>(std::atof(fields[index].c_str()));
 }
 
+
+// "key=value" fields of a generator line, after its keyword.
+bool ReadKeyValues(const std::vector<std::string>& fields,
+                   const std::function<bool(const std::string&, const std::string&)>& take, std::string& error)
+{
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        const std::size_t equals = fields[i].find('=');
+        if (equals == std::string::npos) {
+            error = Format("\"%s\" is not key=value", fields[i].c_str());
+            return false;
+        }
+        const std::string key = fields[i].substr(0, equals);
+        const std::string value = fields[i].substr(equals + 1);
+        if (!take(key, value)) {
+            error = Format("\"%s\" is not an input of this generator", key.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+int GrateTypeOf(const std::string& name)
+{
+    for (int i = 0; i < kGrateTypeCount; ++i) {
+        if (name == kGrateTypeNames[i]) return i;
+    }
+    return -1;
+}
+
+bool ReadStreetInlet(const std::vector<std::string>& f, StreetInletData& d, std::string& error)
+{
+    d.inletType = -1;
+    const bool read = ReadKeyValues(f, [&](const std::string& key, const std::string& value) {
+        const double x = std::atof(value.c_str());
+        if (key == "inlet") {
+            for (int i = 0; i < 3; ++i) {
+                if (value == kInletTypeNames[i]) d.inletType = i;
+            }
+            return true;
+        }
+        if (key == "grate") return (d.grateType = GrateTypeOf(value)) >= 0;
+        if (key == "road-crossfall") d.roadCrossfall = x;
+        else if (key == "gutter-crossfall") d.gutterCrossfall = x;
+        else if (key == "inlet-crossfall") d.inletGutterCrossfall = x;
+        else if (key == "grade") d.grade = x;
+        else if (key == "gutter-width") d.gutterWidth = x;
+        else if (key == "half-road-width") d.halfRoadWidth = x;
+        else if (key == "gutter-depth") d.gutterDepth = x;
+        else if (key == "face-slope") d.gutterFaceSlope = x;
+        else if (key == "road-n") d.roadN = x;
+        else if (key == "gutter-n") d.gutterN = x;
+        else if (key == "factor") d.adjustmentFactor = x;
+        else if (key == "kerb-length") d.kerbLength = x;
+        else if (key == "grate-width") d.grateWidth = x;
+        else if (key == "grate-length") d.grateLength = x;
+        else return false;
+        return true;
+    }, error);
+    if (!read) return false;
+    if (d.inletType < 0) {
+        error = "inlet= must be \"Grate in Street\", \"Kerb in Street\" or \"Kerb + Grate in Street\"";
+        return false;
+    }
+    if (const auto failure = FindStreetRangeFailure(d)) {
+        error = Format("%s must be %s to %s", failure->label.c_str(), failure->minText.c_str(), failure->maxText.c_str());
+        return false;
+    }
+    if (!(d.halfRoadWidth > d.gutterWidth)) {
+        error = "the half road width must exceed the gutter width";
+        return false;
+    }
+    return true;
+}
+
+bool ReadSwaleInlet(const std::vector<std::string>& f, SwaleInletData& d, std::string& error)
+{
+    const bool read = ReadKeyValues(f, [&](const std::string& key, const std::string& value) {
+        const double x = std::atof(value.c_str());
+        if (key == "grate") return (d.grateType = GrateTypeOf(value)) >= 0;
+        if (key == "bed-width") d.bedWidth = x;
+        else if (key == "side-slope") d.sideSlope = x;
+        else if (key == "depth") d.channelDepth = x;
+        else if (key == "n") d.manningN = x;
+        else if (key == "base-slope") d.baseSlope = x;
+        else if (key == "grade") d.grade = x;
+        else if (key == "grate-width") d.grateWidth = x;
+        else if (key == "grate-length") d.grateLength = x;
+        else return false;
+        return true;
+    }, error);
+    if (!read) return false;
+    if (const auto failure = FindSwaleRangeFailure(d)) {
+        error = Format("%s must be %s to %s", failure->label.c_str(), failure->minText.c_str(), failure->maxText.c_str());
+        return false;
+    }
+    if (FindSwaleGrateWidthError(d)) {
+        error = kSwaleGrateWidthMessage;
+        return false;
+    }
+    return true;
+}
+
+bool ReadSagInlet(const std::vector<std::string>& f, std::vector<InletTableRow>& rows, std::string& error)
+{
+    double perimeter = 0.0, area = 0.0, maxDepth = 0.5; // the wizard's depth when none is given
+    const bool read = ReadKeyValues(f, [&](const std::string& key, const std::string& value) {
+        const double x = std::atof(value.c_str());
+        if (key == "perimeter") perimeter = x;
+        else if (key == "area") area = x;
+        else if (key == "max-depth") maxDepth = x;
+        else return false;
+        return true;
+    }, error);
+    if (!read) return false;
+    if (!(perimeter > 0.0) || !(area > 0.0) || !(maxDepth > 0.0) || maxDepth > 5.0) {
+        error = "a sag inlet needs a perimeter and an area above 0 and a maximum depth of 0 to 5 m";
+        return false;
+    }
+    const SagTable table = GenerateSagInletTable(perimeter, area, maxDepth);
+    if (!table.sensible) {
+        error = kSagTableNotSensibleMessage;
+        return false;
+    }
+    rows = table.rows;
+    return true;
+}
+
+// Reads "x y x y ..." pairs; false for an odd count or a text that is not a number.
+bool ReadPairs(const std::string& text, std::vector<float>& x, std::vector<float>& y)
+{
+    x.clear();
+    y.clear();
+    const char* p = text.c_str();
+    char* end = nullptr;
+    for (;;) {
+        const float a = std::strtof(p, &end);
+        if (end == p) break;
+        p = end;
+        const float b = std::strtof(p, &end);
+        if (end == p) return false;
+        p = end;
+        x.push_back(a);
+        y.push_back(b);
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    return *p == '\0';
+}
+
+// The checks the pit data base editor applies to a size's tables before it accepts them.
+bool CheckPitTables(const CPitSize& pit, std::string& error)
+{
+    if (pit.GetOnGradeCount() < 2 || pit.GetSagCount() < 2) {
+        error = Format("pit \"%s\" needs at least 2 points in its on-grade and its sag table", pit.m_Name.c_str());
+        return false;
+    }
+    if (pit.GetOnGradeCount() > 99 || pit.GetSagCount() > 99) {
+        error = Format("pit \"%s\" has more than 99 points in a table", pit.m_Name.c_str());
+        return false;
+    }
+    for (int i = 0; i < pit.GetOnGradeCount(); ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (pit.m_OnGradeCaptured[k] > pit.m_OnGradeFlow[k] + 0.00001f) {
+            error = Format("pit \"%s\": on-grade point %d captures more than arrives", pit.m_Name.c_str(), i + 1);
+            return false;
+        }
+    }
+    if (pit.m_OnGradeCaptured.back() == pit.m_OnGradeFlow.back()) {
+        error = Format("pit \"%s\": its last on-grade point captures everything", pit.m_Name.c_str());
+        return false;
+    }
+    if (pit.m_SagCapacity[1] > 0.5f) {
+        error = Format("pit \"%s\": the second sag point is above 0.5 m3/s", pit.m_Name.c_str());
+        return false;
+    }
+    return true;
+}
+
 // Reads the readable form of a database (see res/database) into the project's data bases.
 bool ReadDataBaseText(const std::string& path, std::string& error)
 {
@@ -227,6 +406,13 @@ bool ReadDataBaseText(const std::string& path, std::string& error)
     g_PitDataFormat = 1;
     std::string line;
     int number = 0;
+    CPitSize* pit = nullptr;
+    int pitLine = 0;
+    auto pitDone = [&]() {
+        if (!pit || CheckPitTables(*pit, error)) return true;
+        error = Format("line %d: %s", pitLine, error.c_str());
+        return false;
+    };
     while (std::getline(in, line)) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -291,12 +477,57 @@ bool ReadDataBaseText(const std::string& path, std::string& error)
             section->m_SafeWidthMinor = section->TopWidthAtDepth(section->m_SafeDepthMinor);
             section->m_Id = static_cast<int>(g_OverflowCrossSectionList.size());
             g_OverflowCrossSectionList.push_back(std::move(section));
+        } else if (f[0] == "family" && f.size() == 2) {
+            if (!pitDone()) return false;
+            pit = nullptr;
+            auto family = std::make_unique<CPitFamily>();
+            family->m_Name = f[1];
+            g_PitFamilyList.push_back(std::move(family));
+        } else if (f[0] == "pit" && f.size() == 3 && !g_PitFamilyList.empty()) {
+            if (!pitDone()) return false;
+            auto size = std::make_unique<CPitSize>();
+            size->m_Name = f[1];
+            size->m_Comment = f[2];
+            pit = size.get();
+            pitLine = number;
+            g_PitFamilyList.back()->AppendSize(std::move(size));
+        } else if (pit && (f[0] == "on-grade" || f[0] == "sag") && f.size() == 2) {
+            const bool sag = f[0] == "sag";
+            if (!ReadPairs(f[1], sag ? pit->m_SagDepth : pit->m_OnGradeFlow,
+                           sag ? pit->m_SagCapacity : pit->m_OnGradeCaptured)) {
+                error = Format("line %d: a table needs pairs of numbers", number);
+                return false;
+            }
+            if (sag && !pit->m_SagDepth.empty() && pit->m_SagDepth.front() == 0.0f) pit->m_SagCapacity.front() = 0.0f;
+        } else if (pit && (f[0] == "on-grade-street" || f[0] == "on-grade-swale" || f[0] == "sag-inlet")) {
+            std::vector<InletTableRow> rows;
+            std::string why;
+            bool made;
+            if (f[0] == "on-grade-street") {
+                StreetInletData street;
+                made = ReadStreetInlet(f, street, why);
+                if (made) rows = GenerateStreetInletTable(street);
+            } else if (f[0] == "on-grade-swale") {
+                SwaleInletData swale;
+                made = ReadSwaleInlet(f, swale, why);
+                if (made) rows = GenerateSwaleInletTable(swale);
+            } else {
+                made = ReadSagInlet(f, rows, why);
+            }
+            if (!made) {
+                error = Format("line %d: %s", number, why.c_str());
+                return false;
+            }
+            if (f[0] == "sag-inlet")
+                InletTablePoints(rows, pit->m_SagDepth, pit->m_SagCapacity);
+            else
+                InletTablePoints(rows, pit->m_OnGradeFlow, pit->m_OnGradeCaptured);
         } else {
             error = Format("line %d: not a record of a database text", number);
             return false;
         }
     }
-    return true;
+    return pitDone();
 }
 
 int DataBaseFromText(const std::string& in, const std::string& out)
