@@ -21,3 +21,4 @@ CFont g_LabelFont;
 CFont g_LargeLabelFont;
 int g_PrintLabelHeight;
 CSafePtrList<CBkgShape> g_BackgroundShapes;
+CSafePtrList<LongSectionDefinition> g_LongSections;

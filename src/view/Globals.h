@@ -37,3 +37,8 @@ class CBkgShape;
 // The background drawing of the plan (lines, polylines, arcs and texts); the objects are owned by
 // the list.
 extern CSafePtrList<CBkgShape> g_BackgroundShapes;
+
+class LongSectionDefinition;
+// The project's saved long sections, in the order they were added; the records are owned by the
+// list.
+extern CSafePtrList<LongSectionDefinition> g_LongSections;
