@@ -527,3 +527,14 @@ void SerializeBackgroundShapes(CArchive& ar)
 }
 
 void DeleteBackgroundShapes() { g_BackgroundShapes.DeleteAllAndClear(); }
+
+int OfferToReplaceBackground()
+{
+    if (g_BackgroundShapes.IsEmpty()) return CAddReplaceBkgData::kReplace;
+    CAddReplaceBkgData data;
+    const int result = DialogService().RunDialog("CAddReplaceBkgDlg", data);
+    const int choice = result == IDOK && data.m_Choice == CAddReplaceBkgData::kAdd ? CAddReplaceBkgData::kAdd
+                                                                                   : CAddReplaceBkgData::kReplace;
+    if (choice == CAddReplaceBkgData::kReplace) DeleteBackgroundShapes();
+    return choice;
+}

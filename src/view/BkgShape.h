@@ -10,6 +10,7 @@
 // drawing units (flag 0). Drawing units have x to the right and y downwards.
 
 #include "platform/RuntimeClass.h"
+#include "platform/Services.h"
 
 #include <cstdio>
 #include <string>
@@ -193,3 +194,17 @@ void SerializeBackgroundShapes(CArchive& ar);
 
 // Deletes every shape of g_BackgroundShapes and empties the list.
 void DeleteBackgroundShapes();
+
+// What the "Add to or Replace Existing Background" dialog (CAddReplaceBkgDlg) exchanges: the one
+// choice, 0 to replace the existing background, 1 to add to it.
+class CAddReplaceBkgData : public CDialogData {
+public:
+    static constexpr int kReplace = 0;
+    static constexpr int kAdd = 1;
+    int m_Choice = kReplace;
+};
+
+// Before an import adds background shapes to a background that already holds some: asks whether to
+// replace them or add to them and, on replace (the default, and whenever the dialog is closed
+// without OK), deletes them. Nothing is asked while the background is empty. Returns the choice.
+int OfferToReplaceBackground();

@@ -663,4 +663,50 @@ TEST_F(BkgShapeTest, ClearingTheNetworkDeletesTheBackground)
     EXPECT_TRUE(g_BackgroundShapes.IsEmpty());   // the sanitizer build sees any shape left undeleted
 }
 
+// ---------------------------------------------------------------------------------------------
+// Add to or replace
+
+TEST_F(BkgShapeTest, ImportReplacesTheBackgroundUnlessAddingIsChosenWithOk)
+{
+    struct Case {
+        const char* what;
+        bool registered;
+        int button;
+        int choice;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"replace with OK", true, IDOK, CAddReplaceBkgData::kReplace, CAddReplaceBkgData::kReplace},
+        {"add with OK", true, IDOK, CAddReplaceBkgData::kAdd, CAddReplaceBkgData::kAdd},
+        {"add, then closed without OK", true, IDCANCEL, CAddReplaceBkgData::kAdd, CAddReplaceBkgData::kReplace},
+        {"no dialog at all", false, IDCANCEL, CAddReplaceBkgData::kAdd, CAddReplaceBkgData::kReplace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CScriptedServices local;
+        ScopedServices use(local.Services());
+        int seenChoice = -1;
+        if (c.registered) {
+            local.Dialogs().RegisterDialog("CAddReplaceBkgDlg", [&](CDialogData& data) {
+                auto& choice = dynamic_cast<CAddReplaceBkgData&>(data);
+                seenChoice = choice.m_Choice;
+                choice.m_Choice = c.choice;
+                return c.button;
+            });
+        }
+        DeleteBackgroundShapes();
+        g_BackgroundShapes.AddTail(new CBkgLine(0, 0, 1, 1, 0));
+        EXPECT_EQ(OfferToReplaceBackground(), c.expected);
+        EXPECT_EQ(local.Dialogs().DialogsRun(), std::vector<std::string>{"CAddReplaceBkgDlg"});
+        if (c.registered) {
+            EXPECT_EQ(seenChoice, CAddReplaceBkgData::kReplace);
+        }
+        EXPECT_EQ(g_BackgroundShapes.GetCount(), c.expected == CAddReplaceBkgData::kAdd ? 1 : 0);
+    }
+    // An empty background asks nothing.
+    DeleteBackgroundShapes();
+    EXPECT_EQ(OfferToReplaceBackground(), CAddReplaceBkgData::kReplace);
+    EXPECT_TRUE(services.Dialogs().DialogsRun().empty());
+}
+
 } // namespace
