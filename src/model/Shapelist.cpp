@@ -8,6 +8,7 @@
 #include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "view/BkgShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,7 @@ int shapelist::CountElements() const
 
 void shapelist::DeleteAll(CVessaDoc* document)
 {
+    DeleteBackgroundShapes();
     // Each element is deleted only after the walk has moved past it.
     m_Cursor = m_Head;
     while (m_Cursor) {

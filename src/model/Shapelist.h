@@ -65,9 +65,9 @@ public:
     // Reverses the chain in place.
     void ReverseOrder();
     int CountElements() const;
-    // Deletes every element, empties the chain and the cursor (and the list of named nodes), clears
-    // the document's modified flag (when a document is given) and sets the five element counters
-    // to 0.
+    // Deletes every background shape (g_BackgroundShapes) and every element, empties the chain and
+    // the cursor (and the list of named nodes), clears the document's modified flag (when a
+    // document is given) and sets the five element counters to 0.
     void DeleteAll(CVessaDoc* document);
 
     cadshape* GetHead() const { return m_Head; }

@@ -26,3 +26,4 @@ std::string g_RunLog2;
 int g_ViewSetting1;
 int g_ViewSetting2;
 int g_ViewSetting3;
+CSafePtrList<LongSectionDefinition> g_LongSections;

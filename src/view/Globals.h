@@ -47,3 +47,8 @@ extern std::string g_RunLog2;
 extern int g_ViewSetting1;
 extern int g_ViewSetting2;
 extern int g_ViewSetting3;
+
+class LongSectionDefinition;
+// The project's saved long sections, in the order they were added; the records are owned by the
+// list.
+extern CSafePtrList<LongSectionDefinition> g_LongSections;
