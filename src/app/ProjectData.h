@@ -1,7 +1,10 @@
 #pragma once
 // Routines on the project's data that several subsystems call.
 
+#include "conveyance/PipeType.h"
 #include "platform/SafePtrList.h"
+
+class shapelist;
 
 // Removes every element of a pointer list from the head and deletes it. The run set-up empties with
 // it each element's lists of per-run records, which the lists own.
@@ -10,3 +13,9 @@ void FreeListElements(CSafePtrList<T>& list)
 {
     while (!list.IsEmpty()) delete list.RemoveHead();
 }
+
+// Gives every section of the overflow cross-section data base its 0-based position in the list as
+// its id; then every overflow route (kind 5) of the network whose section id is 0 or more and equals
+// an old id takes the new id of the first section that had it. An id that matches no section stays
+// as it was. The network may be null.
+void RenumberCrossSectionIds(CCrossSectionList& sectionList, shapelist* shapes);
