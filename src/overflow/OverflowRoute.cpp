@@ -609,6 +609,8 @@ void COverflowRoute::ReadRoutePart(CArchive& ar)
         m_X = ar.ReadDouble();
         m_Y = ar.ReadDouble();
     }
+    // Files without the mode hold typed travel times. (A computed travel time, mode 0, is kept as
+    // stored until the route's cross-section hydraulics can compute it again.)
     m_TravelTimeMode = version > 2016.01 ? ar.ReadInt() : 1;
     if (version > 2018.04) m_LengthMeasureMode = ar.ReadInt();
 }
