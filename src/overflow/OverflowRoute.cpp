@@ -1,11 +1,13 @@
 #include "overflow/OverflowRoute.h"
 
 #include "analysis/Globals.h"
+#include "app/EntryChecks.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "exchange/gis/Globals.h"
+#include "exchange/gis/ImportRow.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Node.h"
@@ -18,6 +20,7 @@
 #include "view/Globals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -335,6 +338,90 @@ void COverflowRoute::ValidateData()
             m_DataComplete = 0;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spreadsheet rows and imports
+
+void COverflowRoute::FormatDataRow(std::string& row)
+{
+    row.clear();
+    if (m_RoutingMethod == kRoutingRorb || m_RoutingMethod == kRoutingWbnm) return;
+    const std::string upstream = m_UpstreamNode ? m_UpstreamNode->GetName() : std::string();
+    const std::string downstream = m_DownstreamNode ? m_DownstreamNode->GetName() : std::string();
+    if (!m_DataComplete) {
+        if (m_UpstreamNode && m_DownstreamNode)
+            row = Format("%s\t%s\t%s\r\n", m_Name.c_str(), upstream.c_str(), downstream.c_str());
+        else if (m_UpstreamNode)
+            row = Format("%s\t%s\r\n", m_Name.c_str(), upstream.c_str());
+        else if (m_DownstreamNode)
+            row = Format("%s\t\t%s\r\n", m_Name.c_str(), downstream.c_str());
+        else
+            row = Format("%s\r\n", m_Name.c_str());
+        return;
+    }
+    if (m_RoutingMethod == kRoutingSection)
+        row = Format("%s\t%s\t%s\t%s", m_Name.c_str(), upstream.c_str(), downstream.c_str(), m_ReachLength.c_str());
+    else
+        row = Format("%s\t%s\t%s\t%g", m_Name.c_str(), upstream.c_str(), downstream.c_str(), m_TravelTime);
+    const int upstreamKind = m_UpstreamNode ? m_UpstreamNode->m_Kind : 0;
+    if (upstreamKind == kKindDetentionBasin || upstreamKind == kKindHeadwall) {
+        row += Format("\t%.3f", m_CrestLevel);
+        row += m_SpillMode == kSpillTable ? std::string("\t\t") : Format("\t%g\t%g", m_CrestLength, m_WeirCoefficient);
+    } else {
+        row += "\t\t\t";
+    }
+    if (const CCrossSection* section = FindCrossSection())
+        row += Format("\t%s\t%g\t%g\t%g\t%s\t%g", section->m_Name.c_str(), m_SafeDepthMajor, m_SafeDepthMinor,
+                      m_SafeDepthVelocity, m_Slope.c_str(), m_DownstreamAreaShare);
+    else
+        row += "\t\t\t\t\t\t";
+    row += Format("\t\t%d", m_Id);
+    if (m_UpstreamInvert > -999.0f)
+        row += Format("\t%g\t%g", m_UpstreamInvert, m_DownstreamInvert);
+    else
+        row += "\t\t";
+    if (m_Length > 0.001f) row += Format("\t%g", m_Length);
+    row += "\r\n";
+}
+
+int COverflowRoute::ValidateImportRow(const ImportRow& row, std::string& report, int recordType)
+{
+    std::string line;
+    constexpr std::array<int, 2> kNodeCells = {1, 2};
+    if (!CheckRequiredFields(line, row, kNodeCells)) {
+        report += line;
+        return 0;
+    }
+    const int spillLevelCell = recordType == 6 ? 7 : 4;
+    const std::array<int, 3> spillCells = {spillLevelCell, spillLevelCell + 1, spillLevelCell + 2};
+    const std::string& spillLevel = row.Cell(spillLevelCell);
+    const bool hasSpill = !spillLevel.empty() && spillLevel != "N/A";
+    if (hasSpill && !CheckRequiredFields(line, row, spillCells)) {
+        report += line;
+        return 0;
+    }
+
+    line = row.Cell(0);
+    int accepted = 1;
+    auto check = [&](int cell, const char* minText, const char* maxText) {
+        const std::string& text = row.Cell(cell);
+        if (text.empty() || CheckNumberInRange(text, nullptr, minText, maxText, true, false)) return;
+        line += "\t?? " + text + " ??";
+        accepted = 0;
+    };
+    if (!row.IsCellEmpty(3) && (TextToDouble(row.Cell(3)) != 0.0 || recordType != 0)) check(3, "0.1", "99999");
+    if (hasSpill) {
+        check(spillCells[0], "-999.0", "20000");
+        check(spillCells[1], "0.1", "999");
+        check(spillCells[2], "0.1", "4");
+        if (!row.IsCellEmpty(15)) {
+            check(15, "-999.0", "20000");
+            check(16, "-999.0", "20000");
+        }
+    }
+    report += line + "\r\n";
+    return accepted;
 }
 
 // ---------------------------------------------------------------------------------------------

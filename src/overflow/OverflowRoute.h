@@ -99,6 +99,10 @@ public:
     // The first vertex onto the downstream node, the last onto the upstream node (each when attached).
     void UpdateEndPoints() override;
     bool IsStream() const override { return m_StreamFlag != 0; }
+    // The spreadsheet data row: empty for streams (routing methods 6 and 7); the name and the
+    // attached node names of an incomplete route; else the route's data in tab-separated cells.
+    // Ends with "\r\n".
+    void FormatDataRow(std::string& row) override;
 
     // ----- Virtual operation the route adds.
 
@@ -139,6 +143,14 @@ public:
     // Scales the length off the drawing (factor multiplies squared drawing lengths); with ask set and
     // at least three vertices the "Measuring Length" dialog chooses straight line or polyline.
     void MeasureDrawnLength(double factor, bool ask);
+
+    // ----- Imports.
+
+    // Checks an imported route row (cells 1 and 2 the node names, 3 the length, the spill level,
+    // crest length and weir coefficient in cells 7 to 9 for record type 6, else 4 to 6, and the
+    // inverts in 15 and 16). Appends the row's report line (the name, then "\t?? <cell> ??" for
+    // each value out of range, or "<name> Data is incomplete"); 1 when the row may be used, else 0.
+    static int ValidateImportRow(const ImportRow& row, std::string& report, int recordType);
 
     // ----- Data.
 

@@ -10,6 +10,7 @@
 #include "app/ProjectGlobals.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
+#include "exchange/gis/ImportRow.h"
 #include "exchange/gis/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -404,13 +405,20 @@ TEST_F(OverflowRouteTest, RecordFieldsAtTheirFormats)
         {"2000.2", true, true, false, false, false, false, false, false, false, false, false, 0},
         {"2001", true, true, true, false, false, false, false, false, false, false, false, 0},
         {"2001.05", true, true, true, true, false, false, false, false, false, false, false, 0},
+        {"2001.062", true, true, true, true, false, false, false, false, false, false, false, 0},
         {"2001.1", true, true, true, true, true, false, false, false, false, false, false, 1},
         {"2002.08", true, true, true, true, true, false, false, false, false, false, false, 1},
+        {"2002.081", true, true, true, true, true, true, false, false, false, false, false, 1},
         {"2002.0815", true, true, true, true, true, true, true, false, false, false, false, 1},
+        {"2002.082", true, true, true, true, true, true, true, false, false, false, false, 1},
         {"2002.083", true, true, true, true, true, true, true, false, false, false, false, 1},
+        {"2006.05", true, true, true, true, true, true, true, false, false, false, false, 1},
         {"2006.06", true, true, true, true, true, true, true, true, false, false, false, 1},
+        {"2009.03", true, true, true, true, true, true, true, true, false, false, false, 1},
         {"2009.04", true, true, true, true, true, true, true, true, true, false, false, 1},
+        {"2016.01", true, true, true, true, true, true, true, true, true, false, false, 1},
         {"2016.02", true, true, true, true, true, true, true, true, true, true, false, 1},
+        {"2018.04", true, true, true, true, true, true, true, true, true, true, false, 1},
         {"2018.05", true, true, true, true, true, true, true, true, true, true, true, 1},
     };
     for (const Case& c : cases) {
@@ -1026,6 +1034,122 @@ TEST_F(OverflowRouteTest, RenumberedSectionIdsCarryTheRoutesWithThem)
     g_OverflowCrossSectionList[2]->m_Id = 4;
     RenumberCrossSectionIds(g_OverflowCrossSectionList, &list);
     EXPECT_EQ(routes[0]->m_SectionId, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OverflowRouteTest, DataRowsOfCompleteAndIncompleteRoutes)
+{
+    Node* up = AddNode("Up", 0, 0);
+    Node* basin = AddNode("B", 0, 0, kKindDetentionBasin);
+    Node* down = AddNode("Down", 0, 0);
+    auto section = std::make_unique<CCrossSection>();
+    section->m_Name = "Kerb";
+    section->m_Id = 4;
+    g_OverflowCrossSectionList.push_back(std::move(section));
+
+    struct Case {
+        const char* what;
+        std::function<void(COverflowRoute&)> change;
+        std::string row;   // "#" stands for the element id
+    };
+    const std::vector<Case> cases = {
+        {"stream", [](COverflowRoute& r) { r.m_RoutingMethod = 6; }, ""},
+        {"incomplete", [](COverflowRoute& r) { r.m_DataComplete = 0; }, "OF1\tUp\tDown\r\n"},
+        {"incomplete, upstream node only",
+         [](COverflowRoute& r) {
+             r.m_DataComplete = 0;
+             r.m_DownstreamNode = nullptr;
+         },
+         "OF1\tUp\r\n"},
+        {"incomplete, downstream node only",
+         [](COverflowRoute& r) {
+             r.m_DataComplete = 0;
+             r.m_UpstreamNode = nullptr;
+         },
+         "OF1\t\tDown\r\n"},
+        {"incomplete, no node",
+         [](COverflowRoute& r) {
+             r.m_DataComplete = 0;
+             r.m_UpstreamNode = r.m_DownstreamNode = nullptr;
+         },
+         "OF1\r\n"},
+        {"travel time, section, inverts and length", [](COverflowRoute&) {},
+         "OF1\tUp\tDown\t3.5\t\t\t\tKerb\t0.25\t0.2\t0.5\t2.5\t30\t\t#\t12\t11.5\t42\r\n"},
+        {"reach length from a basin's weir",
+         [basin](COverflowRoute& r) {
+             r.m_RoutingMethod = 1;
+             r.m_UpstreamNode = basin;
+             r.m_SpillMode = 0;
+             r.m_SectionId = 9;
+             r.m_UpstreamInvert = -9999.0f;
+             r.m_Length = 0.0f;
+         },
+         "OF1\tB\tDown\t55\t10.200\t3\t1.7\t\t\t\t\t\t\t\t#\t\t\r\n"},
+        {"a basin's table",
+         [basin](COverflowRoute& r) {
+             r.m_UpstreamNode = basin;
+             r.m_SpillMode = 1;
+         },
+         "OF1\tB\tDown\t3.5\t10.200\t\t\tKerb\t0.25\t0.2\t0.5\t2.5\t30\t\t#\t12\t11.5\t42\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        COverflowRoute route;
+        FillRoute(route);
+        route.SetName("OF1");
+        route.m_RoutingMethod = 0;
+        route.m_DataComplete = 1;
+        route.m_UpstreamNode = up;
+        route.m_DownstreamNode = down;
+        c.change(route);
+        std::string expected = c.row;
+        if (const auto at = expected.find('#'); at != std::string::npos)
+            expected.replace(at, 1, std::to_string(route.m_Id));
+        std::string row = "old";
+        route.FormatDataRow(row);
+        EXPECT_EQ(row, expected);
+    }
+}
+
+TEST_F(OverflowRouteTest, ImportRowChecks)
+{
+    struct Case {
+        const char* what;
+        int recordType;
+        std::vector<std::pair<int, std::string>> cells;   // set over the good row
+        int accepted;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {"good row", 0, {}, 1, "R1\r\n"},
+        {"no downstream node", 0, {{2, ""}}, 0, "R1 Data is incomplete\r\n"},
+        {"spill level without a crest length", 0, {{5, ""}}, 0, "R1 Data is incomplete\r\n"},
+        {"weir coefficient of 5", 0, {{6, "5"}}, 0, "R1\t?? 5 ??\r\n"},
+        {"spill level N/A skips the spill and invert checks", 0,
+         {{4, "N/A"}, {5, ""}, {6, "5"}, {15, "30000"}}, 1, "R1\r\n"},
+        {"every bad value is reported", 0, {{3, "0.05"}, {5, "1000"}, {16, "-1000"}}, 0,
+         "R1\t?? 0.05 ??\t?? 1000 ??\t?? -1000 ??\r\n"},
+        {"no upstream invert: no invert checks", 0, {{15, ""}, {16, "-1000"}}, 1, "R1\r\n"},
+        {"length 0 of record type 0", 0, {{3, "0"}}, 1, "R1\r\n"},
+        {"length 0 of another record type", 1, {{3, "0"}}, 0, "R1\t?? 0 ??\r\n"},
+        {"record type 6 takes its spill from cells 7 to 9", 6, {{6, "5"}, {9, "4.5"}}, 0, "R1\t?? 4.5 ??\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImportRow row;
+        const std::vector<std::pair<int, std::string>> good = {
+            {0, "R1"}, {1, "Up"}, {2, "Down"}, {3, "25"}, {4, "10.2"}, {5, "3"}, {6, "1.7"},
+            {7, "10.2"}, {8, "3"}, {9, "1.7"}, {15, "12"}, {16, "11.5"}};
+        for (const auto& [cell, text] : good) row.SetCell(cell, text);
+        for (const auto& [cell, text] : c.cells) row.SetCell(cell, text);
+        std::string report = "before\r\n";
+        EXPECT_EQ(COverflowRoute::ValidateImportRow(row, report, c.recordType), c.accepted);
+        EXPECT_EQ(report, "before\r\n" + c.report);
+    }
+    EXPECT_TRUE(services.Messages().Messages().empty());
 }
 
 } // namespace
