@@ -225,6 +225,27 @@ void COverflowRoute::SetDirectionFromSegment(PolyPoint* vertex)
     m_Y = (m_StartY + m_EndY) / 2.0;
 }
 
+void COverflowRoute::BuildDefaultPolyline()
+{
+    if (!m_UpstreamNode || !m_DownstreamNode) return;
+    const double ux = m_UpstreamNode->m_X;
+    const double uy = m_UpstreamNode->m_Y;
+    const double dX = m_DownstreamNode->m_X;
+    const double dY = m_DownstreamNode->m_Y;
+    const float dx = static_cast<float>(0.1 * (dX - ux));
+    const float dy = static_cast<float>(0.1 * (dY - uy));
+    const float shiftX = dy > dx ? -dy : dy;
+    const float shiftY = dy > dx ? dx : -dx;
+    auto shifted = [shiftX, shiftY](double x, double y) {
+        return CPoint(static_cast<int>(static_cast<int>(x) + shiftX), static_cast<int>(static_cast<int>(y) + shiftY));
+    };
+    AddVertex(shifted(ux + dx, uy + dy));
+    AddVertex(shifted(dX - dx, dY - dy));
+    AddVertex(CPoint(static_cast<int>(dX), static_cast<int>(dY)));
+    FindMiddleVertex();
+    SetDirectionFromSegment(m_MiddleVertex);
+}
+
 void COverflowRoute::UpdateEndPoints()
 {
     if (m_DownstreamNode && m_FirstVertex) {

@@ -131,6 +131,10 @@ public:
     // the end point the vertex itself and the position the midpoint of the two.
     void SetDirectionFromSegment(PolyPoint* vertex);
     PolyPoint* GetMiddleVertex() const { return m_MiddleVertex; }
+    // For a route made from imported data with both nodes attached: prepends a polyline from the
+    // downstream node that bends near each end (each bend set off a tenth of the span sideways),
+    // then finds the middle vertex and sets the direction from the middle segment.
+    void BuildDefaultPolyline();
 
     // ----- After loading.
 

@@ -1153,3 +1153,60 @@ TEST_F(OverflowRouteTest, ImportRowChecks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OverflowRouteTest, DefaultPolylineBendsNearBothEnds)
+{
+    struct Case {
+        const char* what;
+        double ux, uy, dx, dy;
+        std::vector<std::pair<double, double>> vertices;   // after the import's vertex at the upstream node
+    };
+    const std::vector<Case> cases = {
+        {"eastwards: set off to negative y", 0, 0, 100, 0, {{100, 0}, {90, -10}, {10, -10}, {0, 0}}},
+        {"southwards (dy > dx): set off to negative x", 0, 0, 0, 100, {{0, 100}, {-10, 90}, {-10, 10}, {0, 0}}},
+        {"westwards (dy > dx): set off to negative y", 100, 50, 0, 50, {{0, 50}, {10, 40}, {90, 40}, {100, 50}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node* up = AddNode("U", c.ux, c.uy);
+        Node* down = AddNode("D", c.dx, c.dy);
+        COverflowRoute route;
+        route.AppendVertex(c.ux, c.uy);
+        route.m_UpstreamNode = up;
+        route.m_DownstreamNode = down;
+        route.BuildDefaultPolyline();
+        EXPECT_EQ(Vertices(route), c.vertices);
+        // The link follows the middle segment, from its upstream vertex to its downstream vertex.
+        EXPECT_EQ(route.m_EndX, c.vertices[1].first);
+        EXPECT_EQ(route.m_StartX, c.vertices[2].first);
+        EXPECT_EQ(route.m_X, (c.vertices[1].first + c.vertices[2].first) / 2);
+        list.DeleteAll(nullptr);
+    }
+    COverflowRoute alone;
+    alone.BuildDefaultPolyline();
+    EXPECT_EQ(alone.GetVertexCount(), 0);
+}
+
+TEST_F(OverflowRouteTest, ResultSeriesLongerThanTheFileAreReadErrors)
+{
+    auto* model = new CLossModel("ILSAX", 3);
+    g_HydrologicalModels.AddTail(model);
+    g_DefaultHydrologicalModel = model;
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    g_StepCounts[0] = 2;
+    COverflowRoute route;
+    FillRoute(route);
+    route.m_OutflowSeriesPerStorm.AddTail(new float[2]{1, 2});
+    route.m_PitOverflowSeriesPerStorm.AddTail(nullptr);
+    const Bytes written = Write(route);
+
+    g_StepCounts[0] = 50000000;
+    COverflowRoute read;
+    CArchive ar(written, "results.pvx");
+    EXPECT_THROW(read.Serialize(ar), CArchiveException);
+}
+
+} // namespace
