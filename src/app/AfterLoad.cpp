@@ -7,6 +7,7 @@
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/MessageBoxVorth.h"
+#include "app/ProjectData.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
@@ -129,8 +130,7 @@ void CVessaDoc::CorrectRunStormSet()
 
 void CVessaDoc::RenumberOverflowCrossSections()
 {
-    // Cross-section ids follow their positions (with the routes that name them).
-    g_CrossSectionIdsRenumbered = g_CrossSectionIdsRenumbered;
+    RenumberCrossSectionIds(g_OverflowCrossSectionList, g_ShapeList);
 }
 
 void CVessaDoc::AfterBasicModelItem()

@@ -1,5 +1,6 @@
 #include "app/ProjectData.h"
 
+<<<<<<< HEAD
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 
@@ -11,5 +12,32 @@ void CollectMatchingStorms(CSafePtrList<CStorm>& list, const std::string& aep, c
     while (pos) {
         CStorm* storm = g_EnsembleStormList->GetNext(pos);
         if (storm && storm->m_Aep == aep && storm->m_DurationText == duration) list.AddTail(storm);
+=======
+#include "conveyance/CrossSection.h"
+#include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
+
+#include <vector>
+
+void RenumberCrossSectionIds(CCrossSectionList& sectionList, shapelist* shapes)
+{
+    std::vector<int> oldIds;
+    oldIds.reserve(sectionList.size());
+    for (std::size_t i = 0; i < sectionList.size(); ++i) {
+        oldIds.push_back(sectionList[i] ? sectionList[i]->m_Id : -1);
+        if (sectionList[i]) sectionList[i]->m_Id = static_cast<int>(i);
+    }
+    if (!shapes) return;
+    for (cadshape* e = shapes->GetHead(); e; e = e->m_Next) {
+        if (e->m_Kind != kKindOverflowRoute) continue;
+        auto* route = dynamic_cast<COverflowRoute*>(e);
+        if (!route || route->m_SectionId < 0) continue;
+        for (std::size_t i = 0; i < oldIds.size(); ++i) {
+            if (sectionList[i] && oldIds[i] == route->m_SectionId) {
+                route->m_SectionId = static_cast<int>(i);
+                break;
+            }
+        }
+>>>>>>> helper-r
     }
 }

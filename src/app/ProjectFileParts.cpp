@@ -6,10 +6,9 @@
 #include "conveyance/Globals.h"
 #include "hydrology/Globals.h"
 #include "model/Globals.h"
+#include "overflow/Globals.h"
 #include "platform/Archive.h"
 #include "structures/Globals.h"
-
-int g_OverflowRouteNameCounter;
 
 std::array<int*, 12> NameCounterAddresses()
 {

@@ -2,6 +2,7 @@
 
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
+#include "overflow/OverflowRoute.h"
 
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
@@ -19,6 +20,7 @@ StoredKind ClassifyStoredKind(int kind)
         return StoredKind::Skipped;
     case kKindNode:
     case kKindPipe:
+    case kKindOverflowRoute:
     case kKindCatchment:
         return StoredKind::Element;
     default:
@@ -33,6 +35,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<Node>();
     case kKindPipe:
         return std::make_unique<CPipe>();
+    case kKindOverflowRoute:
+        return std::make_unique<COverflowRoute>();
     case kKindCatchment:
         return std::make_unique<CCatchment>();
     default:
@@ -51,28 +55,45 @@ bool IsIlludasPit(const Node&)
     return false;
 }
 
-bool RouteHasVertex(const cadshape&)
+bool RouteHasVertex(const cadshape& element)
 {
+    const auto* route = dynamic_cast<const COverflowRoute*>(&element);
+    return !route || route->GetFirstVertex() != nullptr;
+}
+
+bool GetRouteEndVertices(const CConveyance& link, double& firstX, double& firstY, double& lastX, double& lastY)
+{
+    const auto* route = dynamic_cast<const COverflowRoute*>(&link);
+    if (!route || !route->GetFirstVertex()) return false;
+    const PolyPoint* first = route->GetFirstVertex();
+    const PolyPoint* last = route->GetLastVertex();
+    firstX = first->m_X;
+    firstY = first->m_Y;
+    lastX = last->m_X;
+    lastY = last->m_Y;
     return true;
 }
 
-bool GetRouteEndVertices(const CConveyance&, double&, double&, double&, double&)
+void SnapRouteEndsToNodes(CConveyance& link)
 {
-    return false;
+    if (auto* route = dynamic_cast<COverflowRoute*>(&link)) route->SnapEndsToNodes();
 }
 
-void SnapRouteEndsToNodes(CConveyance&) {}
-
-int GetRouteSpillOption(const CConveyance&)
+int GetRouteSpillOption(const CConveyance& link)
 {
-    return 0;
+    const auto* route = dynamic_cast<const COverflowRoute*>(&link);
+    return route ? route->m_SpillMode : 0;
 }
 
-void SetRouteSpillOption(CConveyance&, int) {}
-
-bool RouteRoutesItsFlow(const CConveyance&)
+void SetRouteSpillOption(CConveyance& link, int option)
 {
-    return false;
+    if (auto* route = dynamic_cast<COverflowRoute*>(&link)) route->m_SpillMode = option;
+}
+
+bool RouteRoutesItsFlow(const CConveyance& link)
+{
+    const auto* route = dynamic_cast<const COverflowRoute*>(&link);
+    return route && route->m_RoutingMethod != COverflowRoute::kRoutingTranslation && !route->m_PreviousStepInflow;
 }
 
 std::string GetCatchmentNodeName(const cadshape& element)

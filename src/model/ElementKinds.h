@@ -49,7 +49,7 @@ bool RouteHasVertex(const cadshape& element);
 bool GetRouteEndVertices(const CConveyance& route, double& firstX, double& firstY, double& lastX, double& lastY);
 // Moves the route's end vertices onto its nodes.
 void SnapRouteEndsToNodes(CConveyance& route);
-// The route's spill option (2: spills at the node's own level), and its change.
+// The route's spill mode (0 weir, 1 level-discharge table, 2 not chosen yet), and its change.
 int GetRouteSpillOption(const CConveyance& route);
 void SetRouteSpillOption(CConveyance& route, int option);
 // True when the route routes its flow (routing method other than 0, simple translation) and is not

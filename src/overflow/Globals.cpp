@@ -1,0 +1,3 @@
+#include "overflow/Globals.h"
+
+int g_OverflowRouteNameCounter = 1;

@@ -1,0 +1,228 @@
+#pragma once
+// The overflow route (kind 5): the link that carries surface water from one node to another (the
+// flow a pit, basin or headwall cannot take), and the stored form of a stream reach of a RORB or
+// WBNM storage-routing layout (a route with its stream flag set; the stream tool's kind 13 is never
+// stored). It is drawn as a polyline of vertices from its downstream node (first vertex) to its
+// upstream node (last vertex), takes its cross-section by id from the overflow cross-section data
+// base (g_OverflowCrossSectionList), and holds safe depths, a routing method with its parameters and
+// a spill (weir equation or level-discharge table) that rates the flow leaving its upstream node.
+//
+// The pump and the flow-control devices (kinds 15 to 18) derive from the route and keep its record.
+//
+// The route owns its vertex chain, its spill table, its sag-pit weir table and the per-storm arrays
+// of its two series lists.
+
+#include "model/Conveyance.h"
+#include "platform/SafePtrList.h"
+
+#include <string>
+#include <vector>
+
+class CArchive;
+class CCrossSection;
+class CLossModel;
+
+// What the "Measuring Length" dialog ("CLineMeasuringDlg") returns: 0 "Straight Line", 1 "Polyline";
+// -1 until a choice is made (read as polyline).
+class CLineMeasuringData : public CDialogData {
+public:
+    int m_Choice = -1;
+};
+
+// One vertex of a route's polyline, in drawing units. The chain runs from the downstream end to the
+// upstream end; the route owns every vertex of its chain.
+class PolyPoint : public CObject {
+    DECLARE_SERIAL(PolyPoint)
+
+public:
+    PolyPoint() = default;
+    PolyPoint(double x, double y, PolyPoint* next) : m_X(x), m_Y(y), m_Next(next) {}
+
+    // x and y as doubles; files from 2000.14 to 2001.1 hold two floats, older files two 32-bit
+    // integers.
+    void Serialize(CArchive& ar) override;
+
+    double m_X = 0.0;
+    double m_Y = 0.0;
+    PolyPoint* m_Next = nullptr;   // the next vertex towards the upstream end; not owned by the vertex
+};
+
+class COverflowRoute : public CConveyance {
+    DECLARE_SERIAL(COverflowRoute)
+
+public:
+    // Spill mode: how the flow leaving the upstream node is rated.
+    enum : int { kSpillWeir = 0, kSpillTable = 1, kSpillNotChosen = 2 };
+    // Routing methods.
+    enum : int {
+        kRoutingTranslation = 0,   // "Simple Translation (no attenuation)"
+        kRoutingSection = 1,       // "Use cross section data, slope and n"
+        kRoutingKQm = 2,           // "S = kQ^m"
+        kRoutingXAy = 3,           // "Q = xA^y"
+        kRoutingRorb = 6,          // "RORB Emulation"
+        kRoutingWbnm = 7,          // "WBNM Emulation"
+        kRoutingRafts = 8,         // "RAFTS Emulation" (offered nowhere)
+    };
+    // Sag-pit weir types.
+    enum : int {
+        kSagWeirNotSet = -1,
+        kSagWeirRectangular = 0,
+        kSagWeirParabolic = 1,
+        kSagWeirTable = 2,
+        kSagWeirNone = 3,
+    };
+
+    // The default constructor (network reader, paste, undo, imports, working copies): kind 5, every
+    // field at its default, no vertex; advances g_OverflowRouteNameCounter.
+    COverflowRoute();
+    // The drawing constructor of the overflow route and stream tools: one vertex at the point (chain
+    // head and cursor), the name "OF%d" from g_OverflowRouteNameCounter (which then advances), the
+    // first data base section whose name contains "Dummy" with the slope "1".
+    COverflowRoute(CDC* dc, CPoint point);
+    ~COverflowRoute() override;
+
+    // ----- Overrides.
+
+    // The link record, then the route's own part (vertices, spill, names, section, safe values,
+    // routing, results, sag-pit weir, peak flow, own position of kinds above 14, modes).
+    void Serialize(CArchive& ar) override;
+    // Replaces the working copies by count routes filled by CopyRouteData, each with this route as
+    // master.
+    void CreateWorkingCopies(int count) override;
+    // The link's own merge, then copy copyIndex's outflow and pit overflow arrays, peak flow and
+    // flags.
+    void MergeWorkingCopyResults(int copyIndex) override;
+    // Prepends a vertex at the point: it becomes the first (downstream) vertex.
+    void AddVertex(CPoint point) override;
+    // Re-derives the data-complete flag (and, for streams, the routing method and the Kc and m model).
+    void ValidateData() override;
+    // The first vertex onto the downstream node, the last onto the upstream node (each when attached).
+    void UpdateEndPoints() override;
+    bool IsStream() const override { return m_StreamFlag != 0; }
+    // The spreadsheet data row: empty for streams (routing methods 6 and 7); the name and the
+    // attached node names of an incomplete route; else the route's data in tab-separated cells.
+    // Ends with "\r\n".
+    void FormatDataRow(std::string& row) override;
+
+    // ----- Virtual operation the route adds.
+
+    // Number of polyline segments: vertices - 1, 0 without a vertex.
+    virtual int CountSegments() const;
+
+    // ----- Copies.
+
+    // Copies all route data from another route: the link data, the route's values, spill table,
+    // vertex chain (the middle vertex found again) and sag-pit weir table. Not the length-measure
+    // mode, results, peak flow, unsafe and carried-uphill flags or node names.
+    void CopyRouteData(const COverflowRoute* source);
+
+    // ----- Polyline.
+
+    int GetVertexCount() const;
+    PolyPoint* GetFirstVertex() const { return m_FirstVertex; }
+    PolyPoint* GetLastVertex() const;
+    // Appends a vertex at the upstream end of the chain.
+    void AppendVertex(double x, double y);
+    // Deletes every vertex; the cursor and middle vertex become none.
+    void DeleteVertices();
+    // The middle vertex: reached after CountSegments() / 2 steps from the first vertex.
+    void FindMiddleVertex();
+    // Kinds below 15, when the vertex has a next vertex: the start point becomes the next vertex,
+    // the end point the vertex itself and the position the midpoint of the two.
+    void SetDirectionFromSegment(PolyPoint* vertex);
+    PolyPoint* GetMiddleVertex() const { return m_MiddleVertex; }
+    // For a route made from imported data with both nodes attached: prepends a polyline from the
+    // downstream node that bends near each end (each bend set off a tenth of the span sideways),
+    // then finds the middle vertex and sets the direction from the middle segment.
+    void BuildDefaultPolyline();
+
+    // ----- After loading.
+
+    // The end vertices onto the attached nodes; then the position: kinds below 15 the midpoint of the
+    // middle segment, kinds 15 and above the midpoint of the link's two end points.
+    void SnapEndsToNodes();
+    // For networks from GIS data or with background shapes: decides from the stored length whether
+    // it was scaled off along the polyline (mode 0) or straight (mode 1); the stored length is kept.
+    void CheckDrawnLength();
+    // Scales the length off the drawing (factor multiplies squared drawing lengths); with ask set and
+    // at least three vertices the "Measuring Length" dialog chooses straight line or polyline.
+    void MeasureDrawnLength(double factor, bool ask);
+
+    // ----- Imports.
+
+    // Checks an imported route row (cells 1 and 2 the node names, 3 the length, the spill level,
+    // crest length and weir coefficient in cells 7 to 9 for record type 6, else 4 to 6, and the
+    // inverts in 15 and 16). Appends the row's report line (the name, then "\t?? <cell> ??" for
+    // each value out of range, or "<name> Data is incomplete"); 1 when the row may be used, else 0.
+    static int ValidateImportRow(const ImportRow& row, std::string& report, int recordType);
+
+    // ----- Data.
+
+    // The section of g_OverflowCrossSectionList with the id (-1: the route's own id); null when none.
+    CCrossSection* FindCrossSection(int id = -1) const;
+    int GetSpillRowCount() const { return static_cast<int>(m_SpillLevels.size()); }
+    int GetSagWeirRowCount() const { return static_cast<int>(m_SagWeirDepths.size()); }
+
+    // ----- Fields, in declared order (the link part is CConveyance's).
+    int m_LengthMeasureMode = 1;           // 1 straight line between the end vertices, 0 along the polyline
+    int m_SpillMode = kSpillNotChosen;     // stored as 16 bits
+    int m_TravelTimeMode = 0;              // 0 computed by the program, 1 typed
+    int m_SagWeirType = kSagWeirNotSet;
+    // As typed: 1 crest length (m) of the rectangular weir; 2 height (m) of the parabolic crest at
+    // the distance of 3 from the low point (m).
+    std::string m_SagWeirTexts[3] = {"", "", "10"};
+    std::vector<float> m_SagWeirDepths;    // m; the user weir table, as many as its discharges
+    std::vector<float> m_SagWeirFlows;     // m³/s
+    int m_ModelOutfallNode = -1;           // node record the route added in the unsteady model
+    int m_ChannelCondition = 0;            // RORB: 0 natural, 1 excavated unlined, 2 lined or piped, 3 drowned
+    int m_StreamFlag = 0;                  // 1: a stream of a storage-routing layout
+    int m_KcMSource = 0;                   // 0 the default hydrological model, 1 the chosen model
+    CLossModel* m_KcMModel = nullptr;      // not owned; stored by name
+    std::string m_StreamLagFactor;
+    std::string m_ReachLength;             // m as typed; empty = not given
+    std::string m_RoutingTexts[3];         // 2 and 3: coefficient and exponent of the storage relation
+    int m_RoutingMethod = kRoutingTranslation;
+    int m_SavedRoutingMethod = 0;          // scratch of the run set-up
+    double m_RoutingStorage = 0.0;         // m³ carried between steps
+    // Outflow hydrographs, one per storm of the last run (m³/s per step); the current storm's array
+    // is held beside the list (in the list once the storm is set up).
+    float* m_CurrentOutflowSeries = nullptr;
+    CSafePtrList<float> m_OutflowSeriesPerStorm;
+    int m_Unsafe = 0;
+    int m_SafeDepthMode = 0;               // 0 the section's defaults, 1 the route's own values
+    float m_SafeDepthMajor = 0.3f;         // m
+    float m_SafeDepthMinor = 0.3f;         // m
+    float m_SafeDepthVelocity = 0.6f;      // m²/s
+    float m_RoutePeakFlow = 0.0f;          // m³/s, with the share of the downstream sub-catchment flow
+    float m_SafeFlowMajor = 0.0f;          // m³/s, derived before every run, not stored
+    float m_SafeFlowMinor = 0.0f;
+    std::string m_Slope;                   // %, as typed
+    int m_SectionId = -1;                  // id in g_OverflowCrossSectionList, -1 none
+    float m_DownstreamAreaShare = -1.0f;   // % of the downstream sub-catchment flow; negative = not given
+    // Routes only (kinds below 15): flow over the upstream pit's surface into the route, one array
+    // per storm of the last run; the current storm's array is held beside the list.
+    float* m_CurrentPitOverflowSeries = nullptr;
+    CSafePtrList<float> m_PitOverflowSeriesPerStorm;
+    float m_TravelTime = 0.0f;             // minutes
+    std::vector<float> m_SpillLevels;      // m; the level-discharge spill table (devices: their table)
+    std::vector<float> m_SpillFlows;       // m³/s
+    float m_WeirCoefficient = -1.0f;       // C of Q = C L (H - crest)^1.5
+    float m_CrestLength = -1.0f;           // m
+    float m_CrestLevel = -1.0f;            // m
+    PolyPoint* m_CursorVertex = nullptr;   // scratch of walks along the chain
+    int m_CarriedUphill = 0;
+    int m_PreviousStepInflow = 0;          // set by the run set-up: route the inflow of the step before
+
+protected:
+    // The vertex chain, first (downstream) vertex first; owned.
+    PolyPoint* m_FirstVertex = nullptr;
+    PolyPoint* m_MiddleVertex = nullptr;
+
+private:
+    void ReadRoutePart(CArchive& ar);
+    void WriteRoutePart(CArchive& ar);
+    void ReadVertices(CArchive& ar);
+    void ReadResultSeries(CArchive& ar, double version);
+    void WriteResultSeries(CArchive& ar);
+    void FreeResultSeries();
+};
