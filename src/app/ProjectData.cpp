@@ -1,8 +1,12 @@
 #include "app/ProjectData.h"
 
-<<<<<<< HEAD
+#include "conveyance/CrossSection.h"
+#include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+
+#include <vector>
 
 void CollectMatchingStorms(CSafePtrList<CStorm>& list, const std::string& aep, const std::string& duration)
 {
@@ -12,12 +16,8 @@ void CollectMatchingStorms(CSafePtrList<CStorm>& list, const std::string& aep, c
     while (pos) {
         CStorm* storm = g_EnsembleStormList->GetNext(pos);
         if (storm && storm->m_Aep == aep && storm->m_DurationText == duration) list.AddTail(storm);
-=======
-#include "conveyance/CrossSection.h"
-#include "model/Shapelist.h"
-#include "overflow/OverflowRoute.h"
-
-#include <vector>
+    }
+}
 
 void RenumberCrossSectionIds(CCrossSectionList& sectionList, shapelist* shapes)
 {
@@ -38,6 +38,5 @@ void RenumberCrossSectionIds(CCrossSectionList& sectionList, shapelist* shapes)
                 break;
             }
         }
->>>>>>> helper-r
     }
 }

@@ -440,7 +440,7 @@ void CVessaDoc::ReadProject(CArchive& ar)
             if (factor == 0.0f) factor = 1.0f;
         }
     }
-    if (After(1.3)) SerializeBackgroundShapes(ar);
+    SerializeBackgroundShapes(ar);
     if (After(1.31)) g_ViewSetting1 = ar.ReadInt();
     if (After(2001.0)) {
         g_ViewSetting2 = ar.ReadInt();

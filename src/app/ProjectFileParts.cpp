@@ -9,6 +9,10 @@
 #include "overflow/Globals.h"
 #include "platform/Archive.h"
 #include "structures/Globals.h"
+#include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
+#include "view/BkgShape.h"
+#include "view/LongSection.h"
 
 std::array<int*, 12> NameCounterAddresses()
 {
@@ -28,23 +32,28 @@ std::array<int, 12> NameCounters()
 
 void CVessaDoc::SerializeLongSections(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar << std::int32_t(0);
-        return;
-    }
-    if (ar.ReadInt() > 0) ar.ThrowError(CArchiveException::generic, "saved long sections");
+    ::SerializeLongSections(ar);
 }
 
 void CVessaDoc::SerializeBackgroundShapes(CArchive& ar)
 {
-    if (ar.IsStoring()) {
-        ar.WriteCount(0);
-        return;
-    }
-    if (ar.ReadCount(2) > 0) ar.ThrowError(CArchiveException::generic, "a background drawing");
+    ::SerializeBackgroundShapes(ar);
 }
 
-void CVessaDoc::DeleteBackgroundShapes() {}
+void CVessaDoc::DeleteBackgroundShapes()
+{
+    ::DeleteBackgroundShapes();
+}
+
+void CVessaDoc::CheckOverflowRouteLengths()
+{
+    if (!g_ShapeList) return;
+    for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next)
+        if (auto* route = dynamic_cast<COverflowRoute*>(e); route && e->m_Kind == kKindOverflowRoute)
+            route->CheckDrawnLength();
+}
+
+// Headwalls and their overflow routes before headwall overflows were computed, and basins whose
+// tables held volumes, are brought up to date when those elements join the program.
 void CVessaDoc::UpgradeHeadwallOverflows() {}
-void CVessaDoc::CheckOverflowRouteLengths() {}
 void CVessaDoc::RecomputeBasinVolumes() {}

@@ -19,6 +19,8 @@
 #include "rainfall/Storm.h"
 #include "structures/Globals.h"
 #include "structures/PitFamily.h"
+#include "view/BkgShape.h"
+#include "view/LongSection.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ CVessaDoc::CVessaDoc() : CDocument(kFileFilter, kDefaultExtension)
 
 CVessaDoc::~CVessaDoc()
 {
+    ::DeleteBackgroundShapes();
     ClearHydrologicalModels();
     g_PipeTypeList.RemoveAll();
     g_PitFamilyList.clear();
@@ -59,6 +62,7 @@ CVessaDoc::~CVessaDoc()
     }
     g_OldPitTypeList.clear();
     g_OverflowCrossSectionList.clear();
+    DeleteLongSections();
     g_NamedNodes.RemoveAll();
 }
 
@@ -67,6 +71,7 @@ bool CVessaDoc::OnNewDocument()
     if (!CDocument::OnNewDocument()) return false;
     // A default data base that cannot be opened leaves the pipe data base empty, without a message.
     g_PipeTypeList.LoadDataBase(g_DefaultDataBasePath);
+    DeleteLongSections();
     return true;
 }
 

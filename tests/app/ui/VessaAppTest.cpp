@@ -304,7 +304,7 @@ TEST_F(VessaAppTest, ARecentFileThatHasGoneLeavesTheListAndOneThatExistsStays)
     CMainFrame& frame = Start();
     Trigger(kIdFileMruFile1);
     EXPECT_EQ(m_Scripted.Messages().Last().text,
-              "The file /no/such/folder/gone.pvx cannot be read: this version of PLUVIX does not yet read project files.");
+              "Cannot open the file /no/such/folder/gone.pvx.");
     EXPECT_EQ(m_App.GetRecentFileList().Entries(), std::vector<std::string>{existing});
     EXPECT_EQ(frame.FindCommand(kIdFileMruFile1)->text(), QString::fromStdString("&1 " + existing));
 
@@ -321,7 +321,7 @@ TEST_F(VessaAppTest, AFileOnTheCommandLineThatCannotBeReadEndsTheStart)
     EXPECT_EQ(m_App.GetMainFrame(), nullptr);
     ASSERT_EQ(m_Scripted.Messages().Count(), 1);
     EXPECT_EQ(m_Scripted.Messages().Last().text,
-              "The file " + path + " cannot be read: this version of PLUVIX does not yet read project files.");
+              "Cannot open the file " + path + ".");
     EXPECT_EQ(m_Scripted.Messages().Last().style, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(m_App.GetRecentFileList().Entries().empty());
 }
@@ -343,7 +343,7 @@ TEST_F(VessaAppTest, ClosingAModifiedProjectAsksAndCancelKeepsTheFrameOpen)
     EXPECT_FALSE(frame.close());
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(m_Scripted.Messages().Last().text,
-              "The file /projects/new.pvx cannot be written: this version of PLUVIX does not yet write project files.");
+              "The file /projects/new.pvx could not be written.  The file on disk is unchanged.");
 
     m_Scripted.Messages().QueueAnswer(IDNO);
     EXPECT_TRUE(frame.close());
