@@ -2,6 +2,10 @@
 
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
+#include "overflow/HydroBrake.h"
+#include "overflow/Orifice.h"
+#include "overflow/Pump.h"
+#include "overflow/Weir.h"
 
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
@@ -20,6 +24,10 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindNode:
     case kKindPipe:
     case kKindCatchment:
+    case kKindPump:
+    case kKindHydroBrake:
+    case kKindOrifice:
+    case kKindWeir:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -35,6 +43,14 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CPipe>();
     case kKindCatchment:
         return std::make_unique<CCatchment>();
+    case kKindPump:
+        return std::make_unique<CPump>();
+    case kKindHydroBrake:
+        return std::make_unique<CHydroBrake>();
+    case kKindOrifice:
+        return std::make_unique<COrifice>();
+    case kKindWeir:
+        return std::make_unique<CWeir>();
     default:
         return nullptr;
     }
@@ -49,6 +65,11 @@ float GetPipeUpstreamObvert(const CConveyance& link)
 bool IsIlludasPit(const Node&)
 {
     return false;
+}
+
+bool PitHasMainData(const Node&)
+{
+    return true;
 }
 
 bool RouteHasVertex(const cadshape&)
