@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -94,10 +96,13 @@ void CHydroBrake::CreateWorkingCopies(int count)
 
 void CHydroBrake::ValidateData()
 {
-    m_DataComplete = (m_UpstreamNode && m_DownstreamNode && !m_SpillLevels.empty()) ? 1 : 0;
+    m_DataComplete = (m_UpstreamNode && m_DownstreamNode && GetTableCount() > 0) ? 1 : 0;
 }
 
-float CHydroBrake::FlowAtHead(float head) const { return HydroBrakeFlowAtHead(m_SpillLevels, m_SpillFlows, head); }
+float CHydroBrake::FlowAtHead(float head) const
+{
+    return HydroBrakeFlowAtHead(GetTableLevels(), GetTableFlows(), head);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Editing
@@ -106,10 +111,11 @@ void CHydroBrake::FillDialogData(CHydroBrakeDlgData& data) const
 {
     data.m_Name = m_Name;
     data.m_NoFlowLevel = m_CrestLevel > -999.0f ? Format("%g", m_CrestLevel) : std::string();
-    const std::size_t rows = std::min<std::size_t>({m_SpillLevels.size(), m_SpillFlows.size(), kHydroBrakeDialogRows});
+    const std::span<const float> heads = GetTableLevels(), flows = GetTableFlows();
+    const std::size_t rows = std::min<std::size_t>(heads.size(), kHydroBrakeDialogRows);
     for (std::size_t i = 0; i < rows; ++i) {
-        data.m_HeadLosses[i] = Format("%g", m_SpillLevels[i]);
-        data.m_Flows[i] = Format("%g", m_SpillFlows[i]);
+        data.m_HeadLosses[i] = Format("%g", heads[i]);
+        data.m_Flows[i] = Format("%g", flows[i]);
     }
 }
 
@@ -119,13 +125,13 @@ void CHydroBrake::ApplyDialogData(const CHydroBrakeDlgData& data)
     m_CrestLevel = static_cast<float>(std::atof(data.m_NoFlowLevel.c_str()));
     m_UpstreamInvert = m_CrestLevel;
     m_DownstreamInvert = m_CrestLevel;
-    m_SpillLevels.clear();
-    m_SpillFlows.clear();
+    std::vector<float> heads, flows;
     for (int i = 0; i < kHydroBrakeDialogRows; ++i) {
         if (data.m_HeadLosses[i].empty() || data.m_Flows[i].empty()) continue;
-        m_SpillLevels.push_back(static_cast<float>(std::atof(data.m_HeadLosses[i].c_str())));
-        m_SpillFlows.push_back(static_cast<float>(std::atof(data.m_Flows[i].c_str())));
+        heads.push_back(static_cast<float>(std::atof(data.m_HeadLosses[i].c_str())));
+        flows.push_back(static_cast<float>(std::atof(data.m_Flows[i].c_str())));
     }
+    SetTable(std::move(heads), std::move(flows));
 }
 
 bool CHydroBrake::EditData(CPluvixView*)

@@ -5,8 +5,8 @@
 //
 // Members relied on by the pump-like links (overflow/Pump.h, HydroBrake.h, Orifice.h, Weir.h):
 //   COverflowRoute(), COverflowRoute(CDC*, CPoint), Serialize, CopyRouteData,
-//   m_SpillMode, m_WeirCoefficient, m_CrestLength, m_CrestLevel, m_SpillLevels, m_SpillFlows,
-//   m_SagWeirTexts.
+//   m_SpillMode, m_WeirCoefficient, m_CrestLength, m_CrestLevel, m_SagWeirTexts[1] and [2], and the
+//   spill table m_SpillLevels / m_SpillFlows, which only CPump's four table accessors touch.
 
 #include "model/Conveyance.h"
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 IMPLEMENT_SERIAL(CPump, COverflowRoute, 0)
 
@@ -106,7 +107,7 @@ void CPump::CreateWorkingCopies(int count)
 
 void CPump::ValidateData()
 {
-    m_DataComplete = (m_UpstreamNode && m_DownstreamNode && !m_SpillLevels.empty()) ? 1 : 0;
+    m_DataComplete = (m_UpstreamNode && m_DownstreamNode && GetTableCount() > 0) ? 1 : 0;
 }
 
 float CPump::DistanceSquaredTo(double x, double y)
@@ -121,19 +122,42 @@ float CPump::DistanceSquaredTo(double x, double y)
 
 void CPump::SetPumpTable(std::span<const std::string> levels, std::span<const std::string> flows)
 {
+    std::vector<float> tableLevels, tableFlows;
     BuildPumpTable(levels.first(std::min<std::size_t>(levels.size(), kMaxPumpRows)),
-                   flows.first(std::min<std::size_t>(flows.size(), kMaxPumpRows)), m_SpillLevels, m_SpillFlows);
+                   flows.first(std::min<std::size_t>(flows.size(), kMaxPumpRows)), tableLevels, tableFlows);
+    SetTable(std::move(tableLevels), std::move(tableFlows));
 }
 
 int CPump::GetUserRowCount() const
 {
-    const int count = static_cast<int>(std::min(m_SpillLevels.size(), m_SpillFlows.size()));
-    return std::max(0, count - kPumpTableFrameEntries);
+    return std::max(0, GetTableCount() - kPumpTableFrameEntries);
 }
 
 float CPump::FlowAtLevel(float level) const
 {
-    return PumpFlowAtLevel(m_SpillLevels, m_SpillFlows, m_CrestLevel, level);
+    return PumpFlowAtLevel(GetTableLevels(), GetTableFlows(), m_CrestLevel, level);
+}
+
+// Every access to the table goes through these four.
+std::span<const float> CPump::GetTableLevels() const
+{
+    return std::span<const float>(m_SpillLevels).first(static_cast<std::size_t>(GetTableCount()));
+}
+
+std::span<const float> CPump::GetTableFlows() const
+{
+    return std::span<const float>(m_SpillFlows).first(static_cast<std::size_t>(GetTableCount()));
+}
+
+int CPump::GetTableCount() const { return static_cast<int>(std::min(m_SpillLevels.size(), m_SpillFlows.size())); }
+
+void CPump::SetTable(std::vector<float> levels, std::vector<float> flows)
+{
+    const std::size_t count = std::min(levels.size(), flows.size());
+    levels.resize(count);
+    flows.resize(count);
+    m_SpillLevels = std::move(levels);
+    m_SpillFlows = std::move(flows);
 }
 
 void CPump::CopyPlacement(const CPump& source)
@@ -157,9 +181,10 @@ void CPump::FillDialogData(CPumpDlgData& data) const
     data.m_UpstreamName = m_UpstreamNode ? m_UpstreamNode->m_Name : std::string();
     data.m_DownstreamName = m_DownstreamNode ? m_DownstreamNode->m_Name : std::string();
     const int rows = std::min(kMaxPumpRows, GetUserRowCount());
+    const std::span<const float> levels = GetTableLevels(), flows = GetTableFlows();
     for (int k = 0; k < rows; ++k) {
-        data.m_Levels[k] = Format("%g", m_SpillLevels[k + 2]);
-        data.m_Flows[k] = Format("%g", m_SpillFlows[k + 2]);
+        data.m_Levels[k] = Format("%g", levels[k + 2]);
+        data.m_Flows[k] = Format("%g", flows[k + 2]);
     }
     data.m_RowCount = rows;
 }

@@ -91,6 +91,13 @@ public:
     void FillDialogData(CPumpDlgData& data) const;
     // Takes the dialog's name and rows 1 to its row count.
     void ApplyDialogData(const CPumpDlgData& data);
+    // The link's level-flow table as the route keeps it: levels (pumps) or head losses (hydro-brakes),
+    // and flows; both hold GetTableCount() entries.
+    std::span<const float> GetTableLevels() const;
+    std::span<const float> GetTableFlows() const;
+    int GetTableCount() const;
+    // Replaces the table (the shorter list gives the count).
+    void SetTable(std::vector<float> levels, std::vector<float> flows);
     // Takes the source's end points, own position and inverts (the devices' copies end with it).
     void CopyPlacement(const CPump& source);
 };

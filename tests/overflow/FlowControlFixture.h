@@ -12,6 +12,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "platform/Archive.h"
+#include "overflow/Pump.h"
 #include "platform/Scripted.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,18 @@ void ReadOwnPart(Device& device, const Bytes& bytes, const char* version)
 inline bool EndsWith(const Bytes& record, const Bytes& tail)
 {
     return record.size() >= tail.size() && std::equal(tail.begin(), tail.end(), record.end() - tail.size());
+}
+
+// The link's table as lists.
+inline std::vector<float> Levels(const CPump& link)
+{
+    const std::span<const float> s = link.GetTableLevels();
+    return {s.begin(), s.end()};
+}
+inline std::vector<float> Flows(const CPump& link)
+{
+    const std::span<const float> s = link.GetTableFlows();
+    return {s.begin(), s.end()};
 }
 
 // Two nodes of the kinds, with names, for links to join.

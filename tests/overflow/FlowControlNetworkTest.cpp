@@ -41,8 +41,7 @@ TEST_F(FlowControlNetworkTest, EachKindComesBackAsItsOwnClass)
     pump->SetPumpTable(std::vector<std::string>{"10"}, std::vector<std::string>{"0.2"});
     auto* brake = new CHydroBrake();
     brake->SetName("H1");
-    brake->m_SpillLevels = {0.0f, 1.0f, 2.0f};
-    brake->m_SpillFlows = {0.0f, 5.0f, 7.0f};
+    brake->SetTable({0.0f, 1.0f, 2.0f}, {0.0f, 5.0f, 7.0f});
     brake->m_CrestLevel = 3.0f;
     auto* orifice = new COrifice();
     orifice->SetName("O1");

@@ -9,12 +9,13 @@ namespace {
 
 using HydroBrakeTest = FlowControlTest;
 
-const double kDefaults[kHydroBrakeCoefficientCount] = {0.326, 0.164, 1.539, 1.258, 2.523, 0.845, -0.173210142, 0.533140816};
+const double kDefaults[kHydroBrakeCoefficientCount] = {0.326, 0.164, 1.539,        1.258,
+                                                       2.523, 0.845, -0.173210142, 0.533140816};
 
 void FillTable(CHydroBrake& brake)
 {
-    brake.m_SpillLevels = {0.0f, 1.0f, 2.0f};   // head losses, m
-    brake.m_SpillFlows = {0.0f, 10.0f, 15.0f};  // flows, L/s
+    brake.SetTable({0.0f, 1.0f, 2.0f},     // head losses, m
+                   {0.0f, 10.0f, 15.0f});  // flows, L/s
 }
 
 // A hydro-brake with every own field away from its default.
@@ -93,8 +94,8 @@ TEST_F(HydroBrakeTest, CopyTakesEveryOwnFieldAndThePlacement)
     g_BasicModelAvailable = 1;
     copy.CopyHydroBrakeData(&source);
     EXPECT_EQ(copy.GetName(), "HB1");
-    EXPECT_EQ(copy.m_SpillLevels, source.m_SpillLevels);
-    EXPECT_EQ(copy.m_SpillFlows, source.m_SpillFlows);
+    EXPECT_EQ(Levels(copy), Levels(source));
+    EXPECT_EQ(Flows(copy), Flows(source));
     EXPECT_EQ(copy.m_CrestLevel, 12.75f);
     EXPECT_EQ(copy.m_StoredTexts[0], "first");
     EXPECT_EQ(copy.m_StoredTexts[1], "second");
@@ -138,7 +139,9 @@ TEST_F(HydroBrakeTest, OwnPartAtEachFormat)
         const char* version;
         bool level;
     };
-    const Case cases[] = {{"2005.01", false}, {"2009.07", false}, {"2009.071", true}, {"2009.08", true}, {"2020.05", true}};
+    const Case cases[] = {
+        {"2005.01", false}, {"2009.07", false}, {"2009.071", true}, {"2009.08", true}, {"2020.05", true},
+    };
     for (const Case& c : cases) {
         RecordBytes bytes;
         for (double d : kDefaults) bytes.Double(d * 2.0);
@@ -166,7 +169,7 @@ TEST_F(HydroBrakeTest, WholeRecordReadsBackToTheSameBytes)
     auto* again = dynamic_cast<CHydroBrake*>(read.get());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->m_CrestLevel, 12.75f);
-    EXPECT_EQ(again->m_SpillFlows, brake.m_SpillFlows);
+    EXPECT_EQ(Flows(*again), Flows(brake));
     EXPECT_EQ(again->m_StoredTexts[0], "first");
     EXPECT_EQ(WriteRecord(*again), written);
 }
@@ -213,8 +216,8 @@ TEST_F(HydroBrakeTest, EditDataShowsTheTableAndTakesTheFilledRows)
     EXPECT_EQ(brake.m_CrestLevel, 21.5f);
     EXPECT_EQ(brake.m_UpstreamInvert, 21.5f);
     EXPECT_EQ(brake.m_DownstreamInvert, 21.5f);
-    EXPECT_EQ(brake.m_SpillLevels, (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
-    EXPECT_EQ(brake.m_SpillFlows, (std::vector<float>{0.0f, 10.0f, 15.0f, 18.0f}));
+    EXPECT_EQ(Levels(brake), (std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(Flows(brake), (std::vector<float>{0.0f, 10.0f, 15.0f, 18.0f}));
 
     CHydroBrakeDlgData again;
     brake.FillDialogData(again);

@@ -23,7 +23,7 @@ TEST_F(PumpTest, ConstructorsGiveAnUnnamedTablePumpWithoutDeviceSideEffects)
         EXPECT_EQ(pump->m_SpillMode, 1);
         EXPECT_EQ(pump->m_WeirCoefficient, -1.0f);
         EXPECT_EQ(pump->m_CrestLength, -1.0f);
-        EXPECT_TRUE(pump->m_SpillLevels.empty());
+        EXPECT_EQ(pump->GetTableCount(), 0);
         EXPECT_EQ(pump->GetUserRowCount(), 0);
         EXPECT_EQ(pump->GetRuntimeClass(), RUNTIME_CLASS(CPump));
     }
@@ -37,13 +37,12 @@ TEST_F(PumpTest, OneRowIsFramedByThreeEntries)
 {
     CPump pump;
     pump.SetPumpTable(Texts({"10.5"}), Texts({"0.2"}));
-    ASSERT_EQ(pump.m_SpillLevels.size(), 4u);
-    ASSERT_EQ(pump.m_SpillFlows.size(), 4u);
+    ASSERT_EQ(pump.GetTableCount(), 4);
     const std::array<float, 4> levels = {-999.0f, static_cast<float>(10.5 - 0.0001), 10.5f, 9999.0f};
     const std::array<float, 4> flows = {0.0f, 0.0f, 0.2f, 0.2f};
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(pump.m_SpillLevels[i], levels[i]) << i;
-        EXPECT_EQ(pump.m_SpillFlows[i], flows[i]) << i;
+        EXPECT_EQ(pump.GetTableLevels()[i], levels[i]) << i;
+        EXPECT_EQ(pump.GetTableFlows()[i], flows[i]) << i;
     }
     EXPECT_EQ(pump.GetUserRowCount(), 1);
 }
@@ -54,20 +53,19 @@ TEST_F(PumpTest, RowsAreReadAsTypedAndCutToTheDialogsEight)
     pump.SetPumpTable(Texts({"1", "2", "3", "4", "5", "6", "7", "8", "9"}),
                       Texts({"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9"}));
     EXPECT_EQ(pump.GetUserRowCount(), kMaxPumpRows);
-    ASSERT_EQ(pump.m_SpillLevels.size(), 11u);
-    EXPECT_EQ(pump.m_SpillLevels[9], 8.0f);
-    EXPECT_EQ(pump.m_SpillFlows[10], 0.8f);   // the last row's flow holds above it
+    ASSERT_EQ(pump.GetTableCount(), 11);
+    EXPECT_EQ(pump.GetTableLevels()[9], 8.0f);
+    EXPECT_EQ(pump.GetTableFlows()[10], 0.8f);   // the last row's flow holds above it
 
     // A text is read as atof reads it: "12.5m" is 12.5, an empty or wordy text is 0.
     pump.SetPumpTable(Texts({"12.5m", "abc"}), Texts({"", "0.3"}));
-    EXPECT_EQ(pump.m_SpillLevels[2], 12.5f);
-    EXPECT_EQ(pump.m_SpillLevels[3], 0.0f);
-    EXPECT_EQ(pump.m_SpillFlows[2], 0.0f);
+    EXPECT_EQ(pump.GetTableLevels()[2], 12.5f);
+    EXPECT_EQ(pump.GetTableLevels()[3], 0.0f);
+    EXPECT_EQ(pump.GetTableFlows()[2], 0.0f);
 
     // No rows leave no table (rather than a frame around nothing).
     pump.SetPumpTable({}, {});
-    EXPECT_TRUE(pump.m_SpillLevels.empty());
-    EXPECT_TRUE(pump.m_SpillFlows.empty());
+    EXPECT_EQ(pump.GetTableCount(), 0);
 }
 
 TEST_F(PumpTest, FlowAtLevelStartsAboveTheStartLevelAndFollowsTheTable)
@@ -137,9 +135,9 @@ TEST_F(PumpTest, WorkingCopiesCarryTheTableAndPointBack)
         EXPECT_EQ(copy->m_Kind, kKindPump);
         EXPECT_EQ(copy->GetName(), "P1");
         EXPECT_EQ(copy->m_SpillMode, 1);
-        EXPECT_EQ(copy->m_SpillLevels, pump.m_SpillLevels);
-        EXPECT_EQ(copy->m_SpillFlows, pump.m_SpillFlows);
-        EXPECT_NE(copy->m_SpillLevels.data(), pump.m_SpillLevels.data());   // its own arrays
+        EXPECT_EQ(Levels(*copy), Levels(pump));
+        EXPECT_EQ(Flows(*copy), Flows(pump));
+        EXPECT_NE(copy->GetTableLevels().data(), pump.GetTableLevels().data());   // its own arrays
         EXPECT_EQ(copy->m_UpstreamNode, &nodes.upstream);
         EXPECT_EQ(copy->FlowAtLevel(10.5f), pump.FlowAtLevel(10.5f));
     }
@@ -179,8 +177,8 @@ TEST_F(PumpTest, RecordRoundTripsAndCarriesTheTable)
     EXPECT_EQ(again->GetRuntimeClass(), RUNTIME_CLASS(CPump));
     EXPECT_EQ(again->GetName(), "Pump A");
     EXPECT_EQ(again->m_SpillMode, 1);
-    EXPECT_EQ(again->m_SpillLevels, pump.m_SpillLevels);
-    EXPECT_EQ(again->m_SpillFlows, pump.m_SpillFlows);
+    EXPECT_EQ(Levels(*again), Levels(pump));
+    EXPECT_EQ(Flows(*again), Flows(pump));
     EXPECT_EQ(again->m_CrestLevel, 10.0f);
     EXPECT_EQ(again->m_X, 50.5);
     EXPECT_EQ(again->m_Y, 12.25);
@@ -230,9 +228,9 @@ TEST_F(PumpTest, EditDataShowsTheUserRowsAndRebuildsTheTableOnAChange)
     EXPECT_TRUE(pump.EditData(nullptr));
     EXPECT_EQ(pump.GetName(), "P2");
     ASSERT_EQ(pump.GetUserRowCount(), 3);
-    EXPECT_EQ(pump.m_SpillLevels[4], 12.0f);
-    EXPECT_EQ(pump.m_SpillFlows[5], 0.5f);
-    EXPECT_EQ(pump.m_SpillLevels[1], static_cast<float>(10.25 - 0.0001));
+    EXPECT_EQ(pump.GetTableLevels()[4], 12.0f);
+    EXPECT_EQ(pump.GetTableFlows()[5], 0.5f);
+    EXPECT_EQ(pump.GetTableLevels()[1], static_cast<float>(10.25 - 0.0001));
 }
 
 } // namespace

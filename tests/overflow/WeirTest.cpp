@@ -36,9 +36,9 @@ TEST_F(WeirTest, ConstructorsSetTheDefaultsAndWithdrawTheBasicModel)
         EXPECT_EQ(weir->m_Kind, kKindWeir);
         EXPECT_EQ(weir->GetName(), "");
         EXPECT_EQ(weir->m_WeirType, kWeirRectangularTransverse);
-        for (const std::string* text : std::initializer_list<const std::string*>{&weir->m_WeirCrestLength, &weir->m_Cdisch, &weir->m_SideSlope,
-                                        &weir->m_WeirCrestLevel, &weir->GetParabolaHeight()})
-            EXPECT_EQ(*text, "");
+        const std::string* texts[] = {&weir->m_WeirCrestLength, &weir->m_Cdisch, &weir->m_SideSlope,
+                                      &weir->m_WeirCrestLevel, &weir->GetParabolaHeight()};
+        for (const std::string* text : texts) EXPECT_EQ(*text, "");
         EXPECT_EQ(weir->GetParabolaDistance(), "10");
         EXPECT_EQ(weir->GetRuntimeClass(), RUNTIME_CLASS(CPump));
     }
