@@ -2,7 +2,11 @@
 
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
+#include "overflow/HydroBrake.h"
+#include "overflow/Orifice.h"
 #include "overflow/OverflowRoute.h"
+#include "overflow/Pump.h"
+#include "overflow/Weir.h"
 
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
@@ -22,6 +26,10 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindPipe:
     case kKindOverflowRoute:
     case kKindCatchment:
+    case kKindPump:
+    case kKindHydroBrake:
+    case kKindOrifice:
+    case kKindWeir:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -39,6 +47,14 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<COverflowRoute>();
     case kKindCatchment:
         return std::make_unique<CCatchment>();
+    case kKindPump:
+        return std::make_unique<CPump>();
+    case kKindHydroBrake:
+        return std::make_unique<CHydroBrake>();
+    case kKindOrifice:
+        return std::make_unique<COrifice>();
+    case kKindWeir:
+        return std::make_unique<CWeir>();
     default:
         return nullptr;
     }
@@ -53,6 +69,11 @@ float GetPipeUpstreamObvert(const CConveyance& link)
 bool IsIlludasPit(const Node&)
 {
     return false;
+}
+
+bool PitHasMainData(const Node&)
+{
+    return true;
 }
 
 bool RouteHasVertex(const cadshape& element)

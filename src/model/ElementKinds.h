@@ -38,6 +38,8 @@ float GetPipeUpstreamObvert(const CConveyance& pipe);
 
 // True for a pit of the simple sag kind (pit kind 0), from which no overflow route may leave.
 bool IsIlludasPit(const Node& node);
+// True when the pit's main data (its surface level and pit size) are given; true for any other node.
+bool PitHasMainData(const Node& node);
 
 // ----- Overflow routes and the flow-control links drawn like them (kinds 5, 15 to 18)
 
