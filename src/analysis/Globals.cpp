@@ -10,6 +10,7 @@ std::string g_MaxSolutionPointSpacing;
 int g_RunMode;
 int g_RunPurpose;
 float g_RunDuration;
+float g_TimeStep;
 int g_RunStormSet;
 int g_LiteHydraulics;
 int g_ParallelRun;

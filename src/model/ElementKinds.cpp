@@ -2,6 +2,7 @@
 
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
+#include "structures/Pit.h"
 
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
@@ -20,6 +21,7 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindNode:
     case kKindPipe:
     case kKindCatchment:
+    case kKindPit:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -35,6 +37,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CPipe>();
     case kKindCatchment:
         return std::make_unique<CCatchment>();
+    case kKindPit:
+        return std::make_unique<CPit>();
     default:
         return nullptr;
     }
@@ -46,9 +50,10 @@ float GetPipeUpstreamObvert(const CConveyance& link)
     return link.m_UpstreamInvert;
 }
 
-bool IsIlludasPit(const Node&)
+bool IsIlludasPit(const Node& node)
 {
-    return false;
+    const auto* pit = dynamic_cast<const CPit*>(&node);
+    return pit && pit->m_PitKind == CPit::kIlludas;
 }
 
 bool RouteHasVertex(const cadshape&)
@@ -74,6 +79,18 @@ bool RouteRoutesItsFlow(const CConveyance&)
 {
     return false;
 }
+
+int GetRouteRoutingMethod(const CConveyance&)
+{
+    return 0;
+}
+
+float GetRouteRoutedOutflow(const CConveyance&, int)
+{
+    return 0.0f;
+}
+
+void SetRouteDesignPeakFlow(CConveyance&, float) {}
 
 std::string GetCatchmentNodeName(const cadshape& element)
 {
