@@ -249,6 +249,35 @@ TEST_F(PitInletTest, StepCapacityOfASagPitReadsTheDepthOfItsStoredVolume)
     }
 }
 
+TEST_F(PitInletTest, RunPreparationDerivesTheRunValues)
+{
+    g_MinPitFreeboard = 0.15f;
+    struct Case { int kind; int lid; const char* surface; float minor, major; float freeboard, minorAfter, majorAfter; };
+    const Case cases[] = {
+        {CPit::kSag, 0, "10", 99999.0f, 0.01f, 9.85f, 1.0f, 1.05f},   // out of range: from the full depth
+        {CPit::kSag, 0, "10", 0.2f, 0.4f, 9.85f, 0.2f, 0.4f},         // in range: kept
+        {CPit::kSag, 1, "10", 0.2f, 0.4f, 999999.0f, 0.2f, 0.4f},      // a lid has no freeboard limit
+        {CPit::kOnGrade, 0, "", 99999.0f, 99999.0f, 9999.0f - 0.15f, 99999.0f, 99999.0f},
+    };
+    for (const Case& c : cases) {
+        auto pit = SevenCubicMetrePond();
+        pit->m_PitKind = c.kind;
+        pit->BoltDownLid() = c.lid;
+        pit->m_SurfaceLevelText = c.surface;
+        pit->m_MinorSafeDepth = c.minor;
+        pit->m_MajorSafeDepth = c.major;
+        pit->m_FactorText = "1.75";
+        pit->m_StoredVolume = 4.0f;
+        pit->PrepareForRun(nullptr);
+        EXPECT_EQ(pit->m_StoredVolume, 0.0f);
+        EXPECT_EQ(pit->m_FactorValue, 1.75f);
+        EXPECT_EQ(pit->m_SurfaceLevel, *c.surface ? 10.0f : 9999.0f);
+        EXPECT_FLOAT_EQ(pit->m_FreeboardLimitLevel, c.freeboard) << c.kind << c.lid;
+        EXPECT_FLOAT_EQ(pit->m_MinorSafeDepth, c.minorAfter) << c.minor;
+        EXPECT_FLOAT_EQ(pit->m_MajorSafeDepth, c.majorAfter) << c.major;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // One basic-model step
 
