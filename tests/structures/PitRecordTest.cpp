@@ -477,6 +477,39 @@ TEST_F(PitFixture, OldPitTypeIndexIsClampedToTheOldList)
     EXPECT_EQ(Read("2020.05", Write(pit))->m_OldPitTypeIndex, 1);
 }
 
+TEST_F(PitFixture, NetworkSectionRoundTripWithAPit)
+{
+    shapelist list;
+    auto* pit = new CPit(CPit::Temporary{});
+    FillPit(*pit, CPit::kSag);
+    list.AddShape(pit);
+    auto* node = new Node();
+    node->SetName("Out");
+    list.AddShape(node);
+
+    CArchive out(CArchive::store);
+    list.Serialize(out);
+    const Bytes written = out.GetBytes();
+
+    shapelist read;
+    CArchive in(written, "network.pvx");
+    read.Serialize(in);
+    EXPECT_EQ(read.m_HasPits, 1);
+    const CPit* readPit = nullptr;
+    for (cadshape* e = read.m_Head; e; e = e->m_Next)
+        if (auto* p = dynamic_cast<CPit*>(e)) readPit = p;
+    ASSERT_NE(readPit, nullptr);
+    EXPECT_EQ(readPit->GetName(), "Pit9");
+    EXPECT_EQ(readPit->m_PitKind, CPit::kSag);
+    EXPECT_EQ(readPit->m_OwnFallText, "60");
+
+    CArchive again(CArchive::store);
+    read.Serialize(again);
+    EXPECT_EQ(again.GetBytes(), written);
+    read.DeleteAll(nullptr);
+    list.DeleteAll(nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 
