@@ -18,6 +18,7 @@ extern std::string g_MaxSolutionPointSpacing; // metres, as text
 extern int g_RunMode;                   // 2 analysis run, 0 design run
 extern int g_RunPurpose;                // 7 major analysis, 8 minor analysis, 5 and 6 design
 extern float g_RunDuration;             // minutes
+extern float g_TimeStep;                // the model time step, minutes
 extern int g_RunStormSet;               // storms of the run: 1 major, 2 minor
 extern int g_LiteHydraulics;            // with g_UnsteadyHydraulics: 1 lite model, 0 full unsteady model
 extern int g_ParallelRun;               // 1 while the run's storms run as parallel tasks on working copies
@@ -44,4 +45,3 @@ extern std::string g_SensitivityGrassedArea;
 extern std::string g_SensitivityPavedTime;
 extern std::string g_SensitivityGrassedTime;
 extern int g_DisplayedStormIndex;       // run index of the storm whose results the plan shows
-extern float g_TimeStep;                // model time step, minutes

@@ -7,6 +7,7 @@
 #include "overflow/OverflowRoute.h"
 #include "overflow/Pump.h"
 #include "overflow/Weir.h"
+#include "structures/Pit.h"
 
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
@@ -30,6 +31,7 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindHydroBrake:
     case kKindOrifice:
     case kKindWeir:
+    case kKindPit:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -55,6 +57,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<COrifice>();
     case kKindWeir:
         return std::make_unique<CWeir>();
+    case kKindPit:
+        return std::make_unique<CPit>();
     default:
         return nullptr;
     }
@@ -66,14 +70,16 @@ float GetPipeUpstreamObvert(const CConveyance& link)
     return link.m_UpstreamInvert;
 }
 
-bool IsIlludasPit(const Node&)
+bool IsIlludasPit(const Node& node)
 {
-    return false;
+    const auto* pit = dynamic_cast<const CPit*>(&node);
+    return pit && pit->m_PitKind == CPit::kIlludas;
 }
 
-bool PitHasMainData(const Node&)
+bool PitHasMainData(const Node& node)
 {
-    return true;
+    const auto* pit = dynamic_cast<const CPit*>(&node);
+    return !pit || (!pit->m_SurfaceLevelText.empty() && pit->m_FamilyIndex >= 0 && pit->m_SizeIndex >= 0);
 }
 
 bool RouteHasVertex(const cadshape& element)
@@ -115,6 +121,24 @@ bool RouteRoutesItsFlow(const CConveyance& link)
 {
     const auto* route = dynamic_cast<const COverflowRoute*>(&link);
     return route && route->m_RoutingMethod != COverflowRoute::kRoutingTranslation && !route->m_PreviousStepInflow;
+}
+
+int GetRouteRoutingMethod(const CConveyance& link)
+{
+    const auto* route = dynamic_cast<const COverflowRoute*>(&link);
+    return route ? route->m_RoutingMethod : 0;
+}
+
+float GetRouteRoutedOutflow(const CConveyance& link, int step)
+{
+    const auto* route = dynamic_cast<const COverflowRoute*>(&link);
+    if (!route || !route->m_CurrentOutflowSeries || step < 0) return 0.0f;
+    return route->m_CurrentOutflowSeries[step];
+}
+
+void SetRouteDesignPeakFlow(CConveyance& link, float flow)
+{
+    if (auto* route = dynamic_cast<COverflowRoute*>(&link)) route->m_RoutePeakFlow = flow;
 }
 
 std::string GetCatchmentNodeName(const cadshape& element)

@@ -57,6 +57,13 @@ void SetRouteSpillOption(CConveyance& route, int option);
 // True when the route routes its flow (routing method other than 0, simple translation) and is not
 // marked by the run's set-up.
 bool RouteRoutesItsFlow(const CConveyance& route);
+// The route's routing method (0 simple translation, 1 by cross-section, others); 0 for an element
+// that keeps none.
+int GetRouteRoutingMethod(const CConveyance& route);
+// The route's routed outflow at the step of the storm being run; 0 for an element that keeps none.
+float GetRouteRoutedOutflow(const CConveyance& route, int step);
+// Sets the peak flow that a design run keeps for the route.
+void SetRouteDesignPeakFlow(CConveyance& route, float flow);
 
 // ----- Sub-catchments (kind 10)
 

@@ -179,6 +179,12 @@ public:
     // Takes out of the network, and deletes, every link whose two ends are on the same node.
     void RemoveSelfLoops();
 
+    // ----- Data bases
+
+    // Every pit (kind 8) takes the inlet relation coefficients of its data-base size again, after
+    // the pit data base changed.
+    void UpdatePits();
+
     // ----- Per-storm working copies
 
     // Deletes every element's copies; then, in a parallel run, makes count copies of every element

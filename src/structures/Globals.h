@@ -6,6 +6,17 @@ extern float g_MinPitFreeboard;              // m below the surface level
 extern float g_DefaultSagBlockingFactor;     // 0 to 1
 extern float g_DefaultOnGradeBlockingFactor; // 0 to 1
 extern int g_LegacyBlockingFile;             // an older project file without default blocking factors
+// 1: an on-grade inlet's table is read at the approach flow / (1 - blocking factor) before the
+// blockage reduces the result; 0: the old theory, the table read at the approach flow itself.
+extern int g_OnGradeBlockageMode;
+// The number in the default name "Pit%d" of pits.
+extern int g_PitNameCounter;
+
+#include <string>
+
+// Names of the pits whose on-grade inlet capacity came out negative in the run, separated by ", ";
+// emptied at the start of every storm and reported after the run.
+extern std::string g_NegativeCapacityPits;
 
 #include "structures/PitFamily.h"
 
@@ -18,13 +29,11 @@ extern std::vector<std::unique_ptr<CPitFamily>> g_PitFamilyList;
 extern std::vector<std::unique_ptr<CPitSize>> g_OldPitTypeList;
 // 0: the old pit list is in force; greater than 0: the pit families are.
 extern int g_PitDataFormat;
-extern int g_OnGradeBlockageMode;  // 1 the current blocking theory of on-grade pits, 0 the old one
 extern int g_BasinStorageByArea;   // basin storage tables hold areas (1) or volumes (0)
 // Numbers of the next drawn element's name, per kind.
 extern int g_BridgeCounter;
 extern int g_BasinNameCounter;
 extern int g_CulvertNameCounter;
-extern int g_PitNameCounter;
 
 #include "structures/QudmCharts.h"
 

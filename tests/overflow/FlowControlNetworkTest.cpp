@@ -50,8 +50,16 @@ TEST_F(FlowControlNetworkTest, EachKindComesBackAsItsOwnClass)
     weir->SetName("W1");
     weir->m_WeirType = kWeirVNotch;
     weir->m_SideSlope = "2";
-    for (cadshape* e : std::initializer_list<cadshape*>{pump, brake, orifice, weir}) {
+    for (COverflowRoute* e : std::initializer_list<COverflowRoute*>{pump, brake, orifice, weir}) {
         e->m_IsLink = 1;
+        // Drawn like routes: a polyline from the upstream to the downstream end.
+        e->AppendVertex(0.0, 0.0);
+        e->AppendVertex(20.0, 0.0);
+        e->m_StartX = 20.0;
+        e->m_EndX = 0.0;
+        e->m_StartY = e->m_EndY = 0.0;
+        e->m_X = 10.0; // a device sits in the middle of its two ends, where reading puts it
+        e->m_Y = 0.0;
         list.AddShape(e);
     }
     const Bytes written = WriteSection(list);
