@@ -2,6 +2,8 @@
 
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Headwall.h"
 
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
@@ -20,6 +22,8 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindNode:
     case kKindPipe:
     case kKindCatchment:
+    case kKindDetentionBasin:
+    case kKindHeadwall:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -35,6 +39,10 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CPipe>();
     case kKindCatchment:
         return std::make_unique<CCatchment>();
+    case kKindDetentionBasin:
+        return std::make_unique<CDetentionBasin>();
+    case kKindHeadwall:
+        return std::make_unique<CHeadwall>();
     default:
         return nullptr;
     }
@@ -69,6 +77,16 @@ int GetRouteSpillOption(const CConveyance&)
 }
 
 void SetRouteSpillOption(CConveyance&, int) {}
+
+float GetRouteSpillCrestLevel(const CConveyance& route)
+{
+    return route.m_UpstreamInvert;
+}
+
+float GetRouteSpillLevelForFlow(CConveyance& route, float)
+{
+    return GetRouteSpillCrestLevel(route);
+}
 
 bool RouteRoutesItsFlow(const CConveyance&)
 {

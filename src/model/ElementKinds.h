@@ -52,6 +52,10 @@ void SnapRouteEndsToNodes(CConveyance& route);
 // The route's spill option (2: spills at the node's own level), and its change.
 int GetRouteSpillOption(const CConveyance& route);
 void SetRouteSpillOption(CConveyance& route, int option);
+// The level of the route's spill crest, and the level upstream of its spill that passes the flow
+// (never below the crest). Headwalls split their arriving flow with them.
+float GetRouteSpillCrestLevel(const CConveyance& route);
+float GetRouteSpillLevelForFlow(CConveyance& route, float flow);
 // True when the route routes its flow (routing method other than 0, simple translation) and is not
 // marked by the run's set-up.
 bool RouteRoutesItsFlow(const CConveyance& route);

@@ -7,6 +7,13 @@ extern float g_DefaultSagBlockingFactor;     // 0 to 1
 extern float g_DefaultOnGradeBlockingFactor; // 0 to 1
 extern int g_LegacyBlockingFile;             // an older project file without default blocking factors
 
+// Numbers of the next default names "Basin%d" and "HW%d"; every constructed basin or headwall
+// (also a copy or one read from a file) advances its counter.
+extern int g_BasinNameCounter;
+extern int g_HeadwallNameCounter;
+// Basin storage tables: 1 = surface area against level, 0 = volume against level.
+extern int g_BasinStorageByArea;
+
 #include "structures/PitFamily.h"
 
 #include <memory>
