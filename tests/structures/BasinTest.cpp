@@ -15,6 +15,7 @@
 #include "platform/Scripted.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Globals.h"
+#include "view/Globals.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,17 @@ TEST_F(BasinTest, ConstructorsSetTheDefaultsAndTheNames)
     auto made = CreateElementOfKind(kKindDetentionBasin);
     ASSERT_NE(dynamic_cast<CDetentionBasin*>(made.get()), nullptr);
     EXPECT_EQ(ClassifyStoredKind(kKindDetentionBasin), StoredKind::Element);
+}
+
+TEST_F(BasinTest, DeletingTheCopiedBasinForgetsIt)
+{
+    auto basin = std::make_unique<CDetentionBasin>();
+    basin->m_StorageLevels = {1.0f, 2.0f};
+    basin->m_StorageValues = {3.0f, 4.0f};
+    basin->CreateWorkingCopies(2);
+    g_CopiedElement = basin.get();
+    basin.reset();
+    EXPECT_EQ(g_CopiedElement, nullptr);
 }
 
 TEST_F(BasinTest, RecordRoundTripsEveryField)

@@ -18,6 +18,7 @@
 #include "solvers/UnsteadyNetworkData.h"
 #include "structures/Globals.h"
 #include "structures/Headwall.h"
+#include "view/Globals.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,11 @@ TEST_F(HeadwallTest, ConstructorsSetTheDefaultsAndTheNames)
     EXPECT_EQ(read.m_OnlyPipesIn, 0);
     EXPECT_EQ(read.m_DataComplete, 0);
     EXPECT_EQ(read.m_CapacityExceeded, 0);
+
+    auto deleted = std::make_unique<CHeadwall>();
+    g_CopiedElement = deleted.get();
+    deleted.reset();
+    EXPECT_EQ(g_CopiedElement, nullptr);
 
     auto made = CreateElementOfKind(kKindHeadwall);
     ASSERT_NE(dynamic_cast<CHeadwall*>(made.get()), nullptr);
