@@ -10,6 +10,8 @@
 #include "model/ElementKinds.h"
 #include "platform/Archive.h"
 #include "hydrology/Catchment.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "platform/Text.h"
 #include "solvers/UnsteadyNetworkData.h"
 #include "structures/Globals.h"
@@ -199,6 +201,27 @@ float CHeadwall::SolveFlowSplit(float arriving, float capacityAtOverflow, float 
 
 // ---------------------------------------------------------------------------------------------
 // Runs
+
+void CHeadwall::PassFlowToOutlet(float& flow, double extraFlow, int step, int runStormIndex)
+{
+    float q = static_cast<float>(flow + extraFlow);
+    // A design sends on down the pipe only what enters the culvert.
+    if (g_RunPurpose == 6) q = std::min(q, SplitFlow(q, 1));
+    if (g_DefaultHydrologicalModel && g_DefaultHydrologicalModel->m_Type == 4) {
+        q -= m_RationalFlowCorrection;
+        if (q < -1e-4f) q = 0.0f;
+    }
+    if (q < 0.001f) q = 0.0f;
+    flow = q;
+    if (CConveyance* pipe = m_OutgoingLink) {
+        if (pipe->m_CurrentSeries && step >= 0) pipe->m_CurrentSeries[step] = q;
+        pipe->m_RunPeakFlow = std::max(pipe->m_RunPeakFlow, q);
+        pipe->m_LargestPeakFlow = std::max(pipe->m_LargestPeakFlow, pipe->m_RunPeakFlow);
+        if (pipe->m_PeakFlow && runStormIndex >= 0 && runStormIndex < pipe->m_ResultCount)
+            pipe->m_PeakFlow[runStormIndex] = std::max(pipe->m_PeakFlow[runStormIndex], q);
+    }
+    m_HandedOverFlow = q;
+}
 
 void CHeadwall::PrepareForRun(CStorm* storm)
 {

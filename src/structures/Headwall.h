@@ -42,6 +42,12 @@ public:
     // Complete when the overflow level and the entry loss coefficient are given and the headwall
     // has an outgoing link.
     void ValidateData() override;
+    // Hands the step's flow to the outgoing pipe: flow (updated in place) = flow + extraFlow; in a
+    // design run only the culvert's share of it (the split with the flag set); less the node's
+    // Rational Method reduction when the default model is the Rational Method; below 0.001 m³/s
+    // none. The pipe's flow at the step and its peak flows take it; so does the headwall's
+    // handed-over flow.
+    void PassFlowToOutlet(float& flow, double extraFlow, int step, int runStormIndex) override;
     // The node's preparation; then a headwall can always overflow (no bolted-down lid), its surface
     // level is the overflow level, the inlet capacity at the overflow level is computed and the
     // design level is the overflow level less g_MinPitFreeboard (the overflow level itself in a

@@ -10,6 +10,8 @@
 #include "conveyance/PipeType.h"
 #include "exchange/gis/ImportRow.h"
 #include "hydrology/Catchment.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
@@ -351,6 +353,60 @@ TEST_F(HeadwallTest, SplitFlowChoosesItsCase)
     // the capacity at overflow.
     EXPECT_EQ(headwall.SplitFlow(3.0f, 1), 0.7f);
     headwall.m_OutgoingRoutes.RemoveAll();
+}
+
+TEST_F(HeadwallTest, FlowHandOver)
+{
+    auto pipe = CircularPipe(1000.0f, 1, 2.0f, 50.0f);
+    pipe->AllocatePeakArrays(3);
+    float series[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    pipe->m_CurrentSeries = series;
+    CHeadwall headwall;
+    headwall.m_OutgoingLink = pipe.get();
+    headwall.m_SurfaceLevelText = "0.8";
+    headwall.PrepareForRun(nullptr);   // capacity at overflow 0.880063617
+    g_DefaultHydrologicalModel->m_Type = 2;
+
+    struct Case {
+        int purpose;
+        float local;
+        double incoming;
+        float expected;
+    };
+    const Case cases[] = {
+        {7, 0.5f, 1.5, 2.0f},          // an analysis passes everything on
+        {6, 0.5f, 1.5, 0.880063617f},  // a design passes the culvert's share only (no route: the capacity)
+        {6, 0.2f, 0.3, 0.5f},          // a design within the capacity passes everything
+        {7, 0.0005f, 0.0, 0.0f},       // below 0.001 m³/s nothing
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(step);
+        g_RunPurpose = c.purpose;
+        float flow = c.local;
+        headwall.PassFlowToOutlet(flow, c.incoming, step, 1);
+        EXPECT_NEAR(flow, c.expected, 1e-6);
+        EXPECT_NEAR(series[step], c.expected, 1e-6);
+        EXPECT_NEAR(headwall.m_HandedOverFlow, c.expected, 1e-6);
+        ++step;
+    }
+    EXPECT_EQ(pipe->m_RunPeakFlow, 2.0f);
+    EXPECT_EQ(pipe->m_LargestPeakFlow, 2.0f);
+    EXPECT_EQ(pipe->m_PeakFlow[1], 2.0f);
+    EXPECT_EQ(pipe->m_PeakFlow[0], 0.0f);
+
+    // Under the Rational Method the node's reduction comes off; a small negative result is none.
+    g_RunPurpose = 7;
+    g_DefaultHydrologicalModel->m_Type = 4;
+    headwall.m_RationalFlowCorrection = 0.3f;
+    float flow = 1.0f;
+    headwall.PassFlowToOutlet(flow, 0.0, 0, 0);
+    EXPECT_NEAR(series[0], 0.7f, 1e-6);
+    flow = 0.2f;
+    headwall.PassFlowToOutlet(flow, 0.0, 1, 0);
+    EXPECT_EQ(series[1], 0.0f);
+    pipe->m_CurrentSeries = nullptr;
+    g_RunPurpose = 0;
 }
 
 TEST_F(HeadwallTest, RunPreparation)
