@@ -8,6 +8,8 @@
 #include "overflow/Pump.h"
 #include "overflow/Weir.h"
 #include "structures/Pit.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Headwall.h"
 
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
@@ -32,6 +34,8 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindOrifice:
     case kKindWeir:
     case kKindPit:
+    case kKindDetentionBasin:
+    case kKindHeadwall:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -59,6 +63,10 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CWeir>();
     case kKindPit:
         return std::make_unique<CPit>();
+    case kKindDetentionBasin:
+        return std::make_unique<CDetentionBasin>();
+    case kKindHeadwall:
+        return std::make_unique<CHeadwall>();
     default:
         return nullptr;
     }
@@ -110,6 +118,16 @@ int GetRouteSpillOption(const CConveyance& link)
 {
     const auto* route = dynamic_cast<const COverflowRoute*>(&link);
     return route ? route->m_SpillMode : 0;
+}
+
+float GetRouteSpillCrestLevel(const CConveyance& route)
+{
+    return route.m_UpstreamInvert;
+}
+
+float GetRouteSpillLevelForFlow(CConveyance& route, float)
+{
+    return GetRouteSpillCrestLevel(route);
 }
 
 void SetRouteSpillOption(CConveyance& link, int option)

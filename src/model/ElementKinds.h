@@ -54,6 +54,10 @@ void SnapRouteEndsToNodes(CConveyance& route);
 // The route's spill mode (0 weir, 1 level-discharge table, 2 not chosen yet), and its change.
 int GetRouteSpillOption(const CConveyance& route);
 void SetRouteSpillOption(CConveyance& route, int option);
+// The level of the route's spill crest, and the level upstream of its spill that passes the flow
+// (never below the crest). Headwalls split their arriving flow with them.
+float GetRouteSpillCrestLevel(const CConveyance& route);
+float GetRouteSpillLevelForFlow(CConveyance& route, float flow);
 // True when the route routes its flow (routing method other than 0, simple translation) and is not
 // marked by the run's set-up.
 bool RouteRoutesItsFlow(const CConveyance& route);

@@ -168,3 +168,9 @@ public:
 private:
     void SetNodeDefaults();
 };
+
+// Checks the plain-node values of an imported node row (surface level "-999.0" to "20000", base
+// flow "0" to "999"; an empty cell passes). The report receives "<name> Node", each bad value as
+// "\t?? <value> ??" and "\r\n". With the pit families in force the surface level is cell 6 and the
+// base flow cell 8, and "N/A" counts as empty; with the old pit list they are cells 6 and 9.
+bool ValidateImportedNode(const ImportRow& row, std::string& report);

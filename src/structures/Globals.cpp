@@ -9,13 +9,15 @@ int g_OnGradeBlockageMode;
 int g_PitNameCounter = 1;
 std::string g_NegativeCapacityPits;
 
+int g_BasinNameCounter = 1;
+int g_HeadwallNameCounter = 1;
+int g_BasinStorageByArea = 1;
+
 std::vector<std::unique_ptr<CPitFamily>> g_PitFamilyList;
 std::vector<std::unique_ptr<CPitSize>> g_OldPitTypeList;
 int g_PitDataFormat = 1;
-int g_BasinStorageByArea;
-int g_BridgeCounter;
-int g_BasinNameCounter;
-int g_CulvertNameCounter;
+int g_BridgeCounter = 1;
+int g_CulvertNameCounter = 1;
 
 CChart32Family g_QudmChart32(32);
 CChart33Family g_QudmChart33(33);

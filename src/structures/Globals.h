@@ -1,6 +1,13 @@
 #pragma once
 // Project-wide design options of pits, basins and node structures.
 
+#include "structures/PitFamily.h"
+#include "structures/QudmCharts.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
 extern float g_MinFallAcrossPits;            // mm
 extern float g_MinPitFreeboard;              // m below the surface level
 extern float g_DefaultSagBlockingFactor;     // 0 to 1
@@ -9,19 +16,20 @@ extern int g_LegacyBlockingFile;             // an older project file without de
 // 1: an on-grade inlet's table is read at the approach flow / (1 - blocking factor) before the
 // blockage reduces the result; 0: the old theory, the table read at the approach flow itself.
 extern int g_OnGradeBlockageMode;
-// The number in the default name "Pit%d" of pits.
-extern int g_PitNameCounter;
-
-#include <string>
 
 // Names of the pits whose on-grade inlet capacity came out negative in the run, separated by ", ";
 // emptied at the start of every storm and reported after the run.
 extern std::string g_NegativeCapacityPits;
 
-#include "structures/PitFamily.h"
-
-#include <memory>
-#include <vector>
+// Numbers of the next default element names ("Pit%d", "Basin%d", "HW%d", ...); every constructed
+// element of the kind (also a copy or one read from a file) advances its counter.
+extern int g_PitNameCounter;
+extern int g_BasinNameCounter;
+extern int g_HeadwallNameCounter;
+extern int g_BridgeCounter;
+extern int g_CulvertNameCounter;
+// Basin storage tables: 1 = surface area against level, 0 = volume against level.
+extern int g_BasinStorageByArea;
 
 // The pit data base in the current format; pits refer to a family by position.
 extern std::vector<std::unique_ptr<CPitFamily>> g_PitFamilyList;
@@ -29,13 +37,6 @@ extern std::vector<std::unique_ptr<CPitFamily>> g_PitFamilyList;
 extern std::vector<std::unique_ptr<CPitSize>> g_OldPitTypeList;
 // 0: the old pit list is in force; greater than 0: the pit families are.
 extern int g_PitDataFormat;
-extern int g_BasinStorageByArea;   // basin storage tables hold areas (1) or volumes (0)
-// Numbers of the next drawn element's name, per kind.
-extern int g_BridgeCounter;
-extern int g_BasinNameCounter;
-extern int g_CulvertNameCounter;
-
-#include "structures/QudmCharts.h"
 
 // The pit pressure-change charts, one object per chart, made with their chart numbers when the
 // program starts and never changed afterwards (except chart 32's curve, set by each chart selection).

@@ -1,0 +1,133 @@
+#pragma once
+// The detention basin (kind 9): a node that stores water. It holds a storage table of levels
+// against surface areas or volumes (g_BasinStorageByArea says which, for every basin of the
+// project), a low-level outlet discharging into the basin's outgoing link (an orifice, a circular or
+// rectangular culvert, a pit or sump from the pit data base, or none), an optional high-early-
+// discharge weir, optional infiltration through a permeable floor and walls, and an initial water
+// level. Spill over the top leaves by the basin's outgoing overflow routes.
+//
+// The culvert derives from the basin and shares its outlet-conduit fields and its record.
+//
+// Reading a basin's record, copying it or validating it never changes anything else about it: no
+// result is reset and the surface level is not rewritten by these operations.
+
+#include "model/Node.h"
+
+#include <string>
+#include <vector>
+
+class ImportRow;
+
+class CDetentionBasin : public Node {
+    DECLARE_SERIAL(CDetentionBasin)
+
+public:
+    // Outlet types.
+    enum : int {
+        kOutletOrifice = 0,
+        kOutletCircularCulvert = 1,
+        kOutletRectangularCulvert = 2,
+        kOutletNone = 3,
+        kOutletPitOrSump = 4,
+    };
+
+    // The default constructor (network reader, working copies, paste, undo, imports): the node part
+    // and the basin's defaults; advances g_BasinNameCounter and leaves the name empty.
+    CDetentionBasin();
+    // The drawing constructor: the drawn node part, the defaults, then the name "Basin%d" with
+    // g_BasinNameCounter as the defaults left it.
+    CDetentionBasin(CDC* dc, CPoint point);
+    ~CDetentionBasin() override;
+
+    // ----- Overrides.
+
+    // The node record, then the basin's own part (see the .cpp for the layout by format).
+    void Serialize(CArchive& ar) override;
+    // Replaces the working copies by count basins filled from this one, each with count per-storm
+    // final volumes; the master's per-storm final volumes get g_RunStormCount entries.
+    void CreateWorkingCopies(int count) override;
+    // The node's merge, then the final volume of storm copyIndex, the peaks (maxima kept), the
+    // volume and the initial storage.
+    void MergeWorkingCopyResults(int copyIndex) override;
+    // Complete unless the outlet's data, the high-early-discharge weir or the storage table is
+    // missing (see the .cpp).
+    void ValidateData() override;
+    // The spreadsheet data row of the basin and its further storage rows.
+    void FormatDataRowWithId(std::string& text) override;
+
+    // ----- The operation the basin adds, in slot order.
+
+    // Copies the node data and every data field of the basin (not the run values); tables are
+    // copied into arrays of the target's own. The culvert extends it with its own table.
+    virtual void CopyStructureData(const CDetentionBasin* source);
+
+    // ----- Other operations.
+
+    // Checks one imported row of a basin table; report is set to the row's line. True when usable.
+    static bool ValidateImportRow(const ImportRow& row, std::string& report);
+    // The surface-level text becomes the last storage level ("%.3f"); nothing without a table.
+    void SetSurfaceLevelFromTable();
+
+    int GetStorageRowCount() const { return static_cast<int>(m_StorageLevels.size()); }
+    int GetInfiltrationRowCount() const { return static_cast<int>(m_InfiltrationLevels.size()); }
+    int GetInfiltrationRatingCount() const { return static_cast<int>(m_InfiltrationRatingLevels.size()); }
+
+    // ----- Fields, in declared order. Levels and lengths in m, volumes in m³, flows in m³/s.
+    int m_HedWeirLinkIndex = -1;            // run time: unsteady-model link of the HED weir
+    int m_HedOrificeLinkIndex = -1;         // run time: unsteady-model link of the HED return orifice
+    int m_GrateLevelMode = 0;               // pit/sump outlet: 0 grate at the basin floor, 1 at m_GrateLevel
+    std::string m_GrateLevel;
+    int m_InitialLevelMode = 0;             // 0 set by the program, 1 given below
+    std::string m_MinorInitialLevel;
+    std::string m_MajorInitialLevel;
+    float m_ExtraOutletArea = 0.0f;         // run time: plan area added below the outlet pipe's soffit
+    std::vector<float> m_InfiltrationLevels;     // perimeter table; the first level is the floor
+    std::vector<float> m_InfiltrationPerimeters; // wetted perimeter at each level, m
+    int m_FloorPermeable = 0;
+    int m_WallsPermeable = 0;
+    float m_HydraulicConductivity = 0.0f;   // m/s
+    std::vector<float> m_InfiltrationRatingFlows;  // run time
+    std::vector<float> m_InfiltrationRatingLevels; // run time
+    int m_HedStorageNodeIndex = -1;         // run time: separate storage node of a HED basin
+    int m_PitFamilyIndex = -1;              // pit/sump outlet: position in g_PitFamilyList
+    int m_PitSizeIndex = -1;                // pit/sump outlet: position in the family's sizes
+    double m_PeakInflow = -1.0;             // run results
+    double m_PeakOutflow = -1.0;
+    double m_PeakVolume = -1.0;
+    int m_HighEarlyDischarge = 0;
+    float m_HedCrestLevel = -1.0f;
+    float m_HedCrestLength = -1.0f;
+    float m_EntryLoss = 0.5f;               // Kentry + Kbends of the outlet conduit
+    std::vector<float> m_StorageLevels;     // strictly increasing
+    std::vector<float> m_StorageValues;     // surface areas (m²) or volumes (m³)
+    float m_InitialStorage = 0.0f;          // m³ at the start of a run
+    float m_OutletSize = -1.0f;             // circular: diameter in mm; rectangular: width in m
+    float m_OutletLength = -1.0f;           // below 1.1: the conduit is taken from the outgoing pipe
+    float m_OutletHeight = -1.0f;           // rectangular outlet
+    int m_ConduitCount = 1;
+    int m_OutletType = kOutletCircularCulvert;
+    float m_OutletRoughnessK = -1.0f;       // Colebrook-White k, mm
+    float m_OutletManningN = -1.0f;
+    float m_OutletChezyC = -1.0f;           // coefficient of the third friction formula
+    float m_OutletInvert = -1.0f;
+    float m_OutletSlope = -1.0f;            // %
+    double m_Volume = -1.0;                 // run time: stored volume now
+    double m_StepStartVolume = -1.0;        // run time: stored volume at the start of the step
+    float m_PreviousInflow = -1.0f;         // run time
+    float m_Inflow = -1.0f;                 // run time
+    int m_OrificeByDiameter = 1;            // 0: the older orifice, a short conduit of the outlet size
+    std::string m_OrificeDiameter;          // mm
+    std::string m_OrificeCentreLevel;
+    int m_OrificeCentreNotGiven = 0;
+    std::string m_WeirCoefficient = "1.7";  // road overtopping of a culvert
+
+protected:
+    // The basin's part of the record, after the node record (a culvert's record holds it too).
+    void ReadBasinPart(CArchive& ar);
+    void WriteBasinPart(CArchive& ar);
+
+private:
+    void ApplyBasinDefaults();
+    void ReadResults(CArchive& ar, double version);
+    void WriteResults(CArchive& ar);
+};
