@@ -1,6 +1,8 @@
 #include "conveyance/Globals.h"
 
 int g_IrregularChannelNameCounter = 1;
+int g_ChannelNameCounter = 1;
+int g_CircularChannelNameCounter = 1;
 int g_PipeNameCounter = 1;
 
 int g_FrictionFormula;

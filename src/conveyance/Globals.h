@@ -5,6 +5,10 @@
 
 // Number of the next irregular channel's default name ("Crk%d").
 extern int g_IrregularChannelNameCounter;
+// Number of the next prismatic channel's default name ("Chnl%d").
+extern int g_ChannelNameCounter;
+// Counts the circular channels made (they take no default name).
+extern int g_CircularChannelNameCounter;
 // Number of the next pipe's default name ("Pipe%d").
 extern int g_PipeNameCounter;
 

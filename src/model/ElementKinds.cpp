@@ -1,6 +1,8 @@
 #include "model/ElementKinds.h"
 
+#include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/PrismaticChannel.h"
 #include "hydrology/Catchment.h"
 
 #include "model/Cadshape.h"
@@ -19,6 +21,8 @@ StoredKind ClassifyStoredKind(int kind)
         return StoredKind::Skipped;
     case kKindNode:
     case kKindPipe:
+    case kKindChannel:
+    case kKindIrregularChannel:
     case kKindCatchment:
         return StoredKind::Element;
     default:
@@ -33,6 +37,10 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<Node>();
     case kKindPipe:
         return std::make_unique<CPipe>();
+    case kKindChannel:
+        return std::make_unique<CChannel>();
+    case kKindIrregularChannel:
+        return std::make_unique<CIrregularChannel>();
     case kKindCatchment:
         return std::make_unique<CCatchment>();
     default:
