@@ -357,6 +357,19 @@ TEST_F(ChannelProfileTest, CircularBackwaterProfile)
     EXPECT_GE(free, critical);
     EXPECT_LT(free, critical + 0.06);
 
+    // In the basic model the circular channel's upstream level is its own profile from the
+    // downstream node's level of the step.
+    Node down;
+    float levels[2] = {10.0f, 10.6f};
+    float flows[2] = {0.2f, q};
+    down.m_LevelSeries = levels;
+    pipe->m_DownstreamNode = &down;
+    pipe->m_CurrentSeries = flows;
+    EXPECT_FLOAT_EQ(pipe->ComputeUpstreamLevel(1, 60.0f), static_cast<float>(pipe->ComputeBackwaterLevel(10.6, q)));
+    pipe->m_DownstreamNode = nullptr;
+    pipe->m_CurrentSeries = nullptr;
+    down.m_LevelSeries = nullptr;
+
     // A pipe without a diameter has no section to carry the flow.
     auto none = MakePipe(-1.0f, 100.0f, 11.0f, 10.0f);
     EXPECT_EQ(none->ComputeBackwaterLevel(10.5, q), 0.0);

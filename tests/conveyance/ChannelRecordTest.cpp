@@ -15,6 +15,8 @@
 #include "hydrology/LossModel.h"
 #include "model/ElementKinds.h"
 #include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Scripted.h"
 
@@ -384,6 +386,75 @@ TEST_F(ChannelRecordTest, CopiesAndWorkingCopiesOwnTheirSections)
     other.CopyCircularData(&circular);
     EXPECT_EQ(other.m_Diameter, 600.0f);
     EXPECT_EQ(other.m_Length, 120.0f);
+}
+
+TEST_F(ChannelRecordTest, NetworkSectionRoundTripWithChannels)
+{
+    shapelist list;
+    Node* nodes[3];
+    for (int i = 0; i < 3; ++i) {
+        nodes[i] = new Node();
+        nodes[i]->SetName("N" + std::to_string(i + 1));
+        nodes[i]->m_X = 100.0 * i;
+        list.AddShape(nodes[i]);
+    }
+    auto* creek = new CIrregularChannel(false);
+    FillLink(*creek);
+    creek->SetName("Creek");
+    creek->AddSection(MakeSection(12.0f, "0"));
+    creek->AddSection(MakeSection(11.4f, "120"));
+    creek->m_RepresentativeSection = 0;
+    creek->m_UpstreamNode = nodes[0];
+    creek->m_DownstreamNode = nodes[1];
+    // Links are re-attached to the nodes at their ends.
+    creek->m_StartX = creek->m_StartY = creek->m_EndY = 0.0;
+    creek->m_EndX = 100.0;
+    list.AddShape(creek);
+    auto* drain = new CChannel(false);
+    FillLink(*drain);
+    drain->SetName("Drain");
+    drain->m_BaseWidth = 2.0f;
+    drain->m_Depth = 1.0f;
+    drain->m_LeftSlope = drain->m_RightSlope = 0.0f;
+    drain->BuildCrossSections();
+    SettleSafeWidths(*drain->GetSection(0));
+    SettleSafeWidths(*drain->GetSection(1));
+    drain->m_UpstreamNode = nodes[1];
+    drain->m_DownstreamNode = nodes[2];
+    drain->m_StartX = 100.0;
+    drain->m_EndX = 200.0;
+    drain->m_StartY = drain->m_EndY = 0.0;
+    list.AddShape(drain);
+
+    CArchive out(CArchive::store);
+    list.Serialize(out);
+    const Bytes written = out.GetBytes();
+
+    shapelist read;
+    CArchive in(written, "network.pvx");
+    read.Serialize(in);
+    const CIrregularChannel* readCreek = nullptr;
+    const CChannel* readDrain = nullptr;
+    for (cadshape* e = read.m_Head; e; e = e->m_Next) {
+        if (auto* c = dynamic_cast<CChannel*>(e))
+            readDrain = c;
+        else if (auto* i = dynamic_cast<CIrregularChannel*>(e))
+            readCreek = i;
+    }
+    ASSERT_NE(readCreek, nullptr);
+    ASSERT_NE(readDrain, nullptr);
+    EXPECT_EQ(readCreek->GetSectionCount(), 2);
+    ASSERT_NE(readCreek->m_UpstreamNode, nullptr);
+    EXPECT_EQ(readCreek->m_UpstreamNode->GetName(), "N1");
+    EXPECT_EQ(readDrain->m_BaseWidth, 2.0f);
+    ASSERT_NE(readDrain->m_DownstreamNode, nullptr);
+    EXPECT_EQ(readDrain->m_DownstreamNode->GetName(), "N3");
+
+    CArchive again(CArchive::store);
+    read.Serialize(again);
+    EXPECT_EQ(again.GetBytes(), written);
+    read.DeleteAll(nullptr);
+    list.DeleteAll(nullptr);
 }
 
 TEST_F(ChannelRecordTest, FactoryMakesStoredChannelKindsOnly)
