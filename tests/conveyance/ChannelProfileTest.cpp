@@ -97,6 +97,39 @@ TEST_F(ChannelProfileTest, LevelRectangularReachMatchesTheIntegratedProfile)
     EXPECT_NEAR(channel.m_PeakVelocity, 1.0, 1e-6);
 }
 
+TEST_F(ChannelProfileTest, OneStepSolvesTheEnergyBalance)
+{
+    // 50 m is shorter than the distance over which friction takes one step height (0.05 m), so the
+    // profile is one step: E_U = E_D + S̄ L with S̄ = 4 Q² / (K_U + K_D)².
+    CIrregularChannel channel(false);
+    auto section = Rectangle(0.0, 0.0);
+    const double q = 2.0, yD = 1.0, length = 50.0;
+    auto conveyance = [](double y) {
+        const double area = kWidth * y;
+        return area * std::pow(area / (kWidth + 2 * y), 2.0 / 3.0) / kN;
+    };
+    auto energy = [&](double y) { return y + std::pow(q / (kWidth * y), 2) / (2 * kG); };
+    auto solve = [&](double contraction) {
+        return Bisect(
+            [&](double y) {
+                const double k = conveyance(y) + conveyance(yD);
+                const double vD = q / (kWidth * yD), vU = q / (kWidth * y);
+                return energy(y) - energy(yD) - 4 * q * q / (k * k) * length -
+                       contraction * (vD * vD - vU * vU) / (2 * kG);
+            },
+            yD, yD + 1.0);
+    };
+    EXPECT_NEAR(channel.ComputeStepProfile(*section, *section, length, length, length, yD, static_cast<float>(q)),
+                solve(0.0), 0.0015);
+    // The flow speeds up towards the downstream section: the upstream section's contraction
+    // coefficient adds its loss.
+    section->m_ContractionCoef = 5.0f;
+    const double withLoss = channel.ComputeStepProfile(*section, *section, length, length, length, yD, 2.0f);
+    EXPECT_GT(withLoss, solve(0.0) + 0.005);
+    // The balance is accepted within 1 mm of energy, which the loss makes worth about 2 mm of level.
+    EXPECT_NEAR(withLoss, solve(5.0), 0.0025);
+}
+
 TEST_F(ChannelProfileTest, CriticalDepthControlsAFreeOutfall)
 {
     CIrregularChannel channel(false);
