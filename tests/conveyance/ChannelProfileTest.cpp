@@ -147,6 +147,29 @@ TEST_F(ChannelProfileTest, CriticalDepthControlsAFreeOutfall)
     EXPECT_LT(fromBed, critical + 0.06);
 }
 
+TEST_F(ChannelProfileTest, SectionConveyanceRunsAtCriticalBelowIt)
+{
+    // Also for a section below the datum, whose critical level is negative.
+    CIrregularChannel channel(false);
+    for (const double bed : {1.0, -3.0}) {
+        SCOPED_TRACE(bed);
+        auto section = Rectangle(bed, 0.0);
+        const double critical = section->FindCriticalLevel(2.0f);
+        double level = bed + 0.1;
+        const auto props = channel.ComputeSectionConveyance(*section, level, 10, 10, 10, 2.0f);
+        EXPECT_EQ(level, critical);
+        EXPECT_NEAR(props.area, kWidth * (critical - bed), 1e-6);
+        EXPECT_NEAR(props.width, kWidth, 1e-6);
+        // Above critical the level stays as given.
+        level = bed + 1.0;
+        const auto deep = channel.ComputeSectionConveyance(*section, level, 10, 10, 10, 2.0f);
+        EXPECT_EQ(level, bed + 1.0);
+        EXPECT_NEAR(deep.radius, 2.0 / 4.0, 1e-6);
+        EXPECT_NEAR(deep.conveyance, 2.0 * std::pow(0.5, 2.0 / 3.0) / kN, 1e-3);
+        EXPECT_NEAR(deep.energySum, std::pow(deep.conveyance, 3) / 4.0, 1e-2);
+    }
+}
+
 TEST_F(ChannelProfileTest, TinyFlowsGiveTheHigherOfTheDownstreamLevelAndTheBed)
 {
     CIrregularChannel channel(false);
