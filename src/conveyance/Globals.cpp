@@ -1,6 +1,8 @@
 #include "conveyance/Globals.h"
 
 int g_IrregularChannelNameCounter = 1;
+int g_ChannelNameCounter = 1;
+int g_CircularChannelNameCounter = 1;
 int g_PipeNameCounter = 1;
 
 int g_FrictionFormula;
@@ -17,6 +19,4 @@ CCrossSectionList g_OverflowCrossSectionList;
 int g_DataBaseFormat = kDataBaseFormat;
 int g_CrossSectionIdsRenumbered;
 int g_PipeLengthsToScale;
-int g_ChannelNameCounter;
-int g_CircularChannelNameCounter;
-int g_MultiChannelNameCounter;
+int g_MultiChannelNameCounter = 1;

@@ -5,6 +5,10 @@
 
 // Number of the next irregular channel's default name ("Crk%d").
 extern int g_IrregularChannelNameCounter;
+// Number of the next prismatic channel's default name ("Chnl%d").
+extern int g_ChannelNameCounter;
+// Counts the circular channels made (they take no default name).
+extern int g_CircularChannelNameCounter;
 // Number of the next pipe's default name ("Pipe%d").
 extern int g_PipeNameCounter;
 
@@ -33,6 +37,4 @@ extern int g_DataBaseFormat;
 // Set by the database reader when a cross-section's stored id differed from its position.
 extern int g_CrossSectionIdsRenumbered;
 extern int g_PipeLengthsToScale;   // pipe lengths follow the drawing's scale
-extern int g_ChannelNameCounter;
-extern int g_CircularChannelNameCounter;
 extern int g_MultiChannelNameCounter;

@@ -1,6 +1,8 @@
 #include "model/ElementKinds.h"
 
+#include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/PrismaticChannel.h"
 #include "hydrology/Catchment.h"
 #include "overflow/HydroBrake.h"
 #include "overflow/Orifice.h"
@@ -28,6 +30,8 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindNode:
     case kKindPipe:
     case kKindOverflowRoute:
+    case kKindChannel:
+    case kKindIrregularChannel:
     case kKindCatchment:
     case kKindPump:
     case kKindHydroBrake:
@@ -51,6 +55,10 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CPipe>();
     case kKindOverflowRoute:
         return std::make_unique<COverflowRoute>();
+    case kKindChannel:
+        return std::make_unique<CChannel>();
+    case kKindIrregularChannel:
+        return std::make_unique<CIrregularChannel>();
     case kKindCatchment:
         return std::make_unique<CCatchment>();
     case kKindPump:

@@ -1,0 +1,434 @@
+// Backwater profiles of the irregular and circular channels against independent solutions: a
+// rectangular channel's profile compared with a fine Runge-Kutta integration of the gradually varied
+// flow equation, normal depth reached far upstream, critical depth at a free outfall, and the part-full
+// circular section against its closed forms.
+
+#include "analysis/Globals.h"
+#include "app/ProjectGlobals.h"
+#include "conveyance/CircularChannel.h"
+#include "conveyance/IrregularChannel.h"
+#include "model/Node.h"
+#include "platform/Scripted.h"
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kG = 9.8;
+constexpr double kWidth = 2.0;
+constexpr double kN = 0.015;
+
+class ChannelProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
+        g_RunStormCount = 0;
+    }
+    CScriptedServices services;
+    ScopedServices useServices{services.Services()};
+};
+
+// A rectangle 2 m wide with walls 10 m high on a bed at the level, n 0.015.
+std::unique_ptr<CCrossSection> Rectangle(double bed, double distance)
+{
+    auto section = std::make_unique<CCrossSection>();
+    const float b = static_cast<float>(bed);
+    section->SetPoints({0.0f, 0.0f, 2.0f, 2.0f}, {b + 10.0f, b, b, b + 10.0f});
+    section->m_MainN = "0.015";
+    section->m_ChannelDistance = Format("%g", distance);
+    return section;
+}
+
+// Rectangular channel: friction slope and Froude number squared at a depth.
+double FrictionSlope(double q, double y)
+{
+    const double area = kWidth * y;
+    const double radius = area / (kWidth + 2.0 * y);
+    const double v = q / area;
+    return kN * kN * v * v / std::pow(radius, 4.0 / 3.0);
+}
+double FroudeSquared(double q, double y) { return q * q * kWidth / (kG * std::pow(kWidth * y, 3.0)); }
+
+// Depth after integrating the gradually varied flow equation upstream over a distance (RK4).
+double IntegrateUpstream(double q, double bedSlope, double depth, double distance)
+{
+    const int steps = 20000;
+    const double h = distance / steps;
+    auto slope = [&](double y) { return -(bedSlope - FrictionSlope(q, y)) / (1.0 - FroudeSquared(q, y)); };
+    for (int i = 0; i < steps; ++i) {
+        const double k1 = slope(depth);
+        const double k2 = slope(depth + h * k1 / 2);
+        const double k3 = slope(depth + h * k2 / 2);
+        const double k4 = slope(depth + h * k3);
+        depth += h * (k1 + 2 * k2 + 2 * k3 + k4) / 6;
+    }
+    return depth;
+}
+
+double Bisect(const std::function<double(double)>& f, double lo, double hi)
+{
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (lo + hi) / 2;
+        (f(mid) > 0) == (f(hi) > 0) ? hi = mid : lo = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+TEST_F(ChannelProfileTest, LevelRectangularReachMatchesTheIntegratedProfile)
+{
+    CIrregularChannel channel(false);
+    auto section = Rectangle(0.0, 0.0);
+    const float q = 2.0f;
+    for (const double length : {50.0, 500.0}) {
+        SCOPED_TRACE(length);
+        const double upstream = channel.ComputeStepProfile(*section, *section, length, length, length, 1.0, q);
+        EXPECT_NEAR(upstream, IntegrateUpstream(q, 0.0, 1.0, length), 0.003);
+    }
+    // The velocities seen are kept as peaks: 1 m/s at the downstream end.
+    EXPECT_NEAR(section->m_PeakVelocity, 1.0, 1e-6);
+    EXPECT_NEAR(channel.m_PeakVelocity, 1.0, 1e-6);
+}
+
+TEST_F(ChannelProfileTest, OneStepSolvesTheEnergyBalance)
+{
+    // 50 m is shorter than the distance over which friction takes one step height (0.05 m), so the
+    // profile is one step: E_U = E_D + S̄ L with S̄ = 4 Q² / (K_U + K_D)².
+    CIrregularChannel channel(false);
+    auto section = Rectangle(0.0, 0.0);
+    const double q = 2.0, yD = 1.0, length = 50.0;
+    auto conveyance = [](double y) {
+        const double area = kWidth * y;
+        return area * std::pow(area / (kWidth + 2 * y), 2.0 / 3.0) / kN;
+    };
+    auto energy = [&](double y) { return y + std::pow(q / (kWidth * y), 2) / (2 * kG); };
+    auto solve = [&](double contraction) {
+        return Bisect(
+            [&](double y) {
+                const double k = conveyance(y) + conveyance(yD);
+                const double vD = q / (kWidth * yD), vU = q / (kWidth * y);
+                return energy(y) - energy(yD) - 4 * q * q / (k * k) * length -
+                       contraction * (vD * vD - vU * vU) / (2 * kG);
+            },
+            yD, yD + 1.0);
+    };
+    EXPECT_NEAR(channel.ComputeStepProfile(*section, *section, length, length, length, yD, static_cast<float>(q)),
+                solve(0.0), 0.0015);
+    // The flow speeds up towards the downstream section: the upstream section's contraction
+    // coefficient adds its loss.
+    section->m_ContractionCoef = 5.0f;
+    const double withLoss = channel.ComputeStepProfile(*section, *section, length, length, length, yD, 2.0f);
+    EXPECT_GT(withLoss, solve(0.0) + 0.005);
+    // The balance is accepted within 1 mm of energy, which the loss makes worth about 2 mm of level.
+    EXPECT_NEAR(withLoss, solve(5.0), 0.0025);
+}
+
+TEST_F(ChannelProfileTest, CriticalDepthControlsAFreeOutfall)
+{
+    CIrregularChannel channel(false);
+    auto section = Rectangle(0.0, 0.0);
+    const float q = 2.0f;
+    const double critical = std::cbrt((q / kWidth) * (q / kWidth) / kG);   // 0.467 m
+    EXPECT_NEAR(section->FindCriticalLevel(q), critical, 0.002);
+    // A downstream level below critical is raised to it before the profile starts.
+    const double startCritical = section->FindCriticalLevel(q);
+    const double fromBed = channel.ComputeStepProfile(*section, *section, 2.0, 2.0, 2.0, 0.0, q);
+    EXPECT_EQ(fromBed, channel.ComputeStepProfile(*section, *section, 2.0, 2.0, 2.0, startCritical, q));
+    // A short reach from critical stays just above it: near critical the energy changes with the
+    // square of the depth, so the friction of 2 m lifts the subcritical solution by a few cm.
+    EXPECT_GT(fromBed, critical);
+    EXPECT_LT(fromBed, critical + 0.06);
+}
+
+TEST_F(ChannelProfileTest, SectionConveyanceRunsAtCriticalBelowIt)
+{
+    // Also for a section below the datum, whose critical level is negative.
+    CIrregularChannel channel(false);
+    for (const double bed : {1.0, -3.0}) {
+        SCOPED_TRACE(bed);
+        auto section = Rectangle(bed, 0.0);
+        const double critical = section->FindCriticalLevel(2.0f);
+        double level = bed + 0.1;
+        const auto props = channel.ComputeSectionConveyance(*section, level, 10, 10, 10, 2.0f);
+        EXPECT_EQ(level, critical);
+        EXPECT_NEAR(props.area, kWidth * (critical - bed), 1e-6);
+        EXPECT_NEAR(props.width, kWidth, 1e-6);
+        // Above critical the level stays as given.
+        level = bed + 1.0;
+        const auto deep = channel.ComputeSectionConveyance(*section, level, 10, 10, 10, 2.0f);
+        EXPECT_EQ(level, bed + 1.0);
+        EXPECT_NEAR(deep.radius, 2.0 / 4.0, 1e-6);
+        EXPECT_NEAR(deep.conveyance, 2.0 * std::pow(0.5, 2.0 / 3.0) / kN, 1e-3);
+        EXPECT_NEAR(deep.energySum, std::pow(deep.conveyance, 3) / 4.0, 1e-2);
+    }
+}
+
+TEST_F(ChannelProfileTest, TinyFlowsGiveTheHigherOfTheDownstreamLevelAndTheBed)
+{
+    CIrregularChannel channel(false);
+    auto down = Rectangle(0.0, 0.0);
+    auto up = Rectangle(0.5, 0.0);
+    EXPECT_EQ(channel.ComputeStepProfile(*down, *up, 100, 100, 100, 0.2, 0.0005f), 0.5);
+    EXPECT_EQ(channel.ComputeStepProfile(*down, *up, 100, 100, 100, 0.8, 0.0005f), 0.8);
+    // A downstream section without points gives 0.
+    CCrossSection empty;
+    EXPECT_EQ(channel.ComputeStepProfile(empty, *up, 100, 100, 100, 0.8, 1.0f), 0.0);
+}
+
+TEST_F(ChannelProfileTest, SectionsWithinHalfAMetreOfANodeCountAsAtTheNode)
+{
+    struct Case {
+        double firstDistance;
+        double lastDistance;
+        bool lastReach;    // a profile runs from the node to the last section
+        bool firstReach;   // and from the first section to the upstream node
+    };
+    const Case cases[] = {{0.5, 99.5, false, false}, {0.6, 99.4, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firstDistance);
+        CIrregularChannel channel(false);
+        channel.m_Length = 100.0f;
+        channel.AddSection(Rectangle(0.0, c.firstDistance));
+        channel.AddSection(Rectangle(0.0, c.lastDistance));
+        Node down;
+        float levels[1] = {1.0f};
+        float flows[1] = {2.0f};
+        down.m_LevelSeries = levels;
+        channel.m_DownstreamNode = &down;
+        channel.m_CurrentSeries = flows;
+        const float upstream = channel.ComputeUpstreamLevel(0, 60.0f);
+        const float last = channel.GetSection(1)->m_CurrentWaterLevel;
+        const float first = channel.GetSection(0)->m_CurrentWaterLevel;
+        EXPECT_EQ(last > 1.0f, c.lastReach);
+        EXPECT_GE(last, 1.0f);
+        EXPECT_GT(first, last);
+        EXPECT_EQ(upstream > first, c.firstReach);
+        EXPECT_GE(upstream, first);
+        channel.m_DownstreamNode = nullptr;
+        channel.m_CurrentSeries = nullptr;
+        down.m_LevelSeries = nullptr;
+    }
+}
+
+TEST_F(ChannelProfileTest, PeakLevelsOfSectionsAfterAnUnsteadyRun)
+{
+    CIrregularChannel channel(false);
+    channel.m_Length = 200.0f;
+    channel.AddSection(Rectangle(0.0, 0.0));
+    channel.AddSection(Rectangle(0.0, 50.0));
+    Node up, down;
+    up.m_Kind = kKindNode;
+    down.m_Kind = kKindPit;
+    // Two storms and the worst case.
+    up.m_HighestLevelPerStorm = {10.0f, 11.0f, 12.0f};
+    down.m_HighestLevelPerStorm = {9.0f, 9.5f, 10.0f};
+    channel.m_UpstreamNode = &up;
+    channel.m_DownstreamNode = &down;
+
+    g_UnsteadyHydraulics = 0;
+    channel.InterpolateMaxWaterLevels();
+    EXPECT_EQ(channel.GetSection(1)->m_PeakWaterLevel, -9999.0f);   // only after unsteady runs
+
+    g_UnsteadyHydraulics = 1;
+    g_RunStormCount = 2;
+    channel.InterpolateMaxWaterLevels();
+    EXPECT_FLOAT_EQ(channel.GetSection(0)->m_PeakWaterLevel, 12.0f);
+    EXPECT_FLOAT_EQ(channel.GetSection(1)->m_PeakWaterLevel, 11.5f);
+    // One storm: its own entry; a node other than a plain node gives its second level series.
+    g_RunStormCount = 1;
+    up.m_Kind = kKindPit;
+    up.m_SecondValuePerStorm = {14.0f, 0.0f};
+    channel.InterpolateMaxWaterLevels();
+    EXPECT_FLOAT_EQ(channel.GetSection(1)->m_PeakWaterLevel, 12.75f);
+    g_UnsteadyHydraulics = 0;
+    g_RunStormCount = 0;
+    channel.m_UpstreamNode = channel.m_DownstreamNode = nullptr;
+}
+
+// A 5 km channel at 0.1 % described by a rectangle every 50 m, run through the basic model's
+// upstream-level operation.
+class SlopingChannel : public ChannelProfileTest {
+protected:
+    void SetUp() override
+    {
+        ChannelProfileTest::SetUp();
+        m_Channel.m_Length = static_cast<float>(kLength);
+        m_Channel.m_UpstreamInvert = static_cast<float>(kLength * kSlope);
+        m_Channel.m_DownstreamInvert = 0.0f;
+        for (int i = 0; i <= kSections - 1; ++i) {
+            const double distance = i * kLength / (kSections - 1);
+            m_Channel.AddSection(Rectangle((kLength - distance) * kSlope, distance));
+        }
+        m_Channel.m_DownstreamNode = &m_Down;
+        m_Down.m_LevelSeries = m_Levels;
+        m_Channel.m_CurrentSeries = m_Flows;
+    }
+    void TearDown() override
+    {
+        m_Channel.m_DownstreamNode = nullptr;
+        m_Channel.m_CurrentSeries = nullptr;
+        m_Down.m_LevelSeries = nullptr;
+    }
+    static constexpr double kLength = 5000.0;
+    static constexpr double kSlope = 0.001;
+    static constexpr int kSections = 101;
+    CIrregularChannel m_Channel{false};
+    Node m_Down;
+    float m_Levels[2] = {0.0f, 0.0f};
+    float m_Flows[2] = {2.0f, 2.0f};
+};
+
+TEST_F(SlopingChannel, NormalDepthIsReachedFarUpstream)
+{
+    const double q = 2.0;
+    const double normal = Bisect(
+        [&](double y) {
+            const double area = kWidth * y;
+            return area * std::pow(area / (kWidth + 2 * y), 2.0 / 3.0) * std::sqrt(kSlope) / kN - q;
+        },
+        0.1, 5.0);
+    const double upstreamBed = kLength * kSlope;
+    // Backwater from a high tailwater, and the drawdown from a free outfall.
+    for (const float tailwater : {1.8f, 0.0f}) {
+        SCOPED_TRACE(tailwater);
+        m_Levels[1] = tailwater;
+        const float upstream = m_Channel.ComputeUpstreamLevel(1, 60.0f);
+        EXPECT_NEAR(upstream - upstreamBed, normal, 0.01);
+        EXPECT_FLOAT_EQ(m_Channel.GetSection(0)->m_CurrentWaterLevel, upstream);
+    }
+    // Part way up the backwater curve the sections agree with the integrated profile.
+    m_Levels[1] = 1.8f;
+    m_Channel.ComputeUpstreamLevel(1, 60.0f);
+    for (const int index : {95, 80, 60}) {
+        SCOPED_TRACE(index);
+        CCrossSection& section = *m_Channel.GetSection(index);
+        const double fromOutlet = kLength - index * kLength / (kSections - 1);
+        const double expected = IntegrateUpstream(q, kSlope, 1.8, fromOutlet);
+        EXPECT_NEAR(section.m_CurrentWaterLevel - section.GetBedLevel(), expected, 0.01);
+    }
+}
+
+TEST_F(SlopingChannel, HeadwallsAndCulvertsGiveThePreviousStepsLevel)
+{
+    // A short channel, so that the tailwater shows upstream.
+    m_Channel.m_Length = 100.0f;
+    m_Channel.SetSections({});
+    m_Channel.AddSection(Rectangle(0.0, 0.0));
+    m_Levels[0] = 1.8f;
+    m_Levels[1] = 0.0f;
+    m_Down.m_Kind = kKindNode;
+    const float fromStep0 = m_Channel.ComputeUpstreamLevel(0, 60.0f);
+    const float fromStep1 = m_Channel.ComputeUpstreamLevel(1, 60.0f);
+    EXPECT_GT(fromStep0, fromStep1 + 1.0f);
+    for (const int kind : {kKindCulvert, kKindHeadwall}) {
+        m_Down.m_Kind = kind;
+        EXPECT_EQ(m_Channel.ComputeUpstreamLevel(1, 60.0f), fromStep0);
+        EXPECT_EQ(m_Channel.ComputeUpstreamLevel(0, 60.0f), fromStep0);   // no step before the first
+    }
+    m_Down.m_Kind = kKindNode;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Circular channel
+
+std::unique_ptr<CCircularChannel> MakePipe(float diameter, float length, float upstream, float downstream)
+{
+    auto channel = std::make_unique<CCircularChannel>(false);
+    channel->m_Diameter = diameter;
+    channel->m_Length = length;
+    channel->m_UpstreamInvert = upstream;
+    channel->m_DownstreamInvert = downstream;
+    channel->m_ManningN = 0.013f;
+    return channel;
+}
+
+TEST_F(ChannelProfileTest, CircularPartFullSectionAgainstClosedForms)
+{
+    const auto channel = MakePipe(1000.0f, 100.0f, 11.0f, 10.0f);
+    const double r = 0.5;
+    for (const double fraction : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+        SCOPED_TRACE(fraction);
+        const double y = fraction;
+        const double theta = 2 * std::acos((r - y) / r);
+        const double area = r * r * (theta - std::sin(theta)) / 2;
+        // Half way along the invert is 10.5.
+        const auto s = channel->ComputeSectionProperties(10.5 + y, 50.0, 1.0f);
+        EXPECT_NEAR(s.area, area, 2e-5);
+        EXPECT_NEAR(s.width, 2 * std::sqrt(y * (1.0 - y)), 1e-6);
+        EXPECT_NEAR(s.radius, area / (r * theta), 2e-5);
+        EXPECT_NEAR(s.conveyance, std::pow(s.radius, 0.66667) * s.area / 0.013f, 1e-9);
+    }
+    // Within 1 mm of the soffit the pipe counts as full.
+    for (const double level : {10.0 + 0.9995, 12.0}) {
+        const auto s = channel->ComputeSectionProperties(level, 0.0, 1.0f);
+        EXPECT_NEAR(s.area, 3.14159 / 4, 1e-7);
+        EXPECT_EQ(s.width, 0.0);
+        EXPECT_NEAR(s.radius, 0.25, 1e-7);
+    }
+    // No diameter, no section.
+    EXPECT_EQ(MakePipe(-1.0f, 100.0f, 11.0f, 10.0f)->ComputeSectionProperties(10.5, 0.0, 1.0f).conveyance, 0.0);
+}
+
+TEST_F(ChannelProfileTest, CircularCriticalLevel)
+{
+    const auto channel = MakePipe(1000.0f, 100.0f, 11.0f, 10.0f);
+    EXPECT_NEAR(channel->ComputeCriticalLevel(1.0f, 10.0), 10.571, 0.0005);
+    // The formula's depth above the diameter is cut at the soffit.
+    EXPECT_NEAR(channel->ComputeCriticalLevel(20.0f, 10.0), 11.0, 1e-6);
+}
+
+TEST_F(ChannelProfileTest, CircularBackwaterProfile)
+{
+    // A tiny flow: the higher of the tailwater and the upstream invert.
+    auto pipe = MakePipe(1000.0f, 2000.0f, 14.0f, 10.0f);
+    EXPECT_EQ(pipe->ComputeBackwaterLevel(9.0, 0.0005f), 14.0);
+    EXPECT_EQ(pipe->ComputeBackwaterLevel(15.0, 0.0005f), 15.0);
+
+    // A long pipe at 0.2 % from a free outfall reaches normal depth.
+    const float q = 0.5f;
+    const double normal = Bisect(
+        [&](double y) {
+            const double theta = 2 * std::acos((0.5 - y) / 0.5);
+            const double area = 0.25 * (theta - std::sin(theta)) / 2;
+            return area * std::pow(area / (0.5 * theta), 2.0 / 3.0) * std::sqrt(0.002) / 0.013 - q;
+        },
+        0.01, 0.9);
+    EXPECT_NEAR(pipe->ComputeBackwaterLevel(10.0, q) - 14.0, normal, 0.01);
+
+    // A short pipe under a high tailwater starts at the tailwater; below critical it starts at critical.
+    auto shortPipe = MakePipe(1000.0f, 5.0f, 10.01f, 10.0f);
+    const double tail = shortPipe->ComputeBackwaterLevel(10.8, q);
+    EXPECT_GE(tail, 10.8);
+    EXPECT_LT(tail, 10.81);
+    const double critical = shortPipe->ComputeCriticalLevel(q, 10.0);
+    const double free = shortPipe->ComputeBackwaterLevel(10.0, q);
+    EXPECT_EQ(free, shortPipe->ComputeBackwaterLevel(critical, q));
+    EXPECT_GE(free, critical);
+    EXPECT_LT(free, critical + 0.06);
+
+    // In the basic model the circular channel's upstream level is its own profile from the
+    // downstream node's level of the step.
+    Node down;
+    float levels[2] = {10.0f, 10.6f};
+    float flows[2] = {0.2f, q};
+    down.m_LevelSeries = levels;
+    pipe->m_DownstreamNode = &down;
+    pipe->m_CurrentSeries = flows;
+    EXPECT_FLOAT_EQ(pipe->ComputeUpstreamLevel(1, 60.0f), static_cast<float>(pipe->ComputeBackwaterLevel(10.6, q)));
+    pipe->m_DownstreamNode = nullptr;
+    pipe->m_CurrentSeries = nullptr;
+    down.m_LevelSeries = nullptr;
+
+    // A pipe without a diameter has no section to carry the flow.
+    auto none = MakePipe(-1.0f, 100.0f, 11.0f, 10.0f);
+    EXPECT_EQ(none->ComputeBackwaterLevel(10.5, q), 0.0);
+}
+
+} // namespace
