@@ -5,7 +5,14 @@
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
+#include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/PrismaticChannel.h"
+#include "overflow/OverflowRoute.h"
+#include "overflow/Pump.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Headwall.h"
+#include "structures/Pit.h"
 #include "conveyance/PipeType.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
@@ -145,6 +152,59 @@ TEST_F(ProjectFileTest, AProjectWrittenAndReadWritesTheSameBytesAgain)
 
     const std::string second = Save("b.pvx");
     const auto a = FileBytes(first), b = FileBytes(second);
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    EXPECT_EQ(at, a.size()) << "first difference at byte " << at << " of " << a.size() << " and " << b.size();
+}
+
+// Every element kind the program has, each with its own record, in one project.
+TEST_F(ProjectFileTest, ANetworkOfEveryKindWritesTheSameBytesAgain)
+{
+    BuildProject();
+    auto place = [](cadshape* e, const char* name, double x, double y) {
+        e->SetName(name);
+        e->m_X = x;
+        e->m_Y = y;
+        g_ShapeList->AddShape(e);
+    };
+    auto* pit = new CPit();
+    pit->m_FullDepth = 0.2f; // an unset (negative) depth reads back as 0
+    place(pit, "Pit1", 100, 10);
+    place(new CDetentionBasin(), "Basin1", 150, 10);
+    place(new CHeadwall(), "HW1", 200, 10);
+    auto link = [](CConveyance* e, const char* name, double x1, double x2) {
+        e->SetName(name);
+        e->m_StartX = x1;
+        e->m_EndX = x2;
+        e->m_StartY = e->m_EndY = 40;
+        e->m_X = (x1 + x2) / 2;
+        e->m_Y = 40;
+        e->m_Length = 30.0f;
+        return e;
+    };
+    g_ShapeList->AddShape(link(new CChannel(), "Chnl1", 100, 130));
+    g_ShapeList->AddShape(link(new CIrregularChannel(), "Crk1", 130, 160));
+    for (COverflowRoute* route : {new COverflowRoute(), static_cast<COverflowRoute*>(new CPump())}) {
+        const bool pump = route->m_Kind == kKindPump;
+        link(route, pump ? "Pump1" : "OF1", 160, 190);
+        route->AppendVertex(190, 40); // downstream end first
+        route->AppendVertex(175, 50);
+        route->AppendVertex(160, 40);
+        route->FindMiddleVertex();
+        // Its direction and position, as drawing and reading give them.
+        route->SetDirectionFromSegment(route->GetMiddleVertex());
+        route->SnapEndsToNodes();
+        g_ShapeList->AddShape(route);
+    }
+
+    // The program checks every element's data after each change; so does reading.
+    for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next) e->ValidateData();
+    const std::string first = Save("all.pvx");
+    ASSERT_TRUE(m_Document->OnOpenDocument(first)) << m_Scripted.Messages().Last().text;
+    int kinds = 0;
+    for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next) ++kinds;
+    EXPECT_EQ(kinds, 11);
+    const auto a = FileBytes(first), b = FileBytes(Save("again.pvx"));
     std::size_t at = 0;
     while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
     EXPECT_EQ(at, a.size()) << "first difference at byte " << at << " of " << a.size() << " and " << b.size();
