@@ -17,6 +17,18 @@
 class CArchive;
 class cadshape;
 
+// What "Headwall Overflow Route Default Values" returns for the overflow routes that leave headwalls
+// in old projects: the spill mode (0 weir equation, 1 table), the weir's coefficient and crest
+// length as typed, and the table's level and discharge texts.
+class CHeadwallOverflowDefaults : public CDialogData {
+public:
+    int m_SpillMode = 0;
+    std::string m_WeirCoefficient;
+    std::string m_CrestLength;
+    std::vector<std::string> m_Levels;
+    std::vector<std::string> m_Flows;
+};
+
 class CVessaDoc : public CDocument {
 public:
     // How the file dialogs describe project files.
@@ -63,6 +75,8 @@ public:
     bool UpdateBasicModelMenu();
     // Old files: pipes that end at the outlet take the stored outlet invert, fixed (status 3).
     void ApplyLegacyOutletInvert();
+    // Every overflow route leaving a headwall takes the default spill data, then checks its data.
+    void ApplyHeadwallOverflowDefaults(const CHeadwallOverflowDefaults& defaults);
 
     // ----- Members in declared order
     int m_LegacyInt1 = -1;

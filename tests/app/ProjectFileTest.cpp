@@ -424,3 +424,43 @@ TEST_F(ProjectFileTest, ARationalMethodProjectIsSavedWithoutResultsOrQuestions)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProjectFileTest, HeadwallOverflowDefaultsReachOnlyRoutesLeavingHeadwalls)
+{
+    auto* headwall = new CHeadwall();
+    headwall->SetName("HW1");
+    auto* pit = new CPit();
+    pit->SetName("Pit1");
+    g_ShapeList->AddShape(headwall);
+    g_ShapeList->AddShape(pit);
+    auto* fromHeadwall = new COverflowRoute();
+    fromHeadwall->m_UpstreamNode = headwall;
+    auto* fromPit = new COverflowRoute();
+    fromPit->m_UpstreamNode = pit;
+    g_ShapeList->AddShape(fromHeadwall);
+    g_ShapeList->AddShape(fromPit);
+
+    CHeadwallOverflowDefaults table;
+    table.m_SpillMode = COverflowRoute::kSpillTable;
+    table.m_Levels = {"10.5", "11m", "x"};
+    table.m_Flows = {"0", "2.5", "3"};
+    m_Document->ApplyHeadwallOverflowDefaults(table);
+    EXPECT_EQ(fromHeadwall->m_SpillMode, COverflowRoute::kSpillTable);
+    EXPECT_EQ(fromHeadwall->m_SpillLevels, (std::vector<float>{10.5f, 11.0f, 0.0f}));
+    EXPECT_EQ(fromHeadwall->m_SpillFlows, (std::vector<float>{0.0f, 2.5f, 3.0f}));
+    EXPECT_TRUE(fromPit->m_SpillLevels.empty());
+
+    CHeadwallOverflowDefaults weir;
+    weir.m_SpillMode = COverflowRoute::kSpillWeir;
+    weir.m_WeirCoefficient = "1.7";
+    weir.m_CrestLength = "12";
+    m_Document->ApplyHeadwallOverflowDefaults(weir);
+    EXPECT_EQ(fromHeadwall->m_SpillMode, COverflowRoute::kSpillWeir);
+    EXPECT_FLOAT_EQ(fromHeadwall->m_WeirCoefficient, 1.7f);
+    EXPECT_FLOAT_EQ(fromHeadwall->m_CrestLength, 12.0f);
+    EXPECT_FLOAT_EQ(fromPit->m_WeirCoefficient, -1.0f);
+}
+
+} // namespace
