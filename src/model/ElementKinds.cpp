@@ -173,6 +173,16 @@ std::string GetCatchmentNodeName(const cadshape& element)
     return catchment ? catchment->m_NodeName : std::string();
 }
 
+bool SelectRouteOutflow(CConveyance& link, int stormIndex)
+{
+    auto* route = dynamic_cast<COverflowRoute*>(&link);
+    if (!route || link.m_Kind != kKindOverflowRoute) return true;
+    const POSITION pos = route->m_OutflowSeriesPerStorm.FindIndex(stormIndex);
+    if (!pos) return false;
+    route->m_CurrentOutflowSeries = route->m_OutflowSeriesPerStorm.GetAt(pos);
+    return true;
+}
+
 bool SelectCatchmentHydrograph(cadshape& element, int stormIndex)
 {
     auto* catchment = dynamic_cast<CCatchment*>(&element);

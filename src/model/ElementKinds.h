@@ -69,6 +69,10 @@ float GetRouteRoutedOutflow(const CConveyance& route, int step);
 // Sets the peak flow that a design run keeps for the route.
 void SetRouteDesignPeakFlow(CConveyance& route, float flow);
 
+// Points an overflow route's current outflow at entry stormIndex of its per-storm outflows; false
+// when it has fewer entries. An element that is not an overflow route gives true.
+bool SelectRouteOutflow(CConveyance& link, int stormIndex);
+
 // ----- Sub-catchments (kind 10)
 
 // The name of the node that the sub-catchment's record named.

@@ -337,6 +337,7 @@ bool shapelist::SelectStormResults(int stormIndex)
             link->m_CurrentSeries = EntryOrLast(link->m_StormSeries, stormIndex);
             if (link->m_Kind != kKindMultiChannel && !link->m_SecondSeriesPerStorm.IsEmpty())
                 link->m_CurrentSecondSeries = EntryOrLast(link->m_SecondSeriesPerStorm, stormIndex);
+            if (!SelectRouteOutflow(*link, stormIndex)) return false;
         } else {
             if (e->m_StormSeries.GetCount() <= stormIndex) return false;
             e->m_CurrentSeries = EntryOf(e->m_StormSeries, stormIndex);

@@ -1210,3 +1210,28 @@ TEST_F(OverflowRouteTest, ResultSeriesLongerThanTheFileAreReadErrors)
 }
 
 } // namespace
+
+namespace {
+
+// Showing a storm's results points a route at that storm's outflow; a route without it stops the walk.
+TEST_F(OverflowRouteTest, StormResultsSelectTheRoutesOutflow)
+{
+    shapelist list;
+    auto* route = new COverflowRoute();
+    route->AppendVertex(0, 0);
+    route->AppendVertex(10, 0);
+    list.AddShape(route);
+    float outflow[2][3] = {{1, 2, 3}, {4, 5, 6}};
+    route->m_OutflowSeriesPerStorm.AddTail(outflow[0]);
+    EXPECT_TRUE(list.SelectStormResults(0));
+    EXPECT_EQ(route->m_CurrentOutflowSeries, outflow[0]);
+    EXPECT_FALSE(list.SelectStormResults(1));
+    route->m_OutflowSeriesPerStorm.AddTail(outflow[1]);
+    EXPECT_TRUE(list.SelectStormResults(1));
+    EXPECT_EQ(route->m_CurrentOutflowSeries, outflow[1]);
+    route->m_OutflowSeriesPerStorm.RemoveAll();
+    route->m_CurrentOutflowSeries = nullptr;
+    list.DeleteAll(nullptr);
+}
+
+} // namespace
