@@ -367,6 +367,26 @@ TEST_F(VessaAppTest, FileOpenAsksForAProjectFileAndAFailedReadKeepsTheOpenProjec
     EXPECT_EQ(m_Scripted.Messages().Count(), 1);
 }
 
+// Save As from the frame writes the project; File / Open reads it back and names the window after it.
+TEST_F(VessaAppTest, SaveAsThenOpenGoesThroughTheProjectFile)
+{
+    Start();
+    TempFolder folder;
+    const std::string path = folder.File("job.pvx");
+    m_App.GetDocument()->m_JobDescription = "Stage 3";
+    m_Scripted.Files().QueuePath(path);
+    Trigger(kIdFileSaveAs);
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(m_App.GetDocument()->GetPathName(), path);
+
+    m_App.GetDocument()->m_JobDescription = "changed";
+    m_Scripted.Files().QueuePath(path);
+    Trigger(kIdFileOpen);
+    EXPECT_EQ(m_Scripted.Messages().Count(), 0);
+    EXPECT_EQ(m_App.GetDocument()->m_JobDescription, "Stage 3");
+    EXPECT_EQ(m_App.GetMainFrame()->windowTitle(), "job.pvx - PLUVIX");
+}
+
 TEST(DataFilesFolder, FollowsAFolderEndingInProgram)
 {
     const struct {
