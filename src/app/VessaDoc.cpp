@@ -19,6 +19,7 @@
 #include "rainfall/Storm.h"
 #include "structures/Globals.h"
 #include "structures/PitFamily.h"
+#include "view/Globals.h"
 #include "view/BkgShape.h"
 #include "view/LongSection.h"
 
@@ -134,6 +135,8 @@ bool CVessaDoc::OnOpenDocument(const std::string& path)
         AfxMessageBox(ProjectCannotBeOpenedMessage(path), MB_OK | MB_ICONERROR);
         return false;
     }
+    // A project named on the command line is read before the plan view is on the screen.
+    if (g_PlanViewState == 0) AfxMessageBox("PLUVIX is opening the file.  Please click OK to continue.");
     // A file of the UK edition or of a later format is refused before anything of the open project
     // is touched.
     const std::string version = PeekFileVersion(path);
@@ -180,6 +183,7 @@ void CVessaDoc::RestoreSnapshot(const std::vector<std::uint8_t>& bytes)
 
 bool CVessaDoc::OnSaveDocument(const std::string& path)
 {
+    if (g_PlanViewState == 0) AfxMessageBox("PLUVIX is opening the file.  Please click OK to continue.");
     CArchive ar(CArchive::store, path);
     Serialize(ar);
     if (!ar.Close()) {

@@ -27,3 +27,4 @@ int g_ViewSetting1;
 int g_ViewSetting2;
 int g_ViewSetting3;
 CSafePtrList<LongSectionDefinition> g_LongSections;
+int g_PlanViewState = -1;

@@ -52,3 +52,6 @@ class LongSectionDefinition;
 // The project's saved long sections, in the order they were added; the records are owned by the
 // list.
 extern CSafePtrList<LongSectionDefinition> g_LongSections;
+// The plan view's state: -1 the program runs without a plan view (the harness), 0 the view exists
+// but has not been shown yet (a project named on the command line is read before), 1 shown.
+extern int g_PlanViewState;

@@ -1,6 +1,7 @@
 #include "view/ui/PluvixView.h"
 
 #include "app/VessaDoc.h"
+#include "view/Globals.h"
 
 #include <QPainter>
 #include <QPaintEvent>
@@ -11,9 +12,19 @@ CPluvixView::CPluvixView(CVessaDoc& document, QWidget* parent) : QAbstractScroll
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
+    g_PlanViewState = 0;
 }
 
-CPluvixView::~CPluvixView() = default;
+CPluvixView::~CPluvixView()
+{
+    g_PlanViewState = -1;
+}
+
+void CPluvixView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    g_PlanViewState = 1;
+}
 
 void CPluvixView::paintEvent(QPaintEvent* event)
 {

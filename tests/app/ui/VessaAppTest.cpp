@@ -387,6 +387,23 @@ TEST_F(VessaAppTest, SaveAsThenOpenGoesThroughTheProjectFile)
     EXPECT_EQ(m_App.GetMainFrame()->windowTitle(), "job.pvx - PLUVIX");
 }
 
+// A project named on the command line is read before the window is shown: the person is told first.
+TEST_F(VessaAppTest, AProjectOnTheCommandLineOpensWithANoteFirst)
+{
+    TempFolder folder;
+    const std::string path = folder.File("start.pvx");
+    {
+        CVessaDoc writer;
+        writer.m_JobDescription = "from the command line";
+        ASSERT_TRUE(writer.OnSaveDocument(path));
+    }
+    ASSERT_TRUE(m_App.InitInstance({QString::fromStdString(path)}));
+    ASSERT_EQ(m_Scripted.Messages().Count(), 1);
+    EXPECT_EQ(m_Scripted.Messages().Last().text, "PLUVIX is opening the file.  Please click OK to continue.");
+    EXPECT_EQ(m_App.GetDocument()->m_JobDescription, "from the command line");
+    EXPECT_EQ(m_App.GetDocument()->GetPathName(), path);
+}
+
 TEST(DataFilesFolder, FollowsAFolderEndingInProgram)
 {
     const struct {
