@@ -3,6 +3,7 @@
 // dialog exchange of the irregular channel, and the records each channel writes into the unsteady
 // model.
 
+#include "support/TestSupport.h"
 #include "analysis/Globals.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/CircularChannel.h"
@@ -30,10 +31,7 @@ class ChannelElementTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_ResultsAvailable = 0;
-        g_RunStormCount = 0;
+        StartFreshProject();
         m_Up.SetName("N1");
         m_Down.SetName("N2");
     }

@@ -2,6 +2,7 @@
 // files lack, refused damaged counts, construction and names, copies and working copies, and the
 // element factory's cases.
 
+#include "support/TestSupport.h"
 #include "../model/RecordBytes.h"
 
 #include "analysis/Globals.h"
@@ -34,12 +35,7 @@ class ChannelRecordTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = "2020.05";
-        g_ResultsAvailable = 0;
-        g_RunStormCount = 0;
-        g_SerializingProjectFile = 0;
+        StartFreshProject();
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 // The pipe element: construction and names, its record at each format, refused damaged records,
 // copies and working copies, and a network section holding a pipe.
 
+#include "support/TestSupport.h"
 #include "../model/RecordBytes.h"
 
 #include "analysis/Globals.h"
@@ -30,11 +31,7 @@ class PipeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = "2020.05";
-        g_ResultsAvailable = 0;
-        g_LoadAborted = 0;
+        StartFreshProject();
     }
     void TearDown() override { g_FileVersion = "2020.05"; }
 

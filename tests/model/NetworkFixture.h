@@ -2,6 +2,7 @@
 // A small network for the container's tests: a fresh project state, scripted services that record
 // every message, and a container that deletes its elements at the end of the test.
 
+#include "support/TestSupport.h"
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
 #include "model/Conveyance.h"
@@ -35,10 +36,7 @@ class NetworkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = "2020.05";
-        g_LoadAborted = 0;
+        StartFreshProject();
         g_RedrawAllPending = 0;
     }
     void TearDown() override { list.DeleteAll(nullptr); }

@@ -2,6 +2,7 @@
 // Shared set-up of the pump and flow-control link tests: fresh project globals, the current format
 // version, scripted services, and the record helpers.
 
+#include "support/TestSupport.h"
 #include "../model/RecordBytes.h"
 
 #include "analysis/Globals.h"
@@ -29,11 +30,7 @@ class FlowControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = kCurrentVersion;
-        g_ResultsAvailable = 0;
-        g_LoadAborted = 0;
+        StartFreshProject();
         g_BasicModelAvailable = 1;
     }
     void TearDown() override { g_FileVersion = kCurrentVersion; }

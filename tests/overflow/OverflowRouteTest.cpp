@@ -2,6 +2,7 @@
 // damaged records, copies and working copies, the polyline after loading, the hooks the network
 // reader and topology use, the data-complete rule and the renumbering of section ids.
 
+#include "support/TestSupport.h"
 #include "../model/RecordBytes.h"
 
 #include "analysis/Globals.h"
@@ -43,11 +44,7 @@ class OverflowRouteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = "2020.05";
-        g_ResultsAvailable = 0;
-        g_RunStormCount = 0;
+        StartFreshProject();
         g_UnsteadyHydraulics = 0;
         g_LoadAborted = 0;
         g_OverflowCrossSectionList.clear();

@@ -2,6 +2,7 @@
 // results), refused damaged records, copies and working copies, completeness, imported rows and the
 // spreadsheet data row.
 
+#include "support/TestSupport.h"
 #include "../model/RecordBytes.h"
 
 #include "analysis/Globals.h"
@@ -40,12 +41,7 @@ class BasinTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = "2020.05";
-        g_ResultsAvailable = 0;
-        g_RunStormCount = 0;
-        g_LoadAborted = 0;
+        StartFreshProject();
         g_PitFamilyList.clear();
     }
     void TearDown() override

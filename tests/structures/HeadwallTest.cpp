@@ -2,6 +2,7 @@
 // of its outgoing pipe against hand calculations, the split of an arriving flow between the culvert
 // and an overflow route, run preparation, rows and imported rows.
 
+#include "support/TestSupport.h"
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
@@ -37,12 +38,7 @@ class HeadwallTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = "2020.05";
-        g_ResultsAvailable = 0;
-        g_RunStormCount = 0;
-        g_LoadAborted = 0;
+        StartFreshProject();
         g_PipeTypeList.RemoveAll();
         g_PitDataFormat = 1;
     }

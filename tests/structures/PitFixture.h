@@ -2,6 +2,7 @@
 // The state every pit test starts from: a fresh project in the current pit data format with an
 // empty pit data base, no results, the basic model, and helpers to build pit families.
 
+#include "support/TestSupport.h"
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
@@ -22,11 +23,7 @@ class PitFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = "2020.05";
-        g_ResultsAvailable = 0;
-        g_RunStormCount = 0;
+        StartFreshProject();
         g_PitDataFormat = 1;
         g_PitFamilyList.clear();
         g_OldPitTypeList.clear();

@@ -1,5 +1,10 @@
 #include "support/TestSupport.h"
 
+#include "analysis/Globals.h"
+#include "app/Globals.h"
+#include "app/ProjectGlobals.h"
+#include "model/Globals.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -23,4 +28,16 @@ TempFolder::~TempFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_Path, ignored);
+}
+
+void StartFreshProject()
+{
+    const auto noMarkerFiles = [](const std::string&) { return false; };
+    ResetProjectGlobals(ProjectGlobalsReset::Construct, noMarkerFiles);
+    ResetProjectGlobals(ProjectGlobalsReset::Clear, noMarkerFiles);
+    g_FileVersion = kNewestFormatVersion;
+    g_ResultsAvailable = 0;
+    g_RunStormCount = 0;
+    g_LoadAborted = 0;
+    g_SerializingProjectFile = 0;
 }

@@ -3,6 +3,11 @@
 
 #include <string>
 
+// The state of a freshly started program with a new project: every project-wide global at its
+// default (no marker files), the newest project-file version being read, no results of a run and no
+// aborted load.
+void StartFreshProject();
+
 // Folder of the small fixture files (tests/data).
 std::string TestDataPath(const std::string& name);
 

@@ -34,9 +34,7 @@ class BkgShapeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        ResetProjectGlobals(ProjectGlobalsReset::Clear, [](const std::string&) { return false; });
-        g_FileVersion = "2020.05";
+        StartFreshProject();
         DeleteBackgroundShapes();
     }
     void TearDown() override
