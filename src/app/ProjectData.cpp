@@ -1,6 +1,9 @@
 #include "app/ProjectData.h"
 
+#include "analysis/Globals.h"
 #include "conveyance/CrossSection.h"
+#include "conveyance/Pipe.h"
+#include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
 #include "rainfall/Globals.h"
@@ -38,5 +41,24 @@ void RenumberCrossSectionIds(CCrossSectionList& sectionList, shapelist* shapes)
                 break;
             }
         }
+    }
+}
+
+void SetPitOutletWaterLevels(POSITION start)
+{
+    POSITION position = start ? start : g_OrderedNodes.GetTailPosition();
+    while (position) {
+        Node* node = g_OrderedNodes.GetPrev(position);
+        if (!node || !node->m_OutgoingLink || node->m_OutgoingLink->m_Kind != kKindPipe) continue;
+        auto* pipe = dynamic_cast<CPipe*>(node->m_OutgoingLink);
+        Node* downstream = pipe ? pipe->m_DownstreamNode : nullptr;
+        if (!downstream) continue;
+        const float flow = pipe->m_LargestPeakFlow;
+        const CConveyance* below = downstream->m_OutgoingLink;
+        if (!below || below->m_Kind != kKindPipe)
+            downstream->m_WaterLevel = pipe->ComputeCriticalLevel(flow, pipe->m_DownstreamInvert);
+        int runsFull = 1;
+        node->m_WaterLevel =
+            pipe->ComputeUpstreamHgl(downstream->m_WaterLevel, flow) + pipe->ComputeInletHeadLoss(flow, runsFull, 0.0f);
     }
 }

@@ -25,3 +25,12 @@ void CollectMatchingStorms(CSafePtrList<CStorm>& list, const std::string& aep, c
 // an old id takes the new id of the first section that had it. An id that matches no section stays
 // as it was. The network may be null.
 void RenumberCrossSectionIds(CCrossSectionList& sectionList, shapelist* shapes);
+
+// Sets the water levels of the nodes that a pipe leaves, walking the run's ordered nodes
+// (g_OrderedNodes) from start towards the first node; a null start begins at the last (most
+// downstream) node. For each node whose outgoing link is a pipe: when the pipe's downstream node has
+// no outgoing pipe, that node's water level becomes the critical level of the pipe's peak flow above
+// its downstream invert; then the node's water level becomes the pipe's upstream level for the
+// downstream node's water level and that flow, plus the entry loss of the flow running full. A pipe
+// without a downstream node leaves its upstream node as it was.
+void SetPitOutletWaterLevels(POSITION start = nullptr);

@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "structures/Pit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,14 +407,13 @@ float CPipe::ComputeCapacityWithLosses(float slope, float roughnessK)
         if (std::fabs(1.0 - fall / (he + hf)) <= 0.005) break;
     }
     const double area = m_Shape == kShapeRectangular ? static_cast<double>(m_Width) * m_Height : circleArea;
-    return static_cast<float>(velocity * area * n);
-}
-
-float CPipe::ComputeInletHeadLoss(float, int&, float)
-{
-    // The entry losses of pits, detention basin outlets and headwalls belong to those structures;
-    // a pipe leaving a plain node, or no node, loses nothing at its entry.
-    return 0.0f;
+    float capacity = static_cast<float>(velocity * area * n);
+    // A pit passes no more than its outlet system takes with the pit full to its surface.
+    if (m_UpstreamNode && m_UpstreamNode->m_Kind == kKindPit) {
+        if (auto* pit = dynamic_cast<CPit*>(m_UpstreamNode))
+            capacity = std::min(capacity, pit->ComputeOutletCapacity(-1.0f));
+    }
+    return capacity;
 }
 
 float CPipe::GetEquivalentRoughnessK()

@@ -98,6 +98,29 @@ public:
     // Plan area (m²) of the water surface held in the pipe below the soffit of its lower end.
     float EstimateStoredVolume() const;
 
+    // ----- Water levels and entry losses. Levels in m, flows in m³/s for all barrels.
+
+    // The upstream water level for a tailwater level and a flow: the friction line of a drowned
+    // outlet, the backwater profile of subcritical flow, or the normal depth of supercritical flow.
+    float ComputeUpstreamHgl(float tailwater, float flow);
+    // Raises the level to the inlet-control headwater of the flow when the upstream node is a
+    // headwall; nothing for other upstream nodes.
+    void ApplyInletControl(float& level, float flow);
+    // Raises the depth (m) at the entry to the control depth of the flow for the loss coefficient.
+    void RaiseToControlDepth(float& depth, float flow, float lossCoefficient);
+    // The basic model's upstream water level at the step from the downstream node's level and the
+    // pipe's flow; stores the upstream depth and the run levels of the step.
+    float ComputeUpstreamLevel(int step, float timeStep) override;
+    // The flow that the end nodes' levels at the step drive through the full pipe; 9999.0 when the
+    // upstream level is below the upstream soffit (the full-pipe relation does not apply).
+    float ComputeFlowFromLevels(int step, float timeStep, int flag) override;
+    // The flow through the pipe for an upstream and a downstream level.
+    float ComputeDischargeForLevels(float upstreamLevel, float downstreamLevel);
+    // True when the pipe runs full at its upstream end at the step.
+    bool IsUpstreamEndSurcharged(int step);
+    // Height of the barrel: H for a box, the diameter in m for a circular pipe.
+    float GetSoffitHeight() const;
+
     // The roughness the hydraulics use: the pipe's own values when own roughness is set, else its
     // type's (0 each when the pipe has no type in the data base).
     struct Roughness {

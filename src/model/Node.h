@@ -164,6 +164,7 @@ public:
     float m_LargestFlow = 0.0f;
     CSafePtrList<Node> m_UpstreamNodes;        // not owned
     int m_ReservedE = -1;                      // stored, no other use
+    float m_WaterLevel = 0.0f;                 // of the pressure computation and the pipe design; not stored
 
 private:
     void SetNodeDefaults();

@@ -131,6 +131,15 @@ public:
     // limited to the full ponded volume; in it a pond table gives the depth.
     float PondingDepthFor(float volume) const;
 
+    // ----- Pressure change
+    // The part-full loss coefficient estimated from the directions of the incoming pipes against
+    // the outlet pipe.
+    float EstimateLossCoefficient() const;
+    // The flow (m³/s) the outlet system passes with the water level in the pit; a level of 0 or
+    // below stands for the surface level, raised by the ponding depth of the stored volume. 99999
+    // with a bolted-down lid, with a fixed drop as the loss, or when the level is below the outlet's
+    // centre; 0 when the outlet pipe has no size. Refreshes the surface level from its text.
+    float ComputeOutletCapacity(float level);
     // ----- Helpers
 
     // The pit's data-base size in the current format; null when it has none.

@@ -1,0 +1,382 @@
+// The pipe's water levels: the upstream level for a tailwater level and a flow, inlet control at a
+// headwall, the head loss at the entry from the upstream structure, the control depth at the entry,
+// the basic model's upstream level of a step, the flows that two end levels drive, and the test of a
+// surcharged upstream end.
+//
+// The entry losses take g as 9.8 in single precision; the headwall's inlet-control relations hold
+// their exponents in single precision too.
+
+#include "conveyance/Pipe.h"
+
+#include "app/EntryChecks.h"
+#include "conveyance/CircularChannel.h"
+#include "conveyance/CrossSection.h"
+#include "conveyance/Globals.h"
+#include "conveyance/PipeType.h"
+#include "conveyance/PrismaticChannel.h"
+#include "model/Node.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Headwall.h"
+#include "structures/Pit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kGravity = 9.8f;
+constexpr double kPi = 3.14159;
+constexpr float kNotFull = 9999.0f;   // the full-pipe relation does not apply
+
+// The level of a node's series at the step; fallback when the node or its series is missing.
+float LevelAt(const Node* node, int step, float fallback)
+{
+    if (!node || !node->m_LevelSeries || step < 0) return fallback;
+    return node->m_LevelSeries[step];
+}
+
+} // namespace
+
+float CPipe::GetSoffitHeight() const
+{
+    return m_Shape == kShapeRectangular ? m_Height : m_Diameter / 1000.0f;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Upstream level for a tailwater level
+
+namespace {
+
+// The Manning n the temporary channels run with: the pipe's run n, else its roughness's n, else the
+// n that its Colebrook-White k stands for (k in feet).
+float ChannelManningN(const CPipe& pipe)
+{
+    if (pipe.m_ManningN >= 0.0001f) return pipe.m_ManningN;
+    const CPipe::Roughness roughness = pipe.GetRoughness();
+    if (roughness.n >= 0.0001f) return roughness.n;
+    if (roughness.k > 0.0f) return 0.034f * std::pow(roughness.k / 25.4f / 12.0f, 1.0f / 6.0f);
+    return 0.0f;
+}
+
+} // namespace
+
+float CPipe::ComputeUpstreamHgl(float tailwater, float flow)
+{
+    ComputeEquivalentDiameter();
+    const float normalDepth = ComputeNormalDepth(flow);
+    const float normalLevel = m_DownstreamInvert + normalDepth;
+
+    // A tailwater at the downstream soffit drowns the outlet.
+    if (tailwater >= GetDownstreamObvert())
+        return std::max(tailwater + ComputeFrictionLoss(flow), m_UpstreamInvert + normalDepth);
+
+    const float criticalLevel = ComputeCriticalLevel(flow, m_DownstreamInvert);
+    if (normalLevel <= criticalLevel) {
+        // Supercritical normal flow: the profile is not needed.
+        if (normalLevel > tailwater) return m_UpstreamInvert + normalDepth;
+        return std::max(tailwater, m_UpstreamInvert + normalDepth);
+    }
+
+    // Subcritical normal flow: the backwater profile through a channel of the pipe's section over
+    // the friction length, for the flow of one barrel.
+    const float start = std::max(criticalLevel, tailwater);
+    const float barrelFlow = flow / BarrelDivisor();
+    const float length = static_cast<float>(GetFrictionLength());
+    double level = start;
+    if (m_Shape == kShapeRectangular) {
+        // The profile is stepped up the box through roofed rectangular sections, reach by reach, each
+        // reach falling at most a tenth of the box height: the channel's profile interpolates the
+        // properties of its two end sections at one level, which holds only while their inverts are
+        // close.
+        const float fall = m_UpstreamInvert - m_DownstreamInvert;
+        const float reachFall = m_Height > 0.0f ? 0.1f * m_Height : 1.0f;
+        const int reaches = std::clamp(static_cast<int>(std::ceil(std::fabs(fall) / reachFall)), 1, 200);
+        const float reachLength = length / static_cast<float>(reaches);
+        for (int reach = 0; reach < reaches; ++reach) {
+            CChannel channel(false);
+            channel.m_Roofed = 1;
+            channel.m_LeftSlope = 0.0f;
+            channel.m_RightSlope = 0.0f;
+            channel.m_BaseWidth = m_Width;
+            channel.m_Depth = m_Height;
+            channel.m_Length = reachLength;
+            channel.m_DownstreamInvert = m_DownstreamInvert + fall * static_cast<float>(reach) / reaches;
+            channel.m_UpstreamInvert = m_DownstreamInvert + fall * static_cast<float>(reach + 1) / reaches;
+            channel.m_ManningN = ChannelManningN(*this);
+            channel.PrepareForRun(nullptr);   // builds the two sections and their working points
+            CCrossSection* upstreamSection = channel.GetSection(0);
+            CCrossSection* downstreamSection = channel.GetSection(1);
+            if (!upstreamSection || !downstreamSection) break;
+            level = channel.ComputeStepProfile(*downstreamSection, *upstreamSection, reachLength, reachLength,
+                                               reachLength, level, barrelFlow);
+        }
+    } else {
+        CCircularChannel channel(false);
+        channel.m_Diameter = m_Diameter;
+        channel.m_Length = length;
+        channel.m_UpstreamInvert = m_UpstreamInvert;
+        channel.m_DownstreamInvert = m_DownstreamInvert;
+        channel.m_ManningN = ChannelManningN(*this);
+        level = channel.ComputeBackwaterLevel(start, barrelFlow);
+    }
+    // A profile that fills the pipe is replaced by the friction line, except below a basin.
+    const bool belowBasin = m_UpstreamNode && m_UpstreamNode->m_Kind == kKindDetentionBasin;
+    if (level > GetUpstreamObvert() && !belowBasin)
+        level = std::max(start, GetDownstreamObvert()) + ComputeFrictionLoss(flow);
+    return static_cast<float>(level);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inlet control at a headwall
+
+void CPipe::ApplyInletControl(float& level, float flow)
+{
+    if (!m_UpstreamNode || m_UpstreamNode->m_Kind != kKindHeadwall) return;
+    const float q = std::max(0.0f, flow);
+    const float barrels = static_cast<float>(BarrelDivisor());
+    if (m_Shape == kShapeRectangular) {
+        if (m_Width <= 0.0f || m_Height <= 0.0f) return;
+        float h = std::pow(q / (2.2f * barrels * m_Width * std::pow(m_Height, 0.89f)), 1.0f / 0.61f);
+        if (h / m_Height <= 1.35f) h = std::pow(q / (1.7f * barrels * m_Width), 2.0f / 3.0f);
+        level = std::max(level, m_UpstreamInvert + h);
+        return;
+    }
+    const float d = m_Diameter / 1000.0f;
+    if (d <= 0.0f) return;
+    float slope = m_Length > 0.0f ? (m_UpstreamInvert - m_DownstreamInvert) / m_Length : 0.0f;
+    slope = std::clamp(slope, 0.025f, 0.361f);
+    const float f = std::pow(slope / 0.4f, 0.05f);
+    const float h1 = std::pow(q / (1.62f * barrels * std::pow(d, 1.87f)), 1.0f / 0.63f);
+    if (h1 / d > 1.2f) {
+        level = std::max(level, m_UpstreamInvert + h1);
+        return;
+    }
+    const float h2 = std::pow(q / (1.38f * barrels * f * d), 2.0f / 3.0f);
+    if (h2 / d > 0.8f) {
+        level = std::max(level, m_UpstreamInvert + h2);
+        return;
+    }
+    const float h3 = std::pow(q / (1.5f * barrels * f * std::pow(d, 0.6f)), 1.0f / 1.9f);
+    level = std::max(level, m_UpstreamInvert + h3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry head loss
+
+float CPipe::ComputeInletHeadLoss(float flow, int& runsFull, float depth)
+{
+    const float barrelFlow = flow / BarrelDivisor();
+    float area = 0.0f;
+    if (m_Shape == kShapeRectangular) {
+        area = m_Width * m_Height;
+    } else {
+        const float d = m_Diameter / 1000.0f;
+        area = static_cast<float>(kPi * d * d / 4.0);
+    }
+    const float velocity = area > 0.0f ? barrelFlow / area : 0.0f;
+    const float velocityHead = velocity * velocity * 0.5f / kGravity;
+
+    const Node* upstream = m_UpstreamNode;
+    if (upstream && upstream->m_Kind == kKindDetentionBasin) {
+        const auto* basin = dynamic_cast<const CDetentionBasin*>(upstream);
+        if (basin && basin->m_OutletType == CDetentionBasin::kOutletPitOrSump)
+            return basin->m_EntryLoss * velocity * velocity / (2.0f * kGravity);
+    }
+    if (!upstream || velocity < 0.01f) return 0.0f;
+    if (upstream->m_Kind == kKindHeadwall) {
+        const auto* headwall = dynamic_cast<const CHeadwall*>(upstream);
+        if (!headwall) return 0.0f;
+        return static_cast<float>(TextToDouble(headwall->m_EntryLossCoefficient)) * velocityHead;
+    }
+    const auto* pit = upstream->m_Kind == kKindPit ? dynamic_cast<const CPit*>(upstream) : nullptr;
+    if (!pit) return 0.0f;
+    if (runsFull) return pit->m_Ku * velocityHead;
+
+    float k = 0.0f;
+    switch (pit->m_PartFullMethod) {
+    case CPit::kNominalLoss:
+        return pit->m_NominalLoss / 1000.0f;
+    case CPit::kQudmMethod:
+        k = pit->EstimateLossCoefficient();
+        break;
+    case CPit::kSameKu:
+        k = pit->m_Ku;
+        break;
+    default:
+        k = pit->m_Ku * pit->m_FactorValue;
+        break;
+    }
+    const float startDepth = depth < 0.0001f ? ComputeNormalDepth(flow) : depth;
+    float controlDepth = startDepth;
+    RaiseToControlDepth(controlDepth, flow, k);
+    const float extra = std::max(0.0f, controlDepth - startDepth);
+    // The part-full velocity reads the full capacity at the invert slope.
+    m_FullCapacity = ComputeFullCapacity(-99.0f);
+    const float atDepth = ComputeVelocityAtDepth(flow, controlDepth);
+    const float partFull = ComputeVelocityForFlow(flow);
+    const float w = std::min(atDepth, 1.5f * partFull);
+    const float headAtDepth = k * w * w * 0.5f / kGravity;
+    const float soffit = GetSoffitHeight();
+    if (headAtDepth + controlDepth > soffit) {
+        runsFull = 1;
+        return k * velocityHead + soffit - controlDepth + extra;
+    }
+    return headAtDepth + extra;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control depth at the entry
+
+void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
+{
+    if (lossCoefficient <= 0.0f) return;   // no loss: no control above the entry
+    const float q = flow / BarrelDivisor();
+    if (m_Shape == kShapeRectangular) {
+        if (m_Width <= 0.0f) return;
+        const float perWidth = q / m_Width;
+        const float critical = std::pow(lossCoefficient * perWidth * perWidth / kGravity, 1.0f / 3.0f);
+        if (depth <= critical) depth = critical;
+        return;
+    }
+    if (m_Diameter <= 0.0f) return;
+    CCircularChannel channel(false);
+    channel.m_Diameter = m_Diameter;
+    channel.m_Length = m_Length;
+    channel.m_UpstreamInvert = m_UpstreamInvert;
+    channel.m_DownstreamInvert = m_DownstreamInvert;
+    channel.m_ManningN = ChannelManningN(*this);
+    // The Froude number at the entry for a depth; a full section has no free surface (0).
+    const auto froude = [&](float y) {
+        const CCircularChannel::PartFullSection s =
+            channel.ComputeSectionProperties(static_cast<double>(m_UpstreamInvert) + y, m_Length, flow);
+        if (s.width <= 0.0) return 0.0;
+        if (s.area <= 0.0) return 1.0e30;
+        return q / (s.area * std::sqrt(kGravity * s.area / s.width));
+    };
+    const double target = 1.0 / std::sqrt(static_cast<double>(lossCoefficient));
+    if (target > froude(depth)) return;
+    float low = depth;
+    float high = 5.0f;
+    float middle = depth;
+    while (high - low > 0.001f) {
+        middle = (low + high) / 2.0f;
+        if (target > froude(middle))
+            high = middle;
+        else
+            low = middle;
+    }
+    depth = middle;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Basic-model steps
+
+float CPipe::ComputeUpstreamLevel(int step, float)
+{
+    const float flow = m_CurrentSeries && step >= 0 ? m_CurrentSeries[step] : 0.0f;
+    const float tailwater = LevelAt(m_DownstreamNode, step, m_DownstreamInvert);
+    ComputeEquivalentDiameter();
+    float level = 0.0f;
+    float downstreamLevel = tailwater;
+    if (tailwater > GetDownstreamObvert()) {
+        level = std::max(tailwater + ComputeFrictionLoss(flow), m_UpstreamInvert + ComputeNormalDepth(flow));
+    } else {
+        level = ComputeUpstreamHgl(tailwater, flow);
+        const float control = std::min(m_DownstreamInvert + ComputeNormalDepth(flow),
+                                       ComputeCriticalLevel(flow, m_DownstreamInvert));
+        downstreamLevel = std::max(control, tailwater);
+    }
+    if (m_CurrentSecondSeries && step >= 0) m_CurrentSecondSeries[step] = level - m_UpstreamInvert;
+    if (m_NonReturnValve) {
+        const float velocity = ComputeFullBoreVelocity(flow);
+        level += velocity * velocity * 0.5f / kGravity;
+    }
+    const auto index = static_cast<std::size_t>(step);
+    if (step >= 0 && index < m_RunUpstreamLevels.size()) m_RunUpstreamLevels[index] = level;
+    if (step >= 0 && index < m_RunDownstreamLevels.size()) m_RunDownstreamLevels[index] = downstreamLevel;
+    return level;
+}
+
+float CPipe::ComputeFlowFromLevels(int step, float, int)
+{
+    const float upstreamLevel = LevelAt(m_UpstreamNode, step, m_UpstreamInvert);
+    const float downstreamLevel = LevelAt(m_DownstreamNode, step, m_DownstreamInvert);
+    if (downstreamLevel > upstreamLevel) return 0.0f;
+    const double diameter = HydraulicDiameter();
+    if (upstreamLevel < GetUpstreamObvert()) return kNotFull;
+    const double head = static_cast<double>(upstreamLevel) - std::max(downstreamLevel, GetDownstreamObvert());
+    if (head <= 0.0 || m_Length <= 0.0f) return 0.0f;
+    const double length = m_Length;
+    const double dm = diameter / 1000.0;
+    if (std::sqrt(19.6 * dm * head / length) <= 0.0) return 0.0f;
+
+    const int formula = g_FrictionFormula;
+    const Roughness roughness = GetRoughness();
+    const double barrels = BarrelDivisor();
+    const double area = m_Shape == kShapeRectangular ? static_cast<double>(m_Width) * m_Height : kPi * dm * dm / 4.0;
+    double velocity = VelocityAtSlope(head / length, diameter, formula, roughness);
+
+    const bool hasEntryLoss =
+        m_UpstreamNode && (m_UpstreamNode->m_Kind == kKindPit || m_UpstreamNode->m_Kind == kKindHeadwall);
+    if (hasEntryLoss) {
+        // Share the head between friction and the entry loss.
+        int runsFull = 1;
+        double entry = ComputeInletHeadLoss(static_cast<float>(velocity * area * barrels), runsFull, 0.0f);
+        double friction = head;
+        for (int iteration = 0; iteration < 11; ++iteration) {
+            if (entry + friction <= 0.0) break;
+            friction = friction * head / (entry + friction);
+            velocity = VelocityAtSlope(friction / length, diameter, formula, roughness);
+            runsFull = 1;
+            entry = ComputeInletHeadLoss(static_cast<float>(velocity * area * barrels), runsFull, 0.0f);
+            if (std::fabs(1.0 - head / (entry + friction)) <= 0.0005) break;
+        }
+    }
+    return static_cast<float>(velocity * area * barrels);
+}
+
+float CPipe::ComputeDischargeForLevels(float upstreamLevel, float downstreamLevel)
+{
+    if (downstreamLevel + 0.0005f > upstreamLevel || upstreamLevel < m_UpstreamInvert) return 0.0f;
+    const auto* pit = m_UpstreamNode && m_UpstreamNode->m_Kind == kKindPit ? dynamic_cast<const CPit*>(m_UpstreamNode)
+                                                                            : nullptr;
+    const float drop = pit ? pit->m_NominalLoss / 1000.0f : 0.0f;
+    const float dm = static_cast<float>(HydraulicDiameter()) / 1000.0f;
+    if (upstreamLevel > m_UpstreamInvert + dm + drop) {
+        if (m_Length <= 0.0f) return 0.0f;
+        const float slope = (upstreamLevel - std::max(downstreamLevel, GetDownstreamObvert())) / m_Length;
+        return ComputeCapacityWithLosses(slope, 0.0f);
+    }
+    const float head = upstreamLevel - std::max(m_UpstreamInvert, downstreamLevel);
+    const float level = head >= 2.0f * drop ? upstreamLevel - drop : upstreamLevel - head / 2.0f;
+    // The part-full flow reads the full capacity at the invert slope.
+    m_FullCapacity = ComputeFullCapacity(-99.0f);
+    const float flow = ComputeFlowAtDepth(std::min(GetSoffitHeight(), level - m_UpstreamInvert));
+    if (level - m_UpstreamInvert >= downstreamLevel - m_DownstreamInvert) return flow;
+    const float fall = m_UpstreamInvert - m_DownstreamInvert;
+    if (fall <= 0.0f) return 0.0f;
+    return std::max(0.0f, flow * (level - downstreamLevel) / fall);
+}
+
+bool CPipe::IsUpstreamEndSurcharged(int step)
+{
+    const Node* upstream = m_UpstreamNode;
+    if (!upstream) return false;
+    if (upstream->m_Kind == kKindCulvert || upstream->m_Kind == kKindDetentionBasin) {
+        // The structure's outlet water level.
+        if (!upstream->m_SeriesC || step < 0) return false;
+        return upstream->m_SeriesC[step] > GetUpstreamObvert();
+    }
+    float entryLoss = 0.0f;
+    if (upstream->m_Kind == kKindPit) {
+        const float flow = m_CurrentSeries && step >= 0 ? m_CurrentSeries[step] : 0.0f;
+        const auto index = static_cast<std::size_t>(step);
+        const float runLevel =
+            step >= 0 && index < m_RunUpstreamLevels.size() ? m_RunUpstreamLevels[index] : m_UpstreamInvert;
+        int runsFull = 0;
+        entryLoss = ComputeInletHeadLoss(flow, runsFull, runLevel - m_UpstreamInvert);
+        if (runsFull) return true;
+    }
+    if (!upstream->m_LevelSeries || step < 0) return false;
+    return upstream->m_LevelSeries[step] > m_UpstreamInvert + GetSoffitHeight() + entryLoss - 0.0001f;
+}
