@@ -598,6 +598,25 @@ TEST_F(FlowSplit, AMemberStartingAboveTheLevelCarriesNothing)
     EXPECT_NEAR(Share(0, 0), 2.0 / 3.0, 0.005);
 }
 
+TEST_F(FlowSplit, AStiffMemberIsDroppedAndInTheBasicModelTriedAgain)
+{
+    // The second member needs 250000 m of head for half the flow: the first correction would drive
+    // its share far below zero. It carries nothing instead, and the first member carries it all.
+    Add(1.0);
+    Add(1e6);
+    m_Flows[0] = 1.0f;
+    g_UnsteadyHydraulics = 1;
+    EXPECT_NEAR(m_Multi.ComputeUpstreamLevel(0, 1.0f), 11.0, 1e-4);
+    EXPECT_FLOAT_EQ(Share(0, 0), 1.0f);
+    EXPECT_FLOAT_EQ(Share(1, 0), 0.0f);
+
+    // The basic model gives a member below the level that carries nothing a trickle, and passes on.
+    g_UnsteadyHydraulics = 0;
+    m_Multi.ComputeUpstreamLevel(0, 1.0f);
+    EXPECT_GT(Share(1, 0), 0.0f);
+    EXPECT_GE(Share(0, 0), 0.0f);
+}
+
 TEST_F(FlowSplit, SmallFlowsGiveTheHigherOfTheLowestInvertAndTheDownstreamLevel)
 {
     Add(1.0, 9.5f);
