@@ -39,16 +39,6 @@ constexpr float kDepthRatios[kPartFullPoints] = {0.0f, 0.1f, 0.2f, 0.3f, 0.38f, 
 // Part-full velocity / full-bore velocity at flow / full-bore capacity 0, 0.1, ..., 1.0.
 constexpr double kVelocityRatios[11] = {0.0, 0.625, 0.8, 0.89, 0.95, 1.0, 1.05, 1.075, 1.1, 1.12, 1.13};
 
-// An old survey text holds a chainage and a level separated by a blank; only its first 100
-// characters count.
-void ParseSurveyText(const std::string& text, float& chainage, float& level)
-{
-    const std::string head = text.substr(0, 100);
-    char* end = nullptr;
-    chainage = static_cast<float>(std::strtod(head.c_str(), &end));
-    level = static_cast<float>(std::strtod(end, nullptr));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -185,7 +175,7 @@ void CPipe::ReadPipePart(CArchive& ar)
         m_SurveyChainages.assign(count, 0.0f);
         m_SurveyLevels.assign(count, 0.0f);
         for (std::uint64_t i = 0; i < count; ++i)
-            ParseSurveyText(ar.ReadString(), m_SurveyChainages[i], m_SurveyLevels[i]);
+            ParseOldSurveyText(ar.ReadString(), m_SurveyChainages[i], m_SurveyLevels[i]);
     }
     if (version > 1.11) {
         const std::int32_t points = ar.ReadInt();

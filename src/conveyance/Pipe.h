@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CPipeSize;
 class CPipeType;
 
 class CPipe : public CConveyance {
@@ -131,6 +132,50 @@ public:
     Roughness GetRoughness() const;
     // The pipe's type in g_PipeTypeList; null when the pipe has none or its index is outside the list.
     CPipeType* GetPipeType() const;
+
+    // ----- Survey data, chainages, cover and trench quantities. Survey points are visited from the
+    // upstream end to the downstream end: in stored order when chainage increases downstream
+    // (g_ChainageDownstream), in reverse order otherwise. A node's surface level is its text; a node
+    // without one has none.
+
+    // Default end chainages (0 and the length, by the chainage direction, when both are unset) and
+    // the survey and service arrays in ascending order of chainage.
+    void OrderSurveyDataByChainage();
+    // The chainage of a plan point on the drawn pipe; false when the point is not on the pipe.
+    bool ComputeChainageAtPoint(double x, double y, float& chainage) const;
+    // The plan point of a chainage between the end nodes' positions; false (the point is still
+    // computed) when the chainage is not on the pipe.
+    bool GetPointAtChainage(float chainage, double& x, double& y) const;
+    // Keeps a survey of 50 or more points to its ends, its local peaks and troughs and the points
+    // that control the grade lines of slope 0.005 to 0.1 from the upstream node's surface level.
+    void ThinSurveyPoints();
+    // One survey text of the oldest project files: a chainage and a level separated by a blank (the
+    // first 100 characters count).
+    static void ParseOldSurveyText(const std::string& text, float& chainage, float& level);
+    // The cover text: where the cover over the pipe is smallest; empty when an end node has no
+    // surface level.
+    void DescribeMinimumCover();
+    // "%.2f" cover at the upstream end when the upstream node is a pit (with a surface level), else
+    // empty.
+    std::string FormatUpstreamCover() const;
+    // The same at the downstream end for a pit or a detention basin downstream.
+    std::string FormatDownstreamCover() const;
+    // The smallest cover over the survey points and the end nodes with a surface level, with its
+    // chainage and ground level; 999999 (the outputs untouched) when nothing is known.
+    float FindMinimumCover(float& chainage, float& groundLevel) const;
+    // The highest ground level along the pipe (end nodes, a basin's top storage level, survey points);
+    // -99999 when there is none.
+    float GetHighestSurfaceLevel() const;
+    // Trench width in mm for the pipe's barrels of a size of the type.
+    float ComputeTrenchWidth(const CPipeType& type, const CPipeSize& size) const;
+    // Excavation volume, length of trench deeper than 1.2 m and its average depth for a size of a type
+    // laid between the inverts; 1 when computed, 0 otherwise (the results then stay 0).
+    int ComputeTrenchQuantities(int typeIndex, int sizeIndex, float upstreamInvert, float downstreamInvert);
+    int ComputeTrenchQuantitiesForOwnSize();
+    // The cover report row; empty for an incomplete pipe, one without a size or without a known cover.
+    void FormatCoverReportRow(std::string& text) const;
+    // The services report row; empty without services.
+    void FormatServicesReportRow(std::string& text) const;
 
     int GetSurveyPointCount() const { return static_cast<int>(m_SurveyChainages.size()); }
     int GetServiceCount() const { return static_cast<int>(m_ServiceChainages.size()); }

@@ -5,6 +5,7 @@
 #include "platform/Services.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 CPipeSize* CPipeType::GetSize(int position) const
@@ -47,7 +48,9 @@ CPipeSize* CPipeType::RemoveSize(CPipeSize* size)
 
 float CPipeType::DefaultTrenchWidth(const CPipeSize& size) const
 {
-    const double a = m_Shape == 0 ? std::atof(size.m_NominalSize.c_str()) : size.m_Width * 1000.0;
+    // A box's width is held in metres as a float: 0.45 m must count as 450 mm, not a hair above it.
+    const double a =
+        m_Shape == 0 ? std::atof(size.m_NominalSize.c_str()) : std::round(size.m_Width * 1000000.0) / 1000.0;
     if (a > 1200.0) return static_cast<float>(a + 600.0);
     if (a > 1000.0) return 1800.0f;
     if (a > 900.0) return 1550.0f;

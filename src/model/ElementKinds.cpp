@@ -1,6 +1,7 @@
 #include "model/ElementKinds.h"
 
 #include "conveyance/IrregularChannel.h"
+#include "conveyance/MultiChannel.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PrismaticChannel.h"
 #include "hydrology/Catchment.h"
@@ -32,6 +33,7 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindOverflowRoute:
     case kKindChannel:
     case kKindIrregularChannel:
+    case kKindMultiChannel:
     case kKindCatchment:
     case kKindPump:
     case kKindHydroBrake:
@@ -59,6 +61,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CChannel>();
     case kKindIrregularChannel:
         return std::make_unique<CIrregularChannel>();
+    case kKindMultiChannel:
+        return std::make_unique<CMultiChannel>();
     case kKindCatchment:
         return std::make_unique<CCatchment>();
     case kKindPump:
