@@ -284,6 +284,18 @@ TEST_F(BridgeTest, RunPreparationGivesABridgeWithoutAbutmentsTheApproachSection)
     EXPECT_NE(&opening, rig.approach.GetSection(1));
     EXPECT_EQ(opening.m_UserX, (std::vector<float>{0, 0, 18, 18}));
     EXPECT_EQ(opening.m_MainN, "0.04");
+
+    // A stored abutment type outside the known ones counts as none; without an approach channel the
+    // bridge keeps its opening.
+    rig.bridge.SetOpeningSection(Rectangle(5, 10, 1, 6));
+    rig.bridge.m_AbutmentType = 9;
+    rig.bridge.PrepareForRun(nullptr);
+    EXPECT_EQ(rig.bridge.GetOpeningSection().m_UserX, (std::vector<float>{0, 0, 18, 18}));
+    CBridge alone;
+    alone.SetOpeningSection(Rectangle(5, 10, 1, 6));
+    alone.PrepareForRun(nullptr);
+    EXPECT_EQ(alone.GetOpeningSection().m_UserX, (std::vector<float>{5, 5, 15, 15}));
+    EXPECT_EQ(alone.m_Connected, 1);
 }
 
 TEST_F(BridgeTest, RunPreparationMakesAPrismaticApproachBuildItsSectionsFirst)
