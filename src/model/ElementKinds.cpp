@@ -10,6 +10,7 @@
 #include "overflow/OverflowRoute.h"
 #include "overflow/Pump.h"
 #include "overflow/Weir.h"
+#include "structures/Bridge.h"
 #include "structures/Pit.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
@@ -42,6 +43,7 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindPit:
     case kKindDetentionBasin:
     case kKindHeadwall:
+    case kKindBridge:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -79,6 +81,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CDetentionBasin>();
     case kKindHeadwall:
         return std::make_unique<CHeadwall>();
+    case kKindBridge:
+        return std::make_unique<CBridge>();
     default:
         return nullptr;
     }
