@@ -198,6 +198,23 @@ TEST_F(PitLossTest, HareOrmeJunctionLossByHand)
     EXPECT_NEAR(s.kHol, 2.3 - 0.72 * (1.0 + std::cos(2.0)), 1e-4);
 }
 
+TEST_F(PitLossTest, ChartCommandHandsTheJunctionLossToTheHareOrmeMethod)
+{
+    // The layout above without surface inflow: the grate adds nothing, Ku is the junction loss.
+    PitLayout layout;
+    layout.AddInflow(500.0f, 0.0, 0.5f);
+    layout.AddInflow(500.0f, 2.0, 0.5f);
+    layout.outlet->m_PeakFlow[0] = 1.0f;
+    layout.pit->m_HighestLevelPerStorm = {1.2f};
+    const CPit::ChartReading reading = layout.pit->ReviseKuFromChart();
+    EXPECT_EQ(reading.chart, 99);
+    ASSERT_TRUE(reading.applied);
+    EXPECT_FLOAT_EQ(layout.pit->m_Ku, 1.88f);
+    EXPECT_FLOAT_EQ(reading.secondCoefficient, 1.88f);
+    // The depth the method iterates to: (H 0 + Do 0.6 + 1.88 x Vo² / 2g 0.6376) / 0.6 = 3.0.
+    EXPECT_EQ(layout.pit->m_ChartText, "Qg/Qo=0.00, S/Do=3.0");
+}
+
 TEST_F(PitLossTest, PipesAboveTheWaterFallInAndFlowsScaleToTheOutletPeak)
 {
     // The lateral enters with its invert + D/4 above the pit's peak level: its flow counts as
