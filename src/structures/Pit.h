@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class CPipe;
 class CPitSize;
 class CQudmChart;
 class CStorm;
@@ -131,10 +132,63 @@ public:
     // limited to the full ponded volume; in it a pond table gives the depth.
     float PondingDepthFor(float volume) const;
 
-    // ----- Pressure change
-    // The part-full loss coefficient estimated from the directions of the incoming pipes against
-    // the outlet pipe.
+    // ----- Pressure-change coefficients
+
+    // Chooses the pressure-change chart for the pit from its pipes and the peak flows of the last run
+    // (the worst-case storm entry), stores it as the pit's selected chart and may fill in an unstated
+    // inflow alignment. Out: surface inflow qg, main inflow pipe flow qu, lateral flow qlat and
+    // outflow qo (m³/s, scaled to the outlet pipe's peak), outlet diameter, main pipe diameter (per
+    // outlet barrel) and combined lateral diameter (m), and the junction loss kHol of the Hare-Orme
+    // method. The chart number, or -1 when no chart applies (no outlet pipe, no flow, a second outlet
+    // pipe or a rectangular outlet).
+    int SelectQudmChart(float& qg, float& qu, float& qlat, float& qo, float& outletDiameter, float& du, float& dl,
+                        float& kHol);
+    // One pit's step of the command that revises Ku from the charts: a pit whose Ku is locked is
+    // skipped; otherwise the chart is selected and read with the pit's peak level and outlet head, the
+    // ratios read go to the chart text, and a reading above -98 becomes Ku.
+    struct ChartReading {
+        int chart = -1;                // the chart selected; -1 none (or Ku locked)
+        float ku = -999.0f;            // the reading; -999 when the chart was not read
+        float secondCoefficient = 0.0f;
+        bool applied = false;          // Ku took the reading
+    };
+    ChartReading ReviseKuFromChart();
+    // Sets Ku by the Mills equation from the peak flows and levels of the last run.
+    void ComputeKuByMillsEquation();
+    // The part-full pressure-change coefficient of the pit's incoming links (QUDM Table 5.21.7).
     float EstimateLossCoefficient() const;
+    // The Rational Method's surface inflow: the outlet pipe's first peak less the node's flow
+    // adjustment and less the first peaks of the incoming pipes (whose sum goes to pipePeaks); not
+    // below 0.
+    float ComputeSurfaceInflowFromPeaks(float& pipePeaks) const;
+    // The largest flow (m³/s) the outlet pipe takes with the pit full to its surface (a sag pit: to
+    // the top of its pond): barrels × area × sqrt(2 g head / Ku); 99999 with a bolted-down lid.
+    float MaxOutletFlowAtSurface(const CPipe* outlet) const;
+
+    // ----- The unsteady model
+
+    // The pit's records: after the node's own surface node, the pit node, the inlet link with its
+    // structure (sag or on-grade inlet table), and for a sag pit the storage of its pond. Nothing
+    // beyond the node's part when the node wrote no record. Throws std::invalid_argument when the
+    // run's step series of a sag pit cannot be made.
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
+    // After every element is in the model: the full unsteady model's inlet structure learns the
+    // engine links of the incoming overflow routes (the links that are not pipes or flow-control
+    // devices, weirs of the parabolic type excepted).
+    void RegisterOverflowLinks(UnsteadyNetworkData& data);
+
+    // ----- Exchange rows and records
+
+    // The "Version 1" row of the old pit data layout.
+    void FormatDataRow(std::string& text) override;
+    // The "Version 15" row (the "Version 1" row while the old pit data format is in force).
+    void FormatDataRowWithId(std::string& text) override;
+    // The "Version 8" results row; checkLayout: the check-HGL level and no constraint column.
+    void FormatResultsRow(std::string& text, int checkLayout) override;
+    void WriteXml(std::string& text) override;
+    void WriteMifRecord(std::FILE* mif, std::FILE* mid) override;
+    void WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex) override;
+
     // The flow (m³/s) the outlet system passes with the water level in the pit; a level of 0 or
     // below stands for the surface level, raised by the ponding depth of the stored volume. 99999
     // with a bolted-down lid, with a fixed drop as the loss, or when the level is below the outlet's
