@@ -10,6 +10,7 @@
 #include "overflow/Pump.h"
 #include "overflow/Weir.h"
 #include "structures/Pit.h"
+#include "structures/Culvert.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
 
@@ -40,6 +41,7 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindPit:
     case kKindDetentionBasin:
     case kKindHeadwall:
+    case kKindCulvert:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -75,6 +77,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CDetentionBasin>();
     case kKindHeadwall:
         return std::make_unique<CHeadwall>();
+    case kKindCulvert:
+        return std::make_unique<CCulvert>();
     default:
         return nullptr;
     }
@@ -83,6 +87,19 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
 float GetPipeUpstreamObvert(const CConveyance& link)
 {
     if (const auto* pipe = dynamic_cast<const CPipe*>(&link)) return pipe->GetUpstreamObvert();
+    return link.m_UpstreamInvert;
+}
+
+bool GetCulvertInletLevel(const Node& node, float& level)
+{
+    const auto* culvert = dynamic_cast<const CCulvert*>(&node);
+    if (!culvert) return false;
+    level = culvert->m_OutletInvert;
+    return true;
+}
+
+float GetLowestMemberUpstreamInvert(const CConveyance& link)
+{
     return link.m_UpstreamInvert;
 }
 
