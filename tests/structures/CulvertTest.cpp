@@ -416,6 +416,28 @@ TEST_F(CulvertTest, BarrelFlowUnderInletAndOutletControl)
         box.m_OutgoingLink = nullptr;
     }
 
+    // The older "Submerged pipe" form, rated as an orifice: by diameter with its centre given, free
+    // above the centre and part full below its top; as a short conduit of the barrel size.
+    FixedLevelLink channel(9.0f);
+    CCulvert orifice;
+    MakeCircular(orifice, 2);
+    orifice.m_OutletType = CDetentionBasin::kOutletOrifice;
+    orifice.m_OutgoingLink = &channel;
+    orifice.m_OrificeByDiameter = 1;
+    orifice.m_OrificeDiameter = "300";
+    orifice.m_OrificeCentreLevel = "10.15";
+    orifice.m_OrificeCentreNotGiven = 0;
+    EXPECT_NEAR(orifice.ComputeBarrelFlow(11.0f, 9.0f, 0), 1.9163699 / 4.0 * 0.09 * std::sqrt(2.0 * kG * 0.85), 1e-5);
+    // Part full: the head is limited to D/2 and the flow scaled by the wetted fraction (0.2 / 0.3).
+    EXPECT_NEAR(orifice.ComputeBarrelFlow(10.2f, 9.0f, 0),
+                1.9163699 / 4.0 * 0.09 * std::sqrt(2.0 * kG * 0.15) * (0.2 / 0.3), 1e-5);
+    orifice.m_OrificeByDiameter = 0;
+    const double kf = 19.6 * 0.013 * 0.013 * 20.0 / std::pow(0.15, 4.0 / 3.0);
+    EXPECT_NEAR(orifice.ComputeBarrelFlow(11.0f, 10.5f, 0),
+                2 * kPi / 4.0 * 0.36 * std::sqrt(2.0 * kG * 0.5 / (kf + 1.0 + 0.5)), 1e-4);
+    EXPECT_EQ(orifice.ComputeBarrelFlow(10.5f, 10.5f, 0), 0.0f);
+    orifice.m_OutgoingLink = nullptr;
+
     // No outgoing link: no flow.
     CCulvert lone;
     MakeCircular(lone, 1);
