@@ -12,6 +12,7 @@
 #include "overflow/Weir.h"
 #include "structures/Bridge.h"
 #include "structures/Pit.h"
+#include "structures/Culvert.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
 
@@ -44,6 +45,7 @@ StoredKind ClassifyStoredKind(int kind)
     case kKindDetentionBasin:
     case kKindHeadwall:
     case kKindBridge:
+    case kKindCulvert:
         return StoredKind::Element;
     default:
         return StoredKind::Unknown;
@@ -83,6 +85,8 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind)
         return std::make_unique<CHeadwall>();
     case kKindBridge:
         return std::make_unique<CBridge>();
+    case kKindCulvert:
+        return std::make_unique<CCulvert>();
     default:
         return nullptr;
     }
@@ -92,6 +96,26 @@ float GetPipeUpstreamObvert(const CConveyance& link)
 {
     if (const auto* pipe = dynamic_cast<const CPipe*>(&link)) return pipe->GetUpstreamObvert();
     return link.m_UpstreamInvert;
+}
+
+bool GetCulvertInletLevel(const Node& node, float& level)
+{
+    const auto* culvert = dynamic_cast<const CCulvert*>(&node);
+    if (!culvert) return false;
+    level = culvert->m_OutletInvert;
+    return true;
+}
+
+float GetLowestMemberUpstreamInvert(const CConveyance& link)
+{
+    const auto* channels = dynamic_cast<const CMultiChannel*>(&link);
+    if (!channels) return link.m_UpstreamInvert;
+    float lowest = 9999.0f;
+    for (int i = 0; i < channels->GetMemberCount(); ++i) {
+        const CIrregularChannel* member = channels->GetMember(i);
+        if (member && member->m_UpstreamInvert < lowest) lowest = member->m_UpstreamInvert;
+    }
+    return lowest;
 }
 
 bool IsIlludasPit(const Node& node)

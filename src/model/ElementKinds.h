@@ -34,6 +34,18 @@ std::unique_ptr<cadshape> CreateElementOfKind(int kind);
 // (rectangular pipes) or its diameter. A link that is not a pipe object gives its upstream invert.
 float GetPipeUpstreamObvert(const CConveyance& pipe);
 
+// ----- Culverts (kind 7)
+
+// The invert of the culvert's barrels at its inlet, which lowers the invert of the culvert's node in
+// the unsteady model; false for a node that is not a culvert.
+bool GetCulvertInletLevel(const Node& node, float& level);
+
+// ----- Multiple channels (kind 12)
+
+// The lowest upstream invert among a multiple channel's member channels (from 9999); any other link
+// gives its own upstream invert. Culverts start their outlet node there.
+float GetLowestMemberUpstreamInvert(const CConveyance& link);
+
 // ----- Pits (kind 8)
 
 // True for a pit of the simple sag kind (pit kind 0), from which no overflow route may leave.

@@ -18,6 +18,7 @@ std::vector<std::unique_ptr<CPitSize>> g_OldPitTypeList;
 int g_PitDataFormat = 1;
 int g_BridgeCounter = 1;
 int g_CulvertNameCounter = 1;
+std::atomic<bool> g_CulvertDrownedMessageShown{false};
 
 CChart32Family g_QudmChart32(32);
 CChart33Family g_QudmChart33(33);

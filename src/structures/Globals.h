@@ -4,6 +4,7 @@
 #include "structures/PitFamily.h"
 #include "structures/QudmCharts.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ extern int g_BasinNameCounter;
 extern int g_HeadwallNameCounter;
 extern int g_BridgeCounter;
 extern int g_CulvertNameCounter;
+// Set the first time a culvert's headwater ended drowned by the tailwater and the message was shown;
+// never cleared while the program runs.
+extern std::atomic<bool> g_CulvertDrownedMessageShown;
 // Basin storage tables: 1 = surface area against level, 0 = volume against level.
 extern int g_BasinStorageByArea;
 
