@@ -229,6 +229,15 @@ TEST_F(ModMergeTest, UnmatchedLinesAreListedThenWarnedOfThenHinted)
     EXPECT_FLOAT_EQ(Pit("B1")->m_Ku, 0.4f) << "matched lines beside unmatched ones are applied";
 }
 
+TEST_F(ModMergeTest, WithoutAListFileNoWarningIsShown)
+{
+    // The program-data folder cannot be made below a plain file: the list cannot be written.
+    WriteBytes(folder.File("plain"), "x");
+    setenv("PLUVIX_DATA_DIR", folder.File("plain/data").c_str(), 1);
+    EXPECT_EQ(Merge("**PIPES\nX1 X2 New\n"), 1);
+    EXPECT_EQ(services.Messages().Texts(), (std::vector<std::string>{kQuestion, HintFor(modPath)}));
+}
+
 TEST_F(ModMergeTest, LongLinesAndBinaryBytesAreReadWithoutHarm)
 {
     // A line longer than 199 characters goes on as the next line; a line of control bytes and
