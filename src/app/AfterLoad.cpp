@@ -179,9 +179,10 @@ void CVessaDoc::UpgradeOldPipeSizes()
     }
 }
 
-void CVessaDoc::AfterOptionItems()
+void CVessaDoc::AfterOptionItems(const std::string& path)
 {
     UpgradeOldPipeSizes();
+    if (g_ShapeList && !m_Restoring) g_ShapeList->MergeModFile(nullptr, this, path);
     if (g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);
     ForEachElement([](cadshape& e) { e.ValidateData(); });
     if (FileVersionNumber() <= 2004.27) UpgradeHeadwallOverflows();

@@ -533,7 +533,7 @@ void CVessaDoc::ReadProject(CArchive& ar)
         g_MajorStormAri = ar.ReadString();
         g_MinorStormAri = ar.ReadString();
     }
-    AfterOptionItems();
+    AfterOptionItems(ar.GetFileName());
 
     // Items 113 to 121.
     if (After(2016.04)) {

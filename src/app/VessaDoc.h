@@ -116,7 +116,7 @@ private:
     void CorrectRunStormSet();
     void RenumberOverflowCrossSections();
     void AfterBasicModelItem();
-    void AfterOptionItems();
+    void AfterOptionItems(const std::string& path);  // path: the file being read
     void AfterLastItem();
     void UpgradeOldPipeSizes();
     void UpgradeHeadwallOverflows();

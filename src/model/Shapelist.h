@@ -185,6 +185,14 @@ public:
     // the pit data base changed.
     void UpdatePits();
 
+    // ----- Merge of the project's companion file of changes (model/ModMerge.cpp)
+
+    // After the document's file was read: when its companion ".MOD" file exists and the user agrees,
+    // pipes take the names and pits the pressure-change coefficients the file gives. 1 when the
+    // file held a pipe line. The project's path is the document's unless another is given (while a
+    // file is read, the document still carries the path of the project it replaces).
+    int MergeModFile(CPluvixView* view, CVessaDoc* document, const std::string& projectPath = std::string());
+
     // ----- Per-storm working copies
 
     // Deletes every element's copies; then, in a parallel run, makes count copies of every element

@@ -1,6 +1,7 @@
 // pvx: works on PLUVIX projects without windows. Tests and benchmarks use it to run the model whole.
 
 #include "NetworkGenerator.h"
+#include "ProjectCommands.h"
 
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
@@ -24,6 +25,9 @@
 
 namespace {
 
+// A generated project holds at most this many nodes.
+constexpr int kMaxGeneratedProjectNodes = 100000;
+
 void PrintUsage(std::FILE* out)
 {
     std::fputs("usage: pvx <command> [arguments]\n"
@@ -38,7 +42,14 @@ void PrintUsage(std::FILE* out)
                "  db-print <file.db1>                read a database file and print its pipe types, pit\n"
                "                                     families and overflow cross-sections\n"
                "  db-write <in.db1> <out.db1>        read a database file and write it in the newest format\n"
-               "  db-from-text <in.txt> <out.db1>    write a database file from its readable text form\n",
+               "  db-from-text <in.txt> <out.db1>    write a database file from its readable text form\n"
+               "  project-write <nodes> <file.pvx>   write a generated project: a chain of nodes joined by\n"
+               "                                     pipes, a pit, sub-catchments and an overflow route\n"
+               "  roundtrip <in.pvx> <out.pvx>       read a project and write it back\n"
+               "  dump <file.pvx>                    read a project and list its options, storms, models\n"
+               "                                     and elements\n"
+               "Questions asked while a project is read are answered No; every message goes to standard\n"
+               "error.\n",
                out);
 }
 
@@ -560,12 +571,23 @@ int main(int argc, char** argv)
         if (command == "db-print" && argc == 3) return DataBasePrint(argv[2]);
         if (command == "db-write" && argc == 4) return DataBaseWrite(argv[2], argv[3]);
         if (command == "db-from-text" && argc == 4) return DataBaseFromText(argv[2], argv[3]);
+        if (command == "project-write" && argc == 4) {
+            const int count = ParseCount(argv[2]);
+            if (count < 0 || count > kMaxGeneratedProjectNodes) {
+                std::fprintf(stderr, "pvx: \"%s\" is not a number of nodes (0 to %d)\n", argv[2], kMaxGeneratedProjectNodes);
+                return 2;
+            }
+            return ProjectWrite(count, argv[3]);
+        }
+        if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
+        if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pvx: %s\n", e.what());
         return 1;
     }
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
-        command == "db-print" || command == "db-write" || command == "db-from-text") {
+        command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
+        command == "roundtrip" || command == "dump") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -1,0 +1,20 @@
+#pragma once
+// The harness's commands on whole project files: a generated project written, a project read and
+// written back, and a readable listing of a project.
+
+#include <string>
+
+class CVessaDoc;
+
+// Fills the document (emptied first) with a generated project: a chain of nodeCount nodes joined by
+// pipes, the first node a pit, a sub-catchment at every third node, an overflow route beside the
+// first pipe, and the document's own storm and model.
+void GenerateProject(CVessaDoc& document, int nodeCount);
+
+// Each command prints its result to standard output and its errors to standard error, and returns
+// the harness's exit code (0 done, 1 failed). A question asked while a project is read or written
+// is answered No, so the harness never changes a project of its own accord; other boxes take their
+// default button. Every box is printed to standard error.
+int ProjectWrite(int nodeCount, const std::string& path);
+int ProjectRoundTrip(const std::string& in, const std::string& out);
+int ProjectDump(const std::string& path);
