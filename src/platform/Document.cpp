@@ -102,8 +102,15 @@ bool CDocument::OpenDocumentFile(const std::string& path)
 {
     if (path.empty()) return false;
     if (!SaveModified()) return false;
-    if (!OnOpenDocument(path)) return false;
-    SetModifiedFlag(false);
+    // The file as read is unmodified, unless the reading itself changed it (it then sets the flag);
+    // a failed read leaves the open document's flag as it was.
+    const bool wasModified = m_Modified;
+    m_Modified = false;
+    if (!OnOpenDocument(path)) {
+        m_Modified = wasModified;
+        return false;
+    }
+    SetModifiedFlag(m_Modified);
     SetPathName(path);
     return true;
 }

@@ -184,3 +184,40 @@ TEST_F(DocumentTest, CancellingTheSaveQuestionStopsNewAndOpen)
     EXPECT_EQ(m_Document.m_Deletes, 0);
     EXPECT_EQ(m_Document.GetTitle(), "a.tst");
 }
+
+namespace {
+
+// A reading that itself changes the document (merging data kept beside the file) leaves it modified;
+// a failed reading leaves the open document's flag as it was.
+class ChangingOnReadDocument : public TestDocument {
+public:
+    bool OnOpenDocument(const std::string& path) override
+    {
+        const bool read = TestDocument::OnOpenDocument(path);
+        if (read && m_ChangesOnRead) SetModifiedFlag(true);
+        return read;
+    }
+    bool m_ChangesOnRead = true;
+};
+
+TEST(DocumentOpen, AReadThatChangesTheProjectLeavesItModified)
+{
+    CScriptedServices scripted;
+    ScopedServices use(scripted.Services());
+    ChangingOnReadDocument document;
+    ASSERT_TRUE(document.OpenDocumentFile("/projects/merged.tst"));
+    EXPECT_TRUE(document.IsModified());
+
+    document.m_ChangesOnRead = false;
+    document.SetModifiedFlag(false);
+    ASSERT_TRUE(document.OpenDocumentFile("/projects/plain.tst"));
+    EXPECT_FALSE(document.IsModified());
+
+    document.SetModifiedFlag(true);
+    document.m_ReadSucceeds = false;
+    scripted.Messages().QueueAnswer(IDNO);
+    EXPECT_FALSE(document.OpenDocumentFile("/projects/bad.tst"));
+    EXPECT_TRUE(document.IsModified());
+}
+
+} // namespace
