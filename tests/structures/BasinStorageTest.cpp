@@ -3,6 +3,7 @@
 
 #include "BasinFixture.h"
 
+#include "model/Conveyance.h"
 #include "overflow/OverflowRoute.h"
 
 #include <cmath>
@@ -244,6 +245,27 @@ TEST_F(BasinStorageTest, OutletFlowIsCappedByWhatTheBasinHolds)
     const float flow = basin.OutletFlow(11.0f, tailwater, 2, 1.0f);
     EXPECT_NEAR(flow, 0.012, 1e-6);
     EXPECT_FLOAT_EQ(outletFlows[2], flow);
+}
+
+// An outgoing channel whose upstream level rises with the flow handed to it.
+class RisingLink : public CConveyance {
+public:
+    float ComputeUpstreamLevel(int step, float) override { return 10.2f + 5.0f * m_CurrentSeries[step]; }
+};
+
+TEST_F(BasinStorageTest, TailwaterIterationSettlesOnTheOutletLinksLevel)
+{
+    RisingLink link;
+    std::vector<float> flows(4, 0.0f);
+    link.m_CurrentSeries = flows.data();
+    basin.m_OutgoingLink = &link;
+    basin.m_Volume = 1000.0;
+    float tailwater = 10.2f;
+    const float q = basin.OutletFlow(11.0f, tailwater, 1, 1.0f);
+    EXPECT_NEAR(tailwater, 10.2f + 5.0f * flows[1], 1e-6);
+    EXPECT_NEAR(q, 1.9163699 / 4.0 * 0.0225 * std::sqrt(2 * kG * (11.0 - tailwater)), 0.01 * q);
+    EXPECT_NEAR(flows[1], q, 0.01 * q);
+    basin.m_OutgoingLink = nullptr;
 }
 
 TEST_F(BasinStorageTest, CircularOutletWithAShallowEntranceGivesItsInletControlFlow)
