@@ -300,6 +300,7 @@ struct UnsteadyModelCounters {
     int links = 0;
     int conduits = 0;
     int structures = 0;
+    int storages = 0;
     int transects = 0;
     int curves = 0;
     int orifices = 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class CPipe;
 class ImportRow;
 
 class CDetentionBasin : public Node {
@@ -54,6 +55,18 @@ public:
     void ValidateData() override;
     // The spreadsheet data row of the basin and its further storage rows.
     void FormatDataRowWithId(std::string& text) override;
+    // Run preparation of a storm (BasinRouting.cpp).
+    void PrepareForRun(CStorm* storm) override;
+    // Takes the node's inflow of the step and carries the outlet link's flow forward.
+    void PassFlowToOutlet(float& flow, double extraFlow, int step, int runStormIndex) override;
+    // The basin's engine records: junction, storage and curve, the high-early-discharge weir and
+    // orifice, the pit/sump outlet.
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
+    // The basic model's level-pool step; with flag set the outlet link's flow of the step is used
+    // as given. Always 1.
+    int ComputeWaterLevel(int step, double timeStep, int flag) override;
+    // The basin's line of the node results table (empty for a culvert).
+    void FormatResultsRow(std::string& text, int flag) override;
 
     // ----- The operation the basin adds, in slot order.
 
@@ -67,6 +80,64 @@ public:
     static bool ValidateImportRow(const ImportRow& row, std::string& report);
     // The surface-level text becomes the last storage level ("%.3f"); nothing without a table.
     void SetSurfaceLevelFromTable();
+
+    // ----- Storage, outlets, spill and infiltration (BasinStorage.cpp). None of these changes the
+    // basin's data; outlet ratings write only run-time series of the outlet link.
+
+    // The stored volume (m³) at a level. includeExtraArea 1 adds the extra outlet area to the
+    // layers below the outlet pipe's soffit (the basic model); 0 the table alone.
+    double VolumeAtLevel(double level, int includeExtraArea) const;
+    // The level for a stored volume (the inverse of VolumeAtLevel; the extra outlet area counts in
+    // the basic model only).
+    double LevelAtVolume(double volume) const;
+    // The stored volume becomes the volume at the node's highest level of the last run (table
+    // alone); nothing when that level is not set. Called for old files whose tables held volumes.
+    void RecomputeStoredVolume();
+
+    // The outflow through the low-level outlet at a level. tailwater: the outlet's tailwater level
+    // (in) and the settled one (out); -999 means a free outlet. timeStep in minutes.
+    float OutletFlow(float level, float& tailwater, int step, float timeStep);
+    float OrificeFlow(float level, float tailwater) const;
+    float CircularOutletFlow(float level, float& tailwater, int step, int tailwaterGiven);
+    float RectangularOutletFlow(float level, int step);
+    float PitSumpOutletFlow(float level);
+    // The inlet-control capacity of the outlet (0 below 1 mm of head).
+    float OutletInletControlFlow(float level);
+    // The flow of a culvert's barrels (kind 7), also used for a basin's high-early-discharge check.
+    float CulvertBarrelFlow(float level, int step);
+    // The head loss through the outlet for a flow.
+    float OutletHeadLoss(float flow);
+    // The spill over every outgoing overflow route and flow-control link; stores each route's flow
+    // at the step.
+    float SpillFlow(float level, int step);
+    // Frees and, when the floor or walls are permeable, rebuilds the infiltration rating.
+    void BuildInfiltrationRating();
+    // Infiltration (m³/s) at a level from the rating; 0 without one.
+    float InfiltrationAtLevel(float level) const;
+    // Infiltration per step for a level series; near the floor limited to the step's inflow
+    // (inflow: the total inflow per step, null for none).
+    void ComputeInfiltrationHydrograph(std::vector<float>& out, const float* levels, int count,
+                                       const float* inflow) const;
+    // The outgoing link when it is a pipe, else null.
+    CPipe* GetOutletPipe() const;
+    // The inlet capacity of the pit/sump outlet's pit size at a depth above the basin floor, rated
+    // by a temporary sag pit; 0 when the family or size does not resolve.
+    float PitSumpInletCapacity(float depth) const;
+    // The outlet invert that run preparation sets, computed without changing the basin: the
+    // outgoing link's upstream invert (an orifice: at least the orifice's invert), or the first
+    // storage level without an outgoing link.
+    float GetDerivedOutletInvert() const;
+
+    // ----- Routing (BasinRouting.cpp).
+
+    // The mass balance of one step (timeStep in minutes); data null in the basic model. Returns
+    // the volume and sets the level of the step.
+    double UpdateStorageForStep(int step, double timeStep, const UnsteadyNetworkData* data);
+    // Running maxima of inflow and total outflow.
+    void UpdatePeakValues(int step);
+    // Infiltration records of the unsteady model (when the floor or walls are permeable).
+    void AddInfiltrationToUnsteadyModel(UnsteadyNetworkData& data, int& nodeCounter, int& outfallCounter,
+                                        int& linkCounter, int& structureCounter);
 
     int GetStorageRowCount() const { return static_cast<int>(m_StorageLevels.size()); }
     int GetInfiltrationRowCount() const { return static_cast<int>(m_InfiltrationLevels.size()); }
@@ -120,6 +191,11 @@ public:
     std::string m_OrificeCentreLevel;
     int m_OrificeCentreNotGiven = 0;
     std::string m_WeirCoefficient = "1.7";  // road overtopping of a culvert
+    int m_PitNodeIndex = -1;                // run time: engine records of a pit/sump outlet
+    int m_PitLinkIndex = -1;
+    int m_PitStructureIndex = -1;
+    int m_StorageIndex = -1;                // run time: engine storage record
+    int m_OneCulvertPass = 0;               // run time: rate the outlet as a culvert (one pass, no cap)
 
 protected:
     // The basin's part of the record, after the node record (a culvert's record holds it too).
