@@ -16,6 +16,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "structures/DetentionBasin.h"
 #include "view/BkgShape.h"
 #include "view/LongSection.h"
 
@@ -117,4 +118,10 @@ void CVessaDoc::ApplyHeadwallOverflowDefaults(const CHeadwallOverflowDefaults& d
     }
 }
 
-void CVessaDoc::RecomputeBasinVolumes() {}
+void CVessaDoc::RecomputeBasinVolumes()
+{
+    if (!g_ShapeList) return;
+    for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next)
+        if (auto* basin = dynamic_cast<CDetentionBasin*>(e); basin && e->m_Kind == kKindDetentionBasin)
+            basin->RecomputeStoredVolume();
+}

@@ -77,21 +77,6 @@ double BarrelFlow(double barrels, double area, double head, double k)
     return barrels * area * std::sqrt(2.0 * kGravity * head / k);
 }
 
-// Stand-in for the pipe's upstream water level for a tailwater level and a flow until the pipe
-// offers its own: a drowned outlet adds the friction loss to the tailwater; a free outlet takes the
-// larger of the critical level (subcritical pipe) or the tailwater and the upstream normal level.
-float EstimatePipeUpstreamLevel(CPipe& pipe, float tailwater, float flow)
-{
-    const float normal = pipe.ComputeNormalDepth(flow);
-    const float upstreamNormal = pipe.m_UpstreamInvert + normal;
-    if (tailwater >= pipe.GetDownstreamObvert())
-        return std::max(tailwater + pipe.ComputeFrictionLoss(flow), upstreamNormal);
-    const float critical = pipe.ComputeCriticalLevel(flow, pipe.m_DownstreamInvert);
-    const float normalLevel = pipe.m_DownstreamInvert + normal;
-    if (normalLevel > critical) return std::max(std::max(critical, tailwater), upstreamNormal);
-    return normalLevel > tailwater ? upstreamNormal : std::max(tailwater, upstreamNormal);
-}
-
 // The spill of one outgoing route or flow-control link at an upstream level; stored (never below
 // 0) at the step of the route's flow series. Flow-control devices (kinds 16 and more) are rated by
 // the unsteady engine only; the basic model refuses them, so they spill nothing here.
@@ -390,7 +375,7 @@ float CDetentionBasin::CircularOutletFlow(float level, float& tailwater, int ste
                     q /= 2.0;
                     continue;
                 }
-                const double u = EstimatePipeUpstreamLevel(*pipe, static_cast<float>(t), static_cast<float>(q));
+                const double u = pipe->ComputeUpstreamHgl(static_cast<float>(t), static_cast<float>(q));
                 if (u - t < 1e-5) break;
                 q *= std::sqrt((h - t) / (u - t));
                 if (std::fabs(h - u) < 1e-4) break;
