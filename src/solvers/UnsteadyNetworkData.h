@@ -357,6 +357,12 @@ struct UnsteadyNetworkData {
     UnsteadyPumpRecord& PumpAt(int index) { return At(m_Pumps, index, "pump"); }
     UnsteadyOutletRecord& OutletAt(int index) { return At(m_Outlets, index, "outlet"); }
 
+    // The link at linkIndex made a structure link named after its element, from one node to
+    // another, rated by the structure record at structureIndex, with no section of its own (an
+    // unlimited full depth). Its other fields keep their values (fully open, no flap gate).
+    UnsteadyLinkRecord& SetUpStructureLink(int linkIndex, int structureIndex, std::string_view name,
+                                           int upstreamNode, int downstreamNode);
+
 private:
     template <class T>
     static T& At(std::vector<T>& records, int index, const char* what)

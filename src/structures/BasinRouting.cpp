@@ -470,14 +470,8 @@ void CDetentionBasin::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& da
 
         const float basinInvert = data.NodeAt(own).m_InvertLevel;
         const int weirLink = counters.links;
-        UnsteadyLinkRecord& weir = data.LinkAt(weirLink);
-        CopyUnsteadyName(weir.m_Name, m_Name);
-        weir.m_LinkType = kUnsteadyStructureLink;
-        weir.m_SubIndex = counters.structures;
-        weir.m_UpstreamNode = own;
-        weir.m_DownstreamNode = storageNode;
+        UnsteadyLinkRecord& weir = data.SetUpStructureLink(weirLink, counters.structures, m_Name, own, storageNode);
         weir.m_Section.m_Shape = 4;
-        weir.m_Section.m_FullDepth = 9999.0f;
         weir.m_Setting = 1.0f;
         UnsteadyStructureRecord& crest = data.StructureAt(counters.structures);
         CopyUnsteadyName(crest.m_Name, m_Name);
@@ -591,14 +585,8 @@ void CDetentionBasin::AddInfiltrationToUnsteadyModel(UnsteadyNetworkData& data, 
     outfall.m_FullDepth = 9999.0f;
     outfall.m_SurchargeDepth = 0.0f;
 
-    UnsteadyLinkRecord& link = data.LinkAt(linkCounter);
-    CopyUnsteadyName(link.m_Name, m_Name);
-    link.m_LinkType = kUnsteadyStructureLink;
-    link.m_SubIndex = structureCounter;
-    link.m_UpstreamNode = own;
-    link.m_DownstreamNode = nodeCounter;
+    UnsteadyLinkRecord& link = data.SetUpStructureLink(linkCounter, structureCounter, m_Name, own, nodeCounter);
     link.m_Section.m_Shape = 4;
-    link.m_Section.m_FullDepth = 9999.0f;
     link.m_Setting = 1.0f;
     link.m_FlapGate = 1;
 

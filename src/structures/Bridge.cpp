@@ -577,14 +577,8 @@ void CBridge::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Unst
     const int linkIndex = counters.links;
     const int structureIndex = counters.structures;
     const int transectIndex = counters.transects;
-    UnsteadyLinkRecord& link = data.LinkAt(linkIndex);
-    CopyUnsteadyName(link.m_Name, m_Name);
+    UnsteadyLinkRecord& link = data.SetUpStructureLink(linkIndex, structureIndex, m_Name, own, second);
     CopyUnsteadyName(link.m_ParentName, m_Name);
-    link.m_LinkType = kUnsteadyStructureLink;
-    link.m_SubIndex = structureIndex;
-    link.m_UpstreamNode = own;
-    link.m_DownstreamNode = second;
-    link.m_Section.m_FullDepth = 9999.0f;
     link.m_Setting = 1.0f;
     link.m_FlapGate = 0;
     link.m_Section.m_Shape = 22;

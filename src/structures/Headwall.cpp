@@ -266,13 +266,7 @@ void CHeadwall::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Un
     // The barrels' entrance, from the headwall's node to the junction.
     const int linkIndex = counters.links;
     const int structureIndex = counters.structures;
-    UnsteadyLinkRecord& link = data.LinkAt(linkIndex);
-    CopyUnsteadyName(link.m_Name, m_Name);
-    link.m_LinkType = kUnsteadyStructureLink;
-    link.m_SubIndex = structureIndex;
-    link.m_UpstreamNode = own;
-    link.m_DownstreamNode = second;
-    link.m_Section.m_FullDepth = 9999.0f;
+    UnsteadyLinkRecord& link = data.SetUpStructureLink(linkIndex, structureIndex, m_Name, own, second);
     link.m_Setting = 1.0f;
     link.m_FlapGate = 0;
     m_ModelIndices.link = linkIndex;

@@ -107,13 +107,7 @@ void CPit::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Unstead
     // The inlet, from the surface node to the pit node.
     const int linkIndex = counters.links;
     const int structureIndex = counters.structures;
-    UnsteadyLinkRecord& link = data.LinkAt(linkIndex);
-    CopyUnsteadyName(link.m_Name, m_Name);
-    link.m_LinkType = kUnsteadyStructureLink;
-    link.m_SubIndex = structureIndex;
-    link.m_UpstreamNode = surfaceIndex;
-    link.m_DownstreamNode = pitIndex;
-    link.m_Section.m_FullDepth = 9999.0f;
+    UnsteadyLinkRecord& link = data.SetUpStructureLink(linkIndex, structureIndex, m_Name, surfaceIndex, pitIndex);
     link.m_FlapGate = 0;
     link.m_BypassLink = -1;
     m_ModelIndices.link = linkIndex;
