@@ -12,7 +12,10 @@
 #include "platform/Archive.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
+#include "platform/Text.h"
 #include "platform/Version.h"
+
+#include <filesystem>
 #include "app/Globals.h"
 #include "analysis/Globals.h"
 #include "rainfall/Globals.h"
@@ -118,6 +121,15 @@ std::string PeekFileVersion(const std::string& path)
 
 } // namespace
 
+std::string BackupPathFor(const std::string& projectPath)
+{
+    // Only the file's own extension changes; a backup is its own backup.
+    const std::filesystem::path path(projectPath);
+    const std::string stem = path.stem().string();
+    if (ToLowerAscii(stem).ends_with("_backup")) return projectPath;
+    return (path.parent_path() / (stem + "_Backup" + path.extension().string())).string();
+}
+
 std::string ProjectCannotBeOpenedMessage(const std::string& path)
 {
     return "Cannot open the file " + path + ".";
@@ -155,6 +167,7 @@ bool CVessaDoc::OnOpenDocument(const std::string& path)
     CArchive snapshot(CArchive::store);
     Serialize(snapshot);
 
+    ResetForRead();
     DeleteContents();
     try {
         Serialize(ar);
@@ -166,9 +179,36 @@ bool CVessaDoc::OnOpenDocument(const std::string& path)
     return false;
 }
 
+void CVessaDoc::ResetForRead()
+{
+    // Items that an older file does not hold take their defaults, never the values of the project
+    // open before. The marker-file switches were read when the program started and stay.
+    const bool extrapolate = g_ExtrapolateSections != 0;
+    const bool beta = g_BetaFeatures != 0;
+    const bool completeStorms = g_CompleteStormsEnabled != 0;
+    ResetProjectGlobals(ProjectGlobalsReset::Construct, [&](const std::string& name) {
+        if (name == "ExtrapolateXS.yes") return extrapolate;
+        if (name == "EnableBetaFeatures.yes") return beta;
+        return name == "EnableCompleteStorms.yes" && completeStorms;
+    });
+    m_LegacyInt1 = m_LegacyInt2 = -1;
+    m_RainfallProcedureText.clear();
+    m_ProjectText1.clear();
+    m_ProjectText4.clear();
+    m_ProjectText5.clear();
+    m_ProjectText6.clear();
+    m_ProjectInt1 = 0;
+    m_DrawingSize = CSize(0, 0);
+    m_JobDescription.clear();
+    m_MajorStormFlags.fill(0);
+    m_MinorStormFlags.fill(0);
+    m_ScaleFactors.fill(1.0f);
+}
+
 void CVessaDoc::RestoreSnapshot(const std::vector<std::uint8_t>& bytes)
 {
     m_Restoring = true;
+    ResetForRead();
     DeleteContents();
     try {
         CArchive back(bytes);
@@ -215,11 +255,7 @@ bool CVessaDoc::DoSave(const std::string& path, bool replace)
         // under a backup name.
         if (g_ResultsAvailable && m_KeepResults && !MarkerFileExists("PVXBackup.no") && !GetPathName().empty()) {
             const std::string current = GetPathName();
-            std::string backup = current;
-            if (backup.find("_Backup.pvx") == std::string::npos) {
-                for (std::size_t at = backup.find(".pvx"); at != std::string::npos; at = backup.find(".pvx", at + 11))
-                    backup.replace(at, 4, "_Backup.pvx");
-            }
+            const std::string backup = BackupPathFor(current);
             g_ResultsAvailable = 0;
             CDocument::DoSave(backup, true);
             SetPathName(current, false);

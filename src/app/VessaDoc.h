@@ -125,6 +125,7 @@ private:
     void ConvertOldIlClCatchments();
 
     void RestoreSnapshot(const std::vector<std::uint8_t>& bytes);
+    void ResetForRead();
 
     bool m_RefusedFile = false;
     bool m_Restoring = false;  // reading back the open project after a failed open: nothing is asked
@@ -144,6 +145,10 @@ class CSaveResultsData : public CDialogData {
 public:
     int m_DontAsk = 0;
 };
+
+// The name of the backup copy without results that a save with results writes first: the project's
+// name with "_Backup" before its extension ("a.pvx" -> "a_Backup.pvx"); a backup's own name stays.
+std::string BackupPathFor(const std::string& projectPath);
 
 // What the person is told when a project file cannot be opened or written.
 std::string ProjectCannotBeOpenedMessage(const std::string& path);

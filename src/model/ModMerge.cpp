@@ -106,7 +106,14 @@ std::string ModFilePathOf(const std::string& projectPath)
     return found.empty() ? exact.string() : found;
 }
 
-std::string BadDataFilePath() { return JoinPath(ProgramDataFolder(true), "BAD_DATA.TXT"); }
+std::string BadDataFilePath(const std::string& projectPath)
+{
+    // Beside the project, named after it.
+    const std::filesystem::path path(projectPath);
+    std::string name = path.filename().string();
+    name = name.substr(0, name.find('.'));
+    return (path.parent_path() / (name + "_BAD_DATA.TXT")).string();
+}
 
 int shapelist::MergeModFile(CPluvixView* /*view*/, CVessaDoc* document, const std::string& projectPath)
 {
@@ -172,7 +179,7 @@ int shapelist::MergeModFile(CPluvixView* /*view*/, CVessaDoc* document, const st
     file.reset();
 
     if (!badPipes.Empty() || !badPits.Empty()) {
-        const std::string badPath = BadDataFilePath();
+        const std::string badPath = BadDataFilePath(path);
         CTextFileWriter writer;
         if (writer.Open(badPath)) {
             bool written = true;
@@ -190,6 +197,10 @@ int shapelist::MergeModFile(CPluvixView* /*view*/, CVessaDoc* document, const st
             }
             AfxMessageBox("The .MOD file contains pipes and/or pits which were not found in the network.  "
                           "These nodes are listed in the file " + badPath + ".  These lines were ignored.",
+                          MB_ICONERROR, "Warning");
+        } else {
+            AfxMessageBox("The .MOD file contains pipes and/or pits which were not found in the network.  These "
+                          "lines were ignored.  Their list could not be written to the file " + badPath + ".",
                           MB_ICONERROR, "Warning");
         }
     }

@@ -9,6 +9,6 @@
 // such file exists.
 std::string ModFilePathOf(const std::string& projectPath);
 
-// The list of lines of a change file that named no pipe or pit of the network: BAD_DATA.TXT in the
-// program-data folder.
-std::string BadDataFilePath();
+// The list of lines of a change file that named no pipe or pit of the network: beside the project,
+// "<project name>_BAD_DATA.TXT".
+std::string BadDataFilePath(const std::string& projectPath);

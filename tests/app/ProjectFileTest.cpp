@@ -331,6 +331,7 @@ TEST_F(ProjectFileTest, AnOldFileGetsTheValuesOfItsAbsentItems)
     ASSERT_TRUE(ar.WriteToFile(path));
 
     g_FrictionFormula = 0;
+    g_MinPitFreeboard = 0.5f;
     g_ChainageDownstream = 0;
     g_UserTimeStepSet = 0;
     g_ResultsEveryTimeStep = 0;
@@ -338,7 +339,8 @@ TEST_F(ProjectFileTest, AnOldFileGetsTheValuesOfItsAbsentItems)
     g_EnsembleMode = 1;
     for (int i = 0; i < kRunStormChoices; ++i) g_MajorStorms[i] = g_MinorStorms[i] = -1;
     ASSERT_TRUE(m_Document->OnOpenDocument(path)) << (m_Scripted.Messages().Count() ? m_Scripted.Messages().Last().text : "");
-    EXPECT_EQ(g_FrictionFormula, 0);          // not in the file: unchanged
+    EXPECT_EQ(g_FrictionFormula, 1);          // not in the file: the default, not the open project's
+    EXPECT_FLOAT_EQ(g_MinPitFreeboard, 0.15f);
     EXPECT_EQ(g_ChainageDownstream, 1);
     EXPECT_EQ(g_UserTimeStepSet, 1);
     EXPECT_EQ(g_ResultsEveryTimeStep, 1);
@@ -461,6 +463,25 @@ TEST_F(ProjectFileTest, HeadwallOverflowDefaultsReachOnlyRoutesLeavingHeadwalls)
     EXPECT_FLOAT_EQ(fromHeadwall->m_WeirCoefficient, 1.7f);
     EXPECT_FLOAT_EQ(fromHeadwall->m_CrestLength, 12.0f);
     EXPECT_FLOAT_EQ(fromPit->m_WeirCoefficient, -1.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(BackupName, OnlyTheFilesExtensionChangesInAnyCase)
+{
+    const struct {
+        const char* project;
+        const char* backup;
+    } cases[] = {
+        {"/jobs/a.pvx", "/jobs/a_Backup.pvx"},
+        {"/jobs/A.PVX", "/jobs/A_Backup.PVX"},
+        {"/jobs/old.pvx.d/a.pvx", "/jobs/old.pvx.d/a_Backup.pvx"},
+        {"/jobs/x_Backup.pvx", "/jobs/x_Backup.pvx"},
+        {"/jobs/x_BACKUP.pvx", "/jobs/x_BACKUP.pvx"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BackupPathFor(c.project), c.backup) << c.project;
 }
 
 } // namespace

@@ -193,7 +193,7 @@ TEST_F(ModMergeTest, MatchedLinesAreAppliedWithQuestionAndHintOnly)
     EXPECT_EQ(shown[1].text, HintFor(modPath));
     EXPECT_EQ(shown[1].caption, "Hint");
     EXPECT_EQ(shown[1].style & MB_ICONMASK, unsigned(MB_ICONINFORMATION));
-    EXPECT_FALSE(ReadBytes(BadDataFilePath())) << "nothing unmatched, no list";
+    EXPECT_FALSE(ReadBytes(BadDataFilePath(projectPath))) << "nothing unmatched, no list";
 }
 
 TEST_F(ModMergeTest, UnmatchedLinesAreListedThenWarnedOfThenHinted)
@@ -214,13 +214,13 @@ TEST_F(ModMergeTest, UnmatchedLinesAreListedThenWarnedOfThenHinted)
     };
     for (const Case& c : cases) {
         services.Messages().Clear();
-        std::filesystem::remove(BadDataFilePath());
+        std::filesystem::remove(BadDataFilePath(projectPath));
         EXPECT_EQ(Merge(c.mod), c.result) << c.mod;
-        EXPECT_EQ(ReadBytes(BadDataFilePath()).value_or("(none)"), c.list) << c.mod;
+        EXPECT_EQ(ReadBytes(BadDataFilePath(projectPath)).value_or("(none)"), c.list) << c.mod;
         const auto shown = services.Messages().Messages();
         ASSERT_EQ(shown.size(), 3u) << c.mod;
         EXPECT_EQ(shown[1].text, "The .MOD file contains pipes and/or pits which were not found in the network.  "
-                                 "These nodes are listed in the file " + BadDataFilePath() +
+                                 "These nodes are listed in the file " + BadDataFilePath(projectPath) +
                                      ".  These lines were ignored.");
         EXPECT_EQ(shown[1].caption, "Warning");
         EXPECT_EQ(shown[1].style & MB_ICONMASK, unsigned(MB_ICONERROR));
@@ -229,13 +229,18 @@ TEST_F(ModMergeTest, UnmatchedLinesAreListedThenWarnedOfThenHinted)
     EXPECT_FLOAT_EQ(Pit("B1")->m_Ku, 0.4f) << "matched lines beside unmatched ones are applied";
 }
 
-TEST_F(ModMergeTest, WithoutAListFileNoWarningIsShown)
+TEST_F(ModMergeTest, AListThatCannotBeWrittenIsReported)
 {
-    // The program-data folder cannot be made below a plain file: the list cannot be written.
-    WriteBytes(folder.File("plain"), "x");
-    setenv("PLUVIX_DATA_DIR", folder.File("plain/data").c_str(), 1);
+    // A folder stands where the list would go: the list cannot be written, and the person is told.
+    std::filesystem::create_directories(BadDataFilePath(projectPath));
     EXPECT_EQ(Merge("**PIPES\nX1 X2 New\n"), 1);
-    EXPECT_EQ(services.Messages().Texts(), (std::vector<std::string>{kQuestion, HintFor(modPath)}));
+    EXPECT_EQ(services.Messages().Texts(),
+              (std::vector<std::string>{kQuestion,
+                                        "The .MOD file contains pipes and/or pits which were not found in the network.  "
+                                        "These lines were ignored.  Their list could not be written to the file " +
+                                            BadDataFilePath(projectPath) + ".",
+                                        HintFor(modPath)}));
+    EXPECT_EQ(BadDataFilePath(projectPath), folder.File("job_BAD_DATA.TXT")); // beside the project, after it
 }
 
 TEST_F(ModMergeTest, LongLinesAndBinaryBytesAreReadWithoutHarm)
