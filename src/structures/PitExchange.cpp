@@ -3,6 +3,7 @@
 // shapefile.
 
 #include "structures/Pit.h"
+#include "structures/PondStorage.h"
 
 #include "analysis/Globals.h"
 #include "app/EntryChecks.h"
@@ -164,12 +165,11 @@ void CPit::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Unstead
             // A pond whose area grows with the square of its depth and holds the full volume at the
             // full depth; a pond without depth or volume has no area.
             storage.m_CurveIndex = -1;
-            const double e = fullDepth > 0.0f && fullVolume > 0.0f ? 3.0 * fullVolume / (1.75 * fullDepth) : 0.0;
-            storage.m_ConstantArea = static_cast<float>(e / 4.0);
-            storage.m_AreaCoefficient =
-                fullDepth > 0.0f ? static_cast<float>(3.0 * e / (4.0 * fullDepth * fullDepth)) : 0.0f;
-            storage.m_AreaExponent = 2.0f;
-            surfaceNode.m_PondedArea = static_cast<float>(e);
+            const PondStorageTerms pond = ComputePondStorageTerms(fullVolume, fullDepth);
+            storage.m_ConstantArea = pond.constantArea;
+            storage.m_AreaCoefficient = pond.coefficient;
+            storage.m_AreaExponent = pond.exponent;
+            surfaceNode.m_PondedArea = pond.pondedArea;
         }
 
         // The storm's step series of the pond's stored volume.

@@ -119,14 +119,16 @@ TEST_F(PitExchangeTest, SagPitWithoutPondTableGetsFunctionalStorage)
     EXPECT_EQ(model.counters.outfalls, 1);
     EXPECT_EQ(model.counters.curves, 0);
 
-    // E = 3 x 7 / (1.75 x 1) = 12.
+    // E = 2 x 7 / 1 = 14: the pond holds its whole volume, 7 m³, at its full depth of 1 m
+    // (E/4 + 3E/4 y² integrates to E/2 over 0..1).
     const UnsteadyStorageRecord& storage = model.data.m_Storages[0];
     EXPECT_EQ(storage.m_CurveIndex, -1);
-    EXPECT_NEAR(storage.m_ConstantArea, 3.0f, 1e-5);
-    EXPECT_NEAR(storage.m_AreaCoefficient, 9.0f, 1e-5);
+    EXPECT_NEAR(storage.m_ConstantArea, 3.5f, 1e-5);
+    EXPECT_NEAR(storage.m_AreaCoefficient, 10.5f, 1e-5);
+    EXPECT_NEAR(storage.m_ConstantArea + storage.m_AreaCoefficient / 3.0f, 7.0f, 1e-5);
     EXPECT_EQ(storage.m_AreaExponent, 2.0f);
     UnsteadyNodeRecord& surface = model.Surface();
-    EXPECT_NEAR(surface.m_PondedArea, 12.0f, 1e-5);
+    EXPECT_NEAR(surface.m_PondedArea, 14.0f, 1e-5);
     EXPECT_EQ(surface.m_NodeType, kUnsteadyStorage);
     EXPECT_EQ(surface.m_SubIndex, 0);
     EXPECT_FLOAT_EQ(surface.m_InvertLevel, 12.5f);
