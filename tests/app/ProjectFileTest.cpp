@@ -9,7 +9,13 @@
 #include "conveyance/Pipe.h"
 #include "conveyance/PrismaticChannel.h"
 #include "overflow/OverflowRoute.h"
+#include "conveyance/MultiChannel.h"
+#include "overflow/HydroBrake.h"
+#include "overflow/Orifice.h"
 #include "overflow/Pump.h"
+#include "overflow/Weir.h"
+#include "structures/Bridge.h"
+#include "structures/Culvert.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
 #include "structures/Pit.h"
@@ -172,6 +178,8 @@ TEST_F(ProjectFileTest, ANetworkOfEveryKindWritesTheSameBytesAgain)
     place(pit, "Pit1", 100, 10);
     place(new CDetentionBasin(), "Basin1", 150, 10);
     place(new CHeadwall(), "HW1", 200, 10);
+    place(new CBridge(), "B1", 250, 10);
+    place(new CCulvert(), "Cul1", 300, 10);
     auto link = [](CConveyance* e, const char* name, double x1, double x2) {
         e->SetName(name);
         e->m_StartX = x1;
@@ -184,9 +192,13 @@ TEST_F(ProjectFileTest, ANetworkOfEveryKindWritesTheSameBytesAgain)
     };
     g_ShapeList->AddShape(link(new CChannel(), "Chnl1", 100, 130));
     g_ShapeList->AddShape(link(new CIrregularChannel(), "Crk1", 130, 160));
-    for (COverflowRoute* route : {new COverflowRoute(), static_cast<COverflowRoute*>(new CPump())}) {
-        const bool pump = route->m_Kind == kKindPump;
-        link(route, pump ? "Pump1" : "OF1", 160, 190);
+    g_ShapeList->AddShape(link(new CMultiChannel(), "MC1", 130, 160));
+    const char* routeNames[] = {"OF1", "Pump1", "HB1", "Or1", "W1"};
+    int next = 0;
+    for (COverflowRoute* route : {new COverflowRoute(), static_cast<COverflowRoute*>(new CPump()),
+                                  static_cast<COverflowRoute*>(new CHydroBrake()),
+                                  static_cast<COverflowRoute*>(new COrifice()), static_cast<COverflowRoute*>(new CWeir())}) {
+        link(route, routeNames[next++], 160, 190);
         route->AppendVertex(190, 40); // downstream end first
         route->AppendVertex(175, 50);
         route->AppendVertex(160, 40);
@@ -197,13 +209,15 @@ TEST_F(ProjectFileTest, ANetworkOfEveryKindWritesTheSameBytesAgain)
         g_ShapeList->AddShape(route);
     }
 
+    // Reading offers the basic model whenever the network holds a bridge.
+    g_BasicModelAvailable = 1;
     // The program checks every element's data after each change; so does reading.
     for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next) e->ValidateData();
     const std::string first = Save("all.pvx");
     ASSERT_TRUE(m_Document->OnOpenDocument(first)) << m_Scripted.Messages().Last().text;
     int kinds = 0;
     for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next) ++kinds;
-    EXPECT_EQ(kinds, 11);
+    EXPECT_EQ(kinds, 17);
     const auto a = FileBytes(first), b = FileBytes(Save("again.pvx"));
     std::size_t at = 0;
     while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
