@@ -27,6 +27,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "platform/Version.h"
 #include "platform/Scripted.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -496,6 +497,148 @@ TEST(BackupName, OnlyTheFilesExtensionChangesInAnyCase)
         {"/jobs/x_BACKUP.pvx", "/jobs/x_BACKUP.pvx"},
     };
     for (const auto& c : cases) EXPECT_EQ(BackupPathFor(c.project), c.backup) << c.project;
+}
+
+} // namespace
+
+namespace {
+
+// A project file of the given version holding exactly the items that version has, each with a
+// recognisable value, no storms, models or elements. Written item by item from the file layout, apart
+// from the program's own writer, so that the reader's version gates are checked against it.
+std::vector<std::uint8_t> ProjectFileOfVersion(const std::string& versionText)
+{
+    const double v = VersionNumber(CutVersionText(versionText));
+    auto after = [v](double threshold) { return v > threshold; };
+    CArchive ar(CArchive::store);
+    auto i32 = [&ar](int value) { ar << std::int32_t(value); };
+    auto text = [&ar](const std::string& value) { ar << value; };
+    text(versionText);                                                        // 1
+    if (after(2014.08)) text("2099.01");                                      // 2
+    if (after(2017.05)) { i32(0); text(""); }                                  // 3, 4
+    if (after(2017.04)) { i32(-1); i32(-1); i32(0); for (int k = 0; k < 4; ++k) text("T"); } // 5-11
+    if (after(2012.05)) text("");                                             // 12
+    if (after(2020.012)) i32(0);                                              // 13
+    if (v >= 2017.02) ar << 1.3f;                                             // 14
+    if (after(2003.35)) text("");                                             // 15
+    if (after(2001.0)) { CPipeTypeList none; none.SerializeDataBase(ar); }    // 16
+    i32(0);                                                                   // 17: S1, no storms
+    if (after(2012.09)) text("");                                             // S2
+    if (after(99.321)) { i32(0); for (int k = 0; k < 11; ++k) text(""); }     // S3-S14
+    if (after(2001.06)) i32(0);                                               // S15
+    if (after(2016.04)) i32(0);                                               // S16
+    if (after(2020.012)) i32(0);                                              // S17
+    if (after(2013.03)) i32(0);                                               // 18
+    if (after(2003.29)) ar << std::uint32_t(0x00FF00);                        // 19
+    i32(0); text(""); i32(0); i32(0);                                         // 20-23
+    ar << 4.0 << 1.0 << 50.0 << 0.0 << 0.0;                                   // 24-28
+    text("A"); text("B"); text("C");                                          // 29-31
+    i32(1280); i32(960);                                                      // 32
+    i32(1); i32(0); i32(0); i32(0);                                           // 33-36
+    for (int k = 0; k < 6; ++k) text("10");                                   // 37-42
+    i32(1); i32(1); ar << 60.0f << 1.0f; i32(-1); ar << 0.01f; i32(0);        // 43-49
+    for (int k = 0; k < 22; ++k) ar << std::int16_t(0);                       // 50-53
+    if (after(1.06)) ar << 0.2f;                                              // 54
+    ar.WriteCount(0);                                                         // 55
+    if (after(2005.14)) {
+        i32(0); i32(0); i32(2);                                               // 56
+        if (after(2008.07)) { i32(0); i32(0); }                               // 57
+        text("");                                                             // 58
+        if (after(2017.09)) text("");                                         // 59
+    }
+    i32(0);                                                                   // 61: no elements
+    if (after(1.09)) i32(0);                                                  // 62
+    if (after(1.13)) { i32(0); i32(0); }                                      // 63, 64
+    if (after(1.16)) { i32(0); text(""); }                                    // 65, 66
+    if (after(1.17)) for (int k = 0; k < 24; ++k) i32(-1);                    // 67
+    if (after(2017.05)) for (int k = 0; k < 24; ++k) i32(-1);                 // 68
+    if (after(2016.11)) {
+        for (int k = 0; k < 21; ++k) i32(0);                                  // 69
+        if (after(2017.1)) for (int k = 0; k < 4; ++k) i32(0);                // 70
+        if (after(2016.12)) i32(0);                                           // 71
+        if (after(2016.121)) i32(1);                                          // 72
+        if (after(2019.01)) { text("1%"); text("20%"); }                      // 73
+    }
+    if (after(1.19)) ar << 30.0f;                                             // 74
+    if (after(2002.23)) ar << 0.1f;                                           // 75
+    if (after(1.2)) i32(0);                                                   // 76
+    if (after(1.29)) i32(0);                                                  // 77
+    if (after(1.29)) for (int k = 0; k < 4; ++k) ar << 1.0f;                  // 78
+    if (after(1.3)) ar.WriteCount(0);                                         // 79
+    if (after(1.31)) i32(0);                                                  // 80
+    if (after(2001.0)) { i32(0); i32(0); }                                    // 81
+    if (after(98.3)) { i32(0); i32(0); }                                      // 82, 83
+    if (after(98.44)) i32(0);                                                 // 84
+    if (after(99.22) || (v > 98.579 && v < 98.581)) ar << 0.25f;              // 85
+    if (after(99.422)) ar << 0.5f;                                            // 86
+    if (after(2000.142)) i32(0);                                              // 87
+    if (after(2000.15)) i32(0);                                               // 88
+    if (v > 2000.19 && v < 2001.01) i32(0);                                   // 89
+    if (after(2000.33)) for (int k = 0; k < 12; ++k) i32(1);                  // 90
+    if (v < 2001.01) { CPipeTypeList none; none.SerializeDataBase(ar); }      // 91
+    if (after(2001.061)) i32(0);                                              // 92
+    if (after(2002.07)) i32(0);                                               // 93
+    if (after(2002.1)) i32(1);                                                // 94
+    if (after(2003.1)) i32(0);                                                // 95
+    if (after(2004.3)) i32(1);                                                // 96
+    if (after(2006.061)) text("100");                                         // 97
+    if (after(2006.062)) { text(""); text(""); }                              // 98, 99
+    if (after(2006.063)) ar << 2.0f;                                          // 100
+    if (after(2006.2)) i32(1);                                                // 101
+    if (after(2006.221)) i32(0);                                              // 102
+    if (after(2007.17)) { i32(0); i32(0); }                                   // 103, 104
+    if (after(2008.01)) i32(0);                                               // 105
+    if (after(2008.02)) ar << 0.0f;                                           // 106
+    if (after(2008.021)) text("");                                            // 107
+    if (after(2010.04)) { i32(0); i32(0); i32(0); }                           // 108
+    if (after(2010.09)) i32(0);                                               // 109
+    if (after(2010.101)) i32(0);                                              // 110
+    if (after(2011.13)) ar << 2020.061;                                       // 111
+    if (after(2011.14)) { text(""); text(""); }                               // 112
+    if (after(2016.04)) {                                                     // 113-120
+        i32(1); i32(0); i32(0); i32(0); ar << 1.0f; i32(0); text("2%"); text("10%");
+    }
+    if (after(2017.07)) i32(1);                                               // 121
+    return ar.GetBytes();
+}
+
+TEST_F(ProjectFileTest, FilesOfEveryVersionReadToTheirEndWithTheirDefaults)
+{
+    struct Case {
+        const char* version;
+        float climateFactor;   // item 14 from 2017.02 on, else 1.0
+        int ensembleMode;      // items 69-73 and 113-120
+        int resultsEveryStep;  // item 18 after 2013.03, else 1
+        const char* majorAep;  // items 73 and 119
+    } cases[] = {
+        {"1.05", 1.0f, 0, 1, "1%"},
+        {"2001.10", 1.0f, 0, 1, "1%"},
+        {"2016.04", 1.0f, 0, 0, "1%"},
+        {"2016.051", 1.0f, 1, 0, "2%"},
+        {"2016.07Beta", 1.0f, 1, 0, "2%"},
+        {"2017.019", 1.0f, 1, 0, "2%"},
+        {"2017.02", 1.3f, 1, 0, "2%"},
+        {"2020.05", 1.3f, 1, 0, "2%"},
+    };
+    for (const Case& c : cases) {
+        g_MajorAep = "1%";
+        const std::vector<std::uint8_t> bytes = ProjectFileOfVersion(c.version);
+        const std::string path = m_Folder.File("v.pvx");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        const int before = m_Scripted.Messages().Count();
+        ASSERT_TRUE(m_Document->OnOpenDocument(path))
+            << c.version << ": " << (m_Scripted.Messages().Count() > before ? m_Scripted.Messages().Last().text : "");
+        EXPECT_FLOAT_EQ(g_ClimateChangeFactor, c.climateFactor) << c.version;
+        EXPECT_EQ(g_EnsembleMode, c.ensembleMode) << c.version;
+        EXPECT_EQ(g_ResultsEveryTimeStep, c.resultsEveryStep) << c.version;
+        EXPECT_EQ(g_MajorAep, c.majorAep) << c.version;
+        EXPECT_EQ(g_MaxSolutionPointSpacing, "50") << c.version;
+        EXPECT_EQ(m_Document->m_TitleLine2, "B") << c.version;
+        EXPECT_EQ(g_StormList.GetCount(), 1) << c.version;
+    }
 }
 
 } // namespace
