@@ -491,7 +491,7 @@ TEST_F(OverflowRouteTest, PumpPositionIsStoredAfter201212)
 
 TEST_F(OverflowRouteTest, ResultSeriesRoundTripWithAbsentStorms)
 {
-    auto* model = new CLossModel("ILSAX", 3);
+    auto* model = new CLossModel("Paved and grassed", 3);
     g_HydrologicalModels.AddTail(model);
     g_DefaultHydrologicalModel = model;
     g_ResultsAvailable = 1;
@@ -540,7 +540,7 @@ TEST_F(OverflowRouteTest, ResultSeriesRoundTripWithAbsentStorms)
 
 TEST_F(OverflowRouteTest, OlderResultBlocksHoldEverySeries)
 {
-    auto* model = new CLossModel("ILSAX", 3);
+    auto* model = new CLossModel("Paved and grassed", 3);
     g_HydrologicalModels.AddTail(model);
     g_DefaultHydrologicalModel = model;
     g_ResultsAvailable = 1;
@@ -1188,7 +1188,7 @@ TEST_F(OverflowRouteTest, DefaultPolylineBendsNearBothEnds)
 
 TEST_F(OverflowRouteTest, ResultSeriesLongerThanTheFileAreReadErrors)
 {
-    auto* model = new CLossModel("ILSAX", 3);
+    auto* model = new CLossModel("Paved and grassed", 3);
     g_HydrologicalModels.AddTail(model);
     g_DefaultHydrologicalModel = model;
     g_ResultsAvailable = 1;
