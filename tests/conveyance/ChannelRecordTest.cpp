@@ -116,19 +116,7 @@ Bytes SectionBytes(CCrossSection& section)
 // The link record of a file of that version: length 120, inverts 12 and 11.4, n 0.03, node names.
 RecordBytes LinkRecord(double v, int kind)
 {
-    RecordBytes bytes = LinkElementPart(v, kind);
-    if (v > 2015.01) bytes.Int(0);
-    if (v >= 2001.11)
-        bytes.Double(0).Double(0).Double(0).Double(0);
-    else
-        bytes.Float(0).Float(0).Float(0).Float(0);
-    bytes.Float(120.0f).Float(12.0f).Float(11.4f).Float(0.0f).Int(0).Int(1).Int(0).Int(0).Int(0);
-    for (int i = 0; i < 12; ++i) bytes.Float(-1.0f).Float(-1.0f);
-    if (v > 1.09) bytes.Float(0.03f);
-    if (v > 1.13) bytes.Float(0.0f);
-    if (v > 99.08) bytes.Text("N1").Text("N2");
-    if (v > 2011.16) bytes.Float(0.0f);
-    return bytes;
+    return LinkRecordOf(v, kind, {0.0, 120.0f, 12.0f, 11.4f, 0.0f, 0.03f, 0.0f});
 }
 
 TEST_F(ChannelRecordTest, ConstructorsSetDefaultsAndNames)

@@ -76,23 +76,11 @@ Bytes Write(cadshape& element)
 }
 
 
-// The link part of a version outside the node-reference formats: length 10, inverts 5 and 4.5,
+// The link part of a pipe record of that version: length 10, inverts 5 and 4.5, k 0.6, n 0.012, C 80,
 // status 0, node names "N1" and "N2".
 RecordBytes LinkRecord(double v)
 {
-    RecordBytes bytes = LinkElementPart(v, kKindPipe);
-    if (v > 2015.01) bytes.Int(0);
-    if (v >= 2001.11)
-        bytes.Double(0).Double(0).Double(10).Double(0);
-    else
-        bytes.Float(0).Float(0).Float(10).Float(0);
-    bytes.Float(10).Float(5).Float(4.5f).Float(0.6f).Int(0).Int(1).Int(0).Int(0).Int(0);
-    for (int i = 0; i < 12; ++i) bytes.Float(-1.0f).Float(-1.0f);
-    if (v > 1.09) bytes.Float(0.012f);
-    if (v > 1.13) bytes.Float(80.0f);
-    if (v > 99.08) bytes.Text("N1").Text("N2");
-    if (v > 2011.16) bytes.Float(0.0f);
-    return bytes;
+    return LinkRecordOf(v, kKindPipe);
 }
 
 std::unique_ptr<CPipe> Read(const char* version, const RecordBytes& bytes)

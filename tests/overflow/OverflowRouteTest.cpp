@@ -145,20 +145,7 @@ std::vector<std::pair<double, double>> Vertices(const COverflowRoute& route)
 // 5 and 4.5, node names "N1" and "N2" from 99.09 on.
 RecordBytes LinkRecord(double v, int kind = kKindOverflowRoute, const Bytes& linkResults = {})
 {
-    RecordBytes bytes = LinkElementPart(v, kind);
-    if (v > 2015.01) bytes.Int(0);
-    if (v >= 2001.11)
-        bytes.Double(0).Double(0).Double(10).Double(0);
-    else
-        bytes.Float(0).Float(0).Float(10).Float(0);
-    bytes.Float(10).Float(5).Float(4.5f).Float(0.6f).Int(0).Int(1).Int(0).Int(0).Int(0);
-    for (int i = 0; i < 12; ++i) bytes.Float(-1.0f).Float(-1.0f);
-    if (v > 1.09) bytes.Float(0.012f);
-    if (v > 1.13) bytes.Float(80.0f);
-    if (v > 99.08) bytes.Text("N1").Text("N2");
-    bytes.Append(linkResults);
-    if (v > 2011.16) bytes.Float(0.0f);
-    return bytes;
+    return LinkRecordOf(v, kind, {}, linkResults);
 }
 
 // The first appearance of the vertex class in a stream, then later vertices by the class's index 1.
