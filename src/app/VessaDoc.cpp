@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "platform/Version.h"
 
+#include <algorithm>
 #include <filesystem>
 #include "app/Globals.h"
 #include "analysis/Globals.h"
@@ -107,11 +108,12 @@ bool HasRationalMethodModel()
 
 namespace {
 
-// The version of a project file, or empty when the file does not begin with one.
-std::string PeekFileVersion(const std::string& path)
+// The version text at the head of a project file's bytes, or empty when they do not begin with one.
+// Only the head is looked at: a version text is a few characters long.
+std::string PeekFileVersion(const std::vector<std::uint8_t>& bytes)
 {
-    CArchive peek(CArchive::load);
-    if (!peek.LoadFromFile(path)) return std::string();
+    constexpr std::size_t kHead = 512;
+    CArchive peek(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::min(bytes.size(), kHead)));
     try {
         return CutVersionText(peek.ReadString());
     } catch (const CArchiveException&) {
@@ -151,7 +153,7 @@ bool CVessaDoc::OnOpenDocument(const std::string& path)
     if (g_PlanViewState == 0) AfxMessageBox("PLUVIX is opening the file.  Please click OK to continue.");
     // A file of the UK edition or of a later format is refused before anything of the open project
     // is touched.
-    const std::string version = PeekFileVersion(path);
+    const std::string version = PeekFileVersion(ar.GetBytes());
     if (version.find("UK") != std::string::npos) {
         AfxMessageBox("PLUVIX cannot read this file.  It was created with the UK version of PLUVIX.");
         return false;
