@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kGravity = 9.81f;
 // What a reading gives when the chart cannot be read (the caller lists the pit as not calculated).
-constexpr float kNoReading = -999.0f;
+constexpr float kNoReading = kChartReadingError;
 
 // Velocity head Vo^2 / 2g (m).
 float VelocityHead(float vo) { return vo * vo / (2.0f * kGravity); }
@@ -292,7 +292,7 @@ float CChart32Family::Evaluate(float, float, float&, float, float h, float vo, f
 {
     if (m_CurveSelector != 'A' && m_CurveSelector != 'B') {
         AfxMessageBox("Internal error for Chart 32.  Curve 'A' or 'B' not specified.  Please call Merelane.", MB_OK);
-        return 99.0f;
+        return kChartReadingError;
     }
     if (!IsUsableLength(outletDiameter)) return kNoReading;
     const float* t = kChart32Abscissa[m_CurveSelector == 'A' ? 0 : 1];

@@ -12,6 +12,10 @@
 #include <span>
 #include <string>
 
+// The reading of a chart that cannot be read (a chart 32 without its curve chosen, unusable
+// ratios): at or below -98, so that no caller takes it for a coefficient.
+constexpr float kChartReadingError = -999.0f;
+
 // Rounds a chart reading to two decimals after limiting it to 0 or above: int((Ku + 0.005) x 100) / 100.
 float RoundChartReading(float ku);
 

@@ -197,7 +197,8 @@ TEST(QudmChartsTest, Chart32WithoutCurveSaysSo)
     Reading r;
     r.vo = 1.0f;
     r.text = "before";
-    EXPECT_FLOAT_EQ(r.Read(chart), 99.0f);
+    // An error reading that no caller takes for a coefficient (they accept readings above -98).
+    EXPECT_LE(r.Read(chart), -98.0f);
     ASSERT_EQ(services.Messages().Count(), 1);
     EXPECT_EQ(services.Messages().Last().text,
               "Internal error for Chart 32.  Curve 'A' or 'B' not specified.  Please call Merelane.");
