@@ -7,6 +7,8 @@
 
 #include "structures/DetentionBasin.h"
 
+#include "structures/CulvertBarrelRating.h"
+
 #include "app/EntryChecks.h"
 #include "app/Messages.h"
 #include "app/Numeric.h"
@@ -16,6 +18,7 @@
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/Text.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
@@ -313,7 +316,7 @@ float CDetentionBasin::PitSumpInletCapacity(float depth) const
     return pit.ComputeInletCapacity(depth);
 }
 
-float CDetentionBasin::OutletInletControlFlow(float level)
+float CDetentionBasin::OutletInletControlFlow(float level) const
 {
     const double head = static_cast<double>(level) - m_OutletInvert;
     if (head < 0.001) return 0.0f;
@@ -327,8 +330,10 @@ float CDetentionBasin::OutletInletControlFlow(float level)
         return static_cast<float>(2.2 * n * b * std::pow(head, 0.61) * std::pow(d, 0.89));
     }
     const double d = m_OutletSize / 1000.0;
-    double s = m_OutletSlope;
-    s = s <= 2.5 ? 0.025 : (s >= 36.1 ? 0.361 : s / 100.0);
+    // The slope's limits are compared as the slope is kept, in single precision: a slope typed as
+    // 36.1 takes the upper limit.
+    const float slope = m_OutletSlope;
+    const double s = !(slope > 2.5f) ? 0.025 : (slope >= 36.1f ? 0.361 : slope / 100.0);
     const double slopeFactor = std::pow(s / 0.4, 0.05);
     if (head < 0.8 * d) return static_cast<float>(1.5 * n * slopeFactor * std::pow(head, 1.9) * std::pow(d, 0.6));
     if (head > 1.2 * d) return static_cast<float>(1.62 * n * std::pow(head, 0.63) * std::pow(d, 1.87));
@@ -338,6 +343,13 @@ float CDetentionBasin::OutletInletControlFlow(float level)
 float CDetentionBasin::CircularOutletFlow(float level, float& tailwater, int step, int tailwaterGiven)
 {
     if (m_Kind == kKindCulvert || m_OneCulvertPass) return CulvertBarrelFlow(level, step);
+    const float flow = RateCircularOutlet(level, tailwater, step, tailwaterGiven);
+    // A tailwater worked out here may still be raised by an on-grade pit below the outlet.
+    return tailwaterGiven ? flow : LimitByDownstreamOnGradePit(level, tailwater, step, flow);
+}
+
+float CDetentionBasin::RateCircularOutlet(float level, float& tailwater, int step, int tailwaterGiven)
+{
     CPipe* pipe = GetOutletPipe();
     if (!pipe) return 0.0f;
     const double h = level;
@@ -416,59 +428,14 @@ float CDetentionBasin::CircularOutletFlow(float level, float& tailwater, int ste
     return static_cast<float>(std::min(qic, q));
 }
 
-float CDetentionBasin::CulvertBarrelFlow(float level, int step)
+float CDetentionBasin::CulvertBarrelFlow(float level, int step) const
 {
-    const double h = level;
-    double n = m_ConduitCount;
-    double d = m_OutletSize / 1000.0;
-    double length = m_OutletLength;
-    double k = m_OutletRoughnessK;
-    double manning = m_OutletManningN;
-    double chezy = m_OutletChezyC;
-    double soffit = static_cast<double>(m_OutletInvert) + d - m_OutletSlope / 100.0 * length;
-    const CPipe* pipe = GetOutletPipe();
-    if (pipe && (length < 1.1 || d < 1e-4)) {
-        n = pipe->m_Barrels;
-        d = pipe->m_Diameter / 1000.0;
-        length = pipe->m_Length;
-        const CPipe::Roughness r = pipe->GetRoughness();
-        k = r.k;
-        manning = r.n;
-        chezy = r.c;
-        soffit = pipe->GetDownstreamObvert();
-    }
-    if (!(d > 0.0) || !(n > 0.0)) return 0.0f;
-    const double downstreamLevel = m_OutgoingLink ? NodeLevelAt(m_OutgoingLink->m_DownstreamNode, step) : -9999.0;
-    const double qic = OutletInletControlFlow(level);
-    double q = qic;
-    if (qic > 998.0) {
-        const float* previous = SeriesEntry(m_OutgoingLink, step - 1);
-        q = previous ? *previous : 0.0;
-    }
-    const double barrelArea = kPi / 4.0 * d * d;
-    double weight = 1.0;
-    int changes = 0;
-    int lastSign = 0;
-    int tiny = 0;
-    for (int pass = 1; pass <= 200; ++pass) {
-        const double perBarrel = std::max(0.0, q) / n / std::pow(d, 2.5);
-        double yc = std::min(d, d * std::pow(perBarrel / 4.038, 0.287));
-        const double shallow = d * std::pow(perBarrel / 3.005, 0.51);
-        if (shallow < 0.82 * d) yc = shallow;
-        double t = soffit - (d - yc) / 2.0;
-        if (!(t < h && t >= downstreamLevel)) t = downstreamLevel;
-        const double kf = ConduitFrictionCoefficient(d, length, q / n, k, manning, chezy);
-        const double m = t > h ? 0.0 : BarrelFlow(n, barrelArea, h - t, kf + m_EntryLoss + 1.0);
-        const int sign = m > q ? 1 : (m < q ? -1 : 0);
-        if (sign != 0 && lastSign != 0 && sign != lastSign && ++changes >= 2) weight /= 2.0;
-        if (sign != 0) lastSign = sign;
-        const double next = q + (m - q) * weight;
-        if (next < 1e-4 && ++tiny >= 3) break;
-        const bool settled = (pass > 10 && next > qic) || (next > 0.0 && std::fabs(q - next) / next <= 0.001);
-        q = next;
-        if (settled) break;
-    }
-    return static_cast<float>(std::max(0.0, std::min(qic, q)));
+    const CulvertBarrelRating rating = RateCircularCulvertBarrels(*this, level, step);
+    if (rating.passLimitReached)
+        ShowMessageOnce(Format("Culvert %s: the barrel flow did not settle within %d trials; the last trial flow is "
+                               "used.",
+                               m_Name.c_str(), kMaxCulvertBarrelPasses));
+    return rating.flow;
 }
 
 float CDetentionBasin::RectangularOutletFlow(float level, int step)

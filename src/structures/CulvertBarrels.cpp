@@ -3,6 +3,8 @@
 
 #include "structures/Culvert.h"
 
+#include "structures/CulvertBarrelRating.h"
+
 #include "app/EntryChecks.h"
 #include "app/Messages.h"
 #include "conveyance/Globals.h"
@@ -19,8 +21,7 @@ constexpr double kGravity = 9.8;
 constexpr double kPi = 3.14159;
 constexpr double kViscosity = 1.14e-6;   // m²/s
 
-// Bounds on the relaxation loops of the barrel ratings; each ends with a message when reached.
-constexpr int kMaxCircularPasses = 200;
+// Bound on the relaxation loop of the older orifice form; it ends with a message when reached.
 constexpr int kMaxOrificePasses = 200;
 
 struct Conduit {
@@ -64,31 +65,7 @@ const CPipe* OutgoingPipe(const CConveyance* link)
 
 float CCulvert::ComputeInletControlFlow(float h) const
 {
-    const double head = static_cast<double>(h) - m_OutletInvert;
-    if (head < 0.001) return 0.0f;
-    const double n = m_ConduitCount;
-    double q = 0.0;
-    if (m_OutletType == kOutletRectangularCulvert) {
-        const double b = m_OutletSize;
-        const double d = m_OutletHeight;
-        if (head < 1.35 * d)
-            q = 1.7 * n * b * std::pow(head, 1.5);
-        else
-            q = 2.2 * n * b * std::pow(head, 0.61) * std::pow(d, 0.89);
-        return static_cast<float>(q);
-    }
-    const double d = m_OutletSize / 1000.0;
-    double s = m_OutletSlope / 100.0;
-    if (!(m_OutletSlope > 2.5f)) s = 0.025;
-    if (m_OutletSlope >= 36.1f) s = 0.361;
-    const double f = std::pow(s / 0.4, 0.05);
-    if (head < 0.8 * d)
-        q = 1.5 * n * f * std::pow(head, 1.9) * std::pow(d, 0.6);
-    else if (head > 1.2 * d)
-        q = 1.62 * n * std::pow(head, 0.63) * std::pow(d, 1.87);
-    else
-        q = 1.38 * n * f * std::pow(head, 1.5) * d;
-    return static_cast<float>(q);
+    return OutletInletControlFlow(h);
 }
 
 float CCulvert::ComputeBarrelFlow(float h, float tailwater, int step) const
@@ -108,18 +85,27 @@ float CCulvert::ComputeBarrelFlow(float h, float tailwater, int step) const
 
 float CCulvert::CircularBarrelFlow(float h, int step) const
 {
+    return CulvertBarrelFlow(h, step);
+}
+
+CulvertBarrelRating RateCircularCulvertBarrels(const CDetentionBasin& structure, float level, int step)
+{
+    CulvertBarrelRating rating;
+    const CConveyance* link = structure.m_OutgoingLink;
+    if (!link) return rating;
     Conduit conduit;
-    conduit.barrels = std::max(1, m_ConduitCount);
-    conduit.size = m_OutletSize / 1000.0;
-    conduit.length = m_OutletLength;
-    conduit.k = m_OutletRoughnessK;
-    conduit.n = m_OutletManningN;
-    conduit.c = m_OutletChezyC;
-    const double ke = m_EntryLoss;
-    double outletSoffit = m_OutletInvert + conduit.size - m_OutletSlope / 100.0 * conduit.length;
-    if (const CPipe* pipe = OutgoingPipe(m_OutgoingLink); pipe && (conduit.length < 1.1 || conduit.size < 1e-4)) {
+    conduit.barrels = structure.m_ConduitCount;
+    conduit.size = structure.m_OutletSize / 1000.0;
+    conduit.length = structure.m_OutletLength;
+    conduit.k = structure.m_OutletRoughnessK;
+    conduit.n = structure.m_OutletManningN;
+    conduit.c = structure.m_OutletChezyC;
+    const double ke = structure.m_EntryLoss;
+    double outletSoffit =
+        structure.m_OutletInvert + conduit.size - structure.m_OutletSlope / 100.0 * conduit.length;
+    if (const CPipe* pipe = OutgoingPipe(link); pipe && (conduit.length < 1.1 || conduit.size < 1e-4)) {
         const CPipe::Roughness roughness = pipe->GetRoughness();
-        conduit.barrels = std::max(1, pipe->m_Barrels);
+        conduit.barrels = pipe->m_Barrels;
         conduit.size = pipe->m_Diameter / 1000.0;
         conduit.length = pipe->m_Length;
         conduit.k = roughness.k;
@@ -128,29 +114,32 @@ float CCulvert::CircularBarrelFlow(float h, int step) const
         outletSoffit = pipe->GetDownstreamObvert();
     }
     const double d = conduit.size;
-    const double inletControl = ComputeInletControlFlow(h);
-    if (!(d > 0.0)) return 0.0f;
+    const double n = conduit.barrels;
+    if (!(d > 0.0) || !(n > 0.0)) return rating;
+    const double h = level;
+    const double inletControl = structure.OutletInletControlFlow(level);
     double q = inletControl;
     if (inletControl > 998.0) {
-        const float* flows = m_OutgoingLink->m_CurrentSeries;
+        const float* flows = link->m_CurrentSeries;
         q = step > 0 && flows ? flows[step - 1] : 0.0;
     }
-    if (!(q > 0.0) && !(inletControl > 998.0)) return 0.0f;
+    if (!(q > 0.0) && !(inletControl > 998.0)) return rating;
 
-    const double n = conduit.barrels;
-    const double downstreamLevel = DownstreamNodeLevel(step);
+    const Node* downstream = link->m_DownstreamNode;
+    const double downstreamLevel =
+        downstream && downstream->m_LevelSeries && step >= 0 ? downstream->m_LevelSeries[step] : -9999.0;
     double weight = 1.0;
     int changes = 0;
     bool previousRising = false;
     int lowFlows = 0;
     int pass = 0;
     for (;;) {
-        if (pass >= kMaxCircularPasses) {
-            ShowMessageOnce(Format("Culvert %s: the barrel flow did not settle within %d trials; the last trial flow is "
-                                   "used.",
-                                   m_Name.c_str(), kMaxCircularPasses));
+        if (pass >= kMaxCulvertBarrelPasses) {
+            rating.passLimitReached = true;
             break;
         }
+        // The critical depth per barrel: the deep-flow relation, or the shallow one when the first
+        // lies below 0.82 D.
         const double perBarrel = std::max(q, 0.0) / n / std::pow(d, 2.5);
         double yc = std::min(d, d * std::pow(perBarrel / 4.038, 0.287));
         if (yc < 0.82 * d) yc = d * std::pow(perBarrel / 3.005, 0.51);
@@ -160,6 +149,7 @@ float CCulvert::CircularBarrelFlow(float h, int step) const
         if (!(t > h))
             m = n * kPi / 4.0 * d * d *
                 std::sqrt(2.0 * kGravity * (h - t) / (FrictionCoefficient(conduit, q / n) + ke + 1.0));
+        // The relaxation weight halves at each change of direction from the second on.
         const bool rising = m - q > 0.0;
         if (pass > 0 && rising != previousRising) {
             ++changes;
@@ -178,7 +168,8 @@ float CCulvert::CircularBarrelFlow(float h, int step) const
         q = next;
         if ((pass > 10 && next > inletControl) || settled) break;
     }
-    return static_cast<float>(std::min(inletControl, q));
+    rating.flow = static_cast<float>(std::max(0.0, std::min(inletControl, q)));
+    return rating;
 }
 
 float CCulvert::BoxBarrelFlow(float h, int step) const

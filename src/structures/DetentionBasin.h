@@ -17,6 +17,7 @@
 #include <vector>
 
 class CPipe;
+class CPit;
 class ImportRow;
 
 class CDetentionBasin : public Node {
@@ -102,9 +103,10 @@ public:
     float RectangularOutletFlow(float level, int step);
     float PitSumpOutletFlow(float level);
     // The inlet-control capacity of the outlet (0 below 1 mm of head).
-    float OutletInletControlFlow(float level);
-    // The flow of a culvert's barrels (kind 7), also used for a basin's high-early-discharge check.
-    float CulvertBarrelFlow(float level, int step);
+    float OutletInletControlFlow(float level) const;
+    // The flow of a culvert's barrels (kind 7), also used for a basin's high-early-discharge check:
+    // RateCircularCulvertBarrels (CulvertBarrelRating.h), with a message when its pass limit is met.
+    float CulvertBarrelFlow(float level, int step) const;
     // The head loss through the outlet for a flow.
     float OutletHeadLoss(float flow);
     // The spill over every outgoing overflow route and flow-control link; stores each route's flow
@@ -204,6 +206,16 @@ protected:
 
 private:
     void ApplyBasinDefaults();
+    // The circular outlet's rating before its last step (BasinStorage.cpp).
+    float RateCircularOutlet(float level, float& tailwater, int step, int tailwaterGiven);
+    // The circular outlet's last step (BasinOutletPit.cpp): when the outlet pipe ends at an on-grade
+    // pit whose surface lies above the tailwater and whose outlet capacity at the tailwater, less
+    // the pit's own inflow, is below the flow, the tailwater is raised by bisection (to 0.001 m,
+    // at most up to the basin level and the pit's surface) until the flow matches that spare
+    // capacity. Returns the flow; tailwater receives the last trial level.
+    float LimitByDownstreamOnGradePit(float level, float& tailwater, int step, float flow);
+    // What a pit receives of its own at the step: its base flow and its sub-catchment's flow.
+    static float PitOwnInflow(const CPit& pit, int step);
     void ReadResults(CArchive& ar, double version);
     void WriteResults(CArchive& ar);
 };

@@ -53,6 +53,12 @@ public:
     // design level is the overflow level less g_MinPitFreeboard (the overflow level itself in a
     // design run for the major storms).
     void PrepareForRun(CStorm* storm) override;
+    // The basic model's water level at the step (HeadwallLevel.cpp): the overflow level while the
+    // pipe's flow reaches the lesser of the flow its end levels drive and the inlet capacity at
+    // overflow (the pipe's flow is then cut to that limit: the headwall is overtopped); else the
+    // pipe's upstream level plus its entry loss, raised to the inlet-control headwater of the flow.
+    // Returns 1.
+    int ComputeWaterLevel(int step, double timeStep, int flag) override;
     // Spreadsheet rows of the headwall.
     void FormatResultsRow(std::string& text, int checkLayout) override;
     void FormatDataRow(std::string& text) override;

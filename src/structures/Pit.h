@@ -70,6 +70,12 @@ public:
     // limit level, and for a sag pit its safe pond depths brought into range. Keeps the storm for its
     // computation step.
     void PrepareForRun(CStorm* storm) override;
+    // The basic model's level at step k (dt minutes) from the outlet pipe's upstream level and its
+    // entry loss; unless flag is set (or the lid is bolted down), held at the surface, plus the pond
+    // depth of a sag pit, with what the outlet then cannot take added to the stored volume. Writes the
+    // level series and the peak level. 0, with the message, for a pit without an outlet link or
+    // device.
+    int ComputeWaterLevel(int step, double timeStep, int flag) override;
     void GetLabelText(std::string& line1, std::string& line2, COLORREF& colour) override;
     // The ponding depth (m) for a stored volume; a negative volume stands for the pit's own.
     float GetPondingDepth(float volume, int runStormIndex, int step) override;
@@ -269,6 +275,9 @@ private:
     void WritePitPart(CArchive& ar);
     // The storm's computation step (minutes); 5 without a storm.
     float RunStepMinutes() const;
+    // The level at the pit at step k from its outlet pipe: drowned, free and full, or part full.
+    // Stores the pipe's run levels of the step.
+    float LevelFromOutletPipe(CPipe& pipe, int k);
     // The surface flow that reaches the pit at the step. inDesign: incoming routes count as routed
     // outflow also while the step index is below their lag.
     float ComputeApproachFlow(int step, float timeStep, bool inDesign) const;
