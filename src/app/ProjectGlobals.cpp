@@ -50,6 +50,7 @@ void ConstructRunAndFileOptions()
     g_UseMultiCore = 1;
     g_OscillationCheckFlag = 0;
     g_OscillationFoundFlag = 0;
+    g_OscillationDampingUsed = 0;
     g_ResultsAtStorageStepOnly = 0;
     g_HiddenOption1 = 0;
     g_HiddenOption2 = 0;

@@ -46,6 +46,26 @@ public:
     // Barrels × barrel area.
     float GetReachPondedArea() const override;
 
+    // ----- The pipe in the runs and the unsteady models (PipeRun.cpp).
+
+    // Before every run: length and inverts rounded to the millimetre, the full capacity, the
+    // entry-loss flag, the roughness of the run, default chainages and the equivalent diameter.
+    void PrepareForRun(CStorm* storm) override;
+    // The pipe's conduit (with its reaches) in the unsteady model, with the entry structure of its
+    // upstream pit or basin where one models the entry.
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
+    // The closed circular or rectangular section of a conduit link, in feet.
+    void SetModelSection(int linkIndex, int conduitIndex, int transectIndex, UnsteadyNetworkData& data) override;
+    // After an unsteady run: true (and the pipe marked) when the pipe's flows oscillated.
+    bool CheckFlowOscillation() override;
+    // Minutes for the full-pipe flow to pass the pipe, at no less than 3 m/s.
+    float GetTravelTime() override;
+    void ResetRoutingLagForRun() override;
+    // True when the pipe's entry is modelled by an entry structure of its own in the unsteady model
+    // (from a pit whose loss the pipe's entry takes, or from a basin other than one with a pit or
+    // sump outlet, unless a conduit outlet of the newer procedures is modelled by inlet control).
+    bool HasEntryStructure() const;
+
     // ----- Virtual operations the pipe adds, in slot order.
 
     // The head loss at the pipe's entry from its upstream structure for the flow of the whole pipe;

@@ -2,3 +2,4 @@
 
 int g_OscillationCheckFlag;
 int g_OscillationFoundFlag;
+std::atomic<int> g_OscillationDampingUsed{0};
