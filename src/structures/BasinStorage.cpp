@@ -440,56 +440,7 @@ float CDetentionBasin::CulvertBarrelFlow(float level, int step) const
 
 float CDetentionBasin::RectangularOutletFlow(float level, int step)
 {
-    const double h = level;
-    double n = m_ConduitCount;
-    double b = m_OutletSize;
-    double height = m_OutletHeight;
-    double ke = m_EntryLoss;
-    double length = m_OutletLength;
-    double k = m_OutletRoughnessK;
-    double manning = m_OutletManningN;
-    double chezy = m_OutletChezyC;
-    double dh = b + height > 0.0 ? 2.0 * b * height / (b + height) : 0.0;
-    double soffit = static_cast<double>(m_OutletInvert) + height - m_OutletSlope / 100.0 * length;
-    const double basinWidth = m_OutletSize;
-    CPipe* pipe = GetOutletPipe();
-    if (length < 1.1 || height < 0.001) {
-        if (!pipe) return 0.0f;
-        height = pipe->m_Height;
-        b = pipe->m_Width;
-        n = pipe->m_Barrels;
-        length = pipe->m_Length;
-        const CPipe::Roughness r = pipe->GetRoughness();
-        k = r.k;
-        manning = r.n;
-        chezy = r.c;
-        dh = pipe->m_Diameter / 1000.0;
-        ke = 0.0;
-        soffit = static_cast<double>(pipe->m_DownstreamInvert) + height;
-    }
-    if (!(n > 0.0) || !(b > 0.0) || !(height > 0.0) || !(basinWidth > 0.0)) return 0.0f;
-    const double downstreamLevel = m_OutgoingLink ? NodeLevelAt(m_OutgoingLink->m_DownstreamNode, step) : -9999.0;
-    const double qic = OutletInletControlFlow(level);
-    double q = qic;
-    double next = q;
-    double weight = 1.0;
-    int lastSign = 1; // the direction before the first pass counts as rising
-    for (int pass = 1;; ++pass) {
-        const double yc = std::pow(q * q / (kGravity * basinWidth * basinWidth * n * n), 0.333);
-        double t = soffit - (height - std::min(height, yc)) / 2.0;
-        if (!(t < h && t >= downstreamLevel)) t = downstreamLevel;
-        const double kf = ConduitFrictionCoefficient(dh, length, q / n, k, manning, chezy);
-        const double m = t < h ? n * height * b * std::sqrt(2.0 * kGravity * (h - t) / (kf + ke + 1.0)) : 0.0;
-        const int sign = m >= q ? 1 : -1;
-        if (sign != lastSign) weight /= 2.0;
-        lastSign = sign;
-        next = q + (m - q) * weight;
-        if (pass > 50 || (pass > 10 && next > qic) || (m > 0.0 && std::fabs(q - m) / m <= 0.005) ||
-            (m <= 0.0 && q <= 0.0))
-            break;
-        q = next;
-    }
-    return static_cast<float>(std::max(0.0, std::min(qic, next)));
+    return RateBoxCulvertBarrels(*this, level, step);
 }
 
 float CDetentionBasin::PitSumpOutletFlow(float level)

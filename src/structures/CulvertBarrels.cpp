@@ -174,19 +174,27 @@ CulvertBarrelRating RateCircularCulvertBarrels(const CDetentionBasin& structure,
 
 float CCulvert::BoxBarrelFlow(float h, int step) const
 {
-    const double width = m_OutletSize;
-    double height = m_OutletHeight;
+    return RateBoxCulvertBarrels(*this, h, step);
+}
+
+float RateBoxCulvertBarrels(const CDetentionBasin& structure, float level, int step)
+{
+    const CConveyance* link = structure.m_OutgoingLink;
+    if (!link) return 0.0f;
+    const double h = level;
+    const double width = structure.m_OutletSize;
+    double height = structure.m_OutletHeight;
     Conduit conduit;
-    conduit.barrels = std::max(1, m_ConduitCount);
-    conduit.length = m_OutletLength;
-    conduit.k = m_OutletRoughnessK;
-    conduit.n = m_OutletManningN;
-    conduit.c = m_OutletChezyC;
+    conduit.barrels = std::max(1, structure.m_ConduitCount);
+    conduit.length = structure.m_OutletLength;
+    conduit.k = structure.m_OutletRoughnessK;
+    conduit.n = structure.m_OutletManningN;
+    conduit.c = structure.m_OutletChezyC;
     conduit.size = width + height > 0.0 ? 2.0 * width * height / (width + height) : 0.0;
-    double ke = m_EntryLoss;
+    double ke = structure.m_EntryLoss;
     double flowWidth = width;
-    double outletSoffit = m_OutletInvert + height - m_OutletSlope / 100.0 * conduit.length;
-    if (const CPipe* pipe = OutgoingPipe(m_OutgoingLink); pipe && (conduit.length < 1.1 || height < 0.001)) {
+    double outletSoffit = structure.m_OutletInvert + height - structure.m_OutletSlope / 100.0 * conduit.length;
+    if (const CPipe* pipe = OutgoingPipe(link); pipe && (conduit.length < 1.1 || height < 0.001)) {
         const CPipe::Roughness roughness = pipe->GetRoughness();
         height = pipe->m_Height;
         flowWidth = pipe->m_Width;
@@ -199,11 +207,13 @@ float CCulvert::BoxBarrelFlow(float h, int step) const
         ke = 0.0;
         outletSoffit = pipe->m_DownstreamInvert + height;
     }
-    const double inletControl = ComputeInletControlFlow(h);
+    const double inletControl = structure.OutletInletControlFlow(level);
     if (!(inletControl > 0.0) || !(width > 0.0) || !(height > 0.0)) return 0.0f;
 
     const double n = conduit.barrels;
-    const double downstreamLevel = DownstreamNodeLevel(step);
+    const Node* downstream = link->m_DownstreamNode;
+    const double downstreamLevel =
+        downstream && downstream->m_LevelSeries && step >= 0 ? downstream->m_LevelSeries[step] : -9999.0;
     double q = inletControl;
     double next = q;
     double weight = 1.0;

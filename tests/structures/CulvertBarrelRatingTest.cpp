@@ -1,6 +1,7 @@
-// The one rating of circular culvert barrels serves the culvert's headwater search and a basin
-// whose outlet is rated as a culvert: both give the values each gave before they shared it, across
-// inlet control, outlet control, drowned outlets and the three friction formulas.
+// The ratings of culvert barrels serve both the culvert's headwater search and the basin (circular
+// barrels for an outlet rated as a culvert, box barrels for a rectangular conduit outlet): each
+// caller gets the values it gave before they were shared, across inlet control, outlet control,
+// drowned outlets and the three friction formulas.
 
 #include "support/TestSupport.h"
 #include "conveyance/Globals.h"
@@ -115,6 +116,79 @@ TEST(CulvertBarrelRating, BothCallersKeepTheirFormerValues)
         EXPECT_NEAR(basin.CircularOutletFlow(c.level, tailwater, 2, 0), c.flow, tolerance);
         basin.m_OutgoingLink = nullptr;
     }
+    g_FrictionFormula = 0;
+}
+
+struct BoxCase {
+    int formula;
+    int barrels;
+    float width;      // m
+    float height;     // m
+    float level;      // headwater
+    float downstream; // level of the outlet's downstream node; -9999 none
+    float length;     // m, at 1 %
+    float manningN;
+    float flow;       // what both ratings gave before they were shared
+};
+
+TEST(CulvertBarrelRating, BoxBarrelsKeepTheirFormerValues)
+{
+    StartFreshProject();
+    CScriptedServices services;
+    ScopedServices use{services.Services()};
+    const BoxCase cases[] = {
+        {1, 1, 1.2f, 0.9f, 10.3f, 9.0f, 20.0f, 0.013f, 0.335206538f},      // inlet control
+        {1, 2, 1.2f, 0.9f, 11.6f, 11.0f, 20.0f, 0.013f, 5.37463665f},      // drowned outlet
+        {1, 1, 1.2f, 0.9f, 12.5f, 9.0f, 20.0f, 0.013f, 4.2036171f},
+        {1, 3, 2.4f, 1.5f, 12.0f, -9999.0f, 20.0f, 0.013f, 33.0687447f},   // no downstream level
+        {0, 1, 1.2f, 0.9f, 11.5f, 9.0f, 200.0f, 0.0f, 3.07819009f},        // Colebrook-White
+        {2, 2, 1.5f, 1.2f, 11.5f, 10.5f, 150.0f, 0.0f, 8.79213238f},       // the third formula
+        {1, 1, 0.6f, 0.6f, 11.0f, 9.0f, 400.0f, 0.03f, 0.238130957f},      // outlet control
+        {1, 2, 0.9f, 0.6f, 10.5f, 9.0f, 300.0f, 0.02f, 1.0818733f},
+        {1, 1, 1.2f, 0.9f, 11.0f, 11.2f, 20.0f, 0.013f, 0.0f},             // tailwater above the headwater
+        {1, 1, 1.2f, 0.9f, 10.0005f, 9.0f, 20.0f, 0.013f, 0.0f},           // below 1 mm of head
+    };
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "formula " << c.formula << ", " << c.barrels << " x " << c.width << " x "
+                                        << c.height << ", L " << c.length << ", level " << c.level);
+        g_FrictionFormula = c.formula;
+        const float tolerance = 2e-6f * std::max(1.0f, c.flow);
+        Outlet outlet(c.downstream);
+        const auto make = [&c](CDetentionBasin& structure) {
+            MakeBarrels(structure, Case{c.formula, c.barrels, c.width, c.level, c.downstream, c.length, c.manningN, 0});
+            structure.m_OutletType = CDetentionBasin::kOutletRectangularCulvert;
+            structure.m_OutletHeight = c.height;
+        };
+        CCulvert culvert;
+        make(culvert);
+        culvert.m_OutgoingLink = &outlet;
+        EXPECT_NEAR(culvert.ComputeBarrelFlow(c.level, 0.0f, 2), c.flow, tolerance);
+        culvert.m_OutgoingLink = nullptr;
+
+        CDetentionBasin basin;
+        make(basin);
+        basin.m_OutgoingLink = &outlet;
+        EXPECT_NEAR(basin.RectangularOutletFlow(c.level, 2), c.flow, tolerance);
+        basin.m_OutgoingLink = nullptr;
+    }
+
+    // Short box barrels that do not discharge into a pipe keep their own section: the basin's
+    // outlet passes water as the culvert's does.
+    g_FrictionFormula = 1;
+    Outlet outlet(9.0f);
+    CCulvert culvert;
+    CDetentionBasin basin;
+    for (CDetentionBasin* structure : {static_cast<CDetentionBasin*>(&culvert), &basin}) {
+        MakeBarrels(*structure, Case{1, 1, 1.2f, 11.5f, 9.0f, 1.0f, 0.013f, 0});
+        structure->m_OutletType = CDetentionBasin::kOutletRectangularCulvert;
+        structure->m_OutletHeight = 0.9f;
+        structure->m_OutgoingLink = &outlet;
+    }
+    const float shortBarrels = culvert.ComputeBarrelFlow(11.5f, 0.0f, 2);
+    EXPECT_GT(shortBarrels, 1.0f);
+    EXPECT_EQ(basin.RectangularOutletFlow(11.5f, 2), shortBarrels);
+    culvert.m_OutgoingLink = nullptr;
+    basin.m_OutgoingLink = nullptr;
     g_FrictionFormula = 0;
 }
 
