@@ -12,6 +12,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/Shapelist.h"
 #include "platform/Scripted.h"
 #include "platform/Text.h"
 #include "support/ExchangeTextReader.h"
@@ -398,6 +399,50 @@ TEST_F(PipeExchangeTest, ShapefileRecordReadsBackWithItsAttributes)
     }
     SHPClose(shapes);
     DBFClose(table);
+}
+
+TEST_F(PipeExchangeTest, ShapefileRecordFillsTheExtraResultColumnsInListOrder)
+{
+    TempFolder folder;
+    const std::string base = folder.File("pipes");
+    DBFHandle table = DBFCreate(base.c_str());
+    ASSERT_TRUE(table);
+    for (int field = GisField::Name; field <= GisField::PluvixId; ++field)
+        g_GisFields[static_cast<std::size_t>(field)].AddToDbf(table);
+    for (int field = GisField::PipeLength; field <= GisField::PipeMaxVelocity; ++field)
+        g_GisFields[static_cast<std::size_t>(field)].AddToDbf(table);
+    // Two columns carried over from an earlier export.
+    shapelist list;
+    for (const char* name : {"Owner", "Zone"}) {
+        auto* extra = new CDBField(name, 20);
+        extra->m_Column = DBFGetFieldCount(table);
+        extra->AddToDbf(table);
+        list.m_AttributeFields[shapelist::kPipeAttributeFields].AddTail(extra);
+    }
+    shapelist* previous = g_ShapeList;
+    g_ShapeList = &list;
+
+    auto pipe = Circular();
+    pipe->m_ImportedAttributes.AddTail(new std::string("Council"));
+    pipe->m_ImportedAttributes.AddTail(new std::string("East"));
+    pipe->WriteShapefileRecord(nullptr, table, -1);
+    GiveResults(*pipe, 0.123f, 11.0f, 10.6f);
+    pipe->WriteShapefileRecord(nullptr, table, -1);
+    g_ShapeList = previous;
+
+    ASSERT_EQ(DBFGetRecordCount(table), 2);
+    auto cell = [&](int record, int column) { return std::string(DBFReadStringAttribute(table, record, column)); };
+    // Without results neither the carried-over columns nor the peaks are written.
+    EXPECT_EQ(cell(0, 13), "");
+    EXPECT_EQ(cell(0, 14), "");
+    EXPECT_EQ(cell(0, g_GisFields[GisField::PipeMaxFlow].m_Column), "");
+    EXPECT_EQ(cell(1, 13), "Council");
+    EXPECT_EQ(cell(1, 14), "East");
+    EXPECT_EQ(cell(1, g_GisFields[GisField::PipeMaxFlow].m_Column), "0.123");
+    EXPECT_EQ(cell(1, g_GisFields[GisField::PipeMaxVelocity].m_Column), "1.1");
+    DBFClose(table);
+    list.m_AttributeFields[shapelist::kPipeAttributeFields].DeleteAllAndClear();
+    pipe->m_ImportedAttributes.DeleteAllAndClear();
 }
 
 TEST_F(PipeExchangeTest, SurveyAndServicePointsGoToTheirShapefiles)
