@@ -34,6 +34,14 @@ void ConvertCsvLineToTabs(std::string& line);
 // an empty quoted field survives tokenising. A pair at the very start of the line is left alone.
 void PadEmptyQuotedFields(std::string& line);
 
+// The text made safe as the content of an XML element or attribute: "&", "<", ">", '"' and "'"
+// become the entities "&amp;", "&lt;", "&gt;", "&quot;" and "&apos;". Every other byte is kept.
+std::string EscapeXmlText(std::string_view text);
+
+// The text as one quoted field of a MapInfo MID row: enclosed in double quotes, with each double
+// quote inside it doubled, so that a comma or a quote in a name cannot split or end the field.
+std::string QuoteMidText(std::string_view text);
+
 // The text with every "," removed.
 std::string CopyWithoutCommas(std::string_view text);
 

@@ -19,6 +19,7 @@
 
 class CPipeSize;
 class CPipeType;
+class ImportRow;
 
 class CPipe : public CConveyance {
     DECLARE_SERIAL(CPipe)
@@ -197,6 +198,43 @@ public:
     // The services report row; empty without services.
     void FormatServicesReportRow(std::string& text) const;
 
+    // ----- Exchange records and texts (MapInfo, shapefile, XML, spreadsheet rows, plan label, hover
+    // text, DXF) and the checks of imported pipe rows. Map coordinates come from the project's map
+    // transform; "with results" means the model holds results of a run.
+
+    // One two-point line and its attribute row.
+    void WriteMifRecord(std::FILE* mif, std::FILE* mid) override;
+    // One point and row per survey point, or per service crossing at the crossing's own chainage.
+    void WriteSurveyMifRecords(std::FILE* mif, std::FILE* mid);
+    void WriteServicesMifRecords(std::FILE* mif, std::FILE* mid);
+    // One line shape appended and its attributes in record recordIndex (-1: the new last record).
+    void WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex) override;
+    // One point shape appended per survey point or service crossing, each with a new attribute row.
+    void WriteSurveyShapefileRecords(SHPHandle shapes, DBFHandle attributes);
+    void WriteServicesShapefileRecords(SHPHandle shapes, DBFHandle attributes);
+    // Appends the pipe's XML elements, then one element group per survey point and service crossing.
+    void WriteXml(std::string& text);
+    // The data row of the pipe details section; the flag is taken for the link rows' interface and
+    // changes nothing for a pipe, whose row always starts with its name and end nodes.
+    void FormatDataRow(std::string& row) override;
+    void FormatDataRow(std::string& row, int flag);
+    // The results row for a level at the upstream end and a flow (m³/s); detailed for the hydraulic
+    // grade line check. Empty for incomplete data.
+    using CConveyance::FormatResultsRow;
+    void FormatResultsRow(std::string& row, float upstreamLevel, float flow, int detailed);
+    // The plan label (by g_PipeLabelMode) and the hover text (always given: true).
+    void GetLabelText(std::string& line1, std::string& line2, COLORREF& colour) override;
+    bool GetInfoText(std::string& text, std::string& title) override;
+    // One DXF LINE; an empty layer name becomes "PIPES" and the pipe's size.
+    void WriteDxf(CVessaDoc* document, std::FILE* file, const std::string& layer) override;
+    // Checks an imported pipe row (cell 0 name, 1 and 2 end nodes, 3 length, 4 and 5 inverts, 8 size,
+    // 10 roughness, 11 status, 12 barrels) against its pipe type (null: not in the data base);
+    // skipLevels passes over the inverts and the size. The report tells what was refused.
+    static bool ValidateImportRow(const ImportRow& row, std::string& report, const CPipeType* type, bool skipLevels);
+    // Checks the service crossings of an imported row (triples of chainage, underside level and
+    // height from cell 1 on, at most 40) and takes them as the pipe's services; none when refused.
+    bool ValidateServicesImportRow(const ImportRow& row, std::string& report);
+
     int GetSurveyPointCount() const { return static_cast<int>(m_SurveyChainages.size()); }
     int GetServiceCount() const { return static_cast<int>(m_ServiceChainages.size()); }
 
@@ -240,6 +278,10 @@ public:
     int m_TrenchCount = 0;
     float m_DeepTrenchLength = 0.0f;
     float m_DeepTrenchDepth = 0.0f;
+    // The levels at the two ends found by the view's simplified hydraulic grade line check; not
+    // stored.
+    float m_CheckUpstreamLevel = 0.0f;
+    float m_CheckDownstreamLevel = 0.0f;
 
 private:
     void ApplyPipeDefaults();

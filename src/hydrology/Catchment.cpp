@@ -4,6 +4,7 @@
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
+#include "app/TextRoutines.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "hydrology/Rational.h"
@@ -785,7 +786,7 @@ void CCatchment::WriteXml(std::string& out)
     double x = 0.0, y = 0.0;
     MapPoint(m_X, m_Y, x, y);
     out += "<Catchment>\n";
-    out += Format("<Name>%s\n", m_Name.c_str());
+    out += "<Name>" + EscapeXmlText(m_Name) + "\n";
     out += Format("<PLUVIXid>%d\r\n", m_Id);
     out += Format("<Area_ha>%g\n", m_Area);
     out += Format("<PavedPct>%g\n", m_PavedPercent);
@@ -884,7 +885,7 @@ void CCatchment::WriteMifRecord(std::FILE* mif, std::FILE* mid)
         MapPoint(m_X, m_Y, x, y);
     if (mif) std::fprintf(mif, "Point %10lf %10lf\n", x, y);
     if (!mid) return;
-    std::string line = "\"" + m_Name + "\"," + Format("%d", m_Id) + "," + Quoted(m_Area);
+    std::string line = QuoteMidText(m_Name) + "," + Format("%d", m_Id) + "," + Quoted(m_Area);
     for (float value : {m_PavedPercent, m_GrassedPercent, m_SupplementaryPercent, m_PavedTime, m_GrassedTime,
                         m_SupplementaryTime})
         line += "," + Quoted(value);
@@ -902,7 +903,7 @@ void CCatchment::WriteMifRecord(std::FILE* mif, std::FILE* mid)
         for (int i = 0; i < 4; ++i) line += ",\"\"";
     }
     if (g_ResultsAvailable) {
-        for (const std::string* attribute : m_ImportedAttributes) line += ",\"" + (attribute ? *attribute : "") + "\"";
+        for (const std::string* attribute : m_ImportedAttributes) line += "," + QuoteMidText(attribute ? *attribute : std::string());
         line += "," + Format("\"%.3f\"", ExportedPeakFlow());
     } else {
         line += ",\"N/A\",\"N/A\"";

@@ -25,6 +25,7 @@
 
 class CArchive;
 class CConveyance;
+class CPipeType;
 class CPluvixView;
 class CStorm;
 class CVessaDoc;
@@ -283,6 +284,10 @@ int CountOverflowRoutes(const CSafePtrList<cadshape>& list);
 // Checks the cells of an imported row whose numbers are listed (at most fifteen; 0 names no cell):
 // when one is empty the report becomes "<name> Data is incomplete\r\n" and the result is false.
 bool CheckRequiredFields(std::string& report, const ImportRow& row, std::span<const int> cellNumbers);
+
+// The display text of one size of a pipe type: the size's own name, or "%g x %g" of its width and
+// height (m) for a rectangular type. Empty when there is no type or no size at that position.
+std::string FormatPipeSizeText(const CPipeType* type, int sizeIndex);
 
 // Cuts a text to its first maxCharacters characters (UTF-8 aware).
 std::string CutToCharacters(std::string_view text, std::size_t maxCharacters);

@@ -9,6 +9,7 @@
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
 #include "app/MapTransform.h"
+#include "app/TextRoutines.h"
 #include "conveyance/Pipe.h"
 #include "exchange/gis/DBField.h"
 #include "model/Conveyance.h"
@@ -438,14 +439,14 @@ void CPit::WriteXml(std::string& text)
     const bool sag = m_PitKind == kSag;
     text += "<Node>\r\n";
     text += Format("<PLUVIXid>%d\r\n", m_Id);
-    text += Format("<Name>%s\r\n", m_Name.c_str());
+    text += "<Name>" + EscapeXmlText(m_Name) + "\r\n";
     text += Format("<Type>%s\r\n", m_PitKind == kOnGrade ? "OnGrade" : "Sag");
     // A pit without a family (an Illudas pit) names none, as its MapInfo record does.
-    text += Format("<Family>%s\r\n", names.family ? names.family->m_Name.c_str() : "N/A");
-    text += Format("<Size>%s\r\n", names.size ? names.size->m_Name.c_str() : "N/A");
+    text += "<Family>" + EscapeXmlText(names.family ? names.family->m_Name : std::string("N/A")) + "\r\n";
+    text += "<Size>" + EscapeXmlText(names.size ? names.size->m_Name : std::string("N/A")) + "\r\n";
     text += Format("<PondingVol>%g\r\n", static_cast<double>(FullPondVolume()));
     text += Format("<Ku>%.2f\r\n", static_cast<double>(m_Ku));
-    text += Format("<SurfaceEl>%s\r\n", m_SurfaceLevelText.c_str());
+    text += "<SurfaceEl>" + EscapeXmlText(m_SurfaceLevelText) + "\r\n";
     if (sag) {
         text += Format("<PondDepth>%.3f\r\n", static_cast<double>(m_FullDepth));
         text += Format("<SafePondDepthMinor>%.3f\r\n", static_cast<double>(m_MinorSafeDepth));
@@ -455,7 +456,7 @@ void CPit::WriteXml(std::string& text)
         text += "<PitMisaligned>Yes\r\n";
     else if (m_InflowAlignment == 0)
         text += "<PitMisaligned>No\r\n";
-    if (!m_PitWidthText.empty()) text += Format("<PitWidth>%s\r\n", m_PitWidthText.c_str());
+    if (!m_PitWidthText.empty()) text += "<PitWidth>" + EscapeXmlText(m_PitWidthText) + "\r\n";
     if (m_BaseFlow > 0.0f) text += Format("<BaseFlow>%g\r\n", static_cast<double>(m_BaseFlow));
     text += Format("<BlockFactr>%g\r\n", static_cast<double>(m_BlockingFactor));
     text += BoltDownLid() ? "<BoltDnLid>Yes\r\n" : "<BoltDnLid>No\r\n";
@@ -478,7 +479,7 @@ void CPit::WriteMifRecord(std::FILE* mif, std::FILE* mid)
     DrawingToMap(x, y);
     if (mif) std::fprintf(mif, "Point %10lf %10lf\n", x, y);
     if (!mid) return;
-    auto quoted = [](const std::string& value) { return "\"" + value + "\""; };
+    auto quoted = [](const std::string& value) { return QuoteMidText(value); };
     const PitNames names = FindNames(*this);
     const bool sag = m_PitKind == kSag;
     std::string line = quoted(m_Name) + "," + Format("%d", m_Id) + "," + quoted(TypeName(m_PitKind));

@@ -234,3 +234,27 @@ TEST(TextRoutinesScramble, SupportFileCopiedReadable)
 }
 
 } // namespace
+
+TEST(TextRoutinesExchangeText, EscapesXmlAndQuotesMidFields)
+{
+    const std::vector<TextCase> xml = {
+        {"Pipe 1", "Pipe 1"},
+        {"a&b", "a&amp;b"},
+        {"<x>", "&lt;x&gt;"},
+        {"say \"hi\"", "say &quot;hi&quot;"},
+        {"it's", "it&apos;s"},
+        {"&amp;", "&amp;amp;"},         // an entity-looking name is escaped again, not kept
+        {"\xC2\xB0", "\xC2\xB0"},       // other bytes (here UTF-8 of a degree sign) pass through
+        {"", ""},
+    };
+    for (const auto& c : xml) EXPECT_EQ(EscapeXmlText(c.input), c.expected) << c.input;
+
+    const std::vector<TextCase> mid = {
+        {"P1", "\"P1\""},
+        {"a,b", "\"a,b\""},
+        {"6\" pipe", "\"6\"\" pipe\""},
+        {"\"", "\"\"\"\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : mid) EXPECT_EQ(QuoteMidText(c.input), c.expected) << c.input;
+}

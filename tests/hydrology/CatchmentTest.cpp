@@ -12,6 +12,7 @@
 #include "hydrology/TimeOfConcentration.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "support/ExchangeTextReader.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
 
@@ -537,6 +538,37 @@ TEST_F(CatchmentTest, MidLineByDataLevel)
     c.m_PeakTotalFlow = {1.0f, 2.0f, 3.0f, 3.25f};
     EXPECT_EQ(midLine(c), "\"M\",3,\"1\",\"-1\",\"-1\",\"-1\",\"5\",\"-1\",\"2\",\"-1\",\"-1\",\"-1\",\"-1\",\"-1\","
                           "\"-1\",\"-1\",\"-1\",\"-1\",\"0.5\",\"0.5\",\"-1\",\"-1\",\"11\",\"3.250\"\n");
+}
+
+TEST_F(CatchmentTest, NamesWithMarkupCharactersRoundTripThroughXmlAndMid)
+{
+    g_MapScale = 1.0;
+    g_MapOffset = 0.0;
+    const std::string name = "C<1> & \"2\", 'x'";
+    CCatchment c;
+    c.SetName(name);
+    c.m_DataLevel = 0;
+    std::string xml;
+    c.WriteXml(xml);
+    EXPECT_EQ(xml.find(name), std::string::npos);
+    EXPECT_EQ(exchange_test::UnescapeXml(*exchange_test::XmlLineValue(xml, "Name")), name);
+
+    g_ResultsAvailable = 1;
+    c.m_ImportedAttributes.AddTail(new std::string("Zone \"A\", east"));
+    std::FILE* mid = std::tmpfile();
+    ASSERT_TRUE(mid);
+    c.WriteMifRecord(nullptr, mid);
+    std::rewind(mid);
+    std::string row;
+    for (int ch = std::fgetc(mid); ch != EOF; ch = std::fgetc(mid)) row += static_cast<char>(ch);
+    std::fclose(mid);
+    ASSERT_FALSE(row.empty());
+    const auto fields = exchange_test::SplitMidRow(row.substr(0, row.size() - 1));
+    ASSERT_TRUE(fields.has_value());
+    EXPECT_EQ(fields->front(), name);
+    ASSERT_GE(fields->size(), 2u);
+    EXPECT_EQ(fields->at(fields->size() - 2), "Zone \"A\", east");
+    c.m_ImportedAttributes.DeleteAllAndClear();
 }
 
 TEST_F(CatchmentTest, ShapefileRecordThroughTheCatchmentColumns)

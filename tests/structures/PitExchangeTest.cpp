@@ -2,6 +2,7 @@
 
 #include "PitFixture.h"
 
+#include "support/ExchangeTextReader.h"
 #include "support/TestSupport.h"
 #include "app/Globals.h"
 #include "conveyance/Pipe.h"
@@ -616,6 +617,31 @@ TEST_F(PitExchangeTest, MapInfoRecord)
                              "\"Yes\",\"Council\",\"11.26\"\n");
     std::fclose(mid);
     illudas->m_ImportedAttributes.DeleteAllAndClear();
+}
+
+TEST_F(PitExchangeTest, NamesWithMarkupCharactersRoundTripThroughXmlAndMid)
+{
+    const std::string name = "Pit <A> & \"B\", 'c'";
+    auto sag = Pit(CPit::kSag);
+    sag->SetName(name);
+    sag->m_SurfaceLevelText = "<12>";
+    std::string xml;
+    sag->WriteXml(xml);
+    EXPECT_EQ(xml.find(name), std::string::npos);
+    EXPECT_EQ(exchange_test::UnescapeXml(*exchange_test::XmlLineValue(xml, "Name")), name);
+    EXPECT_EQ(exchange_test::UnescapeXml(*exchange_test::XmlLineValue(xml, "SurfaceEl")), "<12>");
+
+    std::FILE* mid = std::tmpfile();
+    ASSERT_TRUE(mid);
+    sag->WriteMifRecord(nullptr, mid);
+    const std::string row = ReadFile(mid);
+    std::fclose(mid);
+    const auto fields = exchange_test::SplitMidRow(row.substr(0, row.size() - 1));
+    ASSERT_TRUE(fields.has_value());
+    ASSERT_EQ(fields->size(), 13u);
+    EXPECT_EQ(fields->at(0), name);
+    EXPECT_EQ(fields->at(1), "5");
+    EXPECT_EQ(fields->at(7), "<12>");
 }
 
 TEST_F(PitExchangeTest, ShapefileRecordThroughTheNodeColumns)
