@@ -554,6 +554,28 @@ TEST_F(NodeRun, NodeWithRoutesOutIsAnOutfallOnlyInTheLiteModelWithFewInflows)
     }
 }
 
+TEST_F(NodeRun, LiteOutletSitsNoLowerThanItsOnlyInflowingLink)
+{
+    // A plain outlet below the downstream end of its one inflowing link is raised to it in the lite
+    // model only; a hydro-brake then leaves it there, as it lowers to its upstream invert.
+    struct Case {
+        int lite;
+        int routesIn;
+        float expected;
+    };
+    const Case cases[] = {{1, 0, 10.1f}, {1, 2, 10.1f}, {0, 0, 9.0f}};
+    for (const Case& c : cases) {
+        g_LiteHydraulics = c.lite;
+        Node outlet;
+        outlet.m_SurfaceLevelText = "9.0";
+        Connect(AddLink(kKindHydroBrake, 10.2f, 10.1f), nullptr, &outlet);
+        for (int i = 0; i < c.routesIn; ++i) Connect(AddLink(kKindOverflowRoute, 11.0f, 8.0f), nullptr, &outlet);
+        const Written written = WriteRecord(outlet);
+        EXPECT_FLOAT_EQ(written.record.m_InvertLevel, c.expected) << c.lite << " " << c.routesIn;
+        EXPECT_EQ(written.record.m_NodeType, kUnsteadyOutfall);
+    }
+}
+
 TEST_F(NodeRun, IncomingLinksLowerTheInvertByTheirKind)
 {
     struct Case {
