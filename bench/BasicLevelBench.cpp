@@ -215,6 +215,11 @@ void BM_PitWaterLevelStep(benchmark::State& state)
         for (CPit* pit : network.m_Order) benchmark::DoNotOptimize(pit->ComputeWaterLevel(kStep, 1.0, 0));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(network.m_Order.size()));
+    // How many pits the last pass held at their surface (the case that also drives the outlet flow).
+    int held = 0;
+    for (const CPit* pit : network.m_Order)
+        if (pit->m_LevelSeries[kStep] >= pit->m_SurfaceLevel - 0.0001f) ++held;
+    state.counters["pits_at_surface"] = held;
 }
 BENCHMARK(BM_PitWaterLevelStep)->Unit(benchmark::kMillisecond);
 

@@ -374,35 +374,6 @@ float Node::GetInflowHydrographValue(int step, float timeStep) const
     return value + (entry(k + 1) - value) * (position - static_cast<float>(k));
 }
 
-void Node::PrepareForRun(CStorm*)
-{
-    m_SurfaceLevel = SurfaceLevelForRun();
-    m_OutletLevel = m_SurfaceLevel;
-    m_RationalAccumulator = 0.0f;
-    if (m_Kind == kKindNode) m_OnlyPipesIn = 1;
-    if (m_OutgoingLink || m_Kind == kKindDetentionBasin || !m_OutgoingRoutes.IsEmpty()) {
-        m_Connected = 1;
-    } else {
-        m_Connected = 0;
-        for (CConveyance* link : m_IncomingLinks)
-            if (link && link->m_Kind != kKindOverflowRoute) m_Connected = 1;
-    }
-    if (m_Kind == kKindNode)
-        for (CConveyance* link : m_IncomingLinks)
-            if (link && link->m_Kind != kKindPipe) m_OnlyPipesIn = 0;
-    m_RationalFlowCorrection = 0.0f;
-}
-
-// The hydraulic behaviour of nodes in runs (flow hand-over, water levels and the unsteady model's
-// records) arrives with the run engines; until then a node does what the element base does.
-void Node::PassFlowToOutlet(float&, double, int, int) {}
-
-int Node::ComputeWaterLevel(int, double, int) { return 1; }
-
-void Node::AddToHydraulicModel(int, UnsteadyNetworkData&, UnsteadyModelCounters&)
-{
-}
-
 float Node::GetPondingDepth(float, int, int) { return 0.0f; }
 
 float Node::GetOwnValueOrDefault() { return 0.0f; }

@@ -40,7 +40,9 @@ public:
     void CreateWorkingCopies(int count) override;
     // The arrays of copy k move to this node; maxima are kept.
     void MergeWorkingCopyResults(int copyIndex) override;
-    // Writes the node's record into the unsteady model (with the node's run behaviour).
+    // Writes the node's record into the unsteady model (lite or full by g_LiteHydraulics): the model
+    // node index, its invert from the surface level and the links, junction or outfall (taking the
+    // outfall counter) and its ponded area. Nothing for a node that is not connected.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
     // Plain nodes have no balloon text.
     bool GetInfoText(std::string& text, std::string& title) override;
@@ -49,8 +51,8 @@ public:
     void PrintShape(CPluvixView* view, CDC* dc) override;
     bool EditData(CPluvixView* view) override;
     void WriteDxf(CVessaDoc* document, std::FILE* file, const std::string& layer) override;
-    // Hands the local inflow and the inflow from incoming links to the outgoing link (with the
-    // node's run behaviour).
+    // Hands the local inflow and the inflow from incoming links to the outgoing link at the step and
+    // keeps the link's peak flows; with the Rational Method the node's flow correction is taken off.
     void PassFlowToOutlet(float& flow, double extraFlow, int step, int runStormIndex) override;
     // Per-storm preparation: surface level and outlet level, connected and only-pipes-in flags.
     void PrepareForRun(CStorm* storm) override;
@@ -66,7 +68,9 @@ public:
 
     // Copies the node fields from another node (the element part first).
     virtual void CopyNodeData(const Node* source);
-    // The basic model's water level at the node for a time step (with the node's run behaviour).
+    // The basic model's water level at the node for a time step: from the outgoing link, or at an
+    // outlet from its fixed outlet level or the control level of its incoming pipes and channels
+    // (an outlet's first outgoing route also receives the node's local inflow). Returns 1.
     virtual int ComputeWaterLevel(int step, double timeStep, int flag);
     // Spreadsheet rows of the node (with the node's display rows).
     virtual void FormatResultsRow(std::string& text, int flag);
@@ -102,6 +106,10 @@ public:
 
     // The surface level of the text as a run uses it: 9999 when the text is blank.
     float SurfaceLevelForRun() const;
+    // Splits the flow of the main pipe at the step between it and the twin pipe by the shares of the
+    // two pipes' free-outlet discharges over rising levels at the node; both pipes' flows at the step
+    // are set. Returns the share that stays in the main pipe.
+    float ComputeTwinPipeFlowSplit(CPipe* mainPipe, CPipe* twinPipe, int step);
 
     // ----- Fields, in declared order.
     double m_SavedX = 0.0;

@@ -44,7 +44,8 @@ int CPit::ComputeWaterLevel(int step, double timeStep, int flag)
     const int k = step;
     const auto dt = static_cast<float>(timeStep);
 
-    // 1. Nothing leaves over the surface unless the steps below send it.
+    // The routes and devices leaving the pit carry nothing at the step until the overflow pass
+    // books what leaves over the surface; a route's overflow from the pit starts at 0 too.
     for (CConveyance* route : m_OutgoingRoutes) {
         if (!route) continue;
         if (float* at = StepEntry(route->m_CurrentSeries, k)) *at = 0.0f;
@@ -53,7 +54,7 @@ int CPit::ComputeWaterLevel(int step, double timeStep, int flag)
                 if (float* at = StepEntry(overflow->m_CurrentPitOverflowSeries, k)) *at = 0.0f;
     }
 
-    // 2. A pit drains through an outlet link or a flow-control device; the device's level stands.
+    // A pit drains through an outlet link or a flow-control device; a device's level stands.
     CConveyance* outlet = m_OutgoingLink;
     float level = NodeLevelAt(this, k, m_HighestLevel);
     if (!outlet && !GetDeviceLink()) {
@@ -70,7 +71,8 @@ int CPit::ComputeWaterLevel(int step, double timeStep, int flag)
             level = outlet->ComputeUpstreamLevel(k, dt);
         }
 
-        // 6. The surface holds the level; what the outlet cannot take at that level is stored.
+        // The surface (a sag pit: the top of its pond) holds the level; what the outlet cannot take
+        // at that level is stored.
         if (flag == 0 && !BoltDownLid() && level > m_SurfaceLevel) {
             level = m_SurfaceLevel;
             if (m_PitKind == kSag) level += GetPondingDepth(m_StoredVolume, -1, k);
@@ -87,11 +89,11 @@ int CPit::ComputeWaterLevel(int step, double timeStep, int flag)
             }
         }
 
-        // 7. Never below the outlet's invert.
+        // Never below the outlet's invert.
         level = std::max(level, outlet->m_UpstreamInvert);
     }
 
-    // 8.
+    // The level of the step, the peak level and the second outlet pipe's upstream level.
     if (flag == 0 && !m_OutgoingRoutes.IsEmpty())
         if (CConveyance* first = m_OutgoingRoutes.GetHead())
             if (float* at = StepEntry(first->m_CurrentSeries, k)) *at = 0.0f;
@@ -109,7 +111,7 @@ float CPit::LevelFromOutletPipe(CPipe& pipe, int k)
     const float fullHeight = pipe.GetSoffitHeight();
     const float upstreamObvert = pipe.m_UpstreamInvert + fullHeight;
 
-    // 3. A drowned outlet: the friction line from the tailwater.
+    // A drowned outlet: the friction line from the tailwater.
     if (tailwater > pipe.m_DownstreamInvert + fullHeight) {
         const float frictionLine = tailwater + pipe.ComputeFrictionLoss(q);
         float profile = pipe.ComputeUpstreamHgl(tailwater, q);
@@ -132,7 +134,7 @@ float CPit::LevelFromOutletPipe(CPipe& pipe, int k)
         return upstreamLevel + entryLoss;
     }
 
-    // 4. A free outlet whose flow is beyond the full capacity runs full when its upstream end is
+    // A free outlet whose flow is beyond the full capacity runs full when its upstream end is
     // confirmed surcharged.
     const float free = pipe.ComputeUpstreamHgl(tailwater, q);
     if (free > pipe.GetUpstreamObvert() && q > pipe.m_FullCapacity) {
@@ -145,7 +147,7 @@ float CPit::LevelFromOutletPipe(CPipe& pipe, int k)
         if (pipe.IsUpstreamEndSurcharged(k)) return level;
     }
 
-    // 5. Part full: the control at the outlet is the lower of the normal and the critical level.
+    // Part full: the control at the outlet is the lower of the normal and the critical level.
     const float normalLevel = pipe.m_DownstreamInvert + pipe.ComputeNormalDepth(q);
     const float control = std::max(tailwater, std::min(normalLevel, pipe.ComputeCriticalLevel(q, pipe.m_DownstreamInvert)));
     const float upstreamLevel = pipe.ComputeUpstreamHgl(control, q);

@@ -209,9 +209,8 @@ protected:
         data.m_Storages.resize(2);
         data.m_Curves.resize(2);
         data.m_Orifices.resize(2);
-        counters.nodes = 1;
-        basin.m_ModelIndices.node = 0;
-        data.m_Nodes[0].m_InvertLevel = 10.4f;
+        // The node part writes the basin's node first: record 0, at the outlet pipe's invert.
+        basin.m_Connected = 1;
     }
     UnsteadyNetworkData data;
     UnsteadyModelCounters counters;
@@ -220,6 +219,7 @@ protected:
 TEST_F(BasinRecordTest, PlainBasinIsAStorageNodeOverItsOwnTable)
 {
     Connect();
+    outlet.m_UpstreamInvert = 10.4f;   // above the floor, to which the basin's node reaches down
     basin.m_InitialStorage = 700.0f / 3.0f;
     basin.AddToHydraulicModel(0, data, counters);
     const UnsteadyNodeRecord& node = data.m_Nodes[0];
@@ -248,6 +248,7 @@ TEST_F(BasinRecordTest, PlainBasinIsAStorageNodeOverItsOwnTable)
 TEST_F(BasinRecordTest, HighEarlyDischargeAddsAStorageNodeBehindAWeirAndAnOrifice)
 {
     Connect();
+    outlet.m_UpstreamInvert = 10.4f;
     outlet.m_Barrels = 2;
     basin.m_HighEarlyDischarge = 1;
     basin.m_HedCrestLevel = 11.0f;
@@ -314,6 +315,8 @@ TEST_F(BasinRecordTest, InfiltrationDrainsToAnOutfallTenMetresDown)
     basin.m_FloorPermeable = 1;
     basin.m_HydraulicConductivity = 1e-5f;
     basin.BuildInfiltrationRating();
+    basin.m_ModelIndices.node = 0;   // the basin's own record
+    data.m_Nodes[0].m_InvertLevel = 10.4f;
     int nodes = 1, outfalls = 0, links = 0, structures = 0;
     basin.AddInfiltrationToUnsteadyModel(data, nodes, outfalls, links, structures);
     EXPECT_EQ(data.m_Nodes[1].m_NodeType, kUnsteadyOutfall);

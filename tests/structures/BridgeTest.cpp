@@ -325,7 +325,7 @@ TEST_F(BridgeTest, UnsteadyRecordsMakeAStructureLinkToASecondJunction)
     BridgeRig rig(Rectangle(0, 20, 1, 6), Rectangle(0, 10, 0, 5));
     CBridge& bridge = rig.bridge;
     bridge.SetName("B12");
-    bridge.m_ModelIndices.node = 0;
+    bridge.m_Connected = 1;   // as the run's preparation finds it
     rig.downstream.m_UpstreamInvert = 2.25f;
 
     struct Case {
@@ -344,9 +344,7 @@ TEST_F(BridgeTest, UnsteadyRecordsMakeAStructureLinkToASecondJunction)
         data.m_Links.resize(3);
         data.m_Structures.resize(2);
         data.m_Transects.resize(2);
-        data.m_Nodes[0].m_FullDepth = 4.5f;
         UnsteadyModelCounters counters;
-        counters.nodes = 1;
         counters.links = 2;
         counters.structures = 1;
         counters.transects = 1;
@@ -356,6 +354,8 @@ TEST_F(BridgeTest, UnsteadyRecordsMakeAStructureLinkToASecondJunction)
         EXPECT_EQ(counters.links, 3);
         EXPECT_EQ(counters.structures, 2);
         EXPECT_EQ(counters.transects, 2);
+        EXPECT_EQ(bridge.m_ModelIndices.node, 0);
+        EXPECT_STREQ(data.m_Nodes[0].m_Name, "B12");
         EXPECT_EQ(bridge.m_ModelIndices.secondNode, 1);
         EXPECT_EQ(bridge.m_ModelIndices.link, 2);
         EXPECT_EQ(bridge.m_ModelIndices.structure, 1);
@@ -365,7 +365,7 @@ TEST_F(BridgeTest, UnsteadyRecordsMakeAStructureLinkToASecondJunction)
         EXPECT_STREQ(junction.m_Name, "B12");
         EXPECT_EQ(junction.m_NodeType, kUnsteadyJunction);
         EXPECT_EQ(junction.m_InvertLevel, 2.25f);
-        EXPECT_EQ(junction.m_FullDepth, 4.5f);
+        EXPECT_EQ(junction.m_FullDepth, data.m_Nodes[0].m_FullDepth);
 
         const UnsteadyLinkRecord& link = data.m_Links[2];
         EXPECT_STREQ(link.m_Name, "B12");
@@ -397,11 +397,11 @@ TEST_F(BridgeTest, UnsteadyRecordsMakeAStructureLinkToASecondJunction)
     data.m_Structures.resize(1);
     data.m_Transects.resize(1);
     UnsteadyModelCounters counters;
-    counters.nodes = 1;
     EXPECT_THROW(bridge.AddToHydraulicModel(0, data, counters), std::invalid_argument);
     // Nothing beyond the node's own record without an outgoing link.
     bridge.m_ExpectedMaximumFlow = "20";
     bridge.m_OutgoingLink = nullptr;
+    counters = UnsteadyModelCounters{};
     bridge.AddToHydraulicModel(0, data, counters);
     EXPECT_EQ(counters.nodes, 1);
     EXPECT_EQ(counters.links, 0);

@@ -635,6 +635,7 @@ TEST_F(CulvertTest, UnsteadyModelRecords)
     for (const Case c : {Case{false, false}, Case{true, true}}) {
         SCOPED_TRACE(c.box);
         FixedLevelLink channel(9.0f);
+        channel.m_UpstreamInvert = 10.3f;   // the node part starts the culvert's node there
         CCulvert culvert;
         if (c.box)
             MakeBox(culvert, 2);
@@ -652,11 +653,8 @@ TEST_F(CulvertTest, UnsteadyModelRecords)
         data.m_Links.resize(3);
         data.m_Structures.resize(3);
         // The culvert's own node record is the node's; here the first record.
-        culvert.m_ModelIndices.node = 0;
-        data.m_Nodes[0].m_FullDepth = 6.5f;
-        data.m_Nodes[0].m_InvertLevel = 10.3f;
+        culvert.m_Connected = 1;
         UnsteadyModelCounters counters;
-        counters.nodes = 1;
         counters.links = 1;
         counters.structures = 1;
         culvert.AddToHydraulicModel(0, data, counters);
@@ -664,12 +662,13 @@ TEST_F(CulvertTest, UnsteadyModelRecords)
         EXPECT_EQ(counters.nodes, 2);
         EXPECT_EQ(counters.links, 3);
         EXPECT_EQ(counters.structures, 3);
+        EXPECT_EQ(culvert.m_ModelIndices.node, 0);
         EXPECT_EQ(culvert.m_ModelIndices.secondNode, 1);
         EXPECT_EQ(data.m_Nodes[0].m_InvertLevel, 10.0f);
         const UnsteadyNodeRecord& second = data.m_Nodes[1];
         EXPECT_EQ(second.m_NodeType, kUnsteadyJunction);
         EXPECT_EQ(second.m_InvertLevel, 10.0f);
-        EXPECT_EQ(second.m_FullDepth, 6.5f);
+        EXPECT_EQ(second.m_FullDepth, data.m_Nodes[0].m_FullDepth);
         EXPECT_STREQ(second.m_Name, "");
 
         const UnsteadyLinkRecord& barrelLink = data.m_Links[1];
@@ -733,9 +732,8 @@ TEST_F(CulvertTest, UnsteadyModelRecords)
     data.m_Nodes.resize(2);
     data.m_Links.resize(2);
     data.m_Structures.resize(2);
-    chezy.m_ModelIndices.node = 0;
+    chezy.m_Connected = 1;
     UnsteadyModelCounters counters;
-    counters.nodes = 1;
     chezy.AddToHydraulicModel(0, data, counters);
     const double n = std::pow(0.15, 1.0 / 6.0) / 60.0;
     EXPECT_NEAR(data.m_Structures[0].m_DischargeCoefficient,

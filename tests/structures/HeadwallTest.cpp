@@ -468,10 +468,8 @@ TEST_F(HeadwallTest, UnsteadyModelRecords)
         data.m_Links.resize(2);
         data.m_Structures.resize(2);
         // The headwall's own node record is the node's; here it is the first record.
-        headwall.m_ModelIndices.node = 0;
-        data.m_Nodes[0].m_FullDepth = 6.5f;
+        headwall.m_Connected = 1;
         UnsteadyModelCounters counters;
-        counters.nodes = 1;
         counters.links = 1;
         counters.structures = 1;
         headwall.AddToHydraulicModel(0, data, counters);
@@ -485,7 +483,8 @@ TEST_F(HeadwallTest, UnsteadyModelRecords)
         const UnsteadyNodeRecord& junction = data.m_Nodes[1];
         EXPECT_STREQ(junction.m_Name, "HW9");
         EXPECT_EQ(junction.m_NodeType, kUnsteadyJunction);
-        EXPECT_EQ(junction.m_FullDepth, 6.5f);
+        EXPECT_EQ(headwall.m_ModelIndices.node, 0);
+        EXPECT_EQ(junction.m_FullDepth, data.m_Nodes[0].m_FullDepth);
         EXPECT_EQ(junction.m_InvertLevel, 4.0f);
         EXPECT_EQ(junction.m_PondedArea, 0.28f);
         const UnsteadyLinkRecord& link = data.m_Links[1];
@@ -516,18 +515,16 @@ TEST_F(HeadwallTest, UnsteadyModelRecords)
     CHeadwall headwall;
     headwall.m_OutgoingLink = pipe.get();
     headwall.m_EntryLossCoefficient = "0";
-    headwall.m_ModelIndices.node = 0;
+    headwall.m_Connected = 1;
     UnsteadyNetworkData data;
     data.m_Nodes.resize(2);
     data.m_Links.resize(1);
     data.m_Structures.resize(1);
     UnsteadyModelCounters counters;
-    counters.nodes = 1;
     EXPECT_THROW(headwall.AddToHydraulicModel(0, data, counters), std::invalid_argument);
     headwall.m_OutgoingLink = nullptr;
     headwall.m_EntryLossCoefficient = "0.5";
     UnsteadyModelCounters untouched;
-    untouched.nodes = 1;
     headwall.AddToHydraulicModel(0, data, untouched);
     EXPECT_EQ(untouched.nodes, 1);
     EXPECT_EQ(untouched.links, 0);

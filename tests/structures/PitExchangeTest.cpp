@@ -72,8 +72,7 @@ protected:
         return pipe;
     }
 
-    // Records enough for one pit; the pit's surface node is record 0, as the node part would have
-    // written it.
+    // Records enough for one pit; the node part writes the pit's surface node as record 0.
     struct Model {
         UnsteadyNetworkData data;
         UnsteadyModelCounters counters;
@@ -82,14 +81,14 @@ protected:
             data.m_Nodes.resize(2);
             data.m_Links.resize(1);
             data.m_Structures.resize(1);
-            data.m_Storages.resize(1);
+            // A pit without an outlet is an outfall of the node part before its storage is added.
+            data.m_Storages.resize(2);
             data.m_Curves.resize(1);
             data.m_CurveOwners.resize(1);
-            counters.nodes = 1;
         }
         void Add(CPit& pit)
         {
-            pit.m_ModelIndices.node = 0;
+            pit.m_Connected = 1;   // as the run's preparation finds a pit with links
             pit.AddToHydraulicModel(0, data, counters);
         }
         UnsteadyNodeRecord& Surface() { return data.m_Nodes[0]; }
@@ -180,7 +179,8 @@ TEST_F(PitExchangeTest, SagPitPondTableBecomesACurve)
     Model model;
     model.Add(*pit);
     EXPECT_EQ(model.counters.curves, 1);
-    const UnsteadyStorageRecord& storage = model.data.m_Storages[0];
+    ASSERT_GE(pit->m_ModelIndices.outfall, 0);
+    const UnsteadyStorageRecord& storage = model.data.m_Storages[static_cast<std::size_t>(pit->m_ModelIndices.outfall)];
     EXPECT_EQ(storage.m_CurveIndex, 0);
     const UnsteadyCurveRecord& curve = model.data.m_Curves[0];
     EXPECT_EQ(curve.m_Table.m_TypeCode, 0);
@@ -345,7 +345,8 @@ TEST_F(PitExchangeTest, NothingBeyondTheNodeWithoutANodeRecord)
     auto pit = Pit(CPit::kSag);
     Model model;
     pit->AddToHydraulicModel(0, model.data, model.counters);
-    EXPECT_EQ(model.counters.nodes, 1);
+    EXPECT_EQ(model.counters.nodes, 0);
+    EXPECT_EQ(pit->m_ModelIndices.node, -1);
     EXPECT_EQ(model.counters.links, 0);
     EXPECT_TRUE(pit->m_StepSeries.empty());
 }

@@ -114,6 +114,26 @@ TEST_F(PitOutletCapacity, SecondOutletAddsItsOrificeFlowAboveItsSoffit)
     EXPECT_NEAR(m_Pit.ComputeOutletCapacity(10.8f), 0.885126, 1e-4);
 }
 
+TEST_F(PitOutletCapacity, SecondOutletAtOrAboveTheLevelPassesNothing)
+{
+    // The head over the second outlet's soffit is zero or negative: it adds no flow (never a NaN),
+    // whatever the loss coefficient.
+    CPipe twin(false);
+    MakePipe(twin, 10.0f);
+    twin.m_Diameter = 300.0f;
+    for (float ku : {1.0f, 0.0f}) {
+        m_Pit.m_Ku = ku;
+        m_Pit.m_TwinPipe = nullptr;
+        const float alone = m_Pit.ComputeOutletCapacity(10.8f);
+        m_Pit.m_TwinPipe = &twin;
+        for (float twinInvert : {10.5f, 10.6f, 11.0f}) {   // heads 0, -0.1, -0.5 over its soffit
+            SCOPED_TRACE(testing::Message() << "Ku " << ku << ", invert " << twinInvert);
+            twin.m_UpstreamInvert = twinInvert;
+            EXPECT_EQ(m_Pit.ComputeOutletCapacity(10.8f), alone);
+        }
+    }
+}
+
 TEST_F(PitOutletCapacity, CapsTheOutletPipeCapacityWithEntryLoss)
 {
     // At 5 % the pipe would pass well over 1 m³/s with the entry loss; the pit full to 10.8 passes
