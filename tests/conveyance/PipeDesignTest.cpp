@@ -643,6 +643,36 @@ TEST_F(PipeDesignTest, ServiceCrossingsKeepTheirClearanceFromTheTopLine)
     }
 }
 
+TEST_F(PipeDesignTest, TheWholePipePassesUnderACrossingItsTopLineClears)
+{
+    // Tops 12.0 / 11.0 over 100 m: at chainage 50 the 300 mm pipe (wall 30) is 11.5 on top and 11.14
+    // at its outside bottom. A crossing 0.1 high whose top plus the clearance (10.7) lies below that
+    // bottom leaves the pipe; one whose top plus the clearance (11.2) reaches into the pipe, though
+    // the top line clears it, puts the pipe under it: the top 0.1 below the underside at the minimum
+    // slope, 10.9 at chainage 50.
+    MakeStandardType();
+    struct Case {
+        float underside;
+        float upstreamInvert, downstreamInvert;
+    };
+    for (const Case c : {Case{10.5f, 11.67f, 10.67f}, Case{11.0f, 10.82f, 10.32f}}) {
+        SCOPED_TRACE(c.underside);
+        Node up, down;
+        SetLevels(up, 12.6f, 12.5f);
+        SetLevels(down, 11.6f, -999.0f);
+        CPipe pipe(false);
+        Connect(pipe, "P", up, down, 100.0f, 0.05f);
+        pipe.m_ServiceChainages = {50.0f};
+        pipe.m_ServiceLevels = {c.underside};
+        pipe.m_ServiceHeights = {0.1f};
+        ASSERT_EQ(pipe.Design(), 1);
+        EXPECT_FLOAT_EQ(pipe.m_Diameter, 300.0f);
+        EXPECT_NEAR(pipe.m_UpstreamInvert, c.upstreamInvert, kTolerance);
+        EXPECT_NEAR(pipe.m_DownstreamInvert, c.downstreamInvert, kTolerance);
+        EXPECT_EQ(m_Services.Messages().Count(), 0);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The second stage
 
