@@ -564,6 +564,42 @@ TEST_F(PipeDesignTest, TheNextSmallerSizeMustKeepMoreThanItsMinimumSlope)
     EXPECT_FLOAT_EQ(pipe.m_DesignMinSlope, 0.005f);
 }
 
+TEST_F(PipeDesignTest, TheGradeFlattensTowardsTheMinimumSlopeWithinTheRoomBelowTheLimit)
+{
+    // A 300 mm pipe (wall 30) from 10.0 to 9.0 over 50 m, slope 0.02, minimum slope 0.005: the
+    // excess fall is 0.75; the room is the upstream obvert 10.3 above the upstream limit.
+    MakeStandardType();
+    struct Case {
+        const char* title;
+        float limit, slope;
+        float upstreamInvert, newSlope, top;
+    };
+    const Case cases[] = {
+        {"room smaller than the excess", 10.0f, 0.02f, 9.7f, 0.014f, 10.03f},
+        {"excess smaller than the room", 9.0f, 0.02f, 9.25f, 0.005f, 9.58f},
+        {"no room", 10.5f, 0.02f, 10.0f, 0.02f, 0.0f},
+        {"already at the minimum slope", 9.0f, 0.005f, 10.0f, 0.005f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Node up, down;
+        SetLevels(up, 11.0f, c.limit);
+        SetLevels(down, 10.0f, 9.5f);
+        CPipe pipe(false);
+        Connect(pipe, "P", up, down, 50.0f, 0.1f);
+        SetSize(pipe, 0);
+        pipe.m_DesignMinSlope = 0.005f;
+        pipe.m_UpstreamInvert = 10.0f;
+        pipe.m_DownstreamInvert = 9.0f;
+        float slope = c.slope, top = 0.0f;
+        pipe.ApplyGrade(slope, top);
+        EXPECT_NEAR(pipe.m_UpstreamInvert, c.upstreamInvert, 1e-5f);
+        EXPECT_FLOAT_EQ(pipe.m_DownstreamInvert, 9.0f);
+        EXPECT_NEAR(slope, c.newSlope, 1e-6f);
+        EXPECT_NEAR(top, c.top, 1e-5f);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Cover and services on the top line
 
@@ -715,6 +751,21 @@ TEST_F(SizeReduction, OneSizeSmallerIsAcceptedBelowTheFreeboard)
     EXPECT_NEAR(m_U.m_DesignWaterLevel, kUpstreamLevel, 2e-4f);
 }
 
+TEST_F(SizeReduction, TheSmallerPipeLeavesNoHigherThanThePipesComingIn)
+{
+    // A pipe arrives at U at 10.05; less the 30 mm drop the copy's upstream invert may not pass
+    // 10.02. Its downstream invert 9.575 already lies below 10.02 - 0.005 x 50.
+    Node above;
+    CPipe feeder(false);
+    Connect(feeder, "F", above, m_U, 30.0f, 0.05f);
+    SetSize(feeder, 0);
+    feeder.m_UpstreamInvert = 10.3f;
+    feeder.m_DownstreamInvert = 10.05f;
+    EXPECT_EQ(m_Pipe.TryReduceSize(g_OrderedNodes), 1);
+    EXPECT_NEAR(m_Pipe.m_UpstreamInvert, 10.02f, 1e-5f);
+    EXPECT_NEAR(m_Pipe.m_DownstreamInvert, 9.575f, 1e-5f);
+}
+
 TEST_F(SizeReduction, AReductionThatReachesTheFreeboardFinishes)
 {
     struct Case {
@@ -726,6 +777,8 @@ TEST_F(SizeReduction, AReductionThatReachesTheFreeboardFinishes)
     const Case cases[] = {
         // 10.363 + 0.025 lies above 10.5 - 0.15.
         {"freeboard", 10.5f, 0, 2},
+        // 10.363 lies below 10.53 - 0.15, but not with the 25 mm margin.
+        {"margin", 10.53f, 0, 2},
         {"marked smaller size", 11.0f, 1, 2},
     };
     for (const Case& c : cases) {
