@@ -14,6 +14,7 @@
 #include "model/Node.h"
 #include "platform/Scripted.h"
 #include "structures/Globals.h"
+#include "structures/Headwall.h"
 #include "structures/Pit.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,61 @@ TEST_F(PipeDesignTest, SizeStepsPassMarkedSizesAndCloseSizesWhenAPipeFollows)
         if (c.pipeBelow) Connect(next, "N", down, below, 50.0f, 0.3f);
         ASSERT_EQ(pipe.Design(), 1);
         EXPECT_FLOAT_EQ(pipe.m_Diameter, c.diameter);
+    }
+}
+
+TEST_F(PipeDesignTest, AHeadwallLimitsTheSizeByItsInletControl)
+{
+    // From overflow level 12.0 the 300 (top 11.4 at the cover, invert 11.07) carries 0.215 m3/s with
+    // the head 11.85 - 9.37 over 50 m, but its inlet takes only 1.62 x 0.93^0.63 x 0.3^1.87 = 0.163
+    // at the overflow level; the 375 takes 0.261.
+    MakeStandardType();
+    struct Case {
+        bool headwall;
+        float diameter;
+    };
+    for (const Case c : {Case{false, 300.0f}, Case{true, 375.0f}}) {
+        SCOPED_TRACE(c.headwall);
+        CHeadwall headwall;
+        headwall.m_EntryLossCoefficient = "0";
+        Node plain, down;
+        Node& up = c.headwall ? static_cast<Node&>(headwall) : plain;
+        SetLevels(up, 12.0f, 11.85f);
+        SetLevels(down, 10.0f, -999.0f);
+        CPipe pipe(false);
+        Connect(pipe, "P", up, down, 50.0f, 0.19f);
+        ASSERT_EQ(pipe.Design(), 1);
+        EXPECT_FLOAT_EQ(pipe.m_Diameter, c.diameter);
+    }
+}
+
+TEST_F(PipeDesignTest, APipeThatCannotBeDesignedStopsTheDesignWithAMessage)
+{
+    struct Case {
+        const char* title;
+        bool downstreamNode;
+        float length;
+        bool sizes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no downstream node", false, 50.0f, true, "Pipe P cannot be designed: it needs a node at each end and a length."},
+        {"no length", true, 0.0f, true, "Pipe P cannot be designed: it needs a node at each end and a length."},
+        {"no sizes", true, 50.0f, false, "Pipe P cannot be designed: its pipe type has no sizes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.sizes) MakeStandardType();
+        else MakeType({});
+        m_Services.Messages().Clear();
+        Node up, down;
+        SetLevels(up, 12.0f, 11.85f);
+        SetLevels(down, 10.0f, -999.0f);
+        CPipe pipe(false);
+        Connect(pipe, "P", up, down, c.length, 0.1f);
+        if (!c.downstreamNode) pipe.m_DownstreamNode = nullptr;
+        EXPECT_EQ(pipe.Design(), 0);
+        EXPECT_EQ(m_Services.Messages().Texts(), std::vector<std::string>{c.message});
     }
 }
 
