@@ -97,6 +97,7 @@ void ConstructDesignAndViewOptions()
     g_MinPipeSlope = 0.01f;
     g_MinPitFreeboard = 0.15f;
     g_AllowSmallerPipes = 0;
+    g_AlignSoffits = 0;
     g_SensitivityRun = 0;
     g_RunPurpose = 0;
     g_RunMode = 1;

@@ -12,6 +12,7 @@ float g_MinPipeSlope;
 int g_AllowSmallerPipes;
 float g_MinServiceClearance;
 int g_ChainageDownstream;
+int g_AlignSoffits;
 std::string g_DefaultDataBasePath;
 
 CPipeTypeList g_PipeTypeList;

@@ -22,6 +22,9 @@ extern float g_MinPipeSlope;        // m/m
 extern int g_AllowSmallerPipes;     // the design may choose a pipe smaller than one upstream
 extern float g_MinServiceClearance; // m between a pipe's top and a service crossing
 extern int g_ChainageDownstream;    // 1 when chainage increases going downstream
+// 0: the design aligns a new pipe's upstream invert with the lowest incoming invert less the pit
+// drop; 1: also its top with the lowest incoming top. Kept with the project.
+extern int g_AlignSoffits;
 // The default data base file, loaded for every new project.
 extern std::string g_DefaultDataBasePath;
 

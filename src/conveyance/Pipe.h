@@ -234,6 +234,38 @@ public:
     // Checks the service crossings of an imported row (triples of chainage, underside level and
     // height from cell 1 on, at most 40) and takes them as the pipe's services; none when refused.
     bool ValidateServicesImportRow(const ImportRow& row, std::string& report);
+    // ----- Design. The design reads the end nodes' design level limits (Node::m_OutletLevel) and
+    // lowers the downstream one; the minimum slope of the size being tried is kept in
+    // m_DesignMinSlope, so the project's g_MinPipeSlope is never changed by a design. Levels in m;
+    // "tops" are the outside tops of the pipe (obvert plus wall).
+
+    // Sizes a new circular pipe and sets its inverts; verifies an existing or fixed one. 1 when the
+    // pipe is designed or accepted, 0 when the design run must stop.
+    int Design();
+    // The size search from the current state for the run's peak flow: slope, downstream water level
+    // and upstream top in and out; downstreamControlled is set when the pipe keeps its size by taking
+    // the fall of the next size. 1 when a size carries the flow.
+    int FindSizeForFlow(float& slope, float& downstreamLevel, float& upstreamTop, int& downstreamControlled);
+    // Takes the next smaller size when it still carries the flow below the upstream limit and keeps a
+    // slope above its minimum; the downstream top is lowered with it. 1 when taken; otherwise nothing
+    // changes.
+    int TryNextSmallerSize(float& slope, float& downstreamTop);
+    // Lowers the upstream invert towards the minimum slope, no lower than the upstream design limit
+    // less the entry loss allows.
+    void ApplyGrade(float& slope, float& upstreamTop);
+    // The lowest downstream invert of the pipes entering the upstream node, less a pit's drop (m);
+    // with g_AlignSoffits the lowest outside top of those pipes in lowestTop. 999999 when none.
+    float GetLowestIncomingDownstreamLevel(float& lowestTop) const;
+    // The top line kept below the survey points by the type's minimum cover, then clear of services.
+    void LowerForCover(float& upstreamTop, float& downstreamTop, float& slope);
+    // The top line kept g_MinServiceClearance below every service crossing it would meet.
+    void LowerForServices(float& upstreamTop, float& downstreamTop, float& slope);
+    // The whole pipe kept clear of the service crossings, re-sizing until the size and grade settle.
+    void AdjustForServices(float& upstreamTop, float& downstreamTop, float& slope);
+    // The second design stage: one size smaller when the water levels upstream stay below the pits'
+    // freeboard. orderedNodes is the run's node list from the top down (g_OrderedNodes). 1 when
+    // reduced.
+    int TryReduceSize(CSafePtrList<Node>& orderedNodes);
 
     int GetSurveyPointCount() const { return static_cast<int>(m_SurveyChainages.size()); }
     int GetServiceCount() const { return static_cast<int>(m_ServiceChainages.size()); }
@@ -272,6 +304,9 @@ public:
     int m_SizeIndex = -1;                  // position in the type's sizes, -1 none
     int m_TypeIndex = -1;                  // position in g_PipeTypeList, -1 none
     int m_OwnRoughness = 0;                // 1: the link's own k, n or C apply
+    // The minimum slope of the size the design last tried (not stored); below 0 before any trial,
+    // when the project's g_MinPipeSlope applies.
+    float m_DesignMinSlope = -1.0f;
     // Trench quantities: excavation volume (-1 until computed), a count and the length and average
     // depth of trench deeper than 1.2 m.
     float m_TrenchVolume = -1.0f;

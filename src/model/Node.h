@@ -173,6 +173,7 @@ public:
     CSafePtrList<Node> m_UpstreamNodes;        // not owned
     int m_ReservedE = -1;                      // stored, no other use
     float m_WaterLevel = 0.0f;                 // of the pressure computation and the pipe design; not stored
+    float m_DesignWaterLevel = 0.0f;           // accepted water level of the pipe size reductions; not stored
 
 private:
     void SetNodeDefaults();

@@ -134,10 +134,14 @@ void CPit::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Unstead
         structure.m_StructureKind = 7;
         setSagTable();
 
-        const int storageIndex = counters.outfalls;
+        // A sag pit's surface node is a storage. When the node part took it for an outfall (a pit
+        // without an outlet), that outfall's place is given back so no outfall record stays empty.
+        if (surfaceNode.m_NodeType == kUnsteadyOutfall && m_ModelIndices.outfall == counters.outfalls - 1)
+            --counters.outfalls;
+        const int storageIndex = counters.storages;
         UnsteadyStorageRecord& storage = data.StorageAt(storageIndex);
         m_ModelIndices.outfall = storageIndex;
-        ++counters.outfalls;
+        ++counters.storages;
         surfaceNode.m_NodeType = kUnsteadyStorage;
         surfaceNode.m_SubIndex = storageIndex;
         surfaceNode.m_FullDepth = fullDepth;

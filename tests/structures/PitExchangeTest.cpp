@@ -81,8 +81,7 @@ protected:
             data.m_Nodes.resize(2);
             data.m_Links.resize(1);
             data.m_Structures.resize(1);
-            // A pit without an outlet is an outfall of the node part before its storage is added.
-            data.m_Storages.resize(2);
+            data.m_Storages.resize(1);
             data.m_Curves.resize(1);
             data.m_CurveOwners.resize(1);
         }
@@ -116,7 +115,8 @@ TEST_F(PitExchangeTest, SagPitWithoutPondTableGetsFunctionalStorage)
     EXPECT_EQ(model.counters.nodes, 2);
     EXPECT_EQ(model.counters.links, 1);
     EXPECT_EQ(model.counters.structures, 1);
-    EXPECT_EQ(model.counters.outfalls, 1);
+    EXPECT_EQ(model.counters.storages, 1);
+    EXPECT_EQ(model.counters.outfalls, 0);
     EXPECT_EQ(model.counters.curves, 0);
 
     // E = 2 x 7 / 1 = 14: the pond holds its whole volume, 7 m³, at its full depth of 1 m
@@ -179,7 +179,12 @@ TEST_F(PitExchangeTest, SagPitPondTableBecomesACurve)
     Model model;
     model.Add(*pit);
     EXPECT_EQ(model.counters.curves, 1);
-    ASSERT_GE(pit->m_ModelIndices.outfall, 0);
+    // Without an outlet the node part first takes the surface node for an outfall; as a storage it
+    // uses the first storage record and no outfall.
+    EXPECT_EQ(model.counters.storages, 1);
+    EXPECT_EQ(model.counters.outfalls, 0);
+    EXPECT_EQ(model.data.m_Nodes[0].m_NodeType, kUnsteadyStorage);
+    ASSERT_EQ(pit->m_ModelIndices.outfall, 0);
     const UnsteadyStorageRecord& storage = model.data.m_Storages[static_cast<std::size_t>(pit->m_ModelIndices.outfall)];
     EXPECT_EQ(storage.m_CurveIndex, 0);
     const UnsteadyCurveRecord& curve = model.data.m_Curves[0];
