@@ -154,7 +154,9 @@ private:
 
 float Tailwater(const CPipe& pipe) { return pipe.m_DownstreamNode->m_LevelSeries[kStep]; }
 
-void BM_PipeUpstreamHgl(benchmark::State& state)
+// Times one level function of the pipe over every pipe of the generated network.
+template <class LevelFunction>
+void TimePipeFunction(benchmark::State& state, LevelFunction function)
 {
     LevelNetwork network;
     std::string error;
@@ -163,41 +165,27 @@ void BM_PipeUpstreamHgl(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        for (CPipe* pipe : network.m_Pipes)
-            benchmark::DoNotOptimize(pipe->ComputeUpstreamHgl(Tailwater(*pipe), pipe->m_CurrentSeries[kStep]));
+        for (CPipe* pipe : network.m_Pipes) benchmark::DoNotOptimize(function(*pipe, pipe->m_CurrentSeries[kStep]));
     }
     state.SetItemsProcessed(state.iterations() * kPipes);
+}
+
+void BM_PipeUpstreamHgl(benchmark::State& state)
+{
+    TimePipeFunction(state, [](CPipe& pipe, float flow) { return pipe.ComputeUpstreamHgl(Tailwater(pipe), flow); });
 }
 BENCHMARK(BM_PipeUpstreamHgl)->Unit(benchmark::kMillisecond);
 
 void BM_PipeCriticalLevel(benchmark::State& state)
 {
-    LevelNetwork network;
-    std::string error;
-    if (!network.Build(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    for (auto _ : state) {
-        for (CPipe* pipe : network.m_Pipes)
-            benchmark::DoNotOptimize(pipe->ComputeCriticalLevel(pipe->m_CurrentSeries[kStep], pipe->m_DownstreamInvert));
-    }
-    state.SetItemsProcessed(state.iterations() * kPipes);
+    TimePipeFunction(state,
+                     [](CPipe& pipe, float flow) { return pipe.ComputeCriticalLevel(flow, pipe.m_DownstreamInvert); });
 }
 BENCHMARK(BM_PipeCriticalLevel)->Unit(benchmark::kMicrosecond);
 
 void BM_PipeNormalDepth(benchmark::State& state)
 {
-    LevelNetwork network;
-    std::string error;
-    if (!network.Build(error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    for (auto _ : state) {
-        for (CPipe* pipe : network.m_Pipes) benchmark::DoNotOptimize(pipe->ComputeNormalDepth(pipe->m_CurrentSeries[kStep]));
-    }
-    state.SetItemsProcessed(state.iterations() * kPipes);
+    TimePipeFunction(state, [](CPipe& pipe, float flow) { return pipe.ComputeNormalDepth(flow); });
 }
 BENCHMARK(BM_PipeNormalDepth)->Unit(benchmark::kMicrosecond);
 

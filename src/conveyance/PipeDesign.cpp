@@ -148,6 +148,23 @@ void VisitAlongPipe(std::size_t count, Visit visit)
     for (std::size_t i = 0; i < count; ++i) visit(g_ChainageDownstream ? i : count - 1 - i);
 }
 
+// Regrades the top line (upstream top u, downstream top w, slope s) to pass under a crossing whose
+// clearance level (its underside less the service clearance) is `limit`, x metres from the
+// downstream end: the line pivots on its downstream top to reach the limit at the crossing, or,
+// when the downstream top is already within a millimetre of the lowest top the minimum slope allows
+// there (or the crossing is at the downstream end), drops to that top at the minimum slope.
+void PassUnderCrossing(float limit, float x, float minSlope, float length, float& u, float& w, float& s)
+{
+    const float lowest = limit - minSlope * x;
+    if (w + 0.001f > lowest || x <= 0.0f) {
+        w = lowest;
+        s = minSlope;
+    } else {
+        s = (limit - w) / x;
+    }
+    u = length * s + w;
+}
+
 } // namespace
 
 float CPipe::GetLowestIncomingDownstreamLevel(float& lowestTop) const
@@ -216,15 +233,7 @@ void CPipe::LowerForServices(float& u, float& w, float& s)
             const float h = m_ServiceHeights[i];
             const float e = u - s * std::fabs(c - m_UpstreamChainage);
             if (!(d - k + 0.0001f < e && e < d + h + k - 0.0001f)) return;
-            const float x = std::fabs(m_DownstreamChainage - c);
-            const float lowest = d - k - minSlope * x;
-            if (w + 0.001f > lowest || x <= 0.0f) {
-                w = lowest;
-                s = minSlope;
-            } else {
-                s = (d - k - w) / x;
-            }
-            u = m_Length * s + w;
+            PassUnderCrossing(d - k, std::fabs(m_DownstreamChainage - c), minSlope, m_Length, u, w, s);
             changed = true;
         });
         if (!changed) return;
@@ -420,15 +429,7 @@ void CPipe::AdjustForServices(float& u, float& w, float& s)
             const float e = u - s * std::fabs(c - m_UpstreamChainage);
             const float b = e - m_Diameter / 1000.0f - 2.0f * m_WallThickness / 1000.0f;
             if (b > d + h + k || d - k + 0.0001f >= e) return;
-            const float x = std::fabs(m_DownstreamChainage - c);
-            const float lowest = d - k - minSlope * x;
-            if (w + 0.001f > lowest || x <= 0.0f) {
-                w = lowest;
-                s = minSlope;
-            } else {
-                s = (d - k - w) / x;
-            }
-            u = m_Length * s + w;
+            PassUnderCrossing(d - k, std::fabs(m_DownstreamChainage - c), minSlope, m_Length, u, w, s);
             changed = true;
         });
         float level = w;
