@@ -232,8 +232,9 @@ double CCrossSection::FindDepthForTopWidth(double width)
     double lo = bed;
     double hi = m_UserRL.front();
     double mid = (lo + hi) / 2.0;
-    // Halving any range of float levels reaches a millimetre well within this many passes; levels
-    // that are not finite never do.
+    // Halving reaches a millimetre well within this many passes wherever two levels a millimetre
+    // apart can still be told apart; at levels of about 1e13 m and more they cannot, and the halving
+    // would go on for ever.
     constexpr int kMaxPasses = 200;
     for (int pass = 0; hi - lo > 0.001; ++pass) {
         if (pass == kMaxPasses) {
