@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,6 +134,30 @@ TEST_F(FuzzRegressionTest, EveryKeptInputIsRefusedCleanlyOrReadIntoAProjectThatS
         // Back to the open project for the next input.
         ASSERT_TRUE(m_Document->ReadProjectBytes(m_Open, InputPath("open.pvx")));
         ASSERT_EQ(WriteOpenProject(), m_Open);
+    }
+}
+
+// A drawing area is widened or heightened to 4 : 3 when read; a side that would pass the largest
+// int stays at the largest int instead of wrapping round.
+TEST_F(FuzzRegressionTest, AHugeDrawingAreaKeepsItsFourByThreeWithinTheIntRange)
+{
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    struct Case {
+        CSize stored;
+        CSize read;
+    } cases[] = {
+        {CSize(0, 2'000'000'000), CSize(kLargest, 2'000'000'000)},
+        {CSize(kLargest, 0), CSize(kLargest, 1'610'612'735)},
+        {CSize(640, 300), CSize(640, 480)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stored.cx << " x " << c.stored.cy);
+        m_Document->m_DrawingSize = c.stored;
+        const std::vector<std::uint8_t> bytes = WriteOpenProject();
+        m_Document->m_DrawingSize = CSize(0, 0);
+        ASSERT_TRUE(m_Document->ReadProjectBytes(bytes, InputPath("drawing.pvx")));
+        EXPECT_EQ(m_Document->m_DrawingSize.cx, c.read.cx);
+        EXPECT_EQ(m_Document->m_DrawingSize.cy, c.read.cy);
     }
 }
 
