@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -115,12 +116,17 @@ void ReadStorms(CArchive& ar, std::int32_t count, Place place)
 void EmptyStormList(CSafePtrList<CStorm>& list) { list.DeleteAllAndClear(); }
 
 // The four-to-three rule of the drawing area: never narrower than 4 : 3.
+// A side that would pass the largest int stays at the largest int.
 void KeepDrawingAtLeastFourByThree(CSize& size)
 {
+    const auto side = [](double value) {
+        return static_cast<int>(std::clamp(value, double(std::numeric_limits<int>::min()),
+                                           double(std::numeric_limits<int>::max())));
+    };
     if (size.cy * 640.0 / 480.0 > size.cx)
-        size.cx = static_cast<int>(size.cy * 640.0 / 480.0);
+        size.cx = side(size.cy * 640.0 / 480.0);
     else if (size.cx * 480.0 / 640.0 > size.cy)
-        size.cy = static_cast<int>(size.cx * 480.0 / 640.0);
+        size.cy = side(size.cx * 480.0 / 640.0);
 }
 
 bool NetworkHoldsKind(int kind)

@@ -16,6 +16,7 @@
 #include "platform/Version.h"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include "app/Globals.h"
 #include "analysis/Globals.h"
@@ -144,13 +145,19 @@ std::string ProjectCannotBeWrittenMessage(const std::string& path)
 
 bool CVessaDoc::OnOpenDocument(const std::string& path)
 {
-    CArchive ar(CArchive::load);
-    if (!ar.LoadFromFile(path)) {
+    CArchive file(CArchive::load);
+    if (!file.LoadFromFile(path)) {
         AfxMessageBox(ProjectCannotBeOpenedMessage(path), MB_OK | MB_ICONERROR);
         return false;
     }
     // A project named on the command line is read before the plan view is on the screen.
     if (g_PlanViewState == 0) AfxMessageBox("PLUVIX is opening the file.  Please click OK to continue.");
+    return ReadProjectBytes(file.GetBytes(), path);
+}
+
+bool CVessaDoc::ReadProjectBytes(std::vector<std::uint8_t> bytes, const std::string& path)
+{
+    CArchive ar(std::move(bytes), path);
     // A file of the UK edition or of a later format is refused before anything of the open project
     // is touched.
     const std::string version = PeekFileVersion(ar.GetBytes());
@@ -176,6 +183,10 @@ bool CVessaDoc::OnOpenDocument(const std::string& path)
         if (!m_RefusedFile) return true;
     } catch (const CArchiveException& error) {
         AfxMessageBox(error.what(), MB_OK | MB_ICONERROR);
+    } catch (const std::exception&) {
+        // A record that found its own data impossible (and may have said why) ends the read too: the
+        // file is damaged, the open project comes back.
+        AfxMessageBox(CArchiveException(CArchiveException::generic, path).what(), MB_OK | MB_ICONERROR);
     }
     RestoreSnapshot(snapshot.GetBytes());
     return false;

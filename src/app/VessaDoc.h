@@ -47,6 +47,10 @@ public:
     // Reads the project file. A file that cannot be opened, is refused or is found damaged leaves the
     // open project as it was (with a message) and gives false.
     bool OnOpenDocument(const std::string& path) override;
+    // The reading of OnOpenDocument over the bytes of a project file already in memory; path names
+    // the file in messages and in the items that depend on the file's place. The same refusals and
+    // the same guarantee: false leaves the open project as it was.
+    bool ReadProjectBytes(std::vector<std::uint8_t> bytes, const std::string& path);
     // Writes the project file; the earlier file is replaced only once the new one is complete.
     bool OnSaveDocument(const std::string& path) override;
     // Every save: whether results go into the file (asked once unless the person said not to ask

@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "conveyance/Globals.h"
 #include "platform/Archive.h"
+#include "platform/Services.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 
@@ -231,7 +232,16 @@ double CCrossSection::FindDepthForTopWidth(double width)
     double lo = bed;
     double hi = m_UserRL.front();
     double mid = (lo + hi) / 2.0;
-    while (hi - lo > 0.001) {
+    // Halving reaches a millimetre well within this many passes wherever two levels a millimetre
+    // apart can still be told apart; at levels of about 1e13 m and more they cannot, and the halving
+    // would go on for ever.
+    constexpr int kMaxPasses = 200;
+    for (int pass = 0; hi - lo > 0.001; ++pass) {
+        if (pass == kMaxPasses) {
+            AfxMessageBox(Format("The depth for the flood width %g m of cross-section %s was not found in %d passes.",
+                                 width, m_Name.c_str(), kMaxPasses));
+            break;
+        }
         double a1, a2, a3, p1, p2, p3, w;
         ComputeSubsectionGeometry(mid, a1, a2, a3, p1, p2, p3, w);
         if (w > width) hi = mid;

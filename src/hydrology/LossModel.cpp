@@ -7,6 +7,7 @@
 #include "platform/Version.h"
 
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 IMPLEMENT_SERIAL(CLossModel, CObject, 0)
@@ -164,5 +165,21 @@ void SerializeHydrologicalModels(CArchive& ar)
     g_HydrologicalModels.DeleteAllAndClear();
     g_DefaultHydrologicalModel = nullptr;
     SerializeObjectList(ar, models);
+    // The list owns its models, so a model may stand in it only once, and sub-catchments name
+    // models by their place in it: a file that refers to a model a second time or holds the null
+    // object there is damaged.
+    std::vector<CLossModel*> unique;
+    std::unordered_set<const CLossModel*> seen;
+    bool damaged = false;
+    for (CLossModel* model : models) {
+        if (model && seen.insert(model).second)
+            unique.push_back(model);
+        else
+            damaged = true;
+    }
+    if (damaged) {
+        for (CLossModel* model : unique) delete model;
+        ar.ThrowError(CArchiveException::badIndex, "a hydrological model listed twice or missing");
+    }
     for (CLossModel* model : models) g_HydrologicalModels.AddTail(model);
 }

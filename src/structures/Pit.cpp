@@ -386,7 +386,9 @@ void CPit::ReadPitPart(CArchive& ar)
             m_HasPondTable = 1;
             if (sag) {
                 const float volume = PondVolumeAtLevel(m_SurfaceLevel + m_FullDepth);
-                m_Coefficients[3] = static_cast<float>(static_cast<int>(volume * 1000.0f + 0.001f)) / 1000.0f;
+                // Cut to whole litres without passing through an int, which a pond of any size
+                // would overflow.
+                m_Coefficients[3] = std::trunc(volume * 1000.0f + 0.001f) / 1000.0f;
             }
         }
     }

@@ -846,4 +846,20 @@ TEST_F(PitFixture, UpdatePitsReloadsTheCoefficientsOfEveryPit)
     while (network.GetHead()) network.RemoveShape(network.GetHead());
 }
 
+// A sag pit's pond volume, taken from its table when read, keeps its size however large: a
+// volume past the int range in litres is not wrapped round.
+TEST_F(PitFixture, APondVolumeBeyondTheIntRangeInLitresIsKeptWhenRead)
+{
+    CLossModel losses("ILCL", 2);
+    g_DefaultHydrologicalModel = &losses;
+    CPit pit(CPit::Temporary{});
+    FillPit(pit, CPit::kSag);
+    // Up to the full depth (0.25 m above the surface at 15.25) the table holds 4e9 x 0.25 = 1e9 m3.
+    pit.m_HasPondTable = 1;
+    pit.m_PondElevations = {15.25f, 15.5f};
+    pit.m_PondAreas = {4.0e9f, 4.0e9f};
+    const auto read = Read("2020.05", Write(pit));
+    EXPECT_FLOAT_EQ(read->m_Coefficients[3], 1.0e9f);
+}
+
 } // namespace
