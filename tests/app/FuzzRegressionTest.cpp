@@ -10,6 +10,7 @@
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Services.h"
+#include "TwoNodeNetwork.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -55,31 +56,7 @@ protected:
         m_Document = std::make_unique<CVessaDoc>();
         m_Document->DeleteContents();
         // The open project: two nodes joined by a pipe.
-        Node* up = new Node();
-        up->SetName("N1");
-        up->m_X = 10;
-        up->m_Y = 10;
-        Node* down = new Node();
-        down->SetName("Out");
-        down->m_X = 60;
-        down->m_Y = 10;
-        g_ShapeList->AddShape(up);
-        g_ShapeList->AddShape(down);
-        auto* pipe = new CPipe();
-        pipe->SetName("P1");
-        pipe->m_StartX = 10;
-        pipe->m_StartY = 10;
-        pipe->m_EndX = 60;
-        pipe->m_EndY = 10;
-        pipe->m_X = 35;
-        pipe->m_Y = 10;
-        pipe->m_UpstreamNode = up;
-        pipe->m_DownstreamNode = down;
-        pipe->m_Length = 50.0f;
-        pipe->m_UpstreamInvert = 10.0f;
-        pipe->m_DownstreamInvert = 9.5f;
-        pipe->m_Diameter = 375.0f;
-        g_ShapeList->AddShape(pipe);
+        AddTwoNodeNetwork();
         m_Document->m_TitleLine1 = "Open project";
         // The open project as a read leaves it, so that "unchanged" compares like with like.
         ASSERT_TRUE(m_Document->ReadProjectBytes(WriteOpenProject(), InputPath("open.pvx")));

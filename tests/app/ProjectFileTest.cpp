@@ -1,6 +1,7 @@
 // The project file: what is written reads back, old files get their documented values, refused and
 // damaged files leave the open project alone, and saves with results keep a backup.
 
+#include "TwoNodeNetwork.h"
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -67,31 +68,7 @@ protected:
     // storm beside the individual one, a second model and options away from their defaults.
     void BuildProject()
     {
-        Node* up = new Node();
-        up->SetName("N1");
-        up->m_X = 10;
-        up->m_Y = 10;
-        Node* down = new Node();
-        down->SetName("Out");
-        down->m_X = 60;
-        down->m_Y = 10;
-        g_ShapeList->AddShape(up);
-        g_ShapeList->AddShape(down);
-        auto* pipe = new CPipe();
-        pipe->SetName("P1");
-        pipe->m_StartX = 10;
-        pipe->m_StartY = 10;
-        pipe->m_EndX = 60;
-        pipe->m_EndY = 10;
-        pipe->m_X = 35; // the middle of a link, where reading puts it
-        pipe->m_Y = 10;
-        pipe->m_UpstreamNode = up;
-        pipe->m_DownstreamNode = down;
-        pipe->m_Length = 50.0f;
-        pipe->m_UpstreamInvert = 10.0f;
-        pipe->m_DownstreamInvert = 9.5f;
-        pipe->m_Diameter = 375.0f;
-        g_ShapeList->AddShape(pipe);
+        Node* down = AddTwoNodeNetwork().down;
         auto* catchment = new CCatchment();
         catchment->SetName("S1");
         catchment->m_NodeName = "N1";
