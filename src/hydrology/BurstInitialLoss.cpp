@@ -17,18 +17,21 @@ double CContinuingLossModel::LookUpBurstInitialLoss(const CStorm& storm) const
     const std::string key = Format("%g", std::max(60.0, duration));
     const int column = DataHubAepColumn(storm.m_Aep);
 
+    // Lines end in CR LF as copied on Windows, or in LF alone.
     const std::string_view table = m_PerviousInitialLoss;
     bool inSection = false;
     std::size_t start = 0;
     while (start <= table.size()) {
-        std::size_t end = table.find("\r\n", start);
+        std::size_t end = table.find('\n', start);
         if (end == std::string_view::npos) end = table.size();
-        const std::string_view line = table.substr(start, end - start);
-        start = end + 2;
+        std::string_view line = table.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
         if (line.find("[BURSTIL]") != std::string_view::npos) inSection = true;
         if (line.find("[BURSTIL_META]") != std::string_view::npos) return -1.0;
-        if (!inSection || line.substr(0, key.size()) != key) continue;
+        // The row's whole duration field must be the key: "1200" is no row for a 120-minute storm.
+        if (!inSection || line.substr(0, line.find(',')) != key) continue;
 
         // The row: the duration, then one loss per AEP column.
         std::size_t field = 0;

@@ -17,6 +17,7 @@ const char* const kTable =
     "90,21,22,23,24,25,26\r\n"
     "600,31,32,33,34,35,36\r\n"
     "720,41,42\r\n"
+    "1200,81,82,83,84,85,86\r\n"
     "[BURSTIL_META]\r\n"
     "1440,51,52,53,54,55,56\r\n";
 
@@ -40,15 +41,38 @@ TEST(BurstInitialLoss, LookUpByDurationAndAep)
         {"720 min", "1%", -1.0},   // the row has no such column
         {"1440 min", "1%", -1.0},  // beyond the end of the section
         {"120 min", "1%", -1.0},
+        {"2 hour", "1%", -1.0},    // no 120-minute row: the 1200-minute row is not it
+        {"1200 min", "1%", 86.0},
+        {"20 hour", "50%", 81.0},
     };
-    CContinuingLossModel model(9);
-    model.m_PerviousInitialLoss = kTable;
-    for (const Case& c : cases) {
-        CStorm storm;
-        storm.m_DurationText = c.duration;
-        storm.m_Aep = c.aep;
-        EXPECT_DOUBLE_EQ(c.expected, model.LookUpBurstInitialLoss(storm)) << c.duration << " " << c.aep;
+    // The same table with LF line ends, as a text pasted on Linux holds it.
+    std::string lfTable = kTable;
+    for (std::size_t at = lfTable.find("\r\n"); at != std::string::npos; at = lfTable.find("\r\n", at))
+        lfTable.erase(at, 1);
+    for (const std::string& table : {std::string(kTable), lfTable}) {
+        SCOPED_TRACE(table.find('\r') == std::string::npos ? "LF" : "CR LF");
+        CContinuingLossModel model(9);
+        model.m_PerviousInitialLoss = table;
+        for (const Case& c : cases) {
+            CStorm storm;
+            storm.m_DurationText = c.duration;
+            storm.m_Aep = c.aep;
+            EXPECT_DOUBLE_EQ(c.expected, model.LookUpBurstInitialLoss(storm)) << c.duration << " " << c.aep;
+        }
     }
+}
+
+TEST(BurstInitialLoss, ShorterDurationIsNoPrefixOfALongerRow)
+{
+    // Without a 60-minute row a storm of an hour or less finds nothing, not the 600-minute row.
+    CContinuingLossModel model(9);
+    model.m_PerviousInitialLoss = "[BURSTIL]\r\nDuration (min),50,20,10,5,2,1\r\n600,31,32,33,34,35,36\r\n";
+    CStorm storm;
+    storm.m_DurationText = "25 min";
+    storm.m_Aep = "1%";
+    EXPECT_EQ(-1.0, model.LookUpBurstInitialLoss(storm));
+    storm.m_DurationText = "10 hour";
+    EXPECT_EQ(36.0, model.LookUpBurstInitialLoss(storm));
 }
 
 TEST(BurstInitialLoss, TableWithoutSectionFindsNothing)
