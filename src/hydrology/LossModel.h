@@ -181,8 +181,8 @@ public:
     void Serialize(CArchive& ar) override;
 
     void ComputeRunoffHydrograph(CRunoffCatchment& catchment, float* total, float* second, int n) const override;
-    // The soil values for an antecedent moisture condition. The soil type is held to the table's 1 to
-    // 4 and the AMC to 1 to 4.
+    // The soil values for an antecedent moisture condition. A soil type below 1 counts as 1; above 4.99
+    // the soil has neither an initial infiltrated depth nor a capacity. The AMC is held to 1 to 4.
     OkrimSoilParameters ComputeSoilParameters(float amc) const;
     // The grassed part of the Okrim model: a cascade of surface cells with Horton infiltration and
     // depression storage. Writes out[0 .. n].
@@ -190,7 +190,7 @@ public:
                            float step, float amc) const;
 
     int m_SoilSource = 0;        // 0 standard soil type, 1 user soil parameters
-    float m_SoilType = 3.0f;     // 1 to 4, fractions interpolate
+    float m_SoilType = 3.0f;     // 1 to 4, fractions interpolate (towards 5: no infiltration)
     int m_ReservedInt = 0;
     std::string m_AmcDepths[4];  // user soil: antecedent rainfall (mm) for AMC 1 to 4
     std::string m_UserF0;        // mm/h

@@ -65,6 +65,7 @@ OkrimSoilParameters COkrimLossModel::ComputeSoilParameters(float amc) const
 {
     double rows[2][kSoilColumns];
     double t = 0.0;
+    double c = 0.0;
     if (m_SoilSource == 1) {
         // The user's soil: one row, the soil type counting as 0.
         const std::string* texts[] = {&m_AmcDepths[0], &m_AmcDepths[1], &m_AmcDepths[2], &m_AmcDepths[3],
@@ -73,15 +74,18 @@ OkrimSoilParameters COkrimLossModel::ComputeSoilParameters(float amc) const
         for (int i = 0; i < 7; ++i) rows[0][i + 1] = LossModelTextValue(*texts[i]);
         std::copy(rows[0], rows[0] + kSoilColumns, rows[1]);
     } else {
-        // The table's soil types are 1 to 4; a fraction interpolates towards the next row.
-        const double c = std::clamp(static_cast<double>(m_SoilType), 1.0, 4.0);
-        const int b = static_cast<int>(c);
-        t = c - b;
+        // The table's soil types are 1 to 4; a fraction interpolates towards the next row, so a type
+        // between 4 and 5 approaches the soil that takes nothing in. Types from 5 up read the last row.
+        constexpr int kLastSoilRow = 5;
+        c = m_SoilType >= 1.0f ? static_cast<double>(m_SoilType) : 1.0;
+        const int b = c < kLastSoilRow ? static_cast<int>(c) : kLastSoilRow;
+        t = b < kLastSoilRow ? c - b : 0.0;
+        const int upper = std::min(b + 1, kLastSoilRow);
         std::copy(OkrimSoilTable[b], OkrimSoilTable[b] + kSoilColumns, rows[0]);
-        std::copy(OkrimSoilTable[b + 1], OkrimSoilTable[b + 1] + kSoilColumns, rows[1]);
+        std::copy(OkrimSoilTable[upper], OkrimSoilTable[upper] + kSoilColumns, rows[1]);
     }
     // The AMC columns are 0 to 4; AMC 4 takes the last of them whole.
-    const double a = std::clamp(static_cast<double>(amc), 1.0, 4.0);
+    const double a = amc >= 1.0f ? std::min(static_cast<double>(amc), 4.0) : 1.0;
     const int e = std::min(static_cast<int>(a), 3);
     const double u = a - e;
     const auto row = [&](int column) { return (rows[1][column] - rows[0][column]) * t + rows[0][column]; };
@@ -93,6 +97,8 @@ OkrimSoilParameters COkrimLossModel::ComputeSoilParameters(float amc) const
     soil.m_F0 = row(5);
     soil.m_Fc = row(6);
     soil.m_K = row(7);
+    // Practically soil type 5: no infiltrated depth and no capacity to solve for.
+    if (c > 4.99) return soil;
     const double f0 = soil.m_F0;
     const double fc = soil.m_Fc;
     const double k = soil.m_K;

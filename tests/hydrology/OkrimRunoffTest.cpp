@@ -70,8 +70,8 @@ TEST(OkrimSoil, TableInterpolationAndLimits)
     EXPECT_NEAR(0.0, dry.m_InitialDepth, 0.01);
     EXPECT_NEAR(125.0, dry.m_Capacity, 0.1);
 
-    // Soil type 5 and AMC above 4 stay inside the table: as soil type 4 and AMC 4.
-    const Case cases[] = {{5.0f, 3.0f, 4.0f, 3.0f}, {2.0f, 6.0f, 2.0f, 4.0f}, {9.0f, 9.0f, 4.0f, 4.0f}};
+    // An AMC above 4 stays inside the table as AMC 4; a soil type below 1 counts as 1.
+    const Case cases[] = {{2.0f, 6.0f, 2.0f, 4.0f}, {0.5f, 3.0f, 1.0f, 3.0f}, {-3.0f, 2.0f, 1.0f, 2.0f}};
     for (const Case& c : cases) {
         COkrimLossModel outside, inside;
         outside.m_SoilType = c.soil;
@@ -82,6 +82,54 @@ TEST(OkrimSoil, TableInterpolationAndLimits)
         EXPECT_DOUBLE_EQ(b.m_InitialDepth, a.m_InitialDepth);
         EXPECT_TRUE(std::isfinite(a.m_Capacity));
     }
+}
+
+TEST(OkrimSoil, TypesBetweenFourAndFiveApproachTheSoilThatTakesNothingIn)
+{
+    CScriptedServices services;
+    ScopedServices use(services.Services());
+    ClearShownMessages();
+    COkrimLossModel model;
+
+    // Soil 4.5, AMC 3: halfway between row 4 (38 mm, f0 75, fc 3, k 2) and row 5 (0, 0, 0, 2).
+    model.m_SoilType = 4.5f;
+    const OkrimSoilParameters half = model.ComputeSoilParameters(3.0f);
+    EXPECT_DOUBLE_EQ(37.5, half.m_F0);
+    EXPECT_DOUBLE_EQ(1.5, half.m_Fc);
+    EXPECT_DOUBLE_EQ(2.0, half.m_K);
+    // The solved time takes in the antecedent depth of 19 mm: 1.5 t + 36 / 2 (1 - e^-2t) = 19.
+    const double t = (19.0 - half.m_InitialDepth) / 1.5;
+    EXPECT_GT(t, 0.0);
+    EXPECT_NEAR(19.0, 1.5 * t + 18.0 * (1.0 - std::exp(-2.0 * t)), 0.01);
+    EXPECT_NEAR(1.5 + 36.0 * std::exp(-2.0 * t), half.m_Capacity, 0.01);
+
+    // Above 4.99 (soil 5 itself and anything past the table) nothing is infiltrated and nothing is
+    // solved, so nothing is reported either.
+    for (const float type : {4.995f, 5.0f, 5.5f, 9.0f}) {
+        SCOPED_TRACE(type);
+        model.m_SoilType = type;
+        const OkrimSoilParameters none = model.ComputeSoilParameters(3.0f);
+        EXPECT_EQ(0.0, none.m_InitialDepth);
+        EXPECT_EQ(0.0, none.m_Capacity);
+        EXPECT_TRUE(std::isfinite(none.m_F0));
+        EXPECT_TRUE(std::isfinite(none.m_Fc));
+        EXPECT_LT(none.m_Fc, 0.02); // 4.995: 0.005 x 3 mm/h
+    }
+    model.m_SoilType = 5.0f;
+    const OkrimSoilParameters five = model.ComputeSoilParameters(3.0f);
+    EXPECT_EQ(0.0, five.m_F0);
+    EXPECT_EQ(0.0, five.m_Fc);
+    EXPECT_EQ(0, services.Messages().Count());
+
+    // Soil 5 passes its rain whole: 36 mm/h on 1 ha is 0.1 cu.m/s, from the first step. Soil 4.5 takes
+    // in at least its final rate of 1.5 mm/h every step.
+    const int n = 6;
+    std::vector<float> rain(n, 36.0f), out(n + 1, -1.0f);
+    model.RoutePerviousArea(10000.0, 0.0f, out.data(), rain.data(), n, 0.0f, 5.0f, 3.0f);
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(0.1, out[i], 1e-6) << i;
+    model.m_SoilType = 4.5f;
+    model.RoutePerviousArea(10000.0, 0.0f, out.data(), rain.data(), n, 0.0f, 5.0f, 3.0f);
+    for (int i = 1; i <= n; ++i) EXPECT_LE(out[i], 0.1 * (36.0 - 1.5) / 36.0 + 1e-6) << i;
 }
 
 TEST(OkrimSoil, UserSoilWithoutFinalRateEndsWithOneMessage)
