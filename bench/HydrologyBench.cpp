@@ -26,7 +26,7 @@ public:
     float GetGrassedTimeOfConcentration() override { return 15.0f; }
     float GetSupplementaryTimeOfConcentration() override { return 8.0f; }
     float GetPerviousLagTime() override { return 3.0f; }
-    float FindCriticalDuration() override { return 12.0f; }
+    float FindCriticalDuration(float) override { return 12.0f; }
     float GetImperviousC() override { return 0.9f; }
     float GetPerviousC() override { return 0.4f; }
     float GetManningsN() override { return 0.03f; }

@@ -571,7 +571,7 @@ float CCatchment::ComputeRationalPeakFlow()
     return q;
 }
 
-float CCatchment::FindCriticalDuration(const CLossModel* model)
+float CCatchment::FindCriticalDuration(const CLossModel* model, float pavedPercentage)
 {
     if (!model) return std::max(m_PavedTime, m_GrassedTime);
     const CStorm* storm = m_Storm;
@@ -584,9 +584,9 @@ float CCatchment::FindCriticalDuration(const CLossModel* model)
     const float tg = m_GrassedTime;
     // The paved weighting divides by the grassed time; without one the longer time stands.
     if (!(tg > 0.0f)) return std::max(tp, tg);
-    const float weight = m_PerviousC * m_GrassedPercent + m_ImperviousC * m_PavedPercent;
+    const float weight = m_PerviousC * m_GrassedPercent + m_ImperviousC * pavedPercentage;
     const float u = weight * intensity(tg);
-    const float w = ((tp / tg) * m_PerviousC * m_GrassedPercent + m_ImperviousC * m_PavedPercent) * intensity(tp);
+    const float w = ((tp / tg) * m_PerviousC * m_GrassedPercent + m_ImperviousC * pavedPercentage) * intensity(tp);
     const float tmax = std::max(tp, tg);
     const float tmin = std::max(1.0f, std::min(tp, tg));
     if (tmax - tmin < 0.1f) return tmax;

@@ -59,7 +59,10 @@ public:
     std::string GetSlopeText() override { return m_SlopeText; }
     // The storm of the computation; the run sets it before ComputeRunoff.
     CStorm& GetStorm() override;
-    float FindCriticalDuration() override { return FindCriticalDuration(m_Model); }
+    float FindCriticalDuration(float pavedPercentage) override
+    {
+        return FindCriticalDuration(m_Model, pavedPercentage);
+    }
 
     // ----- Times of concentration (minutes).
     float GetPavedTimeOfConcentration() override;
@@ -79,8 +82,10 @@ public:
     // The C x A (ha) that contributes for a storm of that duration; the contributing area (ha) goes
     // to contributingArea when given.
     float GetContributingCA(float duration, float* contributingArea = nullptr);
-    // Critical duration (min) of the Extended Rational Method's procedure with calibrated time.
-    float FindCriticalDuration(const CLossModel* model);
+    // Critical duration (min) of the Extended Rational Method's procedure with calibrated time, for
+    // the sub-catchment's own paved percentage or for the one given.
+    float FindCriticalDuration(const CLossModel* model) { return FindCriticalDuration(model, m_PavedPercent); }
+    float FindCriticalDuration(const CLossModel* model, float pavedPercentage);
 
     // ----- Runoff per storm.
     // Appends the storm's total and pervious runoff arrays (made the current ones) and has the model

@@ -47,7 +47,7 @@ public:
     float GetGrassedTimeOfConcentration() override { return m_Inner.GetGrassedTimeOfConcentration(); }
     float GetSupplementaryTimeOfConcentration() override { return m_Inner.GetSupplementaryTimeOfConcentration(); }
     float GetPerviousLagTime() override { return m_Inner.GetPerviousLagTime(); }
-    float FindCriticalDuration() override { return m_Inner.FindCriticalDuration(); }
+    float FindCriticalDuration(float pavedPercentage) override { return m_Inner.FindCriticalDuration(pavedPercentage); }
     float GetImperviousC() override { return m_Inner.GetImperviousC(); }
     float GetPerviousC() override { return m_Inner.GetPerviousC(); }
     float GetManningsN() override { return m_Inner.GetManningsN(); }

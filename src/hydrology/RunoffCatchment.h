@@ -27,8 +27,10 @@ public:
     virtual float GetGrassedTimeOfConcentration() = 0;
     virtual float GetSupplementaryTimeOfConcentration() = 0;
     virtual float GetPerviousLagTime() = 0;
-    // The critical duration of the Extended Rational Method (minutes).
-    virtual float FindCriticalDuration() = 0;
+    // The critical duration of the Extended Rational Method (minutes), with the paved part taken as
+    // pavedPercentage of the area (the Extended Rational Method joins the supplementary part to it
+    // while it routes the impervious part).
+    virtual float FindCriticalDuration(float pavedPercentage) = 0;
 
     // The runoff coefficients set for the storm being computed.
     virtual float GetImperviousC() = 0;

@@ -281,7 +281,8 @@ void CLossModel::RouteExcessToHydrograph(CRunoffCatchment& catchment, float* out
     }
 
     float tc = PartTimeOfConcentration(kind, catchment);
-    if (m_Type == 0 && m_ExtendedRationalProcedure == 2) tc = catchment.FindCriticalDuration();
+    if (m_Type == 0 && m_ExtendedRationalProcedure == 2)
+        tc = catchment.FindCriticalDuration(catchment.GetPavedPercentage());
 
     if (!(tc > 0.0f) || !(step > 0.0f)) {
         for (int i = 0; i < n; ++i) out[i] = static_cast<float>(excess[i] / 1000.0 * area / 3600.0);

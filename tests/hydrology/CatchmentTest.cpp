@@ -307,6 +307,61 @@ TEST_F(CatchmentTest, CriticalDurationOfTheExtendedRationalMethod)
     EXPECT_LE(c.FindCriticalDuration(&flat), 4400.0f);
 }
 
+TEST_F(CatchmentTest, ExtendedRationalCriticalDurationJoinsTheSupplementaryPartToThePavedPart)
+{
+    // Paved 40 %, supplementary 20 %, grassed 40 % of 1 ha; entered times tp = 5, tg = 25 minutes; C10
+    // 0.9 and 0.3 with a 10-year storm (factor 1.0): Ci = 0.9, Cp = 0.3. The storm's IFD intensities
+    // are 150, 50, 10 and 3 mm/h at 6 minutes, 1, 12 and 72 hours (ARR87 interpolation).
+    // By hand: I(5) = 150 x 3^0.058 = 159.87 (under 0.0834 h); I(25): x = log10(25 / 60) = -0.38021,
+    // u(x) = -0.36150, u(log10 0.1) = -0.8368, I = 50 x 3^(0.36150 / 0.8368) = 80.37.
+    // Impervious part (P = 40 + 20 = 60 while it is routed): Cp G + Ci P = 12 + 54 = 66;
+    //   u = 66 x 80.37 = 5304, w = (0.2 x 12 + 54) x 159.87 = 9017, Ig = 9017 / 66 = 136.62;
+    //   from 5 by 0.1: I(7.6) = 137.29, I(7.7) = 136.60 < Ig, so 7.6 + 0.1 x 0.679 / 0.694 = 7.70.
+    // Pervious part (P = 40): 12 + 36 = 48; w = 38.4 x 159.87 = 6139, Ig = 127.90;
+    //   I(9.0) = 128.40, I(9.1) = 127.83, so 9.0 + 0.1 x 0.507 / 0.574 = 9.09.
+    COkrimLossModel extended;
+    extended.m_Type = 0;
+    extended.m_ExtendedRationalProcedure = 2;
+    extended.m_ImperviousC10 = "0.9";
+    extended.m_PerviousC10 = "0.3";
+    CStorm storm;
+    SetStorm(storm, std::vector<float>(12, 100.0f), 5.0f, 1.0f, 60.0f);
+    storm.m_Ari = "10";
+    storm.m_IfdIntensities[kIfd6Min] = "150";
+    storm.m_IfdIntensities[kIfd1Hour] = "50";
+    storm.m_IfdIntensities[kIfd12Hour] = "10";
+    storm.m_IfdIntensities[kIfd72Hour] = "3";
+    g_EnsembleMode = 0;
+    CCatchment c;
+    c.m_Model = &extended;
+    c.m_Storm = &storm;
+    c.m_Area = 1.0f;
+    c.m_PavedPercent = 40.0f;
+    c.m_SupplementaryPercent = 20.0f;
+    c.m_GrassedPercent = 40.0f;
+    c.m_PavedTime = 5.0f;
+    c.m_GrassedTime = 25.0f;
+    c.ComputeRunoff();
+    ASSERT_EQ(c.GetRunoffStepCount(), 60);
+    const float* total = c.m_CurrentSeries;
+    const float* pervious = c.m_CurrentSecondRunoff;
+
+    // Impervious: 90 mm/h on 6000 sq.m is 0.15 cu.m/s in full; the first minute brings 1 / tc of it
+    // and the full flow comes after q = int(7.70 + 0.999) = 8 minutes.
+    const double impervious1 = total[1] - pervious[1];
+    EXPECT_NEAR(0.15 / impervious1, 7.70, 0.005);
+    EXPECT_LT(total[7] - pervious[7], 0.149f);
+    EXPECT_NEAR(total[8] - pervious[8], 0.15, 1e-5);
+    // Pervious: 30 mm/h on 4000 sq.m is 1/30 cu.m/s in full, reached after int(9.09 + 0.999) = 10.
+    EXPECT_NEAR(1.0 / 30.0 / pervious[1], 9.09, 0.005);
+    EXPECT_LT(pervious[9], 0.0333f);
+    EXPECT_NEAR(pervious[10], 1.0 / 30.0, 1e-6);
+
+    // The same two durations asked of the sub-catchment directly.
+    EXPECT_NEAR(c.FindCriticalDuration(&extended, 60.0f), 7.70f, 0.005f);
+    EXPECT_NEAR(c.FindCriticalDuration(&extended), 9.09f, 0.005f);
+}
+
 TEST_F(CatchmentTest, RunoffStepCount)
 {
     CStorm storm;

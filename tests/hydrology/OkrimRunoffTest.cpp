@@ -26,7 +26,7 @@ public:
     float GetGrassedTimeOfConcentration() override { return m_GrassedTc; }
     float GetSupplementaryTimeOfConcentration() override { return 0.0f; }
     float GetPerviousLagTime() override { return m_Lag; }
-    float FindCriticalDuration() override { return 0.0f; }
+    float FindCriticalDuration(float) override { return 0.0f; }
     float GetImperviousC() override { return 0.9f; }
     float GetPerviousC() override { return 0.5f; }
     float GetManningsN() override { return 0.02f; }

@@ -30,7 +30,7 @@ public:
     float GetGrassedTimeOfConcentration() override { return m_Tc; }
     float GetSupplementaryTimeOfConcentration() override { return m_Tc; }
     float GetPerviousLagTime() override { return 0.0f; }
-    float FindCriticalDuration() override { return m_Tc; }
+    float FindCriticalDuration(float) override { return m_Tc; }
     float GetImperviousC() override { return m_ImperviousC; }
     float GetPerviousC() override { return m_PerviousC; }
     float GetManningsN() override { return m_ManningsN; }
