@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "structures/DetentionBasin.h"
 #include "structures/Pit.h"
 
 #include <algorithm>
@@ -346,13 +347,27 @@ float CPipe::ComputeFrictionLossCoefficient(float flow)
 // ---------------------------------------------------------------------------------------------
 // Capacity
 
+double CPipe::GetInvertSlopeTop() const
+{
+    double top = m_UpstreamInvert;
+    // Water leaves a basin from its lowest storage level, which may lie above the pipe's invert.
+    if (m_UpstreamNode && m_UpstreamNode->m_Kind == kKindDetentionBasin) {
+        const auto* basin = dynamic_cast<const CDetentionBasin*>(m_UpstreamNode);
+        if (basin && !basin->m_StorageLevels.empty()) {
+            const float lowest = *std::min_element(basin->m_StorageLevels.begin(), basin->m_StorageLevels.end());
+            top = std::max(top, static_cast<double>(lowest));
+        }
+    }
+    return top;
+}
+
 float CPipe::ComputeFullCapacity(float slope)
 {
     double s = slope;
     if (s <= -98.0) {
         // A pipe without a length has no slope.
         if (m_Length <= 0.0f) return 0.0f;
-        s = (static_cast<double>(m_UpstreamInvert) - m_DownstreamInvert) / m_Length;
+        s = (GetInvertSlopeTop() - m_DownstreamInvert) / m_Length;
     }
     if (s <= 0.0) return 0.0f;
     const double diameter = HydraulicDiameter();
@@ -430,8 +445,7 @@ float CPipe::GetRoughnessForFormula()
 float CPipe::GetEquivalentManningN()
 {
     if (m_Length <= 0.0f) return 0.0f;
-    const double slope =
-        std::max(std::fabs(static_cast<double>(m_UpstreamInvert) - m_DownstreamInvert) / m_Length, 0.01);
+    const double slope = std::max(std::fabs(GetInvertSlopeTop() - m_DownstreamInvert) / m_Length, 0.01);
     const double diameter = HydraulicDiameter();
     const double velocity = VelocityAtSlope(slope, diameter, 0, GetRoughness());
     if (velocity <= 0.0) return 0.0f;
