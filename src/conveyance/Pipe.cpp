@@ -124,6 +124,24 @@ void CPipe::CreateWorkingCopies(int count)
 float CPipe::GetReachPondedArea() const { return static_cast<float>(m_Barrels) * m_BarrelArea; }
 
 // ---------------------------------------------------------------------------------------------
+// Completeness
+
+void CPipe::ValidateData()
+{
+    CConveyance::ValidateData();
+    if (m_TypeIndex < 0) m_DataComplete = 0;
+    m_BasicDataComplete = m_DataComplete;
+    if (m_UpstreamInvert < -999.0f || m_DownstreamInvert < -999.0f) m_DataComplete = 0;
+    if (m_OwnRoughness) {
+        const float roughness = g_FrictionFormula == 1   ? m_ManningN
+                                : g_FrictionFormula == 2 ? m_AlternativeCoefficient
+                                                         : m_RoughnessK;
+        if (roughness == 0.0f) m_DataComplete = 0;
+    }
+    if (m_SizeIndex < 0) m_DataComplete = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The record
 
 void CPipe::Serialize(CArchive& ar)

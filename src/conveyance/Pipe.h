@@ -46,6 +46,10 @@ public:
     void CreateWorkingCopies(int count) override;
     // Barrels × barrel area.
     float GetReachPondedArea() const override;
+    // The link's completeness (connected, with a length), then the pipe's own: a type, both inverts,
+    // a size and, where the pipe sets its own roughness, a value for the project's friction formula.
+    // The basic data flag keeps the part before the levels (connected, length and type).
+    void ValidateData() override;
 
     // ----- The pipe in the runs and the unsteady models (PipeRun.cpp).
 
