@@ -582,7 +582,9 @@ TEST_F(LinkTest, LinkWritesOneLinkAndOneConduitWithOffsetsFromTheNodeInverts)
     EXPECT_EQ(model.data.m_Conduits[0].m_Barrels, 1);
 }
 
-// Modelled length max(1, 10 × fall, length); a link of one reach then takes length / 1.
+// Modelled length max(1, 10 × fall, length) of the link record alone; a link whose reaches are added
+// then takes length / N, also for one reach. (Pipes always add their reaches: see the pipe's own
+// model tests.)
 TEST_F(LinkTest, ModelledLength)
 {
     struct Case {
@@ -592,7 +594,7 @@ TEST_F(LinkTest, ModelledLength)
         float modelled;
     };
     const Case cases[] = {
-        {2.0f, 0.5f, false, 5.0f},  // a short steep pipe is modelled longer
+        {2.0f, 0.5f, false, 5.0f},  // a short steep link is modelled longer
         {2.0f, 0.5f, true, 2.0f},   // a channel's reaches replace the length
         {0.5f, 0.0f, false, 1.0f},
         {30.0f, 0.5f, false, 30.0f},
