@@ -112,6 +112,18 @@ void CIrregularChannel::CreateWorkingCopies(int count)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Completeness
+
+void CIrregularChannel::ValidateData()
+{
+    CConveyance::ValidateData();
+    // The prismatic, circular and multiple channels built on this class have rules of their own.
+    if (m_Kind != kKindIrregularChannel || g_CrossSectionFrictionMode != 1) return;
+    // A main n that reads as not-a-number counts as missing too.
+    if (m_Sections.empty() || !(Number(m_Sections.front()->m_MainN) >= 0.00001)) m_DataComplete = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
 // The record
 
 void CIrregularChannel::Serialize(CArchive& ar)

@@ -46,6 +46,9 @@ public:
     // The link record, then the channel's sections (with their results when the project holds them).
     void Serialize(CArchive& ar) override;
     void CreateWorkingCopies(int count) override;
+    // The link's completeness; an irregular channel whose sections carry their own roughness
+    // (g_CrossSectionFrictionMode 1) also needs a first section with a main channel n.
+    void ValidateData() override;
     // Registers the channel as one link with an irregular (tabulated) section; all reaches share the
     // one transect of the representative section.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;

@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "structures/DetentionBasin.h"
 #include "structures/Pit.h"
 
 #include <algorithm>
@@ -121,6 +122,24 @@ void CPipe::CreateWorkingCopies(int count)
 }
 
 float CPipe::GetReachPondedArea() const { return static_cast<float>(m_Barrels) * m_BarrelArea; }
+
+// ---------------------------------------------------------------------------------------------
+// Completeness
+
+void CPipe::ValidateData()
+{
+    CConveyance::ValidateData();
+    if (m_TypeIndex < 0) m_DataComplete = 0;
+    m_BasicDataComplete = m_DataComplete;
+    if (m_UpstreamInvert < -999.0f || m_DownstreamInvert < -999.0f) m_DataComplete = 0;
+    if (m_OwnRoughness) {
+        const float roughness = g_FrictionFormula == 1   ? m_ManningN
+                                : g_FrictionFormula == 2 ? m_AlternativeCoefficient
+                                                         : m_RoughnessK;
+        if (roughness == 0.0f) m_DataComplete = 0;
+    }
+    if (m_SizeIndex < 0) m_DataComplete = 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The record
@@ -346,13 +365,27 @@ float CPipe::ComputeFrictionLossCoefficient(float flow)
 // ---------------------------------------------------------------------------------------------
 // Capacity
 
+double CPipe::GetInvertSlopeTop() const
+{
+    double top = m_UpstreamInvert;
+    // Water leaves a basin from its lowest storage level, which may lie above the pipe's invert.
+    if (m_UpstreamNode && m_UpstreamNode->m_Kind == kKindDetentionBasin) {
+        const auto* basin = dynamic_cast<const CDetentionBasin*>(m_UpstreamNode);
+        if (basin && !basin->m_StorageLevels.empty()) {
+            const float lowest = *std::min_element(basin->m_StorageLevels.begin(), basin->m_StorageLevels.end());
+            top = std::max(top, static_cast<double>(lowest));
+        }
+    }
+    return top;
+}
+
 float CPipe::ComputeFullCapacity(float slope)
 {
     double s = slope;
     if (s <= -98.0) {
         // A pipe without a length has no slope.
         if (m_Length <= 0.0f) return 0.0f;
-        s = (static_cast<double>(m_UpstreamInvert) - m_DownstreamInvert) / m_Length;
+        s = (GetInvertSlopeTop() - m_DownstreamInvert) / m_Length;
     }
     if (s <= 0.0) return 0.0f;
     const double diameter = HydraulicDiameter();
@@ -430,8 +463,7 @@ float CPipe::GetRoughnessForFormula()
 float CPipe::GetEquivalentManningN()
 {
     if (m_Length <= 0.0f) return 0.0f;
-    const double slope =
-        std::max(std::fabs(static_cast<double>(m_UpstreamInvert) - m_DownstreamInvert) / m_Length, 0.01);
+    const double slope = std::max(std::fabs(GetInvertSlopeTop() - m_DownstreamInvert) / m_Length, 0.01);
     const double diameter = HydraulicDiameter();
     const double velocity = VelocityAtSlope(slope, diameter, 0, GetRoughness());
     if (velocity <= 0.0) return 0.0f;

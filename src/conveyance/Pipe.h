@@ -46,6 +46,10 @@ public:
     void CreateWorkingCopies(int count) override;
     // Barrels × barrel area.
     float GetReachPondedArea() const override;
+    // The link's completeness (connected, with a length), then the pipe's own: a type, both inverts,
+    // a size and, where the pipe sets its own roughness, a value for the project's friction formula.
+    // The basic data flag keeps the part before the levels (connected, length and type).
+    void ValidateData() override;
 
     // ----- The pipe in the runs and the unsteady models (PipeRun.cpp).
 
@@ -88,7 +92,7 @@ public:
     // Friction loss over the full length as a multiple of the velocity head.
     float ComputeFrictionLossCoefficient(float flow);
     // Full-bore capacity at the slope without losses; a slope of -98 or less means the slope from
-    // the inverts.
+    // the top of the pipe's fall (GetInvertSlopeTop) to the downstream invert.
     float ComputeFullCapacity(float slope);
     // Full-pipe capacity at the slope with the fall shared between friction and the entry loss.
     // roughnessK > 0 uses Colebrook-White with that k whatever the project's formula.
@@ -98,8 +102,12 @@ public:
     // The roughness handed to the pressure-network solver: the equivalent k under Colebrook-White,
     // else the pipe's Manning n.
     float GetRoughnessForFormula();
-    // The Manning n that gives the pipe's Colebrook-White full-bore velocity.
+    // The Manning n that gives the pipe's Colebrook-White full-bore velocity, at the slope from the
+    // top of the pipe's fall (at least 1 %).
     float GetEquivalentManningN();
+    // The upper end of the fall that the full-bore capacity works with: the upstream invert, or,
+    // below a detention basin, the higher of it and the basin's lowest storage level.
+    double GetInvertSlopeTop() const;
     // Flow / (barrels × full area of a barrel).
     float ComputeFullBoreVelocity(float flow);
     // Part-full (normal) depth of the flow; stores the full capacity at the invert slope.

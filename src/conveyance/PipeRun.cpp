@@ -58,8 +58,10 @@ bool NewerProcedures(double threshold) { return g_ProceduresVersion > threshold 
 
 void CPipe::PrepareForRun(CStorm*)
 {
-    // 1. Rounding to the millimetre (the length has no sign to care for).
-    m_Length = static_cast<float>(std::trunc(1000.0 * static_cast<double>(m_Length) + 0.5) / 1000.0);
+    // 1. Rounding to the millimetre. The length is rounded as the inverts are, a half away from
+    // zero: rounding a negative length a half upwards would take a millimetre off it at every
+    // preparation, and every reading of a project with results prepares its pipes.
+    m_Length = RoundToMillimetre(m_Length);
     m_UpstreamInvert = RoundToMillimetre(m_UpstreamInvert);
     m_DownstreamInvert = RoundToMillimetre(m_DownstreamInvert);
 

@@ -493,8 +493,9 @@ void CConveyance::ValidateData()
 {
     m_DataComplete =
         m_UpstreamNode && m_DownstreamNode && (m_Length > 0.0f || m_Kind == kKindMultiChannel) ? 1 : 0;
-    // Pipes, irregular channels and multiple channels add the rules of their own data in their
-    // classes; the prismatic channel's rule reads only link fields.
+    // Pipes (CPipe), irregular channels (CIrregularChannel) and multiple channels (CMultiChannel)
+    // add the rules of their own data in their classes; the prismatic channel's rule reads only link
+    // fields.
     if (m_Kind == kKindChannel) {
         const float roughness = g_ChannelFrictionMode == 0   ? m_RoughnessK
                                 : g_ChannelFrictionMode == 1 ? m_ManningN

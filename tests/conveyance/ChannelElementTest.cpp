@@ -142,6 +142,58 @@ TEST_F(ChannelElementTest, BankLevelsOfIrregularAndCircularChannels)
     EXPECT_EQ(circular.GetBankLevel(), 10.75f);
 }
 
+// With roughness carried by the cross-sections (mode 1) an irregular channel needs a first section
+// whose main channel n reads as at least 0.00001; in the other modes the link's rule alone counts.
+// The prismatic channel built on the irregular channel keeps its own rule.
+TEST_F(ChannelElementTest, IrregularChannelCompletenessNeedsTheFirstSectionsMainN)
+{
+    struct Case {
+        const char* what;
+        int mode;                        // g_CrossSectionFrictionMode
+        std::vector<const char*> mainN;  // one section per text
+        int complete;
+    };
+    const Case cases[] = {
+        {"n given", 1, {"0.035"}, 1},
+        {"no section", 1, {}, 0},
+        {"blank n", 1, {""}, 0},
+        {"n of 0.00001", 1, {"0.00001"}, 1},
+        {"n below 0.00001", 1, {"0.000009"}, 0},
+        {"n that is no number", 1, {"n/a"}, 0},
+        {"n that is not a number", 1, {"nan"}, 0},
+        {"only a later section has an n", 1, {"", "0.035"}, 0},
+        {"roughness set 0", 0, {}, 1},
+        {"roughness set 2", 2, {""}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_CrossSectionFrictionMode = c.mode;
+        CIrregularChannel channel(false);
+        Connect(channel);
+        channel.m_DataComplete = 0;
+        for (const char* n : c.mainN) channel.AddSection(std::make_unique<CCrossSection>()).m_MainN = n;
+        channel.ValidateData();
+        EXPECT_EQ(channel.m_DataComplete, c.complete);
+        // A channel without an end node or a length stays incomplete.
+        channel.m_Length = 0.0f;
+        channel.ValidateData();
+        EXPECT_EQ(channel.m_DataComplete, 0);
+        Disconnect(channel);
+    }
+
+    g_CrossSectionFrictionMode = 1;
+    g_ChannelFrictionMode = 1;
+    CChannel prismatic(false);
+    Connect(prismatic);
+    prismatic.m_DataComplete = 0;
+    prismatic.ValidateData();
+    EXPECT_EQ(prismatic.m_DataComplete, 1);
+    prismatic.m_ManningN = 0.0f;
+    prismatic.ValidateData();
+    EXPECT_EQ(prismatic.m_DataComplete, 0);
+    Disconnect(prismatic);
+}
+
 TEST_F(ChannelElementTest, DataRows)
 {
     CChannel prismatic(false);

@@ -9,12 +9,15 @@
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
+#include "model/Node.h"
+#include "structures/DetentionBasin.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -298,6 +301,65 @@ TEST_F(PipeHydraulics, EquivalentManningNGivesTheColebrookWhiteVelocity)
     // 1.80922 m/s at 1 % for k 0.6 mm.
     const double n = std::pow(0.375 / 4.0, 0.6666667) * 0.1 / 1.80922;
     EXPECT_NEAR(pipe.GetEquivalentManningN(), n, n * 2e-4);
+}
+
+// A pipe leaving a detention basin falls from the higher of its upstream invert and the basin's
+// lowest storage level. Manning, 300 mm, n 0.013, 20 m from invert 10.00 to 9.90:
+//   basin floor 10.40: S = (10.40 - 9.90) / 20 = 0.025
+//     V = (0.3 / 4)^0.6667 × √0.025 / 0.013 = 0.177829 × 0.158114 / 0.013 = 2.16287 m/s
+//     Q = V × 3.14159 × 0.3² / 4 = 2.16287 × 0.0706858 = 0.152884 m³/s
+//   from the invert: S = 0.10 / 20 = 0.005
+//     V = 0.177829 × 0.0707107 / 0.013 = 0.967264 m/s, Q = 0.0683718 m³/s
+TEST_F(PipeHydraulics, CapacityBelowABasinFallsFromItsLowestStorageLevel)
+{
+    g_FrictionFormula = 1;
+    struct Case {
+        const char* what;
+        int node;                   // 0 none, 1 plain node, 9 detention basin
+        std::vector<float> levels;  // the basin's storage levels
+        double capacity;
+    };
+    const Case cases[] = {
+        {"no upstream node", 0, {}, 0.0683718},
+        {"plain node", 1, {}, 0.0683718},
+        {"basin floor above the invert", 9, {10.4f, 11.0f, 12.0f}, 0.152884},
+        {"basin floor below the invert", 9, {9.95f, 11.0f}, 0.0683718},
+        {"basin without a storage table", 9, {}, 0.0683718},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node plain;
+        CDetentionBasin basin;
+        basin.m_StorageLevels = c.levels;
+        basin.m_StorageValues.assign(c.levels.size(), 100.0f);
+        CPipe pipe(false);
+        MakeCircular(pipe, 300.0f, 20.0f, 10.0f, 9.9f);
+        pipe.m_UpstreamNode = c.node == 1 ? &plain : c.node == 9 ? &basin : nullptr;
+        EXPECT_NEAR(pipe.ComputeFullCapacity(-99.0f), c.capacity, c.capacity * 2e-4);
+        // The normal depth keeps the same capacity, and a given slope is taken as given.
+        pipe.ComputeNormalDepth(0.01f);
+        EXPECT_NEAR(pipe.m_FullCapacity, c.capacity, c.capacity * 2e-4);
+        EXPECT_NEAR(pipe.ComputeFullCapacity(0.005f), 0.0683718, 0.0683718 * 2e-4);
+        pipe.m_UpstreamNode = nullptr;
+    }
+}
+
+// The equivalent Manning n takes its slope from the same top. Colebrook-White, k 0.6 mm, 300 mm:
+//   basin floor 10.40, S = 0.025: s = √(19.6 × 0.3 × 0.025) = 0.383406
+//     V = -2 s log10(0.6 / (3.7 × 300) + 2.8614e-6 / (0.3 s)) = -0.766812 × log10(0.000565418)
+//       = 2.49032 m/s;  n = (0.3 / 4)^0.6666667 × √0.025 / V = 0.177845 × 0.158114 / 2.49032 = 0.0112916
+//   from the invert, S = 0.005 is raised to 0.01: V = 1.56970 m/s, n = 0.177845 × 0.1 / 1.56970 = 0.0113299
+TEST_F(PipeHydraulics, EquivalentManningNBelowABasinFallsFromItsLowestStorageLevel)
+{
+    CDetentionBasin basin;
+    basin.m_StorageLevels = {10.4f, 11.0f};
+    basin.m_StorageValues = {100.0f, 200.0f};
+    CPipe pipe(false);
+    MakeCircular(pipe, 300.0f, 20.0f, 10.0f, 9.9f);
+    EXPECT_NEAR(pipe.GetEquivalentManningN(), 0.0113299, 0.0113299 * 2e-4);
+    pipe.m_UpstreamNode = &basin;
+    EXPECT_NEAR(pipe.GetEquivalentManningN(), 0.0112916, 0.0112916 * 2e-4);
+    pipe.m_UpstreamNode = nullptr;
 }
 
 TEST_F(PipeHydraulics, StoredWaterSurfaceAndPeakVelocity)

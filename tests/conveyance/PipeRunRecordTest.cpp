@@ -168,6 +168,41 @@ TEST_F(PipeRunRecordTest, CircularPipeInTheFullModelIsDividedIntoReaches)
     EXPECT_NEAR(NodeRecord(2).m_PondedArea, 2.0f * pipe->m_BarrelArea, 1e-6);
 }
 
+// The link record first models a conduit max(1, 10 × fall, L) long; the pipe's reaches then give
+// each conduit L / N, one reach included. So a 2 m pipe falling 0.5 m is 10 × 0.5 = 5 m long
+// until its one reach makes it 2 / 1 = 2 m, a 0.5 m level pipe 0.5 m (not the 1 m floor), and a
+// 30 m pipe of three reaches three conduits of 30 / 3 = 10 m. No modified length is set (the
+// engine then takes the length).
+TEST_F(PipeRunRecordTest, EachConduitOfAPipeIsItsLengthOverItsReaches)
+{
+    struct Case {
+        float length, fall;
+        int reaches;
+        float conduit;
+    };
+    const Case cases[] = {
+        {2.0f, 0.5f, 1, 2.0f},
+        {0.5f, 0.0f, 1, 0.5f},
+        {30.0f, 0.3f, 3, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        m_Counters = {};
+        m_Data = UnsteadyNetworkData{};
+        SetUp();
+        auto pipe = Circular();
+        pipe->m_Length = c.length;
+        pipe->m_DownstreamInvert = pipe->m_UpstreamInvert - c.fall;
+        pipe->m_ReachCount = c.reaches;
+        pipe->AddToHydraulicModel(0, m_Data, m_Counters);
+        ASSERT_EQ(m_Counters.conduits, c.reaches);
+        for (int i = 0; i < c.reaches; ++i) {
+            EXPECT_FLOAT_EQ(Conduit(i).m_Length, c.conduit) << i;
+            EXPECT_EQ(Conduit(i).m_ModifiedLength, 0.0f) << i;
+        }
+    }
+}
+
 TEST_F(PipeRunRecordTest, RectangularPipeHasAClosedBoxInFeetAndTheEquivalentManningN)
 {
     for (int lite : {1, 0}) {

@@ -2,14 +2,20 @@
 // default chainages, the flow-oscillation check and the travel time.
 
 #include "support/TestSupport.h"
+#include "../app/TwoNodeNetwork.h"
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "model/Node.h"
+#include "model/Shapelist.h"
 #include "overflow/Pump.h"
+#include "platform/Scripted.h"
 #include "rainfall/Globals.h"
 #include "solvers/Globals.h"
 #include "structures/DetentionBasin.h"
@@ -20,6 +26,8 @@
 
 #include <cmath>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +77,9 @@ TEST_F(PipeRunTest, LengthAndInvertsAreRoundedToTheMillimetreAHalfAwayFromZero)
         {10.0004f, 10.0006f, -2.0006f, 10.0f, 10.001f, -2.001f},
         {5.0f, 0.0004f, -0.0004f, 5.0f, 0.0f, 0.0f},
         {123.4567f, -12.3456f, -9999.0f, 123.457f, -12.346f, -9999.0f},
+        // A negative length is rounded as the inverts are, and one on a millimetre stays put.
+        {-10.0006f, 1.0f, 0.5f, -10.001f, 1.0f, 0.5f},
+        {-12.345f, 1.0f, 0.5f, -12.345f, 1.0f, 0.5f},
     };
     for (const Case& c : cases) {
         auto pipe = Pipe();
@@ -80,6 +91,57 @@ TEST_F(PipeRunTest, LengthAndInvertsAreRoundedToTheMillimetreAHalfAwayFromZero)
         EXPECT_FLOAT_EQ(pipe->m_UpstreamInvert, c.roundedUpstream) << c.upstream;
         EXPECT_FLOAT_EQ(pipe->m_DownstreamInvert, c.roundedDownstream) << c.downstream;
     }
+}
+
+// Reading a project with results prepares every pipe for a run, which rounds its length and
+// inverts to the millimetre. Values already on a millimetre, negative ones too, must come back
+// unchanged from any number of saves and opens.
+TEST_F(PipeRunTest, NegativeLengthsAndInvertsSurviveSavesAndOpensOfAProjectWithResults)
+{
+    CScriptedServices scripted;
+    ScopedServices useServices{scripted.Services()};
+    TempFolder folder;
+    auto document = std::make_unique<CVessaDoc>();
+    document->DeleteContents();
+    CPipe* pipe = AddTwoNodeNetwork().pipe;
+    pipe->m_Length = -12.345f;
+    pipe->m_UpstreamInvert = -1.234f;
+    pipe->m_DownstreamInvert = -2.5f;
+    // Results are kept in the file only when the default model is not the Rational Method.
+    auto* model = new CLossModel("ILCL", 2);
+    g_HydrologicalModels.AddTail(model);
+    g_DefaultHydrologicalModel = model;
+    g_DefaultModelIndex = 1;
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    g_StepCounts[0] = 3;
+
+    auto fileBytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string path = folder.File("negative.pvx");
+    ASSERT_TRUE(document->OnSaveDocument(path));
+    std::vector<char> once;
+    for (int cycle = 1; cycle <= 6; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(document->OnOpenDocument(path)) << scripted.Messages().Last().text;
+        ASSERT_EQ(g_ResultsAvailable, 1);
+        ASSERT_TRUE(document->OnSaveDocument(path));
+        const CPipe* read = nullptr;
+        for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next)
+            if (auto* p = dynamic_cast<const CPipe*>(e)) read = p;
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_Length, -12.345f);
+        EXPECT_EQ(read->m_UpstreamInvert, -1.234f);
+        EXPECT_EQ(read->m_DownstreamInvert, -2.5f);
+        // The first preparation may fill in what a run derives (chainages); from then on the file
+        // stays the same byte for byte.
+        if (cycle == 1) once = fileBytes(path);
+        else EXPECT_TRUE(fileBytes(path) == once) << "the saved file changed";
+    }
+    document.reset();
+    g_ResultsAvailable = 0;
 }
 
 TEST_F(PipeRunTest, PreparationStoresTheFullCapacityFromTheInverts)

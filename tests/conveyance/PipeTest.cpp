@@ -265,6 +265,87 @@ TEST_F(PipeTest, CopiesTakeTheSurveyButNotTheServices)
     EXPECT_EQ(target.m_ServiceLevels[0], 2.0f);
 }
 
+// A connected pipe with a length is complete only with a type, a size, both inverts and, when it
+// sets its own roughness, a value for the project's friction formula. The basic data flag (what
+// the plan label asks for) needs only the connection, the length and the type.
+TEST_F(PipeTest, CompletenessNeedsATypeASizeBothInvertsAndTheOwnRoughnessInUse)
+{
+    Node up, down;
+    up.SetName("A");
+    down.SetName("B");
+    struct Case {
+        const char* what;
+        int type, size;
+        float upstream, downstream;
+        int own;        // own roughness
+        int formula;    // g_FrictionFormula
+        float k, n, c;  // the pipe's own k, n and C
+        int complete, basic;
+    };
+    const Case cases[] = {
+        {"complete", 0, 2, 10.0f, 9.8f, 0, 1, 0.0f, 0.0f, 0.0f, 1, 1},
+        {"nothing but nodes and length", -1, -1, -9999.0f, -9999.0f, 0, 1, 0.0f, 0.0f, 0.0f, 0, 0},
+        {"no type", -1, 2, 10.0f, 9.8f, 0, 1, 0.0f, 0.0f, 0.0f, 0, 0},
+        {"no size", 0, -1, 10.0f, 9.8f, 0, 1, 0.0f, 0.0f, 0.0f, 0, 1},
+        {"no upstream invert", 0, 2, -9999.0f, 9.8f, 0, 1, 0.0f, 0.0f, 0.0f, 0, 1},
+        {"no downstream invert", 0, 2, 10.0f, -1000.0f, 0, 1, 0.0f, 0.0f, 0.0f, 0, 1},
+        {"an invert of -999 is given", 0, 2, -999.0f, -999.0f, 0, 1, 0.0f, 0.0f, 0.0f, 1, 1},
+        {"own n under Manning", 0, 2, 10.0f, 9.8f, 1, 1, 0.0f, 0.013f, 0.0f, 1, 1},
+        {"own n missing under Manning", 0, 2, 10.0f, 9.8f, 1, 1, 0.6f, 0.0f, 60.0f, 0, 1},
+        {"own k under Colebrook-White", 0, 2, 10.0f, 9.8f, 1, 0, 0.6f, 0.0f, 0.0f, 1, 1},
+        {"own k missing under Colebrook-White", 0, 2, 10.0f, 9.8f, 1, 0, 0.0f, 0.013f, 60.0f, 0, 1},
+        {"own C under the third formula", 0, 2, 10.0f, 9.8f, 1, 2, 0.0f, 0.0f, 60.0f, 1, 1},
+        {"own C missing under the third formula", 0, 2, 10.0f, 9.8f, 1, 2, 0.6f, 0.013f, 0.0f, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_FrictionFormula = c.formula;
+        CPipe pipe(false);
+        pipe.SetName("P1");
+        pipe.m_UpstreamNode = &up;
+        pipe.m_DownstreamNode = &down;
+        pipe.m_Length = 20.0f;
+        pipe.m_TypeIndex = c.type;
+        pipe.m_SizeIndex = c.size;
+        pipe.m_UpstreamInvert = c.upstream;
+        pipe.m_DownstreamInvert = c.downstream;
+        pipe.m_OwnRoughness = c.own;
+        pipe.m_RoughnessK = c.k;
+        pipe.m_ManningN = c.n;
+        pipe.m_AlternativeCoefficient = c.c;
+        pipe.ValidateData();
+        EXPECT_EQ(pipe.m_DataComplete, c.complete);
+        EXPECT_EQ(pipe.m_BasicDataComplete, c.basic);
+        // Without a length or a node the pipe is incomplete whatever its own data.
+        pipe.m_Length = 0.0f;
+        pipe.ValidateData();
+        EXPECT_EQ(pipe.m_DataComplete, 0);
+        EXPECT_EQ(pipe.m_BasicDataComplete, 0);
+        pipe.m_Length = 20.0f;
+        pipe.m_DownstreamNode = nullptr;
+        pipe.ValidateData();
+        EXPECT_EQ(pipe.m_DataComplete, 0);
+    }
+    g_FrictionFormula = 0;
+}
+
+// An incomplete pipe's data row names the pipe and its nodes, so that it shows in the table.
+TEST_F(PipeTest, APipeWithoutTypeSizeOrInvertsWritesTheIncompleteDataRow)
+{
+    Node up, down;
+    up.SetName("A");
+    down.SetName("B");
+    CPipe pipe(false);
+    pipe.SetName("P1");
+    pipe.m_UpstreamNode = &up;
+    pipe.m_DownstreamNode = &down;
+    pipe.m_Length = 20.0f;
+    pipe.ValidateData();
+    std::string row = "old";
+    pipe.FormatDataRow(row);
+    EXPECT_EQ(row, "P1\tA\tB\r\n");
+}
+
 TEST_F(PipeTest, NetworkSectionRoundTripWithAPipe)
 {
     shapelist list;

@@ -232,6 +232,45 @@ TEST_F(PipeWaterLevel, EntryLossOfEachUpstreamStructure)
     }
 }
 
+// The full-pipe capacity shares the fall between friction and the entry loss. Under Manning both
+// grow with V², so for the 600 mm pipe at 1 % (fall 0.5 m over 50 m, n 0.013, R = 0.15 m):
+//   0.5 = V² (L n² / R^1.3334 + K / 19.6) = V² (50 × 0.013² / 0.0796893 + K / 19.6)
+//       = V² (0.106037 + K / 19.6)
+//   headwall K 0.5:              V = √(0.5 / 0.131547) = 1.94960 m/s, Q = V × 0.282743 = 0.551235 m³/s
+//   basin pit/sump outlet K 1.5: V = √(0.5 / 0.182567) = 1.65491 m/s, Q = 0.467913 m³/s
+//   no entry loss:               V = 0.15^0.6667 × 0.1 / 0.013 = 2.17148 m/s, Q = 0.613972 m³/s
+// Two barrels carry twice the flow of one at the same velocity.
+TEST_F(PipeWaterLevel, CapacityWithAnEntryLossSharesTheFallWithFriction)
+{
+    struct Case {
+        const char* what;
+        int kind;   // 1 plain node, 9 basin with a pit or sump outlet, 14 headwall
+        int barrels;
+        double capacity;
+    };
+    const Case cases[] = {
+        {"plain node", 1, 1, 0.613972},
+        {"headwall", 14, 1, 0.551235},
+        {"headwall, two barrels", 14, 2, 2 * 0.551235},
+        {"basin with a pit outlet", 9, 1, 0.467913},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Node plain;
+        CDetentionBasin basin;
+        basin.m_OutletType = CDetentionBasin::kOutletPitOrSump;
+        basin.m_EntryLoss = 1.5f;
+        CHeadwall headwall;
+        headwall.m_EntryLossCoefficient = "0.5";
+        CPipe pipe(false);
+        MakeCircular(pipe);
+        pipe.m_Barrels = c.barrels;
+        pipe.m_UpstreamNode = c.kind == 9 ? static_cast<Node*>(&basin) : c.kind == 14 ? &headwall : &plain;
+        EXPECT_NEAR(pipe.ComputeCapacityWithLosses(0.01f, 0.0f), c.capacity, c.capacity * 2e-4);
+        pipe.m_UpstreamNode = nullptr;
+    }
+}
+
 TEST_F(PipeWaterLevel, PartFullEntryLossThatFillsTheEntrySetsTheFullFlag)
 {
     CPit pit(CPit::Temporary{});

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
@@ -216,26 +217,43 @@ TEST_F(LinkTest, CompletenessNeedsBothNodesALengthAndForChannelsTheRoughnessInUs
         float length;
         int frictionMode;
         float manningN;
+        bool pipeData;   // pipes: a type, a size and both inverts
         int complete;
     };
     const Case cases[] = {
-        {kKindPipe, true, 10.0f, 1, 0.0f, 1},
-        {kKindPipe, false, 10.0f, 1, 0.0f, 0},
-        {kKindPipe, true, 0.0f, 1, 0.0f, 0},
-        {kKindMultiChannel, true, 0.0f, 1, 0.0f, 1},
-        {kKindChannel, true, 10.0f, 1, 0.0f, 0},
-        {kKindChannel, true, 10.0f, 1, 0.015f, 1},
-        {kKindChannel, true, 10.0f, 0, 0.015f, 0},
+        {kKindPipe, true, 10.0f, 1, 0.0f, true, 1},
+        {kKindPipe, false, 10.0f, 1, 0.0f, true, 0},
+        {kKindPipe, true, 0.0f, 1, 0.0f, true, 0},
+        // A connected pipe with a length but no type, no size and no inverts is not complete.
+        {kKindPipe, true, 10.0f, 1, 0.0f, false, 0},
+        {kKindMultiChannel, true, 0.0f, 1, 0.0f, false, 1},
+        {kKindChannel, true, 10.0f, 1, 0.0f, false, 0},
+        {kKindChannel, true, 10.0f, 1, 0.015f, false, 1},
+        {kKindChannel, true, 10.0f, 0, 0.015f, false, 0},
     };
     for (const Case& c : cases) {
-        auto link = MakeLink(c.kind, 0, 0, 10, 0);
+        // Pipes are checked as the real element, whose own data counts too.
+        std::unique_ptr<CConveyance> link;
+        if (c.kind == kKindPipe) {
+            auto pipe = std::make_unique<CPipe>(false);
+            if (c.pipeData) {
+                pipe->m_TypeIndex = 0;
+                pipe->m_SizeIndex = 0;
+                pipe->m_UpstreamInvert = 10.0f;
+                pipe->m_DownstreamInvert = 9.9f;
+            }
+            link = std::move(pipe);
+        } else {
+            link = MakeLink(c.kind, 0, 0, 10, 0);
+        }
         link->m_UpstreamNode = c.upstream ? a.get() : nullptr;
         link->m_DownstreamNode = b.get();
         link->m_Length = c.length;
         link->m_ManningN = c.manningN;
         g_ChannelFrictionMode = c.frictionMode;
         link->ValidateData();
-        EXPECT_EQ(link->m_DataComplete, c.complete) << "kind " << c.kind << " length " << c.length;
+        EXPECT_EQ(link->m_DataComplete, c.complete)
+            << "kind " << c.kind << " length " << c.length << (c.pipeData ? " with pipe data" : "");
     }
 }
 
@@ -564,7 +582,9 @@ TEST_F(LinkTest, LinkWritesOneLinkAndOneConduitWithOffsetsFromTheNodeInverts)
     EXPECT_EQ(model.data.m_Conduits[0].m_Barrels, 1);
 }
 
-// Modelled length max(1, 10 × fall, length); a link of one reach then takes length / 1.
+// Modelled length max(1, 10 × fall, length) of the link record alone; a link whose reaches are added
+// then takes length / N, also for one reach. (Pipes always add their reaches: see the pipe's own
+// model tests.)
 TEST_F(LinkTest, ModelledLength)
 {
     struct Case {
@@ -574,7 +594,7 @@ TEST_F(LinkTest, ModelledLength)
         float modelled;
     };
     const Case cases[] = {
-        {2.0f, 0.5f, false, 5.0f},  // a short steep pipe is modelled longer
+        {2.0f, 0.5f, false, 5.0f},  // a short steep link is modelled longer
         {2.0f, 0.5f, true, 2.0f},   // a channel's reaches replace the length
         {0.5f, 0.0f, false, 1.0f},
         {30.0f, 0.5f, false, 30.0f},
