@@ -32,6 +32,10 @@ namespace {
 
 constexpr const char* kTitlePlaceholders[3] = {"TITLE BLOCK LINE 1", "TITLE BLOCK LINE 2", "TITLE BLOCK LINE 3"};
 
+// Said after the read error of a default data base that a new project could not use.
+constexpr const char* kEmptyDataBasesNote =
+    "The new project starts with empty pipe, pit and overflow route data bases.";
+
 } // namespace
 
 CVessaDoc::CVessaDoc() : CDocument(kFileFilter, kDefaultExtension)
@@ -76,7 +80,25 @@ bool CVessaDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument()) return false;
     // A default data base that cannot be opened leaves the pipe data base empty, without a message.
-    g_PipeTypeList.LoadDataBase(g_DefaultDataBasePath);
+    // One that is damaged, or of a format this program does not know, is reported, and the project
+    // starts with empty data bases: the program keeps running.
+    std::string readError;
+    try {
+        g_PipeTypeList.LoadDataBase(g_DefaultDataBasePath);
+    } catch (const CArchiveException& error) {
+        readError = error.what();
+    } catch (const std::exception&) {
+        // A record that found its own data impossible: the file is damaged all the same.
+        readError = CArchiveException(CArchiveException::generic, g_DefaultDataBasePath).what();
+    }
+    if (!readError.empty()) {
+        g_PipeTypeList.RemoveAll();
+        g_PitFamilyList.clear();
+        g_OldPitTypeList.clear();
+        g_OverflowCrossSectionList.clear();
+        g_PitDataFormat = 1;  // an empty data base holds pit families, as the program's own do
+        AfxMessageBox(readError + "  " + kEmptyDataBasesNote, MB_OK | MB_ICONERROR);
+    }
     DeleteLongSections();
     return true;
 }

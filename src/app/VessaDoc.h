@@ -42,7 +42,8 @@ public:
     // Deletes everything the document owns (the end of the program).
     ~CVessaDoc() override;
 
-    // A new project: the emptied document, then the default data base.
+    // A new project: the emptied document, then the default data base. A default data base that is
+    // damaged or of an unknown format is reported and the project starts with empty data bases.
     bool OnNewDocument() override;
     // Reads the project file. A file that cannot be opened, is refused or is found damaged leaves the
     // open project as it was (with a message) and gives false.

@@ -94,6 +94,28 @@ void CheckWordCount(CArchive& ar, std::size_t count, const char* what)
     }
 }
 
+// One database block as read from a file, before any of it is put in place.
+struct DataBaseBlock {
+    int m_PitDataFormat = 0;
+    bool m_TitleRead = false;  // formats 1 to 3 carry no title
+    std::string m_Title;
+    std::vector<std::unique_ptr<CPipeType>> m_Types;
+    bool m_OldPitsRead = false;  // the old pit list (pit data format 0, format 9 and later)
+    CPitSizeList m_OldPits;
+    bool m_FamiliesRead = false;  // pit families (pit data format greater than 0)
+    CPitFamilyList m_Families;
+    bool m_SectionsRead = false;  // format 12 and later
+    CCrossSectionList m_Sections;
+    bool m_SectionIdsRenumbered = false;
+};
+
+// Reads the whole block, every format from 1 to the newest; a field that an older format lacks takes
+// its default (the minimum slope of a size, below format 18, is the project's g_MinPipeSlope).
+// The cross-section records inside take their database form (g_SerializingProjectFile cleared) and
+// read by g_DataBaseFormat, which becomes the block's format; nothing else of the program changes.
+// A damaged block throws and leaves g_DataBaseFormat as it was.
+DataBaseBlock ReadDataBaseBlock(CArchive& ar);
+
 } // namespace
 
 void CPipeTypeList::SerializeDataBase(CArchive& ar, CPitFamilyList* pitFamilies, CCrossSectionList* sections)
@@ -130,7 +152,26 @@ void CPipeTypeList::SerializeDataBase(CArchive& ar, CPitFamilyList* pitFamilies,
         return;
     }
 
-    // Reading: everything goes into new lists first, so a damaged block changes nothing.
+    // Reading: the whole block is read before anything is put in place, so a damaged block changes
+    // nothing.
+    DataBaseBlock block = ReadDataBaseBlock(ar);
+    m_Types = std::move(block.m_Types);
+    if (block.m_TitleRead) m_Title = block.m_Title;
+    g_PitDataFormat = block.m_PitDataFormat;
+    if (block.m_OldPitsRead) g_OldPitTypeList = std::move(block.m_OldPits);
+    if (block.m_FamiliesRead) *(pitFamilies ? pitFamilies : &g_PitFamilyList) = std::move(block.m_Families);
+    if (block.m_SectionsRead) {
+        *(sections ? sections : &g_OverflowCrossSectionList) = std::move(block.m_Sections);
+        g_CrossSectionIdsRenumbered = block.m_SectionIdsRenumbered ? 1 : 0;
+    }
+}
+
+namespace {
+
+DataBaseBlock ReadDataBaseBlock(CArchive& ar)
+{
+    g_SerializingProjectFile = 0;
+    DataBaseBlock block;
     const int previousFormat = g_DataBaseFormat;
     try {
         const int format = ar.ReadWord();
@@ -142,11 +183,12 @@ void CPipeTypeList::SerializeDataBase(CArchive& ar, CPitFamilyList* pitFamilies,
         g_DataBaseFormat = format;
         const int typeCount = ar.ReadWord();
         ar.CheckCount(static_cast<std::uint64_t>(typeCount), kMinTypeBytes);
-        const int pitDataFormat = format < 14 ? 0 : ar.ReadInt();
-        std::string title = m_Title;
-        if (format >= 4) ar >> title;
+        block.m_PitDataFormat = format < 14 ? 0 : ar.ReadInt();
+        if (format >= 4) {
+            ar >> block.m_Title;
+            block.m_TitleRead = true;
+        }
 
-        CPipeTypeList types;
         for (int t = 0; t < typeCount; ++t) {
             auto type = std::make_unique<CPipeType>();
             ar >> type->m_Name >> type->m_k;
@@ -170,30 +212,24 @@ void CPipeTypeList::SerializeDataBase(CArchive& ar, CPitFamilyList* pitFamilies,
                 else size->m_TrenchWidth = Format("%g", static_cast<double>(type->DefaultTrenchWidth(*size)));
                 type->m_Sizes.push_back(std::move(size));
             }
-            types.m_Types.push_back(std::move(type));
+            block.m_Types.push_back(std::move(type));
         }
 
-        // Pit data.
-        bool replaceFamilies = false;
-        bool replaceOldPits = false;
-        CPitFamilyList families;
-        CPitSizeList oldPits;
-        if (format == 14 && pitDataFormat == 0) {
+        // Pit data. Format 14 wrote the family layout even for the old pit format; it is passed over.
+        if (format == 14 && block.m_PitDataFormat == 0) {
             (void)ReadPitFamilies(ar);
-        } else if (pitDataFormat <= 0) {
+        } else if (block.m_PitDataFormat <= 0) {
             if (format >= 9) {
                 const std::int32_t count = ReadCountInt(ar, kMinPitSizeBytes, "pit type");
-                for (std::int32_t i = 0; i < count; ++i) oldPits.push_back(ReadPitSize(ar, false));
-                replaceOldPits = true;
+                for (std::int32_t i = 0; i < count; ++i) block.m_OldPits.push_back(ReadPitSize(ar, false));
+                block.m_OldPitsRead = true;
             }
         } else {
-            families = ReadPitFamilies(ar);
-            replaceFamilies = true;
+            block.m_Families = ReadPitFamilies(ar);
+            block.m_FamiliesRead = true;
         }
 
         // Overflow cross-sections, renumbered by position.
-        CCrossSectionList newSections;
-        bool renumbered = false;
         if (format >= 12) {
             const std::int32_t count = ReadCountInt(ar, kMinSectionBytes, "cross-section");
             for (std::int32_t i = 0; i < count; ++i) {
@@ -201,27 +237,20 @@ void CPipeTypeList::SerializeDataBase(CArchive& ar, CPitFamilyList* pitFamilies,
                 section->Serialize(ar);
                 if (section->m_Id != i) {
                     section->m_Id = i;
-                    renumbered = true;
+                    block.m_SectionIdsRenumbered = true;
                 }
-                newSections.push_back(std::move(section));
+                block.m_Sections.push_back(std::move(section));
             }
-        }
-
-        // The whole block was read: put it in place.
-        m_Types = std::move(types.m_Types);
-        m_Title = title;
-        g_PitDataFormat = pitDataFormat;
-        if (replaceOldPits) g_OldPitTypeList = std::move(oldPits);
-        if (replaceFamilies) *(pitFamilies ? pitFamilies : &g_PitFamilyList) = std::move(families);
-        if (format >= 12) {
-            *(sections ? sections : &g_OverflowCrossSectionList) = std::move(newSections);
-            g_CrossSectionIdsRenumbered = renumbered ? 1 : 0;
+            block.m_SectionsRead = true;
         }
     } catch (...) {
         g_DataBaseFormat = previousFormat;
         throw;
     }
+    return block;
 }
+
+} // namespace
 
 bool CPipeTypeList::LoadDataBase(const std::string& path)
 {
@@ -297,25 +326,48 @@ bool CPipeTypeList::WriteConnectionDataFile(const std::string& path)
     return writer.Close();
 }
 
+namespace {
+
+// Moves the imported records to the end of the project's list by the choice: ignore changes nothing,
+// replace first destroys every existing record, append keeps them.
+template <typename List>
+void MergeRecords(List& project, List& imported, int choice)
+{
+    if (choice == kImportIgnore) return;
+    if (choice == kImportReplace) project.clear();
+    for (auto& record : imported) project.push_back(std::move(record));
+    imported.clear();
+}
+
+} // namespace
+
 void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoice)
 {
-    CPipeTypeList types;
-    CPitFamilyList families;
-    CCrossSectionList sections;
-    types.SerializeDataBase(ar, &families, &sections);
+    DataBaseBlock block = ReadDataBaseBlock(ar);
 
+    CPipeTypeList types;
+    types.m_Types = std::move(block.m_Types);
     g_PipeTypeList.ImportTypes(types, pipeChoice);
 
-    if (pitChoice != kImportIgnore) {
-        if (pitChoice == kImportReplace) g_PitFamilyList.clear();
-        for (auto& family : families) g_PitFamilyList.push_back(std::move(family));
+    // The project's pit format follows the file only when pits are taken from it: a file in the old
+    // pit format imported for its pipes or sections must not turn the project's pit families into
+    // data that the next save leaves out.
+    if (pitChoice != kImportIgnore && (block.m_OldPitsRead || block.m_FamiliesRead)) {
+        g_PitDataFormat = block.m_PitDataFormat;
+        if (block.m_OldPitsRead) {
+            MergeRecords(g_OldPitTypeList, block.m_OldPits, pitChoice);
+            if (pitChoice == kImportReplace) g_PitFamilyList.clear();
+        } else {
+            MergeRecords(g_PitFamilyList, block.m_Families, pitChoice);
+        }
     }
+
     if (sectionChoice != kImportIgnore) {
         if (sectionChoice == kImportReplace) g_OverflowCrossSectionList.clear();
         // Appended sections take ids after the existing ones, so routes keep their sections.
         int nextId = 0;
         for (const auto& section : g_OverflowCrossSectionList) nextId = std::max(nextId, section->m_Id + 1);
-        for (auto& section : sections) {
+        for (auto& section : block.m_Sections) {
             section->m_Id = nextId++;
             g_OverflowCrossSectionList.push_back(std::move(section));
         }

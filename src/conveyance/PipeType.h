@@ -118,8 +118,9 @@ public:
 enum DataBaseImportChoice { kImportAppend = 0, kImportReplace = 1, kImportIgnore = 2 };
 
 // Reads the database block from the archive into temporary lists and merges them into the project's
-// data bases with one choice each. Appended cross-sections get ids after the existing ones. Throws on
-// a damaged block, leaving the project's data bases as they were.
+// data bases with one choice each. Appended cross-sections get ids after the existing ones. The
+// project's pit format (g_PitDataFormat) and its old pit list change only when pits are taken from a
+// file that holds pit data. Throws on a damaged block, leaving the project's data bases as they were.
 void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoice);
 
 // Lets the user choose a database file whose pit families and overflow cross-sections replace the

@@ -20,6 +20,7 @@
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
 #include "structures/Pit.h"
+#include "structures/PitFamily.h"
 #include "conveyance/PipeType.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
@@ -33,6 +34,7 @@
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/Globals.h"
+#include "model/RecordBytes.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
 
@@ -415,6 +417,61 @@ TEST_F(ProjectFileTest, ARationalMethodProjectIsSavedWithoutResultsOrQuestions)
     EXPECT_FALSE(std::filesystem::exists(m_Folder.File("r_Backup.pvx")));
     ASSERT_TRUE(m_Document->OnOpenDocument(path));
     EXPECT_EQ(g_ResultsAvailable, 0);
+}
+
+// A data base file in the old pit format imported for its pipes, or not at all, leaves the project's
+// pit families in force: the next save still holds them, and each pit keeps its family and size.
+TEST_F(ProjectFileTest, ASaveAfterImportingAnOldPitFormatFileWithoutItsPitsKeepsThePits)
+{
+    // A format-17 block in the old pit format, laid out field by field: one type "VCP" with one size
+    // "225", one old pit type "SA1", no overflow sections.
+    RecordBytes file;
+    file.Raw16(17).Raw16(1).Int(0).Text("Old");
+    file.Text("VCP").Float(0.6f).Float(0.013f).Raw16(1).Float(80.0f).Float(0.6f).Int(0);
+    file.Text("225").Float(225.0f).Float(0.0f).Float(0.0f).Float(0.0f).Float(0.0f).Int(0);
+    file.Int(1).Text("SA1").Text("");
+    for (int i = 0; i < 7; ++i) file.Float(0.0f);
+    file.Int(0);
+
+    for (int pipeChoice : {kImportIgnore, kImportAppend}) {
+        SCOPED_TRACE(pipeChoice);
+        m_Document.reset();
+        SetUp();
+        BuildProject();
+        g_PitDataFormat = 1;
+        g_PitFamilyList.clear();
+        auto family = std::make_unique<CPitFamily>();
+        family->m_Name = "Grate";
+        for (const char* name : {"S1", "S2"}) {
+            auto size = std::make_unique<CPitSize>();
+            size->m_Name = name;
+            family->AppendSize(std::move(size));
+        }
+        g_PitFamilyList.push_back(std::move(family));
+        auto* pit = new CPit();
+        pit->SetName("Pit1");
+        pit->m_X = 100;
+        pit->m_Y = 10;
+        pit->m_FullDepth = 0.2f;
+        pit->m_FamilyIndex = 0;
+        pit->m_SizeIndex = 1;
+        g_ShapeList->AddShape(pit);
+
+        CArchive ar(file.Get(), "old.db1");
+        ImportDataBase(ar, kImportIgnore, pipeChoice, kImportIgnore);
+        EXPECT_EQ(g_PitDataFormat, 1);
+
+        ASSERT_TRUE(m_Document->OnOpenDocument(Save("after-import.pvx"))) << m_Scripted.Messages().Last().text;
+        EXPECT_EQ(g_PitDataFormat, 1);
+        ASSERT_EQ(g_PitFamilyList.size(), 1u);
+        EXPECT_EQ(g_PitFamilyList[0]->m_Name, "Grate");
+        EXPECT_EQ(g_PitFamilyList[0]->GetSizeCount(), 2);
+        EXPECT_EQ(g_PipeTypeList.FindTypeByName("VCP"), pipeChoice == kImportAppend ? 0 : -1);
+        const auto* read = dynamic_cast<const CPit*>(g_ShapeList->FindByName("Pit1"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->m_FamilyIndex, 0);
+        EXPECT_EQ(read->m_SizeIndex, 1);
+    }
 }
 
 } // namespace

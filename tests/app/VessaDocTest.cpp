@@ -31,6 +31,7 @@ TEST(VessaDoc, OpeningAndSavingFailuresAreReportedAndChangeNothing)
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/Globals.h"
+#include "conveyance/CrossSection.h"
 #include "conveyance/PipeType.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -38,11 +39,14 @@ TEST(VessaDoc, OpeningAndSavingFailuresAreReportedAndChangeNothing)
 #include "model/Shapelist.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "structures/Globals.h"
+#include "structures/PitFamily.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -102,6 +106,57 @@ TEST(VessaDoc, ANewProjectLoadsTheDefaultDataBase)
     ASSERT_TRUE(document.NewDocumentFile());
     EXPECT_EQ(g_PipeTypeList.GetTypeCount(), 0);
     EXPECT_EQ(scripted.Messages().Count(), 0);
+}
+
+// A default data base that is damaged, or of a format newer than this program's, is reported, and
+// the new project starts with empty data bases (pit families in force) instead of ending the program.
+TEST(VessaDoc, ADamagedOrNewerDefaultDataBaseIsReportedAndANewProjectStartsEmpty)
+{
+    CScriptedServices scripted;
+    ScopedServices use(scripted.Services());
+    TempFolder folder;
+    CVessaDoc document;
+    g_DefaultDataBasePath = folder.File("Default.db1");
+    WriteOneTypeDataBase(g_DefaultDataBasePath, "Concrete");
+    std::vector<std::uint8_t> sound;
+    {
+        std::ifstream in(g_DefaultDataBasePath, std::ios::binary);
+        sound.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(sound.size(), 10u);
+    std::vector<std::uint8_t> newer = sound;
+    newer[0] = 22;  // the format number, a 16-bit word at the head
+    const std::vector<std::uint8_t> truncated(sound.begin(), sound.end() - 3);
+
+    for (const auto& bytes : {truncated, newer}) {
+        {
+            std::ofstream out(g_DefaultDataBasePath, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        // What the project before held.
+        auto type = std::make_unique<CPipeType>();
+        type->m_Name = "Earlier";
+        g_PipeTypeList.AppendType(std::move(type));
+        g_PitFamilyList.push_back(std::make_unique<CPitFamily>());
+        g_OldPitTypeList.push_back(std::make_unique<CPitSize>());
+        g_OverflowCrossSectionList.push_back(std::make_unique<CCrossSection>());
+        g_PitDataFormat = 0;
+        const int shown = scripted.Messages().Count();
+
+        bool made = false;
+        ASSERT_NO_THROW(made = document.NewDocumentFile());
+        EXPECT_TRUE(made);
+        EXPECT_EQ(g_PipeTypeList.GetTypeCount(), 0);
+        EXPECT_TRUE(g_PitFamilyList.empty());
+        EXPECT_TRUE(g_OldPitTypeList.empty());
+        EXPECT_TRUE(g_OverflowCrossSectionList.empty());
+        EXPECT_EQ(g_PitDataFormat, 1);
+        ASSERT_EQ(scripted.Messages().Count(), shown + 1);
+        EXPECT_EQ(scripted.Messages().Last().text,
+                  "The file \"" + g_DefaultDataBasePath +
+                      "\" cannot be read: it is damaged or was written by an unknown version of the program.  "
+                      "The new project starts with empty pipe, pit and overflow route data bases.");
+    }
 }
 
 TEST(VessaDoc, TheShippedDataBaseIsInstalledOnlyWhenNoDefaultExists)

@@ -1,4 +1,5 @@
 #include "ProjectCommands.h"
+#include "Session.h"
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
@@ -30,31 +31,6 @@
 #include <vector>
 
 namespace {
-
-// Prints every box to standard error; a question is answered No, any other box takes its default
-// button.
-class HarnessMessages final : public CMessageService {
-public:
-    int ShowMessage(const std::string& text, const std::string& caption, unsigned style,
-                    const std::function<void()>&) override
-    {
-        std::lock_guard lock(m_Mutex);
-        const unsigned type = style & MB_TYPEMASK;
-        const int answer = type == MB_YESNO || type == MB_YESNOCANCEL ? IDNO : DefaultButtonOfStyle(style);
-        std::fprintf(stderr, "pvx: [%s] %s\n", caption.empty() ? kApplicationName : caption.c_str(), text.c_str());
-        return answer;
-    }
-
-private:
-    std::mutex m_Mutex;
-};
-
-// The harness's services for the length of a command, and the document they serve.
-struct Session {
-    HarnessMessages messages;
-    ScopedServices use{PlatformServices{.messages = &messages}};
-    CVessaDoc document;
-};
 
 const char* KindName(int kind)
 {

@@ -2,6 +2,7 @@
 
 #include "NetworkGenerator.h"
 #include "ProjectCommands.h"
+#include "Session.h"
 
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
@@ -156,6 +157,7 @@ std::string Points(const std::vector<float>& x, const std::vector<float>& y)
 
 int DataBasePrint(const std::string& path)
 {
+    Session session;
     if (!g_PipeTypeList.LoadDataBase(path)) {
         std::fprintf(stderr, "pvx: cannot open %s\n", path.c_str());
         return 1;
@@ -199,10 +201,13 @@ int DataBasePrint(const std::string& path)
 
 int DataBaseWrite(const std::string& in, const std::string& out)
 {
+    Session session;
     if (!g_PipeTypeList.LoadDataBase(in)) {
         std::fprintf(stderr, "pvx: cannot open %s\n", in.c_str());
         return 1;
     }
+    // The connection-data text of the standard file goes beside it.
+    g_DefaultDataBasePath = out;
     if (!g_PipeTypeList.SaveDataBase(out)) return 1;
     std::printf("written: %s\n", out.c_str());
     return 0;

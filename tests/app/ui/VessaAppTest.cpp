@@ -7,6 +7,7 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/MainFrame.h"
 #include "conveyance/Globals.h"
+#include "conveyance/PipeType.h"
 #include "model/Globals.h"
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -324,6 +326,38 @@ TEST_F(VessaAppTest, AFileOnTheCommandLineThatCannotBeReadEndsTheStart)
               "Cannot open the file " + path + ".");
     EXPECT_EQ(m_Scripted.Messages().Last().style, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(m_App.GetRecentFileList().Entries().empty());
+}
+
+// A default data base that cannot be read does not stop the program: the start shows why and the
+// first project has empty data bases.
+TEST_F(VessaAppTest, ADamagedDefaultDataBaseIsReportedAndTheProgramStarts)
+{
+    TempFolder data;
+    const char* before = std::getenv("PLUVIX_DATA_DIR");
+    const std::string saved = before ? before : "";
+    setenv("PLUVIX_DATA_DIR", data.Path().c_str(), 1);
+    {
+        // Format 21 and a count of five pipe types, then nothing.
+        std::ofstream out(data.File("Pluvix.db1"), std::ios::binary);
+        out.write("\x15\x00\x05\x00", 4);
+    }
+    bool started = false;
+    EXPECT_NO_THROW(started = m_App.InitInstance({}));
+    if (before)
+        setenv("PLUVIX_DATA_DIR", saved.c_str(), 1);
+    else
+        unsetenv("PLUVIX_DATA_DIR");
+    ASSERT_TRUE(started);
+    ASSERT_NE(m_App.GetMainFrame(), nullptr);
+    EXPECT_TRUE(m_App.GetMainFrame()->isVisible());
+    ASSERT_EQ(m_Scripted.Messages().Count(), 1);
+    EXPECT_EQ(m_Scripted.Messages().Last().text,
+              "The file \"" + data.File("Pluvix.db1") +
+                  "\" cannot be read: it is damaged or was written by an unknown version of the program.  "
+                  "The new project starts with empty pipe, pit and overflow route data bases.");
+    EXPECT_EQ(g_PipeTypeList.GetTypeCount(), 0);
+    EXPECT_TRUE(m_App.GetMainFrame()->close());
+    EXPECT_EQ(m_App.ExitInstance(), 0);
 }
 
 TEST_F(VessaAppTest, ClosingAModifiedProjectAsksAndCancelKeepsTheFrameOpen)

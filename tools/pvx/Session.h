@@ -1,0 +1,36 @@
+#pragma once
+// What every harness command that reads or writes project data runs in: message boxes printed to
+// standard error (a question answered No, any other box its default button), and a fresh document,
+// whose construction gives every project-wide option the value a started program gives it. A
+// database file is therefore read with the same defaults as the data base inside a project file.
+
+#include "app/VessaDoc.h"
+#include "platform/Services.h"
+
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class HarnessMessages final : public CMessageService {
+public:
+    int ShowMessage(const std::string& text, const std::string& caption, unsigned style,
+                    const std::function<void()>&) override
+    {
+        std::lock_guard lock(m_Mutex);
+        const unsigned type = style & MB_TYPEMASK;
+        const int answer = type == MB_YESNO || type == MB_YESNOCANCEL ? IDNO : DefaultButtonOfStyle(style);
+        std::fprintf(stderr, "pvx: [%s] %s\n", caption.empty() ? kApplicationName : caption.c_str(), text.c_str());
+        return answer;
+    }
+
+private:
+    std::mutex m_Mutex;
+};
+
+// The harness's services for the length of a command, and the document they serve.
+struct Session {
+    HarnessMessages messages;
+    ScopedServices use{PlatformServices{.messages = &messages}};
+    CVessaDoc document;
+};
