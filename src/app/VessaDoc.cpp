@@ -1,5 +1,6 @@
 #include "app/VessaDoc.h"
 
+#include "app/Messages.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/Globals.h"
 #include "conveyance/CrossSection.h"
@@ -10,6 +11,7 @@
 #include "model/Globals.h"
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -138,9 +140,10 @@ std::string ProjectCannotBeOpenedMessage(const std::string& path)
     return "Cannot open the file " + path + ".";
 }
 
-std::string ProjectCannotBeWrittenMessage(const std::string& path)
+std::string ProjectCannotBeWrittenMessage(const std::string& path, const FileResult& result)
 {
-    return "The file " + path + " could not be written.  The file on disk is unchanged.";
+    if (result.IsPermissionProblem()) return NoWritePermissionMessage(path);
+    return "The file " + path + " could not be written (" + result.Reason() + ").  The file on disk is unchanged.";
 }
 
 bool CVessaDoc::OnOpenDocument(const std::string& path)
@@ -240,7 +243,7 @@ bool CVessaDoc::OnSaveDocument(const std::string& path)
     CArchive ar(CArchive::store, path);
     Serialize(ar);
     if (!ar.Close()) {
-        AfxMessageBox(ProjectCannotBeWrittenMessage(path), MB_OK | MB_ICONERROR);
+        AfxMessageBox(ProjectCannotBeWrittenMessage(path, ar.GetFileResult()), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;
