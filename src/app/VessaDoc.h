@@ -45,8 +45,9 @@ public:
 
     // A new project: the emptied document, then the default data base.
     bool OnNewDocument() override;
-    // Reads the project file. A file that cannot be opened, is refused or is found damaged leaves the
-    // open project as it was (with a message) and gives false.
+    // Reads the project file. A file that cannot be opened (a folder among them), is too large to be
+    // held in memory, is refused or is found damaged leaves the open project as it was (with a
+    // message) and gives false.
     bool OnOpenDocument(const std::string& path) override;
     // The reading of OnOpenDocument over the bytes of a project file already in memory; path names
     // the file in messages and in the items that depend on the file's place. The same refusals and
@@ -157,7 +158,9 @@ public:
 // name with "_Backup" before its extension ("a.pvx" -> "a_Backup.pvx"); a backup's own name stays.
 std::string BackupPathFor(const std::string& projectPath);
 
-// What the person is told when a project file cannot be opened, or cannot be written (for want of
-// permission: the message of DeleteFileWithPermissionCheck; otherwise with the system's reason).
+// What the person is told when a project file cannot be opened (a folder included), is too large to
+// be read into memory, or cannot be written (for want of permission: the message of
+// DeleteFileWithPermissionCheck; otherwise with the system's reason).
 std::string ProjectCannotBeOpenedMessage(const std::string& path);
+std::string ProjectTooLargeMessage(const std::string& path);
 std::string ProjectCannotBeWrittenMessage(const std::string& path, const FileResult& result);

@@ -57,6 +57,30 @@ unsigned ModeOf(const std::string& path)
     return info.st_mode & 07777;
 }
 
+// The program's address space in bytes, from the system's account of this process.
+std::size_t AddressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+// A memory limit cannot be tested where the address sanitizer reserves its shadow memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryLimitsWork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMemoryLimitsWork = false;
+#else
+constexpr bool kMemoryLimitsWork = true;
+#endif
+#else
+constexpr bool kMemoryLimitsWork = true;
+#endif
+
 // A check inside a child process: a failure is written to the child's error stream, which the death
 // test shows, and ends the child with exit code 1.
 #define CHILD_CHECK(condition)                                                                   \
@@ -299,4 +323,66 @@ TEST_F(SavingAndOpeningTest, ANewDefaultDataBaseRespectsAReadOnlyOrLinkedDefault
     EXPECT_TRUE(fs::is_symlink(g_DefaultDataBasePath));
     EXPECT_EQ(ReadText(m_Folder.File("shared/Pluvix.db1")), ReadText(chosen));
     EXPECT_EQ(ReadText(m_Folder.File("data/Pluvix_old.db1")), "the shared default");
+}
+
+// A folder named as the project gets the one line every file that cannot be opened gets.
+TEST_F(SavingAndOpeningTest, AFolderGivenAsTheProjectIsRefusedWithOneLine)
+{
+    const std::string open = Save("open.pvx");
+    m_Document->SetPathName(open, false);
+    const std::string folder = m_Folder.File("x.pvx");
+    fs::create_directory(folder);
+
+    EXPECT_FALSE(m_Document->OpenDocumentFile(folder));
+    EXPECT_EQ(m_Scripted.Messages().Texts(), std::vector<std::string>{"Cannot open the file " + folder + "."});
+    EXPECT_EQ(m_Scripted.Messages().Last().style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(m_Document->GetPathName(), open);
+    EXPECT_TRUE(ProjectKept());
+}
+
+// A file larger than the memory the program may have is refused with a message naming it, and the
+// open project stays (here the limit is the address space of a child process).
+TEST_F(SavingAndOpeningTest, AFileTooLargeForMemoryIsRefusedAndTheProjectKept)
+{
+    if (!kMemoryLimitsWork) GTEST_SKIP() << "the address sanitizer needs more address space than any limit";
+    const std::string open = Save("open.pvx");
+    m_Document->SetPathName(open, false);
+    const std::string big = m_Folder.File("big.pvx");
+    std::ofstream(big) << "";
+    fs::resize_file(big, std::uintmax_t(2) << 30);   // 2 GiB, with no blocks on the disk
+    const auto child = [&] {
+        const rlim_t room = AddressSpaceInUse() + (rlim_t(256) << 20);
+        const rlimit limit{room, room};
+        CHILD_CHECK(::setrlimit(RLIMIT_AS, &limit) == 0);
+        CHILD_CHECK(!m_Document->OpenDocumentFile(big));
+        CHILD_CHECK(m_Scripted.Messages().Texts() ==
+                    std::vector<std::string>{"The file " + big +
+                                             " is too large to open: there is not enough memory to read it.  The "
+                                             "open project is unchanged."});
+        CHILD_CHECK(m_Document->GetPathName() == open);
+        CHILD_CHECK(ProjectKept());
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
+// A project file takes its own size in memory while it is read, not two or three times that: a
+// 96 MiB file (a project followed by unused bytes) opens with 96 MiB and a margin of 64 MiB free.
+TEST_F(SavingAndOpeningTest, AProjectIsReadWithinOneCopyOfItsBytes)
+{
+    if (!kMemoryLimitsWork) GTEST_SKIP() << "the address sanitizer needs more address space than any limit";
+    m_Document->m_TitleLine1 = "Large";
+    const std::string large = Save("large.pvx");
+    constexpr std::uintmax_t kSize = std::uintmax_t(96) << 20;
+    fs::resize_file(large, kSize);
+    m_Document->m_TitleLine1 = "Kept";
+    const auto child = [&] {
+        const rlim_t room = AddressSpaceInUse() + kSize + (rlim_t(64) << 20);
+        const rlimit limit{room, room};
+        CHILD_CHECK(::setrlimit(RLIMIT_AS, &limit) == 0);
+        CHILD_CHECK(m_Document->OpenDocumentFile(large));
+        CHILD_CHECK(m_Document->m_TitleLine1 == "Large");
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
