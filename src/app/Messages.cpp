@@ -1,6 +1,7 @@
 #include "app/Messages.h"
 
 #include "app/Globals.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <omp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -173,8 +175,8 @@ bool CopyFileChecked(const std::string& source, const std::string& destination)
     if (!CanOpenForReading(source)) return false;
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (!in) return false;
-    std::FILE* out = std::fopen(destination.c_str(), "wb");
-    if (!out) {
+    CSafeFileWriter out;
+    if (!out.Open(destination)) {
         std::fclose(in);
         return false;
     }
@@ -182,8 +184,8 @@ bool CopyFileChecked(const std::string& source, const std::string& destination)
     bool writeFailed = false;
     char buffer[65536];
     for (;;) {
-        size_t n = std::fread(buffer, 1, sizeof buffer, in);
-        if (n > 0 && std::fwrite(buffer, 1, n, out) != n) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        if (n > 0 && !out.Write(buffer, n)) {
             writeFailed = true;
             break;
         }
@@ -193,20 +195,36 @@ bool CopyFileChecked(const std::string& source, const std::string& destination)
         }
     }
     std::fclose(in);
-    if (std::fclose(out) != 0) writeFailed = true;
-    if (writeFailed) {
-        AfxMessageBox("ERROR - Unable to write to disk.  Check if the disk is full.");
+    if (readFailed) return false;   // the writer, abandoned, leaves the destination as it was
+    if (writeFailed || !out.Commit()) {
+        AfxMessageBox(kUnableToWriteToDiskMessage);
         return false;
     }
-    return !readFailed;
+    return true;
+}
+
+std::string NoWritePermissionMessage(const std::string& path)
+{
+    return "ERROR: You do not have write permission for " + path +
+           ".  If you cannot change permissions please ask your system administrator to do if for you.";
 }
 
 bool DeleteFileWithPermissionCheck(const std::string& path)
 {
+    // The read-only mark of the file (a link has none of its own) or of its folder protects the file
+    // from deletion, also for the superuser, to whom the system itself refuses nothing.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        const std::size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        if ((!S_ISLNK(info.st_mode) && IsReadOnly(path)) || IsReadOnly(folder)) {
+            AfxMessageBox(NoWritePermissionMessage(path));
+            return false;
+        }
+    }
     if (::unlink(path.c_str()) == 0 || ::unlink(path.c_str()) == 0) return true;
     if (errno == EACCES || errno == EPERM) {
-        AfxMessageBox("ERROR: You do not have write permission for " + path +
-                      ".  If you cannot change permissions please ask your system administrator to do if for you.");
+        AfxMessageBox(NoWritePermissionMessage(path));
         return false;
     }
     return true;

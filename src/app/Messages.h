@@ -63,10 +63,19 @@ void CopyTextToClipboard(const std::string& text);
 // True when the file can be opened for reading; otherwise says it cannot be found and returns false.
 bool CheckFileExists(const std::string& path);
 
-// Copies the file; false without a message when either file cannot be opened, false with a message
-// when writing fails.
+// Copies the file; false without a message when either file cannot be opened (a destination marked
+// read-only among them), false with a message when writing fails. The destination is replaced only by
+// a complete copy: a failed copy leaves an earlier destination file as it was.
 bool CopyFileChecked(const std::string& source, const std::string& destination);
 
 // Deletes the file, trying twice. False, with a message, only when the deletion is refused for want of
-// permission; true otherwise (also when the file did not exist).
+// permission; true otherwise (also when the file did not exist). A file marked read-only, or one in a
+// folder marked read-only (no write bit for its owner), is refused whoever runs the program.
 bool DeleteFileWithPermissionCheck(const std::string& path);
+
+// "ERROR: You do not have write permission for <path>.  ..." of DeleteFileWithPermissionCheck, also
+// shown when a project file cannot be written for want of permission.
+std::string NoWritePermissionMessage(const std::string& path);
+
+// "ERROR - Unable to write to disk.  Check if the disk is full."
+inline constexpr const char* kUnableToWriteToDiskMessage = "ERROR - Unable to write to disk.  Check if the disk is full.";

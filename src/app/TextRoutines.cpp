@@ -1,6 +1,7 @@
 #include "app/TextRoutines.h"
 
 #include "exchange/gis/ImportRow.h"
+#include "platform/Files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,8 +165,9 @@ bool CopyDescrambledSupportFile(const std::string& source, const std::string& de
 {
     FilePtr in(std::fopen(source.c_str(), "rb"));
     if (!in) return false;
-    FilePtr out(std::fopen(destination.c_str(), "wb"));
-    if (!out) return false;
+    // The copy takes the destination's place only when complete.
+    CSafeFileWriter out;
+    if (!out.Open(destination)) return false;
 
     unsigned char block[4096];
     std::size_t fillerLeft = kSupportFileFillerLength;
@@ -178,10 +180,10 @@ bool CopyDescrambledSupportFile(const std::string& source, const std::string& de
         const std::size_t read = std::fread(block, 1, sizeof block, in.get());
         if (read == 0) break;
         for (std::size_t i = 0; i < read; ++i) block[i] = ScrambleByte(block[i]);
-        if (std::fwrite(block, 1, read, out.get()) != read) return false;
+        if (!out.Write(block, read)) return false;
     }
     if (std::ferror(in.get())) return false;
-    return std::fclose(out.release()) == 0;
+    return out.Commit();
 }
 
 void DescrambleText(std::string& text)

@@ -1,5 +1,6 @@
 #include "app/VessaDoc.h"
 
+#include "app/Messages.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/Globals.h"
 #include "conveyance/CrossSection.h"
@@ -10,6 +11,7 @@
 #include "model/Globals.h"
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include "app/Globals.h"
 #include "analysis/Globals.h"
 #include "rainfall/Globals.h"
@@ -160,29 +163,43 @@ std::string ProjectCannotBeOpenedMessage(const std::string& path)
     return "Cannot open the file " + path + ".";
 }
 
-std::string ProjectCannotBeWrittenMessage(const std::string& path)
+std::string ProjectTooLargeMessage(const std::string& path)
 {
-    return "The file " + path + " could not be written.  The file on disk is unchanged.";
+    return "The file " + path + " is too large to open: there is not enough memory to read it.  The open project "
+                                "is unchanged.";
+}
+
+std::string ProjectCannotBeWrittenMessage(const std::string& path, const FileResult& result)
+{
+    if (result.IsPermissionProblem()) return NoWritePermissionMessage(path);
+    return "The file " + path + " could not be written (" + result.Reason() + ").  The file on disk is unchanged.";
 }
 
 bool CVessaDoc::OnOpenDocument(const std::string& path)
 {
-    CArchive file(CArchive::load);
-    if (!file.LoadFromFile(path)) {
+    // The file's bytes are read once and handed on, never copied: a project file takes its own size
+    // in memory while it is read.
+    std::vector<std::uint8_t> bytes;
+    const FileResult read = ReadWholeFile(path, bytes);
+    if (read.kind == FileResult::tooLarge) {
+        AfxMessageBox(ProjectTooLargeMessage(path), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (!read) {
+        // A folder, a missing or unreadable file: the same one line as every file that cannot be opened.
         AfxMessageBox(ProjectCannotBeOpenedMessage(path), MB_OK | MB_ICONERROR);
         return false;
     }
     // A project named on the command line is read before the plan view is on the screen.
     if (g_PlanViewState == 0) AfxMessageBox("PLUVIX is opening the file.  Please click OK to continue.");
-    return ReadProjectBytes(file.GetBytes(), path);
+    return ReadProjectBytes(std::move(bytes), path);
 }
 
 bool CVessaDoc::ReadProjectBytes(std::vector<std::uint8_t> bytes, const std::string& path)
 {
-    CArchive ar(std::move(bytes), path);
     // A file of the UK edition or of a later format is refused before anything of the open project
     // is touched.
-    const std::string version = PeekFileVersion(ar.GetBytes());
+    const std::string version = PeekFileVersion(bytes);
     if (version.find("UK") != std::string::npos) {
         AfxMessageBox("PLUVIX cannot read this file.  It was created with the UK version of PLUVIX.");
         return false;
@@ -196,20 +213,36 @@ bool CVessaDoc::ReadProjectBytes(std::vector<std::uint8_t> bytes, const std::str
     // The open project is kept as a project file in memory, so that a file found damaged half-way
     // through its reading cannot leave a half-read project behind.
     CArchive snapshot(CArchive::store);
-    Serialize(snapshot);
-
-    ResetForRead();
-    DeleteContents();
     try {
-        Serialize(ar);
-        if (!m_RefusedFile) return true;
-    } catch (const CArchiveException& error) {
-        AfxMessageBox(error.what(), MB_OK | MB_ICONERROR);
-    } catch (const std::exception&) {
-        // A record that found its own data impossible (and may have said why) ends the read too: the
-        // file is damaged, the open project comes back.
-        AfxMessageBox(CArchiveException(CArchiveException::generic, path).what(), MB_OK | MB_ICONERROR);
+        Serialize(snapshot);
+    } catch (const std::bad_alloc&) {
+        // Not even the open project's copy fits beside the file: nothing has been touched yet.
+        AfxMessageBox(ProjectTooLargeMessage(path), MB_OK | MB_ICONERROR);
+        return false;
     }
+
+    std::string failure;
+    {
+        CArchive ar(std::move(bytes), path);
+        ResetForRead();
+        DeleteContents();
+        try {
+            Serialize(ar);
+            if (!m_RefusedFile) return true;
+        } catch (const CArchiveException& error) {
+            failure = error.what();
+        } catch (const std::bad_alloc&) {
+            // The project the file holds needs more memory than the program can have.
+            failure = ProjectTooLargeMessage(path);
+        } catch (const std::exception&) {
+            // A record that found its own data impossible (and may have said why) ends the read too:
+            // the file is damaged, the open project comes back.
+            failure = CArchiveException(CArchiveException::generic, path).what();
+        }
+        // The file's bytes go before the open project is read back, so that the memory they took is
+        // free for it again.
+    }
+    if (!failure.empty()) AfxMessageBox(failure, MB_OK | MB_ICONERROR);
     RestoreSnapshot(snapshot.GetBytes());
     return false;
 }
@@ -248,9 +281,9 @@ void CVessaDoc::RestoreSnapshot(const std::vector<std::uint8_t>& bytes)
     try {
         CArchive back(bytes);
         Serialize(back);
-    } catch (const CArchiveException&) {
-        // The program's own bytes always read back; should they not, the project is left empty
-        // rather than half-read.
+    } catch (const std::exception&) {
+        // The program's own bytes always read back, in the memory they took before; should they not,
+        // the project is left empty rather than half-read.
         DeleteContents();
     }
     m_Restoring = false;
@@ -262,7 +295,7 @@ bool CVessaDoc::OnSaveDocument(const std::string& path)
     CArchive ar(CArchive::store, path);
     Serialize(ar);
     if (!ar.Close()) {
-        AfxMessageBox(ProjectCannotBeWrittenMessage(path), MB_OK | MB_ICONERROR);
+        AfxMessageBox(ProjectCannotBeWrittenMessage(path, ar.GetFileResult()), MB_OK | MB_ICONERROR);
         return false;
     }
     return true;

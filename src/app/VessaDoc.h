@@ -15,6 +15,7 @@
 #include <vector>
 
 class CArchive;
+struct FileResult;
 class cadshape;
 
 // What "Headwall Overflow Route Default Values" returns for the overflow routes that leave headwalls
@@ -45,14 +46,17 @@ public:
     // A new project: the emptied document, then the default data base. A default data base that is
     // damaged or of an unknown format is reported and the project starts with empty data bases.
     bool OnNewDocument() override;
-    // Reads the project file. A file that cannot be opened, is refused or is found damaged leaves the
-    // open project as it was (with a message) and gives false.
+    // Reads the project file. A file that cannot be opened (a folder among them), is too large to be
+    // held in memory, is refused or is found damaged leaves the open project as it was (with a
+    // message) and gives false.
     bool OnOpenDocument(const std::string& path) override;
     // The reading of OnOpenDocument over the bytes of a project file already in memory; path names
     // the file in messages and in the items that depend on the file's place. The same refusals and
     // the same guarantee: false leaves the open project as it was.
     bool ReadProjectBytes(std::vector<std::uint8_t> bytes, const std::string& path);
-    // Writes the project file; the earlier file is replaced only once the new one is complete.
+    // Writes the project file; the earlier file is replaced only once the new one is complete and on
+    // the disk. A file marked read-only is refused with the permission message; a link is written
+    // through to its file, whose permissions stay.
     bool OnSaveDocument(const std::string& path) override;
     // Every save: whether results go into the file (asked once unless the person said not to ask
     // again), and before a save with results a backup copy without results beside the file.
@@ -155,6 +159,9 @@ public:
 // name with "_Backup" before its extension ("a.pvx" -> "a_Backup.pvx"); a backup's own name stays.
 std::string BackupPathFor(const std::string& projectPath);
 
-// What the person is told when a project file cannot be opened or written.
+// What the person is told when a project file cannot be opened (a folder included), is too large to
+// be read into memory, or cannot be written (for want of permission: the message of
+// DeleteFileWithPermissionCheck; otherwise with the system's reason).
 std::string ProjectCannotBeOpenedMessage(const std::string& path);
-std::string ProjectCannotBeWrittenMessage(const std::string& path);
+std::string ProjectTooLargeMessage(const std::string& path);
+std::string ProjectCannotBeWrittenMessage(const std::string& path, const FileResult& result);

@@ -7,6 +7,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "platform/Archive.h"
+#include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
@@ -288,9 +289,18 @@ bool CPipeTypeList::SaveDataBase(const std::string& path)
         return false;
     }
     if (!ar.Close()) {
-        AfxMessageBox(Format("ERROR: PLUVIX needs to write to %s.  You do not have write permission for this file.  "
-                             "If you cannot set write permissions, ask your System Administratot to do it for you.",
-                             path.c_str()));
+        // The file could not be made (marked read-only, no permission, no such folder): the
+        // permission message. It was made but not filled (disk full, file-size limit): the disk message.
+        // Either way the earlier file is as it was.
+        const FileResult& result = ar.GetFileResult();
+        if (result.kind == FileResult::writeFailed && !result.IsPermissionProblem()) {
+            AfxMessageBox(kUnableToWriteToDiskMessage);
+        } else {
+            AfxMessageBox(Format("ERROR: PLUVIX needs to write to %s.  You do not have write permission for this "
+                                 "file.  If you cannot set write permissions, ask your System Administratot to do it "
+                                 "for you.",
+                                 path.c_str()));
+        }
         return false;
     }
     if (ContainsNoCase(path, "Pluvix.DB1") || path.find("PluvixUS.DB1") != std::string::npos) {
@@ -400,45 +410,43 @@ bool ReplaceDefaultDataBase(const std::string& chosenPath)
 {
     const std::string& target = g_DefaultDataBasePath;
     const std::string folder = FolderOf(target);
-    const std::string incoming = folder + "/Pluvix_new.db1";
-    std::error_code error;
-    if (!CopyFileChecked(chosenPath, incoming)) {
-        std::filesystem::remove(incoming, error);
-        return false;
-    }
-    // The copy must read as a database file before it replaces the default.
-    CArchive check(CArchive::load);
-    bool readable = check.LoadFromFile(incoming);
-    if (readable) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(chosenPath, bytes)) return false;
+    // The chosen file must read as a database file before it replaces the default.
+    bool readable = true;
+    try {
+        CArchive check(bytes, chosenPath);
+        CPipeTypeList types;
+        CPitFamilyList families;
+        CCrossSectionList sections;
+        const int format = g_DataBaseFormat, pitFormat = g_PitDataFormat;
+        const int renumbered = g_CrossSectionIdsRenumbered;
+        CPitSizeList oldPits = std::move(g_OldPitTypeList);
+        g_OldPitTypeList.clear();
         try {
-            CPipeTypeList types;
-            CPitFamilyList families;
-            CCrossSectionList sections;
-            const int format = g_DataBaseFormat, pitFormat = g_PitDataFormat;
-            const int renumbered = g_CrossSectionIdsRenumbered;
-            CPitSizeList oldPits = std::move(g_OldPitTypeList);
-            g_OldPitTypeList.clear();
-            try {
-                types.SerializeDataBase(check, &families, &sections);
-            } catch (...) {
-                readable = false;
-            }
-            g_OldPitTypeList = std::move(oldPits);
-            g_DataBaseFormat = format;
-            g_PitDataFormat = pitFormat;
-            g_CrossSectionIdsRenumbered = renumbered;
+            types.SerializeDataBase(check, &families, &sections);
         } catch (...) {
             readable = false;
         }
+        g_OldPitTypeList = std::move(oldPits);
+        g_DataBaseFormat = format;
+        g_PitDataFormat = pitFormat;
+        g_CrossSectionIdsRenumbered = renumbered;
+    } catch (...) {
+        readable = false;
     }
-    if (!readable) {
-        std::filesystem::remove(incoming, error);
+    if (!readable) return false;
+    // A default marked read-only stays as it is.
+    if (IsReadOnly(target)) {
+        AfxMessageBox(NoWritePermissionMessage(target));
         return false;
     }
+    std::error_code error;
     if (std::filesystem::exists(target, error)) CopyFileChecked(target, folder + "/Pluvix_old.db1");
-    std::filesystem::rename(incoming, target, error);
-    if (error) {
-        std::filesystem::remove(incoming, error);
+    const FileResult written = WriteFileSafely(target, bytes);
+    if (!written) {
+        AfxMessageBox(written.IsPermissionProblem() ? NoWritePermissionMessage(target)
+                                                    : std::string(kUnableToWriteToDiskMessage));
         return false;
     }
     return true;

@@ -128,14 +128,17 @@ void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoi
 // when its pit data are in the old format.
 bool ChooseDesignDataBase(CPipeTypeList& pipeTypes);
 
-// Makes the chosen database file the default data base for new projects: the current default is
-// kept as "Pluvix_old.db1" beside it, the chosen file is copied beside the default and checked, and
-// only then put in its place. False, with the default unchanged, when any step fails.
+// Makes the chosen database file the default data base for new projects: the chosen file is read and
+// checked, the current default is kept as "Pluvix_old.db1" beside it, and the chosen bytes then take
+// its place through the safe writer. False, with the default unchanged, when any step fails; a
+// default marked read-only is refused with the permission message.
 bool ReplaceDefaultDataBase(const std::string& chosenPath);
 
 // The default data base shipped with the program: "Pluvix.db1" in the program folder, or, when the
 // program runs from its build tree, the one written there at build time.
 std::string ShippedDataBasePath(const std::string& programFolder);
 // Puts the shipped data base in place as the default data base (g_DefaultDataBasePath) when there is
-// none yet, as on the first start of the program. True when a default data base is in place.
+// none yet, as on the first start of the program. True when a default data base is in place. The
+// copy is made under another name and renamed, so a failed copy (full disk) leaves no default at all,
+// and the next start tries again.
 bool InstallDefaultDataBase(const std::string& shippedPath);

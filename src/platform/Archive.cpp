@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -55,51 +53,32 @@ CArchive::CArchive(std::vector<std::uint8_t> bytes, std::string fileName)
     m_LoadArray.push_back({EntryKind::Object, nullptr});
 }
 
-bool CArchive::LoadFromFile(const std::string& path)
+FileResult CArchive::LoadFromFile(const std::string& path)
 {
-    if (m_Mode != load) return false;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return false;
+    if (m_Mode != load) return {FileResult::cannotOpen, EBADF};
+    std::vector<std::uint8_t> bytes;
+    const FileResult read = ReadWholeFile(path, bytes);
+    if (!read) return read;
     m_Bytes = std::move(bytes);
     m_Position = 0;
     m_FileName = path;
     m_Closed = false;
     m_MapCount = 1;
     m_LoadArray.assign(1, {EntryKind::Object, nullptr});
-    return true;
+    return read;
 }
 
-bool CArchive::WriteToFile(const std::string& path) const
+FileResult CArchive::WriteToFile(const std::string& path) const
 {
-    // The bytes go to a file beside the target first, which then takes the target's place: a write
-    // that fails leaves the earlier file as it was.
-    const std::string partial = path + ".part";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        file.write(reinterpret_cast<const char*>(m_Bytes.data()), static_cast<std::streamsize>(m_Bytes.size()));
-        file.close();
-        if (file.fail()) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(partial, path, error);
-    if (error) {
-        std::filesystem::remove(partial, error);
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, m_Bytes);
 }
 
 bool CArchive::Flush()
 {
+    m_FileResult = {};
     if (m_Mode != store || m_FileName.empty()) return true;
-    return WriteToFile(m_FileName);
+    m_FileResult = WriteToFile(m_FileName);
+    return static_cast<bool>(m_FileResult);
 }
 
 bool CArchive::Close()

@@ -17,13 +17,15 @@
 //   an object written before as its index alone. An index of 0x7FFF or more is written as 0x7FFF
 //   followed by the 32-bit index, with 0x80000000 added for a class.
 //
-// A storing archive collects the bytes in memory; Flush or Close writes them to the named file (the
-// destructor writes nothing, so a failed save never leaves half a file). A loading archive reads
-// from bytes in memory or from a whole file read at once. Reading never trusts the bytes: every
+// A storing archive collects the bytes in memory; Flush or Close writes them to the named file
+// through the safe writer of platform/Files (the destructor writes nothing, so a failed save never
+// leaves half a file). A loading archive reads from bytes in memory or from a whole file read at
+// once, without a second copy. Reading never trusts the bytes: every
 // read that would pass the end, every length or count the remaining bytes cannot hold, an unknown
 // class, a wrong schema, an index never given out or of the wrong kind, and an object of an
 // unexpected class throw CArchiveException.
 
+#include "platform/Files.h"
 #include "platform/RuntimeClass.h"
 
 #include <cstddef>
@@ -83,8 +85,9 @@ public:
     void SetFileName(std::string fileName) { m_FileName = std::move(fileName); }
 
     // Loading: reads the whole file and starts reading at its first byte; the file name becomes the
-    // archive's. False when the file cannot be read (nothing changes then).
-    bool LoadFromFile(const std::string& path);
+    // archive's. Fails (and nothing changes) when the file is a folder, cannot be opened or read, or
+    // cannot be held in memory; the result says which.
+    FileResult LoadFromFile(const std::string& path);
     std::size_t GetPosition() const { return m_Position; }
     std::size_t GetRemaining() const { return m_Bytes.size() - m_Position; }
     bool IsBufferEmpty() const { return GetRemaining() == 0; }
@@ -92,11 +95,14 @@ public:
     // The bytes stored so far (storing), or the bytes being read (loading).
     const std::vector<std::uint8_t>& GetBytes() const { return m_Bytes; }
     // Storing: writes all bytes stored so far to the archive's file (true when no file is named).
+    // The earlier file is replaced only by a complete new one; a target marked read-only is refused.
     bool Flush();
     // Storing: Flush, then no more writing. Loading: no more reading. Returns Flush's result.
     bool Close();
-    // Storing: writes all bytes stored so far to the given file.
-    bool WriteToFile(const std::string& path) const;
+    // Why the last Flush or Close failed (ok when it did not).
+    const FileResult& GetFileResult() const { return m_FileResult; }
+    // Storing: writes all bytes stored so far to the given file, as Flush does.
+    FileResult WriteToFile(const std::string& path) const;
 
     // Primitives.
     void WriteInt(std::int32_t value);
@@ -192,6 +198,7 @@ private:
     std::vector<std::uint8_t> m_Bytes;
     std::size_t m_Position = 0;
     bool m_Closed = false;
+    FileResult m_FileResult;
     std::uint32_t m_MapCount = 1;
     std::unordered_map<const void*, std::uint32_t> m_StoreMap;
     std::vector<LoadEntry> m_LoadArray;

@@ -1,10 +1,10 @@
 #include "platform/Document.h"
 
+#include "platform/Files.h"
 #include "platform/Services.h"
 
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 CDocument::CDocument(std::string fileFilter, std::string defaultExtension)
     : m_Title(kUntitled), m_FileFilter(std::move(fileFilter)), m_DefaultExtension(std::move(defaultExtension))
@@ -83,11 +83,8 @@ bool CDocument::DoSave(const std::string& path, bool replace)
 
 bool CDocument::DoFileSave()
 {
-    // A file that exists but may not be written is saved under a new name instead.
-    std::error_code error;
-    bool writable = !m_PathName.empty();
-    if (writable && std::filesystem::exists(m_PathName, error) && access(m_PathName.c_str(), W_OK) != 0)
-        writable = false;
+    // A file marked read-only is saved under a new name instead.
+    const bool writable = !m_PathName.empty() && !IsReadOnly(m_PathName);
     return DoSave(writable ? m_PathName : std::string());
 }
 

@@ -54,8 +54,8 @@ public:
     // Saves under path, or asks for a name (Save As) when path is empty. With replace the document
     // takes the new name. False when the person cancelled or the file was not written.
     virtual bool DoSave(const std::string& path, bool replace = true);
-    // File / Save: saves under the document's name, or asks for one when it has none or its file
-    // cannot be written.
+    // File / Save: saves under the document's name, or asks for one when it has none or its file is
+    // marked read-only.
     bool DoFileSave();
 
     // File / New of the single-document program: asks to save the open document, then empties it

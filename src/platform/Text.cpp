@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdarg>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -173,6 +174,12 @@ std::string ToLowerAscii(std::string text)
 
 CTextFileWriter::~CTextFileWriter()
 {
+    // A writer left by an exception holds an unfinished text: the earlier file stays.
+    if (m_Open && std::uncaught_exceptions() > m_UncaughtAtOpen) {
+        m_Out.Abandon();
+        m_Open = false;
+        return;
+    }
     Close();
 }
 
@@ -181,20 +188,21 @@ bool CTextFileWriter::Open(const std::string& path)
     Close();
     m_Path = path;
     m_Failed = false;
-    m_File = std::fopen(path.c_str(), "wb");
-    return m_File != nullptr;
+    m_UncaughtAtOpen = std::uncaught_exceptions();
+    m_Open = m_Out.Open(path);
+    return m_Open;
 }
 
 bool CTextFileWriter::WriteRaw(const void* data, std::size_t size)
 {
-    if (!m_File) return false;
-    if (size != 0 && std::fwrite(data, 1, size, m_File) != size) m_Failed = true;
+    if (!m_Open) return false;
+    if (size != 0 && !m_Failed && !m_Out.Write(data, size)) m_Failed = true;
     return !m_Failed;
 }
 
 bool CTextFileWriter::WriteString(std::string_view text)
 {
-    if (!m_File) return false;
+    if (!m_Open) return false;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t newline = text.find('\n', start);
@@ -220,10 +228,10 @@ bool CTextFileWriter::WriteFormat(const char* format, ...)
 
 bool CTextFileWriter::Close()
 {
-    if (!m_File) return true;
-    const bool closed = std::fclose(m_File) == 0;
-    m_File = nullptr;
-    const bool ok = closed && !m_Failed;
+    if (!m_Open) return true;
+    m_Open = false;
+    const bool ok = !m_Failed && m_Out.Commit();
+    if (!ok) m_Out.Abandon();
     m_Failed = false;
     return ok;
 }

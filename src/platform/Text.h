@@ -3,6 +3,8 @@
 // texts of project, database and settings files; printf-style formatting of any length; and the
 // writer of text files with the line ends of the original platform's text mode.
 
+#include "platform/Files.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -30,8 +32,9 @@ std::string ToLowerAscii(std::string text);
 
 // Writes a text file the way the original platform's text mode does: every "\n" of a text is stored
 // as "\r\n", so a "\r\n" in a text is stored as "\r\r\n". Texts are written byte for byte otherwise.
-// Every operation reports failure through its result; after a failed write the file is left open
-// and Close reports the failure too.
+// The file is written through the safe writer of platform/Files: it takes the place of an earlier
+// file of the same name only at Close, and only when every write succeeded. Every operation reports
+// failure through its result; after a failed write Close reports the failure too.
 class CTextFileWriter {
 public:
     CTextFileWriter() = default;
@@ -39,9 +42,10 @@ public:
     CTextFileWriter(const CTextFileWriter&) = delete;
     CTextFileWriter& operator=(const CTextFileWriter&) = delete;
 
-    // Creates (or empties) the file. False when it cannot be opened for writing.
+    // Starts the file. False when it cannot be written (a folder, a file marked read-only, a folder
+    // where no file can be made).
     bool Open(const std::string& path);
-    bool IsOpen() const { return m_File != nullptr; }
+    bool IsOpen() const { return m_Open; }
     const std::string& GetPath() const { return m_Path; }
 
     // Writes a text with each "\n" stored as "\r\n".
@@ -52,12 +56,17 @@ public:
     bool WriteRaw(const void* data, std::size_t size);
     bool WriteRaw(std::string_view bytes) { return WriteRaw(bytes.data(), bytes.size()); }
 
-    // Closes the file; false when any write or the close failed. Closing a closed writer returns
-    // true.
+    // Puts the file in place; false when any write or the close failed (an earlier file of the same
+    // name is then as it was). Closing a closed writer returns true. A writer destroyed while an
+    // exception passes writes nothing; otherwise destroying it closes it.
     bool Close();
+    // Why Open, a write or Close failed (ok when nothing did).
+    const FileResult& Result() const { return m_Out.Result(); }
 
 private:
-    std::FILE* m_File = nullptr;
+    CSafeFileWriter m_Out;
     std::string m_Path;
+    bool m_Open = false;
     bool m_Failed = false;
+    int m_UncaughtAtOpen = 0;
 };

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -282,9 +285,10 @@ TEST_F(MessagesTest, DeleteFileWithPermissionCheck)
               "please ask your system administrator to do if for you.");
 }
 
+// A folder or a file without its owner's write bit is read-only, whoever runs the program: the
+// superuser, to whom the system refuses nothing, is refused too.
 TEST_F(MessagesTest, DeleteFileInReadOnlyFolderIsRefused)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "the administrator may delete in any folder";
     TempFolder folder;
     std::string inner = folder.File("locked");
     fs::create_directory(inner);
@@ -296,4 +300,50 @@ TEST_F(MessagesTest, DeleteFileInReadOnlyFolderIsRefused)
     EXPECT_EQ(s.Messages().Last().text, "ERROR: You do not have write permission for " + inner +
                                             "/out.shp.  If you cannot change permissions please ask your system "
                                             "administrator to do if for you.");
+}
+
+// A file marked read-only is not deleted either (the default data base's replacement relies on it);
+// a link is deleted whatever the mark of the file it names.
+TEST_F(MessagesTest, DeleteFileMarkedReadOnlyIsRefused)
+{
+    TempFolder folder;
+    const std::string locked = folder.File("Pluvix.db1");
+    std::ofstream(locked) << "x";
+    chmod(locked.c_str(), 0444);
+    fs::create_symlink("Pluvix.db1", folder.File("link.db1"));
+
+    EXPECT_FALSE(DeleteFileWithPermissionCheck(locked));
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_EQ(s.Messages().Last().text, "ERROR: You do not have write permission for " + locked +
+                                            ".  If you cannot change permissions please ask your system "
+                                            "administrator to do if for you.");
+    EXPECT_TRUE(DeleteFileWithPermissionCheck(folder.File("link.db1")));
+    EXPECT_FALSE(fs::is_symlink(folder.File("link.db1")));
+    EXPECT_TRUE(fs::exists(locked));
+    EXPECT_EQ(s.Messages().Count(), 1);
+}
+
+// A copy that cannot be completed (a file-size limit, as a full disk) says so and leaves the earlier
+// destination whole, with no partial file beside it.
+TEST_F(MessagesTest, AFailedCopyKeepsTheEarlierDestination)
+{
+    TempFolder folder;
+    std::ofstream(folder.File("source.bin"), std::ios::binary) << std::string(100000, 's');
+    std::ofstream(folder.File("target.bin"), std::ios::binary) << "earlier";
+    const auto child = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        const bool copied = CopyFileChecked(folder.File("source.bin"), folder.File("target.bin"));
+        const std::string kept = ReadFile(folder.File("target.bin"));
+        const auto entries = std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator());
+        const std::string message = s.Messages().Last().text;
+        std::fprintf(stderr, "copied %d, target \"%.20s\", %d entries, message \"%s\"\n", copied, kept.c_str(),
+                     static_cast<int>(entries), message.c_str());
+        std::_Exit(!copied && kept == "earlier" && entries == 2 &&
+                           message == "ERROR - Unable to write to disk.  Check if the disk is full."
+                       ? 0
+                       : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }

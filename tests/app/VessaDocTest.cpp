@@ -23,7 +23,8 @@ TEST(VessaDoc, OpeningAndSavingFailuresAreReportedAndChangeNothing)
     EXPECT_FALSE(document.DoFileSave());
     EXPECT_TRUE(document.IsModified());
     EXPECT_EQ(scripted.Messages().Last().text,
-              "The file /projects/a.pvx could not be written.  The file on disk is unchanged.");
+              "The file /projects/a.pvx could not be written (No such file or directory).  The file on disk is "
+              "unchanged.");
     EXPECT_EQ(scripted.Messages().Last().style, MB_OK | MB_ICONERROR);
     EXPECT_EQ(scripted.Messages().Count(), 2);
 }

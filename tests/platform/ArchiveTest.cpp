@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unordered_set>
 #include <vector>
 
@@ -505,4 +511,38 @@ TEST(ArchiveTest, FilesAreWrittenOnlyByFlushOrClose)
     EXPECT_FALSE(missing.LoadFromFile(folder.File("none.pvx")));
     CArchive unwritable(CArchive::store, folder.File("no/such/folder.pvx"));
     EXPECT_FALSE(unwritable.Close());
+}
+
+// A save that cannot be completed (here a file-size limit, as a full disk would) fails with its
+// reason and leaves the earlier file, and nothing beside it; a folder is no file to read.
+TEST(ArchiveTest, AFailedWriteKeepsTheEarlierFileAndAFolderIsNotRead)
+{
+    TempFolder folder;
+    const std::string path = folder.File("p.pvx");
+    {
+        CArchive ar(CArchive::store, path);
+        ar << std::int32_t(7);
+        ASSERT_TRUE(ar.Close());
+    }
+    const auto child = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1000, 1000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+        CArchive ar(CArchive::store, path);
+        for (int i = 0; i < 1000; ++i) ar << std::int32_t(i);
+        const bool closed = ar.Close();
+        CArchive back(CArchive::load);
+        const bool kept = back.LoadFromFile(path) && back.GetRemaining() == 4 && back.ReadInt() == 7;
+        const bool alone = std::distance(std::filesystem::directory_iterator(folder.Path()),
+                                         std::filesystem::directory_iterator()) == 1;
+        std::fprintf(stderr, "closed %d, reason \"%s\", earlier file kept %d, alone %d\n", closed,
+                     ar.GetFileResult().Reason().c_str(), kept, alone);
+        std::_Exit(!closed && ar.GetFileResult().systemError == EFBIG && kept && alone ? 0 : 1);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+
+    CArchive in(CArchive::load);
+    const FileResult read = in.LoadFromFile(folder.Path());
+    EXPECT_EQ(read.kind, FileResult::isFolder);
+    EXPECT_TRUE(in.IsBufferEmpty());
 }

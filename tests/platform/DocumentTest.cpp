@@ -137,9 +137,9 @@ TEST_F(DocumentTest, AFailedSaveKeepsTheNameAndTheModifiedFlag)
     EXPECT_TRUE(m_Recent.empty());
 }
 
+// Read-only is the owner's write bit, so this holds for the superuser too.
 TEST_F(DocumentTest, SavingAReadOnlyFileAsksForANewName)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
     TempFolder folder;
     const std::string path = folder.File("locked.tst");
     std::ofstream(path) << "x";

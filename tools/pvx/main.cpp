@@ -9,6 +9,7 @@
 #include "conveyance/PipeType.h"
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
 #include "structures/InletCapacity.h"
@@ -18,9 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,17 +66,12 @@ int ParseCount(const char* text)
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    return static_cast<bool>(ReadWholeFile(path, bytes));
 }
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(file);
+    return static_cast<bool>(WriteFileSafely(path, bytes));
 }
 
 // Owns the elements of a container for the length of a command.
@@ -411,8 +407,9 @@ bool CheckPitTables(const CPitSize& pit, std::string& error)
 // Reads the readable form of a database (see res/database) into the project's data bases.
 bool ReadDataBaseText(const std::string& path, std::string& error)
 {
+    std::error_code folder;
     std::ifstream in(path);
-    if (!in) {
+    if (!in || std::filesystem::is_directory(path, folder)) {
         error = "cannot open " + path;
         return false;
     }
@@ -542,6 +539,10 @@ bool ReadDataBaseText(const std::string& path, std::string& error)
             error = Format("line %d: not a record of a database text", number);
             return false;
         }
+    }
+    if (in.bad()) {
+        error = Format("cannot read %s after line %d", path.c_str(), number);
+        return false;
     }
     return pitDone();
 }

@@ -377,7 +377,8 @@ TEST_F(VessaAppTest, ClosingAModifiedProjectAsksAndCancelKeepsTheFrameOpen)
     EXPECT_FALSE(frame.close());
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(m_Scripted.Messages().Last().text,
-              "The file /projects/new.pvx could not be written.  The file on disk is unchanged.");
+              "The file /projects/new.pvx could not be written (No such file or directory).  The file on disk is "
+              "unchanged.");
 
     m_Scripted.Messages().QueueAnswer(IDNO);
     EXPECT_TRUE(frame.close());
