@@ -29,6 +29,7 @@
 
 namespace {
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Limits the process's address space to what it uses now plus the given number of bytes.
 void LimitAddressSpace(std::uint64_t extra)
 {
@@ -39,6 +40,7 @@ void LimitAddressSpace(std::uint64_t extra)
     const rlimit bound{limit, limit};
     setrlimit(RLIMIT_AS, &bound);
 }
+#endif
 
 TEST(NodeResultMemory, LevelSeriesThatCannotBeAllocatedGoThroughTheFallbackAllocator)
 {
