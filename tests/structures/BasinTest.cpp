@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -438,6 +439,9 @@ TEST_F(BasinTest, ResultSeriesThatCannotBeAllocatedGoThroughTheFallbackAllocator
     const auto readWithLittleMemory = [&bytes] {
         CArchive ar(bytes.Get(), "basin.pvx");
         BasinPart basin;
+        // The series must be mapped afresh, not served from memory the process already holds.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        malloc_trim(0);
         std::ifstream statm("/proc/self/statm");
         std::uint64_t pages = 0;
         statm >> pages;
