@@ -2,6 +2,7 @@
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 IMPLEMENT_SERIAL(Node, cadshape, 0)
@@ -83,6 +86,14 @@ T* CopyAt(T* master, int k)
 }
 
 } // namespace
+
+float* NewResultSeries(int count)
+{
+    const auto size = static_cast<std::size_t>(std::max(count, 0));
+    float* series = new (std::nothrow) float[size];
+    if (!series) AllocateArrayFallback(&series, static_cast<long long>(size));
+    return series;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -205,10 +216,14 @@ void Node::Serialize(CArchive& ar)
                 ar.ThrowError(CArchiveException::generic,
                                         Format("run storm %d has %d steps", k, steps));
             ar.CheckCount(static_cast<std::uint64_t>(steps), 2 * sizeof(float));
-            levels = new float[static_cast<std::size_t>(steps)];
-            seriesC = new float[static_cast<std::size_t>(steps)];
-            m_LevelSeriesPerStorm.AddTail(levels);
-            m_SeriesCPerStorm.AddTail(seriesC);
+            // Each array is owned by its list as soon as it exists: nothing is lost should the
+            // second one fail.
+            std::unique_ptr<float[]> levelArray(NewResultSeries(steps));
+            std::unique_ptr<float[]> seriesCArray(NewResultSeries(steps));
+            levels = levelArray.get();
+            seriesC = seriesCArray.get();
+            m_LevelSeriesPerStorm.AddTail(levelArray.release());
+            m_SeriesCPerStorm.AddTail(seriesCArray.release());
             for (int i = 0; i < steps; ++i) {
                 levels[i] = ar.ReadFloat();
                 seriesC[i] = ar.ReadFloat();

@@ -179,6 +179,11 @@ private:
     void SetNodeDefaults();
 };
 
+// A per-storm result series of count floats (values not set), owned by the caller and released
+// with delete[]. When memory is short the program's fallback allocator is used, which warns on a
+// worker of a parallel run and ends the program when it cannot allocate either.
+float* NewResultSeries(int count);
+
 // Checks the plain-node values of an imported node row (surface level "-999.0" to "20000", base
 // flow "0" to "999"; an empty cell passes). The report receives "<name> Node", each bad value as
 // "\t?? <value> ??" and "\r\n". With the pit families in force the surface level is cell 6 and the

@@ -241,8 +241,11 @@ float CDetentionBasin::OutletFlow(float level, float& tailwater, int step, float
     for (CConveyance* in : m_IncomingLinks) {
         if (!in) continue;
         if (in->m_Kind == kKindOverflowRoute) {
+            // A route's routing lag applies when it carries its flow by simple translation, or
+            // under the Rational Method; otherwise its outflow arrives one step late like a pipe's.
             const auto* route = dynamic_cast<const COverflowRoute*>(in);
-            const int lag = rational ? in->m_RoutingLag : 1;
+            const bool lagApplies = route && route->m_RoutingMethod == COverflowRoute::kRoutingTranslation;
+            const int lag = lagApplies || rational ? in->m_RoutingLag : 1;
             if (route && route->m_CurrentOutflowSeries && step - lag >= 0) cap += route->m_CurrentOutflowSeries[step - lag];
         } else if (const float* lagged = SeriesEntry(in, step - 1)) {
             cap += *lagged;
@@ -453,6 +456,8 @@ float CDetentionBasin::PitSumpOutletFlow(float level)
     if (!(d > 0.0) || !(n > 0.0) || !(qic > 0.0)) return 0.0f;
     const double head = std::max(0.0, static_cast<double>(level) - pipe->GetDownstreamObvert());
     const double k = pipe->GetEquivalentRoughnessK();
+    // The Reynolds number of one barrel, which carries its share of the flow, as the pipe's own
+    // friction takes it.
     const double re = qic / n * d / (0.7853975 * d * d * kViscosity);
     const double log = std::log10(k / (3700.0 * d) + 5.74 / std::pow(re, 0.9));
     const double lambda = log != 0.0 ? 0.25 / (log * log) : 0.0;

@@ -394,7 +394,7 @@ void CDetentionBasin::ReadResults(CArchive& ar, double version)
         if (steps < 0)
             ar.ThrowError(CArchiveException::generic, Format("run storm %d has %d steps", k, steps));
         ar.CheckCount(static_cast<std::uint64_t>(steps), sizeof(float));
-        auto series = std::make_unique<float[]>(static_cast<std::size_t>(steps));
+        std::unique_ptr<float[]> series(NewResultSeries(steps));
         for (int i = 0; i < steps; ++i) series[static_cast<std::size_t>(i)] = ar.ReadFloat();
         m_StormSeries.AddTail(series.release());
     }

@@ -2,6 +2,7 @@
 
 #include "analysis/Globals.h"
 #include "app/EntryChecks.h"
+#include "app/Messages.h"
 #include "app/MapTransform.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
@@ -35,10 +36,9 @@ CConveyance* FirstOverflowRoute(const Node& node)
 
 // The bisection of the split stops when the levels of its bracket lie this close (m).
 constexpr float kSplitLevelTolerance = 0.001f;
-// A bound on the bisection's steps: the bracket on the bypass halves each step, so in single
-// precision it stops shrinking long before; a route whose spill level jumps (a table with a step)
-// would otherwise keep the level bracket open for ever.
-constexpr int kMaxSplitSteps = 100;
+// The bisection's steps are bounded (CHeadwall::kMaxSplitSteps): the bracket on the bypass halves
+// each step, so in single precision it stops shrinking long before; a route whose spill level jumps
+// (a table with a step) would otherwise keep the level bracket open for ever.
 
 } // namespace
 
@@ -168,12 +168,12 @@ float CHeadwall::SplitFlow(float arriving, int split) const
     return SolveFlowSplit(
         arriving, capacityAtOverflow, GetRouteSpillCrestLevel(*route),
         [route](float flow) { return GetRouteSpillLevelForFlow(*route, flow); },
-        [this](float level) { return InletControlCapacity(level); });
+        [this](float level) { return InletControlCapacity(level); }, m_Name);
 }
 
 float CHeadwall::SolveFlowSplit(float arriving, float capacityAtOverflow, float crestLevel,
                                 const std::function<float(float)>& spillLevelForFlow,
-                                const std::function<float(float)>& capacityAtLevel)
+                                const std::function<float(float)>& capacityAtLevel, const std::string& headwallName)
 {
     float upperBypass = arriving - capacityAtOverflow;
     float lowerBypass = 0.0f;
@@ -181,7 +181,8 @@ float CHeadwall::SolveFlowSplit(float arriving, float capacityAtOverflow, float 
     float highLevel = spillLevelForFlow(upperBypass);
     float bypass = upperBypass / 2.0f;
     float culvert = capacityAtOverflow;
-    for (int step = 0; step < kMaxSplitSteps && highLevel - lowLevel > kSplitLevelTolerance; ++step) {
+    int step = 0;
+    for (; step < kMaxSplitSteps && highLevel - lowLevel > kSplitLevelTolerance; ++step) {
         const float level = spillLevelForFlow(bypass);
         const float taken = capacityAtLevel(level);
         culvert = taken;
@@ -196,6 +197,8 @@ float CHeadwall::SolveFlowSplit(float arriving, float capacityAtOverflow, float 
             bypass = (lowerBypass + bypass) / 2.0f;
         }
     }
+    if (step == kMaxSplitSteps && highLevel - lowLevel > kSplitLevelTolerance)
+        ShowMessageOnce(Format(kSplitLimitMessage, headwallName.c_str(), kMaxSplitSteps, highLevel - lowLevel, culvert));
     return culvert;
 }
 

@@ -82,10 +82,18 @@ public:
     // The split of an arriving flow above the capacity at overflow between the culvert and a spill
     // route: bisection on the bypass b between 0 and (arriving - capacityAtOverflow) until the
     // route's levels for the two bracketing bypasses lie within 0.001 m; at each trial the culvert
-    // takes capacityAtLevel(spillLevelForFlow(b)). Returns the culvert's flow.
+    // takes capacityAtLevel(spillLevelForFlow(b)). Returns the culvert's flow. When the bracket is
+    // still open after kMaxSplitSteps steps (a route whose spill level jumps) the last culvert flow
+    // is kept and the user is told once per run, by the headwall's name (kSplitLimitMessage).
     static float SolveFlowSplit(float arriving, float capacityAtOverflow, float crestLevel,
                                 const std::function<float(float)>& spillLevelForFlow,
-                                const std::function<float(float)>& capacityAtLevel);
+                                const std::function<float(float)>& capacityAtLevel,
+                                const std::string& headwallName = std::string());
+    static constexpr int kMaxSplitSteps = 100;
+    // Headwall name, steps, the levels still apart (m), the culvert's flow kept (m³/s).
+    static constexpr const char* kSplitLimitMessage =
+        "The flow at headwall %s could not be split between the culvert and the overflow route within %d steps "
+        "(the route's levels still %.3f m apart).  The culvert is taken to carry %.3f cu.m/s.";
 
     // ----- Other operations.
 

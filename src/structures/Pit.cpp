@@ -4,6 +4,7 @@
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
 #include "app/Numeric.h"
+#include "conveyance/Pipe.h"
 #include "exchange/gis/ImportRow.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -66,6 +67,15 @@ int ReadCheckedCount(CArchive& ar, std::size_t bytesPerItem, const std::string& 
 float ValueAt(const std::vector<float>& values, std::size_t index, float fallback)
 {
     return index < values.size() ? values[index] : fallback;
+}
+
+// Raises a link's peak of the storm, its overall peak and its entry for the run storm to a flow.
+void RaisePeakFlows(CConveyance& link, float flow, int runStormIndex)
+{
+    link.m_RunPeakFlow = std::max(link.m_RunPeakFlow, flow);
+    link.m_LargestPeakFlow = std::max(link.m_LargestPeakFlow, flow);
+    if (link.m_PeakFlow && runStormIndex >= 0 && runStormIndex < link.m_ResultCount)
+        link.m_PeakFlow[runStormIndex] = std::max(link.m_PeakFlow[runStormIndex], flow);
 }
 
 void SkipBytes(CArchive& ar, std::size_t count)
@@ -742,10 +752,29 @@ float CPit::ComputeStepInletCapacity(float x, const CPitSize* size) const
 {
     if (m_PitKind != kSag) return ComputeInletCapacity(x, size);
     float depth = PondingDepthFor(x);
+    bool depthLimited = false;
     if (RationalMethodIsDefault()) {
         depth = m_FullDepth;
-        if (g_RunStormSet == 2) depth = std::min(depth, m_MinorSafeDepth);
-        if (g_RunStormSet == 1 && g_LiteHydraulics == 0) depth = std::min(depth, m_MajorSafeDepth);
+        if (g_RunStormSet == 2 && m_MinorSafeDepth < depth) {
+            depth = m_MinorSafeDepth;
+            depthLimited = true;
+        }
+        if (g_RunStormSet == 1 && g_LiteHydraulics == 0 && m_MajorSafeDepth < depth) {
+            depth = m_MajorSafeDepth;
+            depthLimited = true;
+        }
+    }
+    if (g_PitDataFormat == 0) {
+        // The old sag relation VCAP1 + VCAP2 x^VCAP3 is a relation of the ponded volume (m³), as the
+        // data base and its wizard define it: it is read at the volume itself, held to the full
+        // ponded volume as the depth is held to the full depth, or under the Rational Method at the
+        // full volume or the volume up to the safe depth of the run.
+        float volume = x;
+        if (RationalMethodIsDefault())
+            volume = depthLimited ? PondVolumeAtLevel(m_SurfaceLevel + depth) : FullPondVolume();
+        else if (!FullUnsteadyModel())
+            volume = std::min(volume, FullPondVolume());
+        return std::max(0.0f, ComputeInletCapacity(volume, size));
     }
     return std::max(0.0f, ComputeInletCapacity(depth, size));
 }
@@ -787,11 +816,18 @@ void CPit::PassFlowToOutlet(float& flow, double extraFlow, int step, int runStor
             out -= m_RationalFlowCorrection;
             if (out < -0.0001f) out = 0.0f;
         }
-        if (float* at = SeriesEntry(outlet, step)) *at = out;
-        outlet->m_RunPeakFlow = std::max(outlet->m_RunPeakFlow, out);
-        outlet->m_LargestPeakFlow = std::max(outlet->m_LargestPeakFlow, out);
-        if (outlet->m_PeakFlow && runStormIndex >= 0 && runStormIndex < outlet->m_ResultCount)
-            outlet->m_PeakFlow[runStormIndex] = std::max(outlet->m_PeakFlow[runStormIndex], out);
+        float* at = SeriesEntry(outlet, step);
+        if (at) *at = out;
+        // A second outlet pipe takes its share of the flow by the discharges of the two pipes.
+        CPipe* mainPipe = outlet->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(outlet) : nullptr;
+        CPipe* twinPipe = m_TwinPipe && m_TwinPipe->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(m_TwinPipe) : nullptr;
+        const float* twinAt = twinPipe ? SeriesEntry(twinPipe, step) : nullptr;
+        if (mainPipe && twinAt && at) {
+            ComputeTwinPipeFlowSplit(mainPipe, twinPipe, step);
+            out = *at;
+            RaisePeakFlows(*twinPipe, *twinAt, runStormIndex);
+        }
+        RaisePeakFlows(*outlet, out, runStormIndex);
     }
     m_CapturedFlow = captured;
 }

@@ -94,10 +94,13 @@ public:
     // VCAP3 for a sag pit, CAP1 to CAP4 for an on-grade pit. Nothing for an Illudas pit or a pit
     // without a family, or whose family or size is not in the data base.
     void LoadCapacityCoefficients();
-    // The inlet capacity (m³/s) at x: the ponded depth (m) of a sag pit, the approach flow (m³/s)
-    // of an on-grade pit. size null: the pit's own size.
+    // The inlet capacity (m³/s) at x: for a sag pit the ponded depth (m) read in its size's sag
+    // table, or in the old pit data format the ponded volume (m³) of the relation
+    // VCAP1 + VCAP2 x^VCAP3; the approach flow (m³/s) of an on-grade pit. size null: the pit's own
+    // size.
     float ComputeInletCapacity(float x, const CPitSize* size = nullptr) const;
-    // The capacity used at a time step: for a sag pit x is a stored volume (m³).
+    // The capacity used at a time step: for a sag pit x is a stored volume (m³), read as the depth
+    // it ponds to (the volume itself for the old relation).
     float ComputeStepInletCapacity(float x, const CPitSize* size = nullptr) const;
     // One step of an on-grade pit with an outgoing overflow route: approach flow, capture and the
     // bypass onto the first outgoing route. Nothing while the pit is full to its surface.

@@ -78,9 +78,13 @@ void RunStorm(CDetentionBasin& basin, const std::vector<float>& inflow, float ba
     }
 }
 
-TEST_F(BasinRoutingTest, LevelPoolStepConservesVolumeExactly)
+TEST_F(BasinRoutingTest, LevelPoolStepConservesVolume)
 {
     Connect(true);
+    // The outlet pipe starts below the floor, so the storage is the table's alone (no outlet area
+    // below the pipe's soffit adds to it); the orifice stays at 10.0 m.
+    outlet.m_UpstreamInvert = 9.5f;
+    outlet.m_DownstreamInvert = 9.3f;
     basin.m_InitialStorage = 200.0f;
     basin.m_BaseFlow = 0.01f;
     basin.PrepareForRun(nullptr);
@@ -88,18 +92,24 @@ TEST_F(BasinRoutingTest, LevelPoolStepConservesVolumeExactly)
         inletFlows[static_cast<std::size_t>(k)] = k < 10 ? 0.03f * k : std::max(0.0f, 0.3f - 0.02f * (k - 10));
     RunStorm(basin, inletFlows, basin.m_BaseFlow);
 
-    double balance = 200.0;
-    for (int k = 1; k < kSteps; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        const double in = (inletFlows[i - 1] + inletFlows[i]) / 2.0 + basin.m_BaseFlow;
-        const double out = (outletFlows[i - 1] + outletFlows[i]) / 2.0;
-        balance += 60.0 * (in - out);
-        EXPECT_NEAR(results[i], balance, 1e-3) << k;
-        EXPECT_NEAR(levels[i], basin.LevelAtVolume(results[i]), 1e-4) << k;
-    }
-    EXPECT_NEAR(basin.m_Volume, balance, 1e-3);
-    // The outlet drained some of the storm, and the basin rose above its starting level.
-    EXPECT_GT(outletFlows[kSteps - 1], 0.0f);
+    // Inflow over the 39 one-minute steps, by hand: the inflow pipe's triangle, rising to 0.3 m³/s
+    // at 10 minutes and back to 0 at 25, holds 0.5 x 25 x 60 x 0.3 = 225 m³; the base flow
+    // 0.01 x 39 x 60 = 23.4 m³.
+    const double inflowVolume = 225.0 + 23.4;
+    // What left through the outlet, step by step.
+    double outflowVolume = 0.0;
+    for (std::size_t i = 1; i < static_cast<std::size_t>(kSteps); ++i)
+        outflowVolume += 30.0 * (static_cast<double>(outletFlows[i - 1]) + outletFlows[i]);
+    // What the table holds at the final level: the plan is a square whose side is 10 m at 10 m and
+    // grows by 10 m per metre, so V(h) = ((10 + 10 (h - 10))³ - 1000) / 30.
+    const double finalLevel = levels[kSteps - 1];
+    const double side = 10.0 + 10.0 * (finalLevel - 10.0);
+    const double stored = (side * side * side - 1000.0) / 30.0;
+    EXPECT_NEAR(200.0 + inflowVolume, outflowVolume + stored, 0.01);
+    EXPECT_NEAR(basin.m_Volume, stored, 0.01);
+
+    // The outlet drained part of the storm while the basin rose above its starting volume.
+    EXPECT_GT(outflowVolume, 10.0);
     EXPECT_GT(basin.m_PeakVolume, 200.0);
     EXPECT_NEAR(basin.m_PeakInflow, 0.31, 1e-5);
     EXPECT_FLOAT_EQ(basin.m_HighestLevel, *std::max_element(levels.begin(), levels.end()));

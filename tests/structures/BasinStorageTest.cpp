@@ -3,6 +3,7 @@
 
 #include "BasinFixture.h"
 
+#include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
 #include "overflow/OverflowRoute.h"
 
@@ -247,6 +248,39 @@ TEST_F(BasinStorageTest, OutletFlowIsCappedByWhatTheBasinHolds)
     EXPECT_FLOAT_EQ(outletFlows[2], flow);
 }
 
+TEST_F(BasinStorageTest, CapTakesAnIncomingRouteLaggedByItsRoutingLagWhereTheLagApplies)
+{
+    Connect();
+    COverflowRoute route;
+    route.m_Kind = kKindOverflowRoute;
+    route.m_RoutingLag = 3;
+    std::vector<float> routed = {0.0f, 0.0f, 0.004f, 0.0f, 0.002f, 0.0f};
+    route.m_CurrentOutflowSeries = routed.data();
+    basin.m_IncomingLinks.AddTail(&route);
+    CLossModel rational("Rational Method", 4);
+    // At step 5 with 0.6 m³ stored over a one-minute step (0.01 m³/s): the route's routed outflow of
+    // step 5 - 3 = 2 (0.004) where its lag applies, else of step 4 (0.002), one step late like a pipe.
+    struct Case {
+        int method;
+        bool rationalMethod;
+        double cap;
+    };
+    const Case cases[] = {
+        {COverflowRoute::kRoutingTranslation, false, 0.014},   // simple translation: the lag applies
+        {COverflowRoute::kRoutingSection, false, 0.012},       // a routing route: one step
+        {COverflowRoute::kRoutingSection, true, 0.014},        // the Rational Method: the lag
+    };
+    for (const Case& c : cases) {
+        route.m_RoutingMethod = c.method;
+        g_DefaultHydrologicalModel = c.rationalMethod ? &rational : nullptr;
+        basin.m_Volume = 0.6;
+        float tailwater = -999.0f;
+        EXPECT_NEAR(basin.OutletFlow(11.0f, tailwater, 5, 1.0f), c.cap, 1e-6) << c.method << c.rationalMethod;
+    }
+    g_DefaultHydrologicalModel = nullptr;
+    route.m_CurrentOutflowSeries = nullptr;
+}
+
 // An outgoing channel whose upstream level rises with the flow handed to it.
 class RisingLink : public CConveyance {
 public:
@@ -351,6 +385,28 @@ TEST_F(BasinStorageTest, PitSumpOutletIsTheSmallerOfTheInletAndThePipe)
     EXPECT_FLOAT_EQ(basin.PitSumpInletCapacity(0.5f), 0.0f);
 }
 
+TEST_F(BasinStorageTest, PitSumpOutletPipeTakesTheReynoldsNumberOfOneBarrel)
+{
+    // Two 375 mm barrels, 1000 m long, k 0.6 mm, from a sump whose inlet takes Qic = 0.2 m³/s at
+    // 1 m; head 11.0 - 10.075 = 0.925 m over the downstream soffit, Ke 1. Each barrel carries 0.1:
+    // Re = 0.1 x 0.375 / (0.7853975 x 0.375² x 1.14e-6) = 297834, Swamee-Jain
+    // lambda = 0.25 / log10(0.6 / (3700 x 0.375) + 5.74 / Re^0.9)² = 0.0229474, and
+    // Q = 2 x 3.14159 / 4 x 0.375² x sqrt(2 x 9.8 x 0.925 / (lambda x 1000 / 0.375 + 1)) = 0.119264
+    // (the Reynolds number of the whole 0.2 would give 0.120269).
+    Connect();
+    g_FrictionFormula = 0;
+    outlet.m_Barrels = 2;
+    outlet.m_Length = 1000.0f;
+    basin.m_OutletType = CDetentionBasin::kOutletPitOrSump;
+    basin.m_PitFamilyIndex = AddPitFamily();
+    basin.m_PitSizeIndex = 0;
+    basin.m_OutletInvert = 9.9f;
+    basin.m_EntryLoss = 1.0f;
+    ASSERT_NEAR(basin.OutletInletControlFlow(11.0f), 0.2, 1e-6);
+    EXPECT_NEAR(basin.PitSumpOutletFlow(11.0f), 0.119264, 2e-6);
+}
+
+// ----- Spill
 // ----- Spill
 
 TEST_F(BasinStorageTest, SpillSumsTheRoutesAndStoresEachRoutesFlow)

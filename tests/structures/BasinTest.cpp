@@ -21,10 +21,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -410,6 +417,42 @@ TEST_F(BasinTest, ResultsBlockAtItsFormats)
     const Bytes withoutResults = WritePart(culvert);
     g_ResultsAvailable = 1;
     EXPECT_EQ(WritePart(culvert), withoutResults);
+}
+
+// The stored-volume series read with the results come from the program's fallback allocator when
+// ordinary allocation fails: in a child process whose address space cannot hold the series the
+// program ends through the fallback (exit code EXIT_FAILURE after its message), not by an exception.
+TEST_F(BasinTest, ResultSeriesThatCannotBeAllocatedGoThroughTheFallbackAllocator)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator does not work under an address-space limit";
+#else
+    constexpr int kSteps = 8 * 1024 * 1024;   // a series of 32 MiB
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    g_StepCounts[0] = kSteps;
+    RecordBytes results;
+    results.Float(40.0f).Int(1).Append(Bytes(static_cast<std::size_t>(kSteps) * 4, 0));
+    const RecordBytes bytes = BasinPartBytes(2020.05, {}, &results);
+    g_FileVersion = "2020.05";
+    // Half the series more than the process uses now.
+    const auto readWithLittleMemory = [&bytes] {
+        CArchive ar(bytes.Get(), "basin.pvx");
+        BasinPart basin;
+        // The series must be mapped afresh, not served from memory the process already holds.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        malloc_trim(0);
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        const auto limit = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (16u << 20));
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        basin.ReadBasinPart(ar);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(readWithLittleMemory(), ::testing::ExitedWithCode(EXIT_FAILURE), "");
+#endif
 }
 
 TEST_F(BasinTest, DamagedRecordsAreRefused)

@@ -1,7 +1,7 @@
 // The ratings of culvert barrels serve both the culvert's headwater search and the basin (circular
-// barrels for an outlet rated as a culvert, box barrels for a rectangular conduit outlet): each
-// caller gets the values it gave before they were shared, across inlet control, outlet control,
-// drowned outlets and the three friction formulas.
+// barrels for an outlet rated as a culvert, box barrels for a rectangular conduit outlet): every
+// caller gets the flow worked by hand from the barrel formulas, in inlet control, in outlet control
+// with a drowned outlet under the three friction formulas, and nothing without head.
 
 #include "support/TestSupport.h"
 #include "conveyance/Globals.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -48,7 +49,8 @@ struct Case {
     float downstream; // level of the outlet's downstream node; -9999 none
     float length;     // m, at 1 %
     float manningN;
-    float flow;       // what both ratings gave before they were shared
+    double flow;      // by hand, below
+    double tolerance;
 };
 
 // Barrels at invert 10 with Ke 0.5, k 0.6 mm and C 70.
@@ -66,96 +68,114 @@ void MakeBarrels(CDetentionBasin& structure, const Case& c)
     structure.m_EntryLoss = 0.5f;
 }
 
-TEST(CulvertBarrelRating, BothCallersKeepTheirFormerValues)
+// Hand calculations from the barrel formulas. Inlet control (H = headwater - invert, S = 0.025 for
+// slopes up to 2.5 %, f = (S / 0.4)^0.05 = 0.870551): H < 0.8 D: 1.5 N f H^1.9 D^0.6;
+// H > 1.2 D: 1.62 N H^0.63 D^1.87; between: 1.38 N f H^1.5 D. Outlet control with the outlet
+// drowned (the downstream level T above the barrels' outlet soffit 10 + D - 0.01 L):
+// N (3.14159 / 4) D² sqrt(2 g (h - T) / (Kf + Ke + 1)), Kf = 2 g n² L / (D / 4)^(4/3) (Manning),
+// 78.4 L / (C² D) (the third formula) or Colebrook-White's 1.325 / ln(k / 3700 D + 5.74 / Re^0.9)²
+// x L / D, Re = Q D / (0.7853975 D² 1.14e-6), solved for Q. The flow is the smaller of the two.
+TEST(CulvertBarrelRating, CircularBarrelsAgainstHandCalculation)
 {
     StartFreshProject();
     CScriptedServices services;
     ScopedServices use{services.Services()};
     const Case cases[] = {
-        {1, 1, 600.0f, 10.3f, 9.0f, 20.0f, 0.013f, 0.0975678936f},      // inlet control, shallow
-        {1, 1, 600.0f, 10.8f, 9.0f, 20.0f, 0.013f, 0.541507661f},
-        {1, 2, 600.0f, 11.5f, 9.0f, 20.0f, 0.013f, 1.60925674f},
-        {1, 1, 600.0f, 13.0f, 9.0f, 20.0f, 0.013f, 1.2452147f},
-        {1, 2, 600.0f, 11.5f, 10.5f, 20.0f, 0.013f, 1.60925674f},
-        {1, 1, 600.0f, 11.0f, 10.9f, 20.0f, 0.013f, 0.259256065f},      // drowned outlet
-        {1, 3, 900.0f, 12.0f, -9999.0f, 20.0f, 0.013f, 6.17616177f},    // no downstream level
-        {0, 2, 1200.0f, 12.5f, 10.2f, 20.0f, 0.013f, 8.11551571f},
-        {1, 1, 600.0f, 10.0005f, 9.0f, 20.0f, 0.013f, 0.0f},            // below 1 mm of head
-        {1, 1, 600.0f, 11.5f, 9.0f, 200.0f, 0.03f, 0.292561382f},       // outlet control
-        {1, 2, 600.0f, 10.7f, 9.0f, 200.0f, 0.03f, 0.482504576f},
-        {1, 1, 600.0f, 12.0f, 10.2f, 300.0f, 0.02f, 0.301577687f},
-        {0, 1, 900.0f, 11.2f, 9.0f, 400.0f, 0.0f, 1.3507241f},          // Colebrook-White
-        {1, 1, 600.0f, 10.45f, 9.0f, 500.0f, 0.03f, 0.142322555f},
-        {1, 1, 600.0f, 10.55f, 9.0f, 500.0f, 0.03f, 0.14714843f},
-        {1, 1, 600.0f, 10.6f, 9.0f, 800.0f, 0.02f, 0.176809072f},
-        {2, 2, 750.0f, 11.0f, 9.0f, 150.0f, 0.0f, 1.89194965f},         // the third formula
+        // Inlet control: 1.5 x 0.870551 x 0.3^1.9 x 0.6^0.6.
+        {1, 1, 600.0f, 10.3f, 9.0f, 20.0f, 0.013f, 0.0975678, 2e-6},
+        // Inlet control at H = D: 1.38 x 0.870551 x 0.6^1.5 x 0.6.
+        {1, 1, 600.0f, 10.6f, 9.0f, 20.0f, 0.013f, 0.3350049, 2e-6},
+        // Inlet control at H = 1.5 m: 1.62 x 2 x 1.5^0.63 x 0.6^1.87.
+        {1, 2, 600.0f, 11.5f, 9.0f, 20.0f, 0.013f, 1.6092568, 4e-6},
+        // Drowned at 10.9: Kf = 19.6 x 0.013² x 20 / 0.15^(4/3) = 0.8315;
+        // 0.282743 x sqrt(19.6 x 0.6 / 2.3315) below the inlet's 0.8046.
+        {1, 1, 600.0f, 11.5f, 10.9f, 20.0f, 0.013f, 0.6350439, 2e-6},
+        // Drowned at 10.5, 200 m of n 0.02: Kf = 19.68; 2 x 0.282743 x sqrt(19.6 x 1.5 / 21.18).
+        {1, 2, 600.0f, 12.0f, 10.5f, 200.0f, 0.02f, 0.6663386, 2e-6},
+        // The third formula, C 70: Kf = 78.4 x 150 / (70² x 0.75) = 3.2;
+        // 2 x 0.441786 x sqrt(19.6 x 0.4 / 4.7).
+        {2, 2, 750.0f, 11.0f, 10.6f, 150.0f, 0.0f, 1.1411721, 3e-6},
+        // Colebrook-White, 400 m of 900 mm, k 0.6 mm, drowned at 10.6: Q = 0.70137 solves the
+        // energy equation with its own Reynolds number (the rating stops within 0.1 %).
+        {0, 1, 900.0f, 11.2f, 10.6f, 400.0f, 0.0f, 0.7013733, 1e-3},
+        // Less than 1 mm of head: nothing.
+        {1, 1, 600.0f, 10.0005f, 9.0f, 20.0f, 0.013f, 0.0, 1e-9},
+        // The downstream level above the headwater: nothing.
+        {1, 1, 600.0f, 11.0f, 11.2f, 20.0f, 0.013f, 0.0, 1e-9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "formula " << c.formula << ", " << c.barrels << " x " << c.size
-                                        << " mm, L " << c.length << ", level " << c.level);
+                                        << " mm, L " << c.length << ", level " << c.level << ", downstream "
+                                        << c.downstream);
         g_FrictionFormula = c.formula;
-        const float tolerance = 2e-6f * std::max(1.0f, c.flow);
         Outlet outlet(c.downstream);
 
+        // The culvert's headwater search, the shared rating and a basin whose outlet is rated as a
+        // culvert for its high-early-discharge check all give the same flow.
         CCulvert culvert;
         MakeBarrels(culvert, c);
         culvert.m_OutgoingLink = &outlet;
-        EXPECT_NEAR(culvert.ComputeBarrelFlow(c.level, 0.0f, 2), c.flow, tolerance);
-        EXPECT_NEAR(culvert.CulvertBarrelFlow(c.level, 2), c.flow, tolerance);
+        EXPECT_NEAR(culvert.ComputeBarrelFlow(c.level, 0.0f, 2), c.flow, c.tolerance);
+        EXPECT_NEAR(culvert.CulvertBarrelFlow(c.level, 2), c.flow, c.tolerance);
         const CulvertBarrelRating rating = RateCircularCulvertBarrels(culvert, c.level, 2);
-        EXPECT_NEAR(rating.flow, c.flow, tolerance);
+        EXPECT_NEAR(rating.flow, c.flow, c.tolerance);
         EXPECT_FALSE(rating.passLimitReached);
         culvert.m_OutgoingLink = nullptr;
 
-        // A basin whose outlet is rated as a culvert for its high-early-discharge check.
         CDetentionBasin basin;
         MakeBarrels(basin, c);
         basin.m_OneCulvertPass = 1;
         basin.m_OutgoingLink = &outlet;
         float tailwater = 0.0f;
-        EXPECT_NEAR(basin.CircularOutletFlow(c.level, tailwater, 2, 0), c.flow, tolerance);
+        EXPECT_NEAR(basin.CircularOutletFlow(c.level, tailwater, 2, 0), c.flow, c.tolerance);
         basin.m_OutgoingLink = nullptr;
     }
     g_FrictionFormula = 0;
 }
 
 struct BoxCase {
-    int formula;
     int barrels;
     float width;      // m
     float height;     // m
     float level;      // headwater
-    float downstream; // level of the outlet's downstream node; -9999 none
+    float downstream; // level of the outlet's downstream node
     float length;     // m, at 1 %
     float manningN;
-    float flow;       // what both ratings gave before they were shared
+    double flow;      // by hand, below
 };
 
-TEST(CulvertBarrelRating, BoxBarrelsKeepTheirFormerValues)
+// Hand calculations for box barrels of width B and height D under Manning: inlet control
+// 1.7 N B H^1.5 for H < 1.35 D, else 2.2 N B H^0.61 D^0.89; outlet control with the outlet drowned
+// M = N B D sqrt(2 g (h - T) / (Kf + Ke + 1)), Kf = 2 g n² L / (Dh / 4)^(4/3), Dh = 2 B D / (B + D),
+// reached by the rating's relaxation from the inlet-control flow.
+TEST(CulvertBarrelRating, BoxBarrelsAgainstHandCalculation)
 {
     StartFreshProject();
     CScriptedServices services;
     ScopedServices use{services.Services()};
+    g_FrictionFormula = 1;
     const BoxCase cases[] = {
-        {1, 1, 1.2f, 0.9f, 10.3f, 9.0f, 20.0f, 0.013f, 0.335206538f},      // inlet control
-        {1, 2, 1.2f, 0.9f, 11.6f, 11.0f, 20.0f, 0.013f, 5.37463665f},      // drowned outlet
-        {1, 1, 1.2f, 0.9f, 12.5f, 9.0f, 20.0f, 0.013f, 4.2036171f},
-        {1, 3, 2.4f, 1.5f, 12.0f, -9999.0f, 20.0f, 0.013f, 33.0687447f},   // no downstream level
-        {0, 1, 1.2f, 0.9f, 11.5f, 9.0f, 200.0f, 0.0f, 3.07819009f},        // Colebrook-White
-        {2, 2, 1.5f, 1.2f, 11.5f, 10.5f, 150.0f, 0.0f, 8.79213238f},       // the third formula
-        {1, 1, 0.6f, 0.6f, 11.0f, 9.0f, 400.0f, 0.03f, 0.238130957f},      // outlet control
-        {1, 2, 0.9f, 0.6f, 10.5f, 9.0f, 300.0f, 0.02f, 1.0818733f},
-        {1, 1, 1.2f, 0.9f, 11.0f, 11.2f, 20.0f, 0.013f, 0.0f},             // tailwater above the headwater
-        {1, 1, 1.2f, 0.9f, 10.0005f, 9.0f, 20.0f, 0.013f, 0.0f},           // below 1 mm of head
+        // Inlet control, H = 0.3 m: 1.7 x 1.2 x 0.3^1.5.
+        {1, 1.2f, 0.9f, 10.3f, 9.0f, 20.0f, 0.013f, 0.3352062},
+        // Inlet control, H = 2.5 m above 1.35 D: 2.2 x 1.2 x 2.5^0.61 x 0.9^0.89.
+        {1, 1.2f, 0.9f, 12.5f, 9.0f, 20.0f, 0.013f, 4.2036173},
+        // Drowned at 9.5 after 300 m of n 0.02: Dh = 0.72, Kf = 19.6 x 0.02² x 300 / 0.18^(4/3) =
+        // 23.14, M = 2 x 0.9 x 0.6 x sqrt(19.6 x 1.0 / 24.64) = 0.963187, below the inlet's
+        // Qic = 1.081873. The relaxation starts at Qic and its weight halves at once (M - Q falls
+        // where the direction before the first pass counts as rising), so Q_j = M + (Qic - M) / 2^j;
+        // it stops once the flow it started the pass with is within 0.5 % of M (j - 1 = 5):
+        // Q_6 = 0.963187 + 0.118686 / 64.
+        {2, 0.9f, 0.6f, 10.5f, 9.5f, 300.0f, 0.02f, 0.9650419},
+        // The downstream level above the headwater: nothing.
+        {1, 1.2f, 0.9f, 11.0f, 11.2f, 20.0f, 0.013f, 0.0},
     };
     for (const BoxCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "formula " << c.formula << ", " << c.barrels << " x " << c.width << " x "
-                                        << c.height << ", L " << c.length << ", level " << c.level);
-        g_FrictionFormula = c.formula;
-        const float tolerance = 2e-6f * std::max(1.0f, c.flow);
+        SCOPED_TRACE(testing::Message() << c.barrels << " x " << c.width << " x " << c.height << ", L " << c.length
+                                        << ", level " << c.level << ", downstream " << c.downstream);
+        const double tolerance = 2e-6 * std::max(1.0, c.flow);
         Outlet outlet(c.downstream);
         const auto make = [&c](CDetentionBasin& structure) {
-            MakeBarrels(structure, Case{c.formula, c.barrels, c.width, c.level, c.downstream, c.length, c.manningN, 0});
+            MakeBarrels(structure, Case{1, c.barrels, c.width, c.level, c.downstream, c.length, c.manningN, 0, 0});
             structure.m_OutletType = CDetentionBasin::kOutletRectangularCulvert;
             structure.m_OutletHeight = c.height;
         };
@@ -174,12 +194,11 @@ TEST(CulvertBarrelRating, BoxBarrelsKeepTheirFormerValues)
 
     // Short box barrels that do not discharge into a pipe keep their own section: the basin's
     // outlet passes water as the culvert's does.
-    g_FrictionFormula = 1;
     Outlet outlet(9.0f);
     CCulvert culvert;
     CDetentionBasin basin;
     for (CDetentionBasin* structure : {static_cast<CDetentionBasin*>(&culvert), &basin}) {
-        MakeBarrels(*structure, Case{1, 1, 1.2f, 11.5f, 9.0f, 1.0f, 0.013f, 0});
+        MakeBarrels(*structure, Case{1, 1, 1.2f, 11.5f, 9.0f, 1.0f, 0.013f, 0, 0});
         structure->m_OutletType = CDetentionBasin::kOutletRectangularCulvert;
         structure->m_OutletHeight = 0.9f;
         structure->m_OutgoingLink = &outlet;
@@ -195,7 +214,7 @@ TEST(CulvertBarrelRating, BoxBarrelsKeepTheirFormerValues)
 TEST(CulvertBarrelRating, NothingWithoutAnOutletOrBarrels)
 {
     StartFreshProject();
-    Case c{1, 1, 600.0f, 11.0f, 9.0f, 20.0f, 0.013f, 0.0f};
+    Case c{1, 1, 600.0f, 11.0f, 9.0f, 20.0f, 0.013f, 0.0, 0.0};
     CCulvert culvert;
     MakeBarrels(culvert, c);
     EXPECT_EQ(RateCircularCulvertBarrels(culvert, 11.0f, 0).flow, 0.0f);

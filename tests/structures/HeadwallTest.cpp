@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
@@ -316,12 +317,22 @@ TEST_F(HeadwallTest, SplitBalancesCulvertAndRoute)
     auto flat = [](float) { return 10.0005f; };
     EXPECT_EQ(CHeadwall::SolveFlowSplit(6.0f, 2.0f, 10.0f, flat, Culvert), 2.0f);
 
+    EXPECT_EQ(services.Messages().Count(), 0);
+
     // A route whose level jumps (10 m below a bypass of 1, 11 m from there) keeps the level bracket
-    // open however far the bypass bracket shrinks; the split still ends, at one side of the jump.
+    // open however far the bypass bracket shrinks; the split still ends after its 100 steps, at one
+    // side of the jump, and says so once per run, naming the headwall.
     auto jump = [](float q) { return q < 1.0f ? 10.0f : 11.0f; };
     auto takes = [](float h) { return h < 10.5f ? 3.0f : 4.5f; };
-    const float culvert = CHeadwall::SolveFlowSplit(5.0f, 1.0f, 10.0f, jump, takes);
+    const float culvert = CHeadwall::SolveFlowSplit(5.0f, 1.0f, 10.0f, jump, takes, "HW7");
     EXPECT_TRUE(culvert == 3.0f || culvert == 4.5f) << culvert;
+    const std::string expected = "The flow at headwall HW7 could not be split between the culvert and the overflow route "
+                                 "within 100 steps (the route's levels still 1.000 m apart).  The culvert is taken to "
+                                 "carry " + std::string(culvert == 3.0f ? "3.000" : "4.500") + " cu.m/s.";
+    EXPECT_EQ(services.Messages().Texts(), std::vector<std::string>{expected});
+    CHeadwall::SolveFlowSplit(5.0f, 1.0f, 10.0f, jump, takes, "HW7");
+    EXPECT_EQ(services.Messages().Count(), 1);
+    ClearShownMessages();
 }
 
 TEST_F(HeadwallTest, SplitFlowChoosesItsCase)

@@ -4,6 +4,8 @@
 
 #include "PitFixture.h"
 
+#include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
 #include "rainfall/Storm.h"
@@ -249,6 +251,53 @@ TEST_F(PitInletTest, StepCapacityOfASagPitReadsTheDepthOfItsStoredVolume)
     }
 }
 
+// The old sag relation VCAP1 + VCAP2 x^VCAP3 takes the ponded volume in m³ (the sag pit wizard's
+// example: VCAP1 0, VCAP2 0.141, VCAP3 0.5), here of a pond of 7 m³ at 1 m.
+TEST_F(PitInletTest, OldSagRelationIsReadAtThePondedVolume)
+{
+    g_PitDataFormat = 0;
+    auto pit = SevenCubicMetrePond();
+    pit->m_Coefficients[0] = 0.0f;
+    pit->m_Coefficients[1] = 0.141f;
+    pit->m_Coefficients[2] = 0.5f;
+    // 3.5 m³ stored: 0.141 √3.5 (its depth, 0.651 m, would give only 0.141 √0.651 = 0.114).
+    EXPECT_NEAR(pit->ComputeStepInletCapacity(3.5f), 0.141 * std::sqrt(3.5), 1e-6);
+    // More than the full pond is held to it: 0.141 √7.
+    EXPECT_NEAR(pit->ComputeStepInletCapacity(50.0f), 0.141 * std::sqrt(7.0), 1e-6);
+
+    // The Rational Method takes the full pond, or the pond up to the safe depth of a minor-storm
+    // run: 2.375 m³ up to 0.5 m (b = 3 m², ∫ (√3 (1 + y))² dy from 0 to 0.5 = 3 (1.5³ - 1) / 3).
+    CLossModel rational("Rational Method", 4);
+    g_DefaultHydrologicalModel = &rational;
+    pit->m_MinorSafeDepth = 0.5f;
+    pit->m_MajorSafeDepth = 1.05f;
+    g_RunStormSet = 1;
+    EXPECT_NEAR(pit->ComputeStepInletCapacity(0.0f), 0.141 * std::sqrt(7.0), 1e-6);
+    g_RunStormSet = 2;
+    EXPECT_NEAR(pit->ComputeStepInletCapacity(0.0f), 0.141 * std::sqrt(2.375), 1e-5);
+    g_DefaultHydrologicalModel = nullptr;
+    g_RunStormSet = 1;
+
+    // A one-minute step of 1 m³/s into the empty pit: the pond that would form is full (7 m³), so
+    // the pit captures 0.141 √7 = 0.37305 m³/s and stores the rest, 60 (1 - 0.37305) m³. A pit of
+    // an old file whose full depth is 0 captures the same: its relation needs no depth.
+    for (float fullDepth : {1.0f, 0.0f}) {
+        pit->m_FullDepth = fullDepth;
+        CStorm storm(30.0f, 5.0f);
+        storm.m_ComputationStep = 1.0f;
+        pit->PrepareForRun(&storm);
+        TestLink outlet(kKindPipe);
+        pit->m_OutgoingLink = &outlet.link;
+        float flow = 1.0f;
+        pit->PassFlowToOutlet(flow, 0.0, 0, 0);
+        const double captured = 0.141 * std::sqrt(7.0);
+        EXPECT_NEAR(pit->m_CapturedFlow, captured, 1e-6) << fullDepth;
+        EXPECT_NEAR(outlet.series[0], captured, 1e-6) << fullDepth;
+        EXPECT_NEAR(pit->m_StoredVolume, 60.0 * (1.0 - captured), 1e-4) << fullDepth;
+        pit->m_OutgoingLink = nullptr;
+    }
+}
+
 TEST_F(PitInletTest, RunPreparationDerivesTheRunValues)
 {
     g_MinPitFreeboard = 0.15f;
@@ -358,6 +407,70 @@ TEST_F(PitInletTest, IlludasPitsReturnTheLastStepsExcess)
     pit->PassFlowToOutlet(flow, 0.0, 0, 0);
     EXPECT_NEAR(pit->m_CapturedFlow, 0.2, 1e-6);
     EXPECT_EQ(pit->m_StoredVolume, 0.0f);
+}
+
+// A pipe of its own roughness (Manning n 0.013), 50 m long from the invert given down to 10 m, with a
+// flow series and peak arrays for two storms.
+struct OutletPipe {
+    explicit OutletPipe(float diameter, float upstreamInvert) : series(4, 0.0f)
+    {
+        pipe.m_Shape = CPipe::kShapeCircular;
+        pipe.m_Diameter = diameter;
+        pipe.m_Length = 50.0f;
+        pipe.m_UpstreamInvert = upstreamInvert;
+        pipe.m_DownstreamInvert = 10.0f;
+        pipe.m_OwnRoughness = 1;
+        pipe.m_ManningN = 0.013f;
+        pipe.m_RoughnessK = 0.6f;
+        pipe.m_CurrentSeries = series.data();
+        pipe.AllocatePeakArrays(2);
+    }
+    ~OutletPipe()
+    {
+        pipe.m_CurrentSeries = nullptr;
+        pipe.FreePeakArrays();
+    }
+    CPipe pipe{false};
+    std::vector<float> series;
+};
+
+TEST_F(PitInletTest, SecondOutletPipeTakesItsShareOfTheCapturedFlow)
+{
+    g_FrictionFormula = 1;
+    auto pit = MakePit(CPit::kIlludas);
+    pit->m_SurfaceLevelText = "12";
+
+    // Two equal pipes at the same invert discharge equally at every level: each takes half.
+    {
+        OutletPipe main(600.0f, 10.5f);
+        OutletPipe twin(600.0f, 10.5f);
+        pit->m_OutgoingLink = &main.pipe;
+        pit->m_TwinPipe = &twin.pipe;
+        float flow = 0.3f;
+        pit->PassFlowToOutlet(flow, 0.1, 2, 1);
+        EXPECT_NEAR(main.series[2], 0.2, 1e-6);
+        EXPECT_NEAR(twin.series[2], 0.2, 1e-6);
+        // Each pipe's peaks are its own share.
+        for (const OutletPipe* p : {&main, &twin}) {
+            EXPECT_NEAR(p->pipe.m_RunPeakFlow, 0.2, 1e-6);
+            EXPECT_NEAR(p->pipe.m_LargestPeakFlow, 0.2, 1e-6);
+            EXPECT_NEAR(p->pipe.m_PeakFlow[1], 0.2, 1e-6);
+        }
+    }
+
+    // A twin laid 0.5 m higher takes nothing of a flow that passes the main pipe below its invert
+    // (10 L/s fills the 600 mm pipe a few centimetres deep).
+    {
+        OutletPipe main(600.0f, 10.5f);
+        OutletPipe twin(600.0f, 11.0f);
+        pit->m_OutgoingLink = &main.pipe;
+        pit->m_TwinPipe = &twin.pipe;
+        float flow = 0.01f;
+        pit->PassFlowToOutlet(flow, 0.0, 1, 0);
+        EXPECT_NEAR(main.series[1], 0.01, 1e-7);
+        EXPECT_EQ(twin.series[1], 0.0f);
+    }
+    pit->m_OutgoingLink = pit->m_TwinPipe = nullptr;
 }
 
 TEST_F(PitInletTest, RationalMethodCorrectionIsTakenOffTheOutletFlow)

@@ -308,16 +308,14 @@ TEST_F(PitLossTest, ChartCommandReadsTheSelectedChartIntoKu)
     const CPit::ChartReading reading = layout.pit->ReviseKuFromChart();
     EXPECT_EQ(reading.chart, 33);
     ASSERT_TRUE(reading.applied);
-    // The chart read with Du/Do 1, Qg/Qo 0.1, S/Do 1.5 / 0.6, Qu/Qo 0.9, H 0.5, Vo = Qo / (pi Do² / 4).
-    float sDo = 2.5f;
-    float second = 0.0f;
-    std::string text;
-    const float vo = 0.5f / (3.14159f * 0.36f / 4.0f);
-    const float expected = g_QudmChart33.Evaluate(1.0f, 0.1f, sDo, 0.9f, 0.5f, vo, 0.6f, 0.9f, 0.0f, second, text);
-    EXPECT_NEAR(reading.ku, expected, 1e-6);
-    EXPECT_NEAR(layout.pit->m_Ku, expected, 1e-6);
-    EXPECT_EQ(layout.pit->m_ChartText, text);
-    EXPECT_GE(layout.pit->m_Ku, 0.0f);
+    // Chart 33 read by hand at Du/Do 1, Qg/Qo 0.1, H 0.5 m, Do 0.6 m, Vo = 0.5 / (pi 0.6² / 4)
+    // = 1.768 m/s (Vo²/2g = 0.1594 m): the curve for Qg/Qo 0.1 at Du/Do 1.0 gives 0.51; the
+    // correction (Qg/Qo / 0.1) C(S/Do) starts at S/Do = 1.5 / 0.6 = 2.5 (C = 0), and the passes
+    // settle at S/Do = (Ku 0.1594 + 0.5 + 0.6) / 0.6 = 1.98, where C = 0.11 - 0.07 x 0.96 = 0.043:
+    // Ku = 0.553, rounded to 0.55.
+    EXPECT_NEAR(reading.ku, 0.55f, 1e-6);
+    EXPECT_NEAR(layout.pit->m_Ku, 0.55f, 1e-6);
+    EXPECT_EQ(layout.pit->m_ChartText, "Du/Do=1.00, Qg/Qo=0.10, S/Do=2.0");
 
     // No flow: no reading, Ku kept.
     layout.pit->m_Ku = 7.0f;
