@@ -157,6 +157,8 @@ void GenerateProject(CVessaDoc& document, int nodeCount)
         pipe->m_UpstreamInvert = 98.5f - 0.05f * static_cast<float>(i);
         pipe->m_DownstreamInvert = pipe->m_UpstreamInvert - 0.04f;
         pipe->m_Diameter = 375.0f + 75.0f * static_cast<float>(i / 10 % 4);
+        // Chainages measured downstream, as reading a project gives a pipe without its own.
+        pipe->m_DownstreamChainage = pipe->m_Length;
         list.AddShape(pipe);
     }
     for (int i = 0; i < nodeCount; i += 3) {
