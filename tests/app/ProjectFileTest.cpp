@@ -36,6 +36,7 @@
 #include "support/TestSupport.h"
 #include "view/Globals.h"
 #include "view/LongSection.h"
+#include "ProjectCommands.h"
 #include "ProjectFixture.h"
 
 #include <gtest/gtest.h>
@@ -785,6 +786,21 @@ TEST_F(ProjectFileTest, AFileWithoutTheIdCounterLeavesItAboveEveryElementId)
     ASSERT_NE(g_ShapeList->FindNodeByName("N3"), nullptr);
     EXPECT_EQ(g_ShapeList->FindNodeByName("N3")->m_Id, 17);
     EXPECT_EQ(g_NextElementId, 18);
+}
+
+} // namespace
+
+namespace {
+
+// The harness lists a version number with every digit it holds and no more.
+TEST(ExactNumberText, AVersionNumberKeepsEveryDigitItHolds)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{2018.02, "2018.02"}, {2016.0405, "2016.0405"}, {2020.061, "2020.061"}, {2011.13, "2011.13"},
+                 {2016.0, "2016"}};
+    for (const auto& c : cases) EXPECT_EQ(ExactNumberText(c.value), c.text);
 }
 
 } // namespace

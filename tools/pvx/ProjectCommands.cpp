@@ -1,5 +1,7 @@
 #include "ProjectCommands.h"
 
+#include "ProjectFixture.h"
+
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -14,6 +16,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/Archive.h"
 #include "platform/Geometry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -24,6 +27,7 @@
 #include "view/Globals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -196,6 +200,32 @@ void GenerateProject(CVessaDoc& document, int nodeCount)
     g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
 }
 
+std::string ExactNumberText(double value)
+{
+    // The fewest significant digits that read back as the same double: every digit the value holds,
+    // and none that its binary form adds.
+    for (int digits = 1; digits < 17; ++digits) {
+        const std::string text = Format("%.*g", digits, value);
+        if (std::strtod(text.c_str(), nullptr) == value) return text;
+    }
+    return Format("%.17g", value);
+}
+
+int ProjectFixtureWrite(const std::string& version, const std::string& path, bool results)
+{
+    Session session;
+    ProjectFixtureOptions options;
+    options.results = results;
+    const std::vector<std::uint8_t> bytes = WriteProjectFixture(session.document, version, options);
+    CArchive ar(bytes);
+    if (!ar.WriteToFile(path)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("version: %s\nbytes: %zu\nelements: %d\n", version.c_str(), bytes.size(), g_ShapeList->CountElements());
+    return 0;
+}
+
 int ProjectWrite(int nodeCount, const std::string& path)
 {
     Session session;
@@ -225,7 +255,7 @@ int ProjectDump(const std::string& path)
     std::printf("title: \"%s\" \"%s\" \"%s\"\njob: \"%s\"\n", doc.m_TitleLine1.c_str(), doc.m_TitleLine2.c_str(),
                 doc.m_TitleLine3.c_str(), doc.m_JobDescription.c_str());
     std::printf("options:\n");
-    std::printf("  procedures version: %g\n", g_ProceduresVersion);
+    std::printf("  procedures version: %s\n", ExactNumberText(g_ProceduresVersion).c_str());
     std::printf("  map scale: %g\n", g_MapScale);
     std::printf("  run duration: %g\n", g_RunDuration);
     std::printf("  time step: %g\n", g_TimeStep);
