@@ -226,7 +226,9 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
         g_CompleteStormList.DeleteAllAndClear();
         g_StormList.AddTail(new CStorm(30.0f, 5.0f));
         g_HydrologicalModels.DeleteAllAndClear();
-        g_HydrologicalModels.AddTail(new CLossModel("Rational Method", 4));
+        g_DefaultHydrologicalModel = new CLossModel("Rational Method", 4);
+        g_DefaultModelIndex = 0;
+        g_HydrologicalModels.AddTail(g_DefaultHydrologicalModel);
         BuildProjectOfEveryKind(document);
     }
     CPipeTypeList noTypes;
