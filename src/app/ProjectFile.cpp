@@ -116,9 +116,12 @@ void ReadStorms(CArchive& ar, std::int32_t count, Place place)
 void EmptyStormList(CSafePtrList<CStorm>& list) { list.DeleteAllAndClear(); }
 
 // The four-to-three rule of the drawing area: never narrower than 4 : 3.
-// A side that would pass the largest int stays at the largest int.
+// A side that would pass the largest int stays at the largest int. A negative side (a damaged
+// file) counts as 0, so that the area read is the area saved and read again.
 void KeepDrawingAtLeastFourByThree(CSize& size)
 {
+    size.cx = std::max(size.cx, 0);
+    size.cy = std::max(size.cy, 0);
     const auto side = [](double value) {
         return static_cast<int>(std::clamp(value, double(std::numeric_limits<int>::min()),
                                            double(std::numeric_limits<int>::max())));
