@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Fuzzes the project reader with clang's libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
+# Fuzzes the project reader (or another reader target) with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 #
 #   scripts/fuzz-project-reader.sh [seconds] [more libFuzzer options...]
 #
-# seconds defaults to 1800. Environment: FUZZ_JOBS (build jobs, default 3), FUZZ_WORKERS (fuzzing
-# processes, default 1; with more than one a crash does not end the run, every crash is kept).
+# seconds defaults to 1800. Environment: FUZZ_TARGET (project_reader_fuzz, the default;
+# project_save_reopen_fuzz; database_reader_fuzz), FUZZ_JOBS (build jobs, default 3), FUZZ_WORKERS
+# (fuzzing processes, default 1; with more than one a crash does not end the run, every crash is
+# kept).
 #
 # A separate build in build/fuzz, with clang; the normal build stays with g++. The corpus grows in
 # build/fuzz/corpus and is seeded every time from generated projects of a few sizes and from the
-# kept regression inputs (tests/data/fuzz-regressions). Inputs that crash, leak, hang (10 s) or
-# allocate too much are written to fuzz/crashes/. Minimise one with
-#   build/fuzz/fuzz/project_reader_fuzz -minimize_crash=1 -runs=20000 -exact_artifact_path=out fuzz/crashes/<file>
-# then keep it under tests/data/fuzz-regressions/, where tests/app/FuzzRegressionTest.cpp replays it.
+# kept regression inputs (tests/data/fuzz-regressions, and for the data base reader
+# tests/data/fuzz-regressions-database). Inputs that crash, leak, hang (10 s) or allocate too much are
+# written to fuzz/crashes/ with the target's name in front. Minimise one with
+#   build/fuzz/fuzz/<target> -minimize_crash=1 -runs=20000 -exact_artifact_path=out fuzz/crashes/<file>
+# then keep it under tests/data/fuzz-regressions/ (or -database/), where
+# tests/app/FuzzRegressionTest.cpp replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +24,11 @@ seconds=${1:-1800}
 if [ $# -gt 0 ]; then shift; fi
 jobs=${FUZZ_JOBS:-3}
 workers=${FUZZ_WORKERS:-1}
+target=${FUZZ_TARGET:-project_reader_fuzz}
+case "$target" in
+  project_reader_fuzz|project_save_reopen_fuzz|database_reader_fuzz) ;;
+  *) echo "unknown FUZZ_TARGET $target" >&2; exit 2 ;;
+esac
 
 # Only this build uses clang: libFuzzer and the sanitizers' runtimes come with clang's compiler-rt
 # (libclang-rt-14-dev), and the model library's OpenMP loops need clang's OpenMP runtime
@@ -46,23 +56,36 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
   -DPLUVIX_BUILD_UI=OFF -DPLUVIX_BUILD_BENCH=OFF -DPLUVIX_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" --target project_reader_fuzz pvx -j "$jobs"
+cmake --build "$build" --target "$target" pvx -j "$jobs"
 
-fuzzer="$build/fuzz/project_reader_fuzz"
+fuzzer="$build/fuzz/$target"
 pvx="$build/tools/pvx/pvx"
 
-# Seeds: generated projects of a few sizes (written without marker files or a user's settings) and
-# every kept regression input.
-corpus="$build/corpus"
-seeds="$build/seeds"
+# Seeds. Project targets: generated projects of a few sizes (written without marker files or a
+# user's settings), project files of many format versions written item by item from the file layout
+# (the newest with a network of every kind, background, long sections and results), and every kept
+# regression input. The data base reader: the default data base and its kept regression inputs.
+corpus="$build/corpus-$target"
+seeds="$build/seeds-$target"
 rm -rf "$seeds"
 mkdir -p "$corpus" "$seeds" "$build/seed-data" fuzz/crashes
-for nodes in 0 1 2 3 6 12; do
-  PLUVIX_DATA_DIR="$build/seed-data" ASAN_OPTIONS=detect_leaks=0 \
-    "$pvx" project-write "$nodes" "$seeds/generated-$nodes.pvx" >/dev/null 2>&1
-done
-if compgen -G "tests/data/fuzz-regressions/*" >/dev/null; then
-  cp tests/data/fuzz-regressions/* "$seeds/"
+run_pvx() { PLUVIX_DATA_DIR="$build/seed-data" ASAN_OPTIONS=detect_leaks=0 "$pvx" "$@" >/dev/null 2>&1; }
+if [ "$target" = database_reader_fuzz ]; then
+  run_pvx db-from-text res/database/Pluvix.db1.txt "$seeds/Pluvix.db1"
+  if compgen -G "tests/data/fuzz-regressions-database/*" >/dev/null; then
+    cp tests/data/fuzz-regressions-database/* "$seeds/"
+  fi
+else
+  for nodes in 0 1 2 3 6 12; do
+    run_pvx project-write "$nodes" "$seeds/generated-$nodes.pvx"
+  done
+  for version in 1.05 1.3 98.58 2000.2 2001.10 2002.05 2005.2 2010.05 2016.04 2016.051 2017.02 2019.06 2020.012 2020.05; do
+    run_pvx project-fixture "$version" "$seeds/fixture-$version.pvx"
+  done
+  run_pvx project-fixture 2020.05 "$seeds/fixture-2020.05-results.pvx" results
+  if compgen -G "tests/data/fuzz-regressions/*" >/dev/null; then
+    cp tests/data/fuzz-regressions/* "$seeds/"
+  fi
 fi
 
 # Inputs up to twice the largest seed: long enough to grow every part of a small project.
@@ -72,10 +95,10 @@ max_len=$(( largest * 2 ))
 options=(
   -max_total_time="$seconds" -max_len="$max_len" -timeout=10
   -rss_limit_mb=2048 -malloc_limit_mb=1024
-  -artifact_prefix=fuzz/crashes/ -print_final_stats=1
+  -artifact_prefix="fuzz/crashes/$target-" -print_final_stats=1
 )
 if [ "$workers" -gt 1 ]; then
   options+=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
 fi
-echo "fuzzing for $seconds s, max_len $max_len, seeds $(ls "$seeds" | wc -l)"
+echo "fuzzing $target for $seconds s, max_len $max_len, seeds $(ls "$seeds" | wc -l)"
 exec "$fuzzer" "${options[@]}" "$@" "$corpus" "$seeds"

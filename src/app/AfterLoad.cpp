@@ -24,6 +24,7 @@
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
 #include "structures/Globals.h"
+#include "view/LongSection.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -101,7 +102,23 @@ bool CVessaDoc::AfterNetworkSection()
             ++index;
         }
     }
+    // Waits for the plan view: the Rational Method, ensemble or standard menu becomes the frame's
+    // menu by the default model and the ensemble mode.
     return true;
+}
+
+void CVessaDoc::ApplyChainageDirectionToPipes()
+{
+    ForEachElement([](cadshape& e) {
+        if (e.m_Kind != kKindPipe) return;
+        if (auto* pipe = dynamic_cast<CPipe*>(&e)) pipe->OrderSurveyDataByChainage();
+    });
+}
+
+void CVessaDoc::DropLongSectionsWithoutRoute()
+{
+    while (!CheckLongSectionDefinitions()) {
+    }
 }
 
 void CVessaDoc::AfterFrictionItems()
@@ -184,6 +201,8 @@ void CVessaDoc::AfterOptionItems(const std::string& path)
     UpgradeOldPipeSizes();
     if (g_ShapeList && !m_Restoring) g_ShapeList->MergeModFile(nullptr, this, path);
     if (g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);
+    // Every element's data-complete flag is derived again. Waits for the plan view: its own
+    // refresh of the flags with the labels, and the repaint.
     ForEachElement([](cadshape& e) { e.ValidateData(); });
     if (FileVersionNumber() <= 2004.27) UpgradeHeadwallOverflows();
     ApplyLegacyOutletInvert();
@@ -204,8 +223,17 @@ void CVessaDoc::ApplyLegacyOutletInvert()
 
 void CVessaDoc::AfterLastItem()
 {
+    // Waits for the plan view: the ensemble or the standard menu becomes the frame's menu again.
+    // Waits for the run driver and the plan view: the stored results of every run storm are
+    // selected and stored for display (a storm whose results cannot be selected switches results
+    // off with "There was a problem reading results.  Unable to recover results stored in file.  You
+    // will need to re-run the job."), the storm list box is filled, or the ensemble caption shown.
+    // Results of an old ensemble file run with the lite model are not kept; the plan view clears
+    // them from its windows, or else draws the results caption.
     if (g_LegacyEnsembleFile && g_EnsembleMode && g_LiteHydraulics && g_StormSelectionMode == 0)
         g_ResultsAvailable = 0;
+    // Saved long sections whose end nodes are gone, or between whose nodes no route runs any more.
+    DropLongSectionsWithoutRoute();
     ConvertOldIlClCatchments();
     if (m_Restoring) return;
     if (m_AepChangedSinceResults)

@@ -116,9 +116,12 @@ void ReadStorms(CArchive& ar, std::int32_t count, Place place)
 void EmptyStormList(CSafePtrList<CStorm>& list) { list.DeleteAllAndClear(); }
 
 // The four-to-three rule of the drawing area: never narrower than 4 : 3.
-// A side that would pass the largest int stays at the largest int.
+// A side that would pass the largest int stays at the largest int. A negative side (a damaged
+// file) counts as 0, so that the area read is the area saved and read again.
 void KeepDrawingAtLeastFourByThree(CSize& size)
 {
+    size.cx = std::max(size.cx, 0);
+    size.cy = std::max(size.cy, 0);
     const auto side = [](double value) {
         return static_cast<int>(std::clamp(value, double(std::numeric_limits<int>::min()),
                                            double(std::numeric_limits<int>::max())));
@@ -138,6 +141,15 @@ bool NetworkHoldsKind(int kind)
 }
 
 bool NetworkIsEmpty() { return !g_ShapeList || !g_ShapeList->m_Head; }
+
+// A file without the id counter: the next element gets an id above every id the file gave its
+// elements, so that no two elements ever share one.
+void RaiseElementIdCounterPastNetwork()
+{
+    if (!g_ShapeList) return;
+    for (const cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next)
+        if (e->m_Id >= g_NextElementId && e->m_Id < std::numeric_limits<int>::max()) g_NextElementId = e->m_Id + 1;
+}
 
 // Clears the project-file flag on every way out of a read or a write.
 struct SerializingProjectFile {
@@ -193,14 +205,23 @@ void CVessaDoc::Serialize(CArchive& ar)
     SerializingProjectFile serializing;
     m_PendingElements.RemoveAll();
     if (ar.IsStoring())
-        WriteProject(ar);
+        WriteProject(ar, true);
     else
         ReadProject(ar);
 }
 
-void CVessaDoc::WriteProject(CArchive& ar)
+void CVessaDoc::WriteSnapshot(CArchive& ar)
 {
-    if (g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);
+    SerializingProjectFile serializing;
+    m_PendingElements.RemoveAll();
+    WriteProject(ar, false);
+}
+
+void CVessaDoc::WriteProject(CArchive& ar, bool reconnect)
+{
+    // A save attaches every link end before the links are written, and says what breaks the rules of
+    // connection. The copy kept while another file is opened takes the project exactly as it is.
+    if (reconnect && g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);
     g_FormatVersion = kNewestFormatVersion;
     if (g_EnsembleMode) m_RainfallProcedureText = "2016";
 
@@ -435,6 +456,9 @@ void CVessaDoc::ReadProject(CArchive& ar)
     }
     g_Arr87Procedures = g_EnsembleMode == 0 ? 1 : 0;
     CorrectRunStormSet();
+    // Waits for the run driver: the worst case of the stored results is made displayable again
+    // (the analysis set up for the stored run storms, the worst-case storms selected or the
+    // ensemble peaks merged, the run storms' time steps renewed) and the plan view repainted.
     if (After(1.19)) g_MinFallAcrossPits = ar.ReadFloat();
     if (After(2002.23)) g_MinServiceClearance = ar.ReadFloat();
     if (!After(99.08) && g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);
@@ -458,10 +482,14 @@ void CVessaDoc::ReadProject(CArchive& ar)
     } else {
         g_ChainageDownstream = 1;
     }
+    // The pipes' survey data follow the project's chainage direction, known from here on.
+    ApplyChainageDirectionToPipes();
     g_UserTimeStepSet = After(98.44) ? ar.ReadInt() : 1;
     const double version = FileVersionNumber();
     if (After(99.22) || (version > 98.579 && version < 98.581)) g_DefaultSagBlockingFactor = ar.ReadFloat();
     g_DefaultOnGradeBlockingFactor = After(99.422) ? ar.ReadFloat() : g_DefaultSagBlockingFactor;
+    // Waits for the plan view: the frame's menu is chosen again by the default model and the
+    // ensemble mode.
     if (After(2000.142)) ReadNamedNodes(ar);
     if (After(2000.15)) g_NetworkFromGis = ar.ReadInt();
     if (version > 2000.19 && version < 2001.01) {
@@ -484,7 +512,10 @@ void CVessaDoc::ReadProject(CArchive& ar)
     }
     if (After(2001.061)) ar.ReadInt();
     if (After(2002.07)) g_RunoffRoutingLayout = ar.ReadInt();
-    if (After(2002.1)) g_NextElementId = ar.ReadInt();
+    if (After(2002.1))
+        g_NextElementId = ar.ReadInt();
+    else
+        RaiseElementIdCounterPastNetwork();
     if (After(2003.1)) ar.ReadInt();
     g_OnGradeBlockageMode = After(2004.3) ? ar.ReadInt() : 0;
     if (After(2006.061)) ar.ReadString();
@@ -539,6 +570,8 @@ void CVessaDoc::ReadProject(CArchive& ar)
         g_MajorStormAri = ar.ReadString();
         g_MinorStormAri = ar.ReadString();
     }
+    // Waits for the plan view: the Run menu offers the basic-model analyses by
+    // g_BasicModelAvailable.
     AfterOptionItems(ar.GetFileName());
 
     // Items 113 to 121.

@@ -5,6 +5,7 @@
 #include "conveyance/Globals.h"
 #include "exchange/cad/Globals.h"
 #include "exchange/gis/Globals.h"
+#include "overflow/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
@@ -137,6 +138,49 @@ void ConstructDataBaseAndFriction()
     g_LegacyRationalModelFile = 0;
 }
 
+// The stored values that the constructor leaves to the program's start: a file that lacks them must
+// not inherit them from the project open before.
+void ResetStoredItemsToStartValues()
+{
+    g_ResultsVersion.clear();
+    g_MinorIfdTable.clear();
+    g_MajorIfdTable.clear();
+    g_IfdDepthsTable.clear();
+    g_RationalIfdDepthsTable.clear();
+    g_BomPolynomialTable.clear();
+    for (std::string* text : {&g_Ifd2Year1Hour, &g_Ifd2Year12Hour, &g_Ifd2YearSpare, &g_Ifd2Year72Hour,
+                              &g_Ifd50Year1Hour, &g_Ifd50Year12Hour, &g_Ifd50YearSpare, &g_Ifd50Year72Hour, &g_IfdF2,
+                              &g_IfdF50, &g_IfdSkew})
+        text->clear();
+    std::fill(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), 0);
+    g_MajorStormAri.clear();
+    g_MinorStormAri.clear();
+
+    // No results: the run's globals as before any run.
+    g_ResultsAvailable = 0;
+    g_RunStormCount = 0;
+    g_RunStormSet = 0;
+    g_UnsteadyHydraulics = 0;
+    g_LiteHydraulics = 0;
+    std::fill(std::begin(g_StepCounts), std::end(g_StepCounts), 0);
+    g_RunLog.clear();
+    g_RunLog2.clear();
+
+    g_ViewSetting1 = 0;
+    g_ViewSetting2 = 0;
+    g_ViewSetting3 = 0;
+    g_AnimationSpeed = 2.0f;
+    g_LegacyOutletInvert.clear();
+    g_CrossSectionIdsRenumbered = 0;
+
+    for (int* counter : {&g_BridgeCounter, &g_CatchmentNameCounter, &g_ChannelNameCounter,
+                         &g_CircularChannelNameCounter, &g_BasinNameCounter, &g_CulvertNameCounter,
+                         &g_IrregularChannelNameCounter, &g_MultiChannelNameCounter, &g_NodeNameCounter,
+                         &g_OverflowRouteNameCounter, &g_PipeNameCounter, &g_PitNameCounter, &g_HeadwallNameCounter})
+        *counter = 1;
+    g_NextElementId = 1;
+}
+
 void Clear()
 {
     g_CatchmentCount = 0;
@@ -169,10 +213,11 @@ void ResetProjectGlobals(ProjectGlobalsReset kind, const MarkerFileTest& markerF
     }
     // In the order the document's constructor sets them.
     ConstructEnsembleDefaults();
-    ReadMarkerFiles(markerFileExists);
+    if (kind == ProjectGlobalsReset::Construct) ReadMarkerFiles(markerFileExists);
     ConstructRunAndFileOptions();
     ConstructHydrologicalModels();
     ConstructDesignAndViewOptions();
     ConstructStormChoices();
     ConstructDataBaseAndFriction();
+    if (kind == ProjectGlobalsReset::BeforeRead) ResetStoredItemsToStartValues();
 }

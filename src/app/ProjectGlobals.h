@@ -15,6 +15,12 @@ enum class ProjectGlobalsReset {
     // the label modes to 1, the node symbol size to 4 and the map transform to scale 1, offset 50 and
     // origin (0, 0). Everything else keeps its value.
     Clear,
+    // The values every item of the project file takes before a file is read, so that an item the
+    // file's version does not hold has its default, never the value of the project open before: the
+    // constructor's values (the marker-file switches keep what the program read at start-up), and
+    // every other stored value as a freshly started program has it (texts empty, name counters and
+    // the element id counter 1, the animation speed 2, no results).
+    BeforeRead,
 };
 
 // Tells whether a marker file of the program-data folder ("ExtrapolateXS.yes") exists.

@@ -214,7 +214,7 @@ bool CVessaDoc::ReadProjectBytes(std::vector<std::uint8_t> bytes, const std::str
     // through its reading cannot leave a half-read project behind.
     CArchive snapshot(CArchive::store);
     try {
-        Serialize(snapshot);
+        WriteSnapshot(snapshot);
     } catch (const std::bad_alloc&) {
         // Not even the open project's copy fits beside the file: nothing has been touched yet.
         AfxMessageBox(ProjectTooLargeMessage(path), MB_OK | MB_ICONERROR);
@@ -251,14 +251,9 @@ void CVessaDoc::ResetForRead()
 {
     // Items that an older file does not hold take their defaults, never the values of the project
     // open before. The marker-file switches were read when the program started and stay.
-    const bool extrapolate = g_ExtrapolateSections != 0;
-    const bool beta = g_BetaFeatures != 0;
-    const bool completeStorms = g_CompleteStormsEnabled != 0;
-    ResetProjectGlobals(ProjectGlobalsReset::Construct, [&](const std::string& name) {
-        if (name == "ExtrapolateXS.yes") return extrapolate;
-        if (name == "EnableBetaFeatures.yes") return beta;
-        return name == "EnableCompleteStorms.yes" && completeStorms;
-    });
+    ResetProjectGlobals(ProjectGlobalsReset::BeforeRead);
+    // Overflow cross-sections come from the file's data base block (or its oldest list, item 89).
+    g_OverflowCrossSectionList.clear();
     m_LegacyInt1 = m_LegacyInt2 = -1;
     m_RainfallProcedureText.clear();
     m_ProjectText1.clear();
@@ -273,8 +268,29 @@ void CVessaDoc::ResetForRead()
     m_ScaleFactors.fill(1.0f);
 }
 
+namespace {
+
+// Takes every message of the open project while it is read back after a failed open: the person
+// was told why the file could not be opened, and the project they keep has nothing new to say.
+// Questions are answered No, so that nothing is changed on their behalf.
+class UnshownMessages final : public CMessageService {
+public:
+    int ShowMessage(const std::string&, const std::string&, unsigned style, const std::function<void()>&) override
+    {
+        const unsigned buttons = style & MB_TYPEMASK;
+        if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) return IDNO;
+        return DefaultButtonOfStyle(style);
+    }
+};
+
+} // namespace
+
 void CVessaDoc::RestoreSnapshot(const std::vector<std::uint8_t>& bytes)
 {
+    UnshownMessages unshown;
+    PlatformServices services = InstalledServices();
+    services.messages = &unshown;
+    ScopedServices silent(services);
     m_Restoring = true;
     ResetForRead();
     DeleteContents();

@@ -111,7 +111,10 @@ public:
     std::array<float, 4> m_ScaleFactors{1.0f, 1.0f, 1.0f, 1.0f};
 
 private:
-    void WriteProject(CArchive& ar);
+    // reconnect: attach the link ends and check the rules of connection first (every save); the
+    // snapshot of the open project taken before another file is read writes it as it is, silently.
+    void WriteProject(CArchive& ar, bool reconnect);
+    void WriteSnapshot(CArchive& ar);
     void ReadProject(CArchive& ar);
     void ReadNamedNodes(CArchive& ar);
     void SerializeLongSections(CArchive& ar);
@@ -127,6 +130,8 @@ private:
     void AfterBasicModelItem();
     void AfterOptionItems(const std::string& path);  // path: the file being read
     void AfterLastItem();
+    void ApplyChainageDirectionToPipes();
+    void DropLongSectionsWithoutRoute();
     void UpgradeOldPipeSizes();
     void UpgradeHeadwallOverflows();
     void CheckOverflowRouteLengths();

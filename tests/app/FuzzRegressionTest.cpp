@@ -105,9 +105,13 @@ TEST_F(FuzzRegressionTest, EveryKeptInputIsRefusedCleanlyOrReadIntoAProjectThatS
             ASSERT_NE(g_ShapeList->FindNodeByName("N1"), nullptr);
             continue;
         }
-        // What was read is a project the program can save and open again.
+        // What was read is a project the program can save and open again; from the second save on,
+        // a save and an open change nothing.
         const std::vector<std::uint8_t> saved = WriteOpenProject();
         EXPECT_TRUE(m_Document->ReadProjectBytes(saved, InputPath("saved.pvx")));
+        const std::vector<std::uint8_t> second = WriteOpenProject();
+        EXPECT_TRUE(m_Document->ReadProjectBytes(second, InputPath("second.pvx")));
+        EXPECT_EQ(WriteOpenProject(), second);
         // Back to the open project for the next input.
         ASSERT_TRUE(m_Document->ReadProjectBytes(m_Open, InputPath("open.pvx")));
         ASSERT_EQ(WriteOpenProject(), m_Open);
@@ -126,6 +130,10 @@ TEST_F(FuzzRegressionTest, AHugeDrawingAreaKeepsItsFourByThreeWithinTheIntRange)
         {CSize(0, 2'000'000'000), CSize(kLargest, 2'000'000'000)},
         {CSize(kLargest, 0), CSize(kLargest, 1'610'612'735)},
         {CSize(640, 300), CSize(640, 480)},
+        // A negative side counts as 0; (-5, -1) would otherwise change on every read: (-1, -1),
+        // (-1, 0), then (0, 0).
+        {CSize(-5, -1), CSize(0, 0)},
+        {CSize(-1, 300), CSize(400, 300)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.stored.cx << " x " << c.stored.cy);

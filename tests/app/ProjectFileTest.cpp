@@ -37,6 +37,9 @@
 #include "model/RecordBytes.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
+#include "view/LongSection.h"
+#include "ProjectCommands.h"
+#include "ProjectFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +48,12 @@
 #include <iterator>
 
 namespace {
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 std::vector<std::uint8_t> FileBytes(const std::string& path)
 {
@@ -354,6 +363,93 @@ TEST_F(ProjectFileTest, AnOldFileGetsTheValuesOfItsAbsentItems)
     EXPECT_EQ(m_Document->m_TitleLine2, "T2");
 }
 
+// Opening a file says nothing about the project being closed: a second outgoing channel at N1 (a
+// break of the rules of connection that a save reports) is not reported when another file is opened,
+// nor when a damaged file is refused and the open project kept.
+TEST_F(ProjectFileTest, OpeningAFileSaysNothingAboutTheTopologyOfTheProjectBeingClosed)
+{
+    BuildProject();
+    const std::string good = Save("good.pvx");
+    auto* second = new CChannel();
+    second->SetName("Chnl1");
+    second->m_StartX = 10;
+    second->m_StartY = 10;
+    second->m_EndX = 60;
+    second->m_EndY = 10;
+    second->m_UpstreamNode = g_ShapeList->FindNodeByName("N1");
+    second->m_DownstreamNode = g_ShapeList->FindNodeByName("Out");
+    g_ShapeList->AddShape(second);
+    const std::vector<std::uint8_t> bytes = FileBytes(good);
+    WriteBytes(m_Folder.File("cut.pvx"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+
+    const int before = m_Scripted.Messages().Count();
+    ASSERT_FALSE(m_Document->OnOpenDocument(m_Folder.File("cut.pvx")));
+    // Only the refusal of the damaged file.
+    EXPECT_EQ(m_Scripted.Messages().Count(), before + 1);
+    EXPECT_NE(m_Scripted.Messages().Last().text.find("damaged"), std::string::npos);
+    // The kept project still has its channel; the good file then opens without a word.
+    bool channelKept = false;
+    for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next) channelKept = channelKept || e->m_Name == "Chnl1";
+    EXPECT_TRUE(channelKept);
+    ASSERT_TRUE(m_Document->OnOpenDocument(good));
+    EXPECT_EQ(m_Scripted.Messages().Count(), before + 1);
+}
+
+// After reading, every pipe orders its survey data by the project's chainage direction (defaults for
+// unset end chainages, ascending survey and service points), with the direction of the file being
+// read. Part 0.5: chainages increasing upstream put 0 downstream and the length (50) upstream.
+TEST_F(ProjectFileTest, PipesOrderTheirSurveyDataByTheChainageDirectionOfTheFileRead)
+{
+    CPipe* pipe = AddTwoNodeNetwork().pipe;
+    pipe->m_UpstreamChainage = pipe->m_DownstreamChainage = 0.0f;
+    pipe->m_SurveyChainages = {40.0f, 10.0f};
+    pipe->m_SurveyLevels = {1.0f, 2.0f};
+    pipe->m_ServiceChainages = {30.0f, 20.0f};
+    pipe->m_ServiceLevels = {5.0f, 6.0f};
+    pipe->m_ServiceHeights = {0.3f, 0.4f};
+    g_ChainageDownstream = 0;
+    const std::string path = Save("upstream.pvx");
+    g_ChainageDownstream = 1;
+    ASSERT_TRUE(m_Document->OnOpenDocument(path));
+    EXPECT_EQ(g_ChainageDownstream, 0);
+    CPipe* read = nullptr;
+    for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next)
+        if (e->m_Kind == kKindPipe) read = dynamic_cast<CPipe*>(e);
+    ASSERT_NE(read, nullptr);
+    EXPECT_FLOAT_EQ(read->m_UpstreamChainage, 50.0f);
+    EXPECT_FLOAT_EQ(read->m_DownstreamChainage, 0.0f);
+    EXPECT_EQ(read->m_SurveyChainages, (std::vector<float>{10.0f, 40.0f}));
+    EXPECT_EQ(read->m_SurveyLevels, (std::vector<float>{2.0f, 1.0f}));
+    EXPECT_EQ(read->m_ServiceChainages, (std::vector<float>{20.0f, 30.0f}));
+    EXPECT_EQ(read->m_ServiceLevels, (std::vector<float>{6.0f, 5.0f}));
+    EXPECT_EQ(read->m_ServiceHeights, (std::vector<float>{0.4f, 0.3f}));
+}
+
+// After reading, saved long sections whose nodes are gone or between whose nodes no route runs are
+// dropped; the others keep their order and their datum.
+TEST_F(ProjectFileTest, SavedLongSectionsWithoutARouteAreDroppedAfterReading)
+{
+    BuildProject();
+    auto define = [](const char* top, const char* bottom, float datum) {
+        auto* definition = new LongSectionDefinition();
+        definition->m_Title = std::string(top) + " to " + bottom;
+        definition->m_TopNodeName = top;
+        definition->m_BottomNodeName = bottom;
+        definition->m_DatumElevation = datum;
+        g_LongSections.AddTail(definition);
+    };
+    define("Out", "N1", 1.0f);   // the route runs from N1 down to Out, not up
+    define("N1", "Out", 2.0f);
+    define("N1", "Gone", 3.0f);  // no such node
+    define("n1", "OUT", 4.0f);   // names are looked up ignoring case
+    const std::string path = Save("sections.pvx");
+    ASSERT_TRUE(m_Document->OnOpenDocument(path));
+    ASSERT_EQ(g_LongSections.GetCount(), 2);
+    EXPECT_EQ(g_LongSections.GetHead()->m_Title, "N1 to Out");
+    EXPECT_FLOAT_EQ(g_LongSections.GetHead()->m_DatumElevation, 2.0f);
+    EXPECT_EQ(g_LongSections.GetTail()->m_Title, "n1 to OUT");
+}
+
 // Saving: results are asked about once, a save with results first writes a backup without them.
 TEST_F(ProjectFileTest, ASaveWithResultsKeepsABackupWithoutResults)
 {
@@ -537,142 +633,231 @@ TEST(BackupName, OnlyTheFilesExtensionChangesInAnyCase)
 
 namespace {
 
-// A project file of the given version holding exactly the items that version has, each with a
-// recognisable value, no storms, models or elements. Written item by item from the file layout, apart
-// from the program's own writer, so that the reader's version gates are checked against it.
-std::vector<std::uint8_t> ProjectFileOfVersion(const std::string& versionText)
+std::string LastMessage(CScriptedServices& scripted, int before)
 {
-    const double v = VersionNumber(CutVersionText(versionText));
-    auto after = [v](double threshold) { return v > threshold; };
-    CArchive ar(CArchive::store);
-    auto i32 = [&ar](int value) { ar << std::int32_t(value); };
-    auto text = [&ar](const std::string& value) { ar << value; };
-    text(versionText);                                                        // 1
-    if (after(2014.08)) text("2099.01");                                      // 2
-    if (after(2017.05)) { i32(0); text(""); }                                  // 3, 4
-    if (after(2017.04)) { i32(-1); i32(-1); i32(0); for (int k = 0; k < 4; ++k) text("T"); } // 5-11
-    if (after(2012.05)) text("");                                             // 12
-    if (after(2020.012)) i32(0);                                              // 13
-    if (v >= 2017.02) ar << 1.3f;                                             // 14
-    if (after(2003.35)) text("");                                             // 15
-    if (after(2001.0)) { CPipeTypeList none; none.SerializeDataBase(ar); }    // 16
-    i32(0);                                                                   // 17: S1, no storms
-    if (after(2012.09)) text("");                                             // S2
-    if (after(99.321)) { i32(0); for (int k = 0; k < 11; ++k) text(""); }     // S3-S14
-    if (after(2001.06)) i32(0);                                               // S15
-    if (after(2016.04)) i32(0);                                               // S16
-    if (after(2020.012)) i32(0);                                              // S17
-    if (after(2013.03)) i32(0);                                               // 18
-    if (after(2003.29)) ar << std::uint32_t(0x00FF00);                        // 19
-    i32(0); text(""); i32(0); i32(0);                                         // 20-23
-    ar << 4.0 << 1.0 << 50.0 << 0.0 << 0.0;                                   // 24-28
-    text("A"); text("B"); text("C");                                          // 29-31
-    i32(1280); i32(960);                                                      // 32
-    i32(1); i32(0); i32(0); i32(0);                                           // 33-36
-    for (int k = 0; k < 6; ++k) text("10");                                   // 37-42
-    i32(1); i32(1); ar << 60.0f << 1.0f; i32(-1); ar << 0.01f; i32(0);        // 43-49
-    for (int k = 0; k < 22; ++k) ar << std::int16_t(0);                       // 50-53
-    if (after(1.06)) ar << 0.2f;                                              // 54
-    ar.WriteCount(0);                                                         // 55
-    if (after(2005.14)) {
-        i32(0); i32(0); i32(2);                                               // 56
-        if (after(2008.07)) { i32(0); i32(0); }                               // 57
-        text("");                                                             // 58
-        if (after(2017.09)) text("");                                         // 59
-    }
-    i32(0);                                                                   // 61: no elements
-    if (after(1.09)) i32(0);                                                  // 62
-    if (after(1.13)) { i32(0); i32(0); }                                      // 63, 64
-    if (after(1.16)) { i32(0); text(""); }                                    // 65, 66
-    if (after(1.17)) for (int k = 0; k < 24; ++k) i32(-1);                    // 67
-    if (after(2017.05)) for (int k = 0; k < 24; ++k) i32(-1);                 // 68
-    if (after(2016.11)) {
-        for (int k = 0; k < 21; ++k) i32(0);                                  // 69
-        if (after(2017.1)) for (int k = 0; k < 4; ++k) i32(0);                // 70
-        if (after(2016.12)) i32(0);                                           // 71
-        if (after(2016.121)) i32(1);                                          // 72
-        if (after(2019.01)) { text("1%"); text("20%"); }                      // 73
-    }
-    if (after(1.19)) ar << 30.0f;                                             // 74
-    if (after(2002.23)) ar << 0.1f;                                           // 75
-    if (after(1.2)) i32(0);                                                   // 76
-    if (after(1.29)) i32(0);                                                  // 77
-    if (after(1.29)) for (int k = 0; k < 4; ++k) ar << 1.0f;                  // 78
-    if (after(1.3)) ar.WriteCount(0);                                         // 79
-    if (after(1.31)) i32(0);                                                  // 80
-    if (after(2001.0)) { i32(0); i32(0); }                                    // 81
-    if (after(98.3)) { i32(0); i32(0); }                                      // 82, 83
-    if (after(98.44)) i32(0);                                                 // 84
-    if (after(99.22) || (v > 98.579 && v < 98.581)) ar << 0.25f;              // 85
-    if (after(99.422)) ar << 0.5f;                                            // 86
-    if (after(2000.142)) i32(0);                                              // 87
-    if (after(2000.15)) i32(0);                                               // 88
-    if (v > 2000.19 && v < 2001.01) i32(0);                                   // 89
-    if (after(2000.33)) for (int k = 0; k < 12; ++k) i32(1);                  // 90
-    if (v < 2001.01) { CPipeTypeList none; none.SerializeDataBase(ar); }      // 91
-    if (after(2001.061)) i32(0);                                              // 92
-    if (after(2002.07)) i32(0);                                               // 93
-    if (after(2002.1)) i32(1);                                                // 94
-    if (after(2003.1)) i32(0);                                                // 95
-    if (after(2004.3)) i32(1);                                                // 96
-    if (after(2006.061)) text("100");                                         // 97
-    if (after(2006.062)) { text(""); text(""); }                              // 98, 99
-    if (after(2006.063)) ar << 2.0f;                                          // 100
-    if (after(2006.2)) i32(1);                                                // 101
-    if (after(2006.221)) i32(0);                                              // 102
-    if (after(2007.17)) { i32(0); i32(0); }                                   // 103, 104
-    if (after(2008.01)) i32(0);                                               // 105
-    if (after(2008.02)) ar << 0.0f;                                           // 106
-    if (after(2008.021)) text("");                                            // 107
-    if (after(2010.04)) { i32(0); i32(0); i32(0); }                           // 108
-    if (after(2010.09)) i32(0);                                               // 109
-    if (after(2010.101)) i32(0);                                              // 110
-    if (after(2011.13)) ar << 2020.061;                                       // 111
-    if (after(2011.14)) { text(""); text(""); }                               // 112
-    if (after(2016.04)) {                                                     // 113-120
-        i32(1); i32(0); i32(0); i32(0); ar << 1.0f; i32(0); text("2%"); text("10%");
-    }
-    if (after(2017.07)) i32(1);                                               // 121
-    return ar.GetBytes();
+    return scripted.Messages().Count() > before ? scripted.Messages().Last().text : std::string();
 }
 
+// Files of every kind of version, written item by item from the file layout (tools/pvx
+// ProjectFixture), read to their end with the values the layout gives absent items.
 TEST_F(ProjectFileTest, FilesOfEveryVersionReadToTheirEndWithTheirDefaults)
 {
     struct Case {
         const char* version;
         float climateFactor;   // item 14 from 2017.02 on, else 1.0
-        int ensembleMode;      // items 69-73 and 113-120
-        int resultsEveryStep;  // item 18 after 2013.03, else 1
-        const char* majorAep;  // items 73 and 119
+        int ensembleMode;      // items 69-73 and 113-120 (written 1), else 0
+        int resultsEveryStep;  // item 18 after 2013.03 (written 0), else 1
+        const char* majorAep;  // item 119 (written "2%") after 2016.04, else the default "1%"
+        int elements;          // records only from the newest record layout on, 2020.05
     } cases[] = {
-        {"1.05", 1.0f, 0, 1, "1%"},
-        {"2001.10", 1.0f, 0, 1, "1%"},
-        {"2016.04", 1.0f, 0, 0, "1%"},
-        {"2016.051", 1.0f, 1, 0, "2%"},
-        {"2016.07Beta", 1.0f, 1, 0, "2%"},
-        {"2017.019", 1.0f, 1, 0, "2%"},
-        {"2017.02", 1.3f, 1, 0, "2%"},
-        {"2020.05", 1.3f, 1, 0, "2%"},
+        {"1.05", 1.0f, 0, 1, "1%", 0},
+        {"1.3", 1.0f, 0, 1, "1%", 0},
+        {"98.58", 1.0f, 0, 1, "1%", 0},
+        {"2000.2", 1.0f, 0, 1, "1%", 0},
+        {"2001.10", 1.0f, 0, 1, "1%", 0},
+        {"2010.05", 1.0f, 0, 1, "1%", 0},
+        {"2016.04", 1.0f, 0, 0, "1%", 0},
+        {"2016.051", 1.0f, 1, 0, "2%", 0},
+        {"2016.07Beta", 1.0f, 1, 0, "2%", 0},
+        {"2017.019", 1.0f, 1, 0, "2%", 0},
+        {"2017.02", 1.3f, 1, 0, "2%", 0},
+        {"2019.06", 1.3f, 1, 0, "2%", 0},
+        {"2020.012", 1.3f, 1, 0, "2%", 0},
+        {"2020.05", 1.3f, 1, 0, "2%", 17},
+        {"2020.05Beta", 1.3f, 1, 0, "2%", 17},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
         g_MajorAep = "1%";
-        const std::vector<std::uint8_t> bytes = ProjectFileOfVersion(c.version);
         const std::string path = m_Folder.File("v.pvx");
-        {
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        }
+        WriteBytes(path, WriteProjectFixture(*m_Document, c.version));
         const int before = m_Scripted.Messages().Count();
-        ASSERT_TRUE(m_Document->OnOpenDocument(path))
-            << c.version << ": " << (m_Scripted.Messages().Count() > before ? m_Scripted.Messages().Last().text : "");
-        EXPECT_FLOAT_EQ(g_ClimateChangeFactor, c.climateFactor) << c.version;
-        EXPECT_EQ(g_EnsembleMode, c.ensembleMode) << c.version;
-        EXPECT_EQ(g_ResultsEveryTimeStep, c.resultsEveryStep) << c.version;
-        EXPECT_EQ(g_MajorAep, c.majorAep) << c.version;
-        EXPECT_EQ(g_MaxSolutionPointSpacing, "50") << c.version;
-        EXPECT_EQ(m_Document->m_TitleLine2, "B") << c.version;
-        EXPECT_EQ(g_StormList.GetCount(), 1) << c.version;
+        ASSERT_TRUE(m_Document->OnOpenDocument(path)) << LastMessage(m_Scripted, before);
+        EXPECT_FLOAT_EQ(g_ClimateChangeFactor, c.climateFactor);
+        EXPECT_EQ(g_EnsembleMode, c.ensembleMode);
+        EXPECT_EQ(g_ResultsEveryTimeStep, c.resultsEveryStep);
+        EXPECT_EQ(g_MajorAep, c.majorAep);
+        EXPECT_EQ(g_MaxSolutionPointSpacing, "50");
+        EXPECT_EQ(m_Document->m_TitleLine2, "B");
+        EXPECT_EQ(g_StormList.GetCount(), 1);
+        EXPECT_EQ(g_ShapeList->CountElements(), c.elements);
+        // Saved long sections: "N1 to Out" has its route only where the network holds it; "Pit1 to
+        // Gone" never has one. Files up to 1.29 hold none.
+        EXPECT_EQ(g_LongSections.GetCount(), c.elements ? 1 : 0);
     }
+}
+
+// A file of the newest record layout holds a network of every kind, storms of the three lists, two
+// models, a background of every shape, long sections and (or not) results; it reads, and without
+// results the project saved from it writes the same bytes when saved again after reopening.
+TEST_F(ProjectFileTest, ARichFileOfEveryKindReadsAndSavesToAFixedPoint)
+{
+    for (bool results : {false, true}) {
+        SCOPED_TRACE(results ? "with results" : "without results");
+        const std::string path = m_Folder.File("rich.pvx");
+        ProjectFixtureOptions options;
+        options.results = results;
+        WriteBytes(path, WriteProjectFixture(*m_Document, "2020.05", options));
+        const int before = m_Scripted.Messages().Count();
+        ASSERT_TRUE(m_Document->OnOpenDocument(path)) << LastMessage(m_Scripted, before);
+        EXPECT_EQ(g_ShapeList->CountElements(), 17);
+        EXPECT_EQ(g_BackgroundShapes.GetCount(), 4);
+        EXPECT_EQ(g_BurstStormList.GetCount(), 1);
+        EXPECT_EQ(g_CompleteStormList.GetCount(), 1);
+        ASSERT_EQ(g_HydrologicalModels.GetCount(), 2);
+        EXPECT_EQ(g_DefaultHydrologicalModel, g_HydrologicalModels.GetTail());
+        EXPECT_EQ(g_ResultsAvailable, results ? 1 : 0);
+        EXPECT_EQ(g_RunStormCount, results ? 1 : 0);
+        ASSERT_EQ(g_LongSections.GetCount(), 1);
+        EXPECT_EQ(g_LongSections.GetHead()->m_Title, "N1 to Out");
+        EXPECT_FLOAT_EQ(g_LongSections.GetHead()->m_DatumElevation, 5.0f);
+        if (results) continue;
+        const std::string second = Save("second.pvx");
+        ASSERT_TRUE(m_Document->OnOpenDocument(second)) << LastMessage(m_Scripted, before);
+        const auto a = FileBytes(second), b = FileBytes(Save("third.pvx"));
+        std::size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        EXPECT_EQ(at, a.size()) << "first difference at byte " << at << " of " << a.size() << " and " << b.size();
+
+    }
+}
+
+// Reading starts from the documented defaults: an item that the file's version lacks never keeps
+// the value of the project open before. Expected values: Part-given defaults of the constructor,
+// the program's start values (animation speed 2.0, element id counter 1) and File / Close's name
+// counters 1; texts without a default are empty.
+TEST_F(ProjectFileTest, AnOldFileTakesTheDefaultsOfTheItemsItLacksNotThoseOfTheProjectOpenBefore)
+{
+    auto setEveryItem = [] {
+        g_ResultsVersion = "2019.01";
+        g_MinorIfdTable = g_MajorIfdTable = g_IfdDepthsTable = g_RationalIfdDepthsTable = "open";
+        g_BomPolynomialTable = "open";
+        for (std::string* text : {&g_Ifd2Year1Hour, &g_Ifd2Year12Hour, &g_Ifd2YearSpare, &g_Ifd2Year72Hour,
+                                  &g_Ifd50Year1Hour, &g_Ifd50Year12Hour, &g_Ifd50YearSpare, &g_Ifd50Year72Hour,
+                                  &g_IfdF2, &g_IfdF50, &g_IfdSkew})
+            *text = "open";
+        for (int& selected : g_SelectedDurations) selected = 1;
+        g_MajorStormAri = "100";
+        g_MinorStormAri = "5";
+        g_UnsteadyHydraulics = 1;
+        g_LiteHydraulics = 1;
+        g_RunLog2 = "open";
+        g_ViewSetting1 = g_ViewSetting2 = g_ViewSetting3 = 9;
+        for (int* counter : NameCounterAddresses()) *counter = 99;
+        g_NextElementId = 900;
+        g_AnimationSpeed = 7.0f;
+        g_BurstStormList.AddTail(new CStorm(60.0f, 5.0f));
+        g_CompleteStormList.AddTail(new CStorm(60.0f, 5.0f));
+    };
+
+    // Version 1.3: none of items 2 to 16, 18, 19, 56 to 60, 68 to 73, 75, 79 to 81 and 84 to 121,
+    // and of the storms block only S1.
+    setEveryItem();
+    WriteBytes(m_Folder.File("v13.pvx"), WriteProjectFixture(*m_Document, "1.3"));
+    ASSERT_TRUE(m_Document->OnOpenDocument(m_Folder.File("v13.pvx")));
+    EXPECT_EQ(g_ResultsVersion, "");
+    EXPECT_EQ(g_MinorIfdTable, "");
+    EXPECT_EQ(g_MajorIfdTable, "");
+    EXPECT_EQ(g_IfdDepthsTable, "");
+    EXPECT_EQ(g_RationalIfdDepthsTable, "");
+    EXPECT_EQ(g_BomPolynomialTable, "");
+    EXPECT_EQ(g_Ifd2Year1Hour, "");
+    EXPECT_EQ(g_IfdSkew, "");
+    EXPECT_EQ(g_Ifd50YearSpare, "");
+    for (int selected : g_SelectedDurations) EXPECT_EQ(selected, 0);
+    EXPECT_EQ(g_MajorStormAri, "");
+    EXPECT_EQ(g_MinorStormAri, "");
+    EXPECT_EQ(g_UnsteadyHydraulics, 0);
+    EXPECT_EQ(g_LiteHydraulics, 0);
+    EXPECT_EQ(g_RunLog2, "");
+    EXPECT_EQ(g_ViewSetting1, 0);
+    EXPECT_EQ(g_ViewSetting2, 0);
+    EXPECT_EQ(g_ViewSetting3, 0);
+    for (int counter : NameCounters()) EXPECT_EQ(counter, 1);
+    EXPECT_EQ(g_NextElementId, 1);
+    EXPECT_FLOAT_EQ(g_AnimationSpeed, 2.0f);
+    EXPECT_EQ(g_BurstStormList.GetCount(), 0);
+    EXPECT_EQ(g_CompleteStormList.GetCount(), 0);
+    EXPECT_EQ(g_EnsembleStormList, &g_BurstStormList);
+
+    // Version 2010.05: items 57, 80, 81, 90, 94 and 100 are there (the fixture's values); 2, 8 to
+    // 11, 59, 69, 70 and 112, S2, S16 and S17 are not.
+    setEveryItem();
+    WriteBytes(m_Folder.File("v2010.pvx"), WriteProjectFixture(*m_Document, "2010.05"));
+    ASSERT_TRUE(m_Document->OnOpenDocument(m_Folder.File("v2010.pvx")));
+    EXPECT_EQ(g_ResultsVersion, "");
+    EXPECT_EQ(g_MinorIfdTable, "");
+    EXPECT_EQ(g_RationalIfdDepthsTable, "");
+    EXPECT_EQ(g_BomPolynomialTable, "");
+    EXPECT_EQ(g_Ifd2Year1Hour, "IFD 4");          // S4 to S14 are in files after 99.321
+    EXPECT_EQ(g_IfdSkew, "IFD 14");
+    for (int selected : g_SelectedDurations) EXPECT_EQ(selected, 0);
+    EXPECT_EQ(g_MajorStormAri, "");
+    EXPECT_EQ(g_MinorStormAri, "");
+    EXPECT_EQ(g_LiteHydraulics, 0);               // item 57, written 0
+    EXPECT_EQ(g_RunLog2, "");
+    EXPECT_EQ(g_ViewSetting1, 3);                 // items 80 and 81
+    EXPECT_EQ(g_ViewSetting3, 5);
+    EXPECT_EQ(NameCounters()[0], 70);             // item 90, written 70 to 81
+    EXPECT_EQ(NameCounters()[11], 81);
+    EXPECT_EQ(g_NextElementId, 400);              // item 94
+    EXPECT_FLOAT_EQ(g_AnimationSpeed, 3.0f);      // item 100
+    EXPECT_EQ(g_BurstStormList.GetCount(), 0);
+    EXPECT_EQ(g_CompleteStormList.GetCount(), 0);
+}
+
+// A file without the element id counter (2002.1 and older) leaves the counter above every id the
+// file gave its elements, so that a new element never shares an id. Three plain nodes with the ids
+// 5, 3 and 17 in a file of version 2002.05, in the node record of that version: the counter ends at
+// 17 + 1 = 18, not at 1 + 3 constructed nodes = 4 (which the node of id 5 would meet next).
+TEST_F(ProjectFileTest, AFileWithoutTheIdCounterLeavesItAboveEveryElementId)
+{
+    ProjectFixtureOptions options;
+    options.network = [](CArchive& ar) {
+        const int ids[] = {5, 3, 17};
+        ar << std::int32_t(3);
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "N" + std::to_string(i + 1);
+            ar << std::int32_t(kKindNode);
+            // Common record: id (after 2001.132), name, kind, comments, data complete, label
+            // offset, position as doubles (from 2001.11), selected, is node, is link, label side
+            // (after 1.12), the two printout levels (after 1.16).
+            ar << std::int32_t(ids[i]) << name << std::int32_t(kKindNode) << std::string() << std::int32_t(1)
+               << std::int32_t(0) << std::int32_t(0) << 10.0 * (i + 1) << 10.0 << std::int32_t(0) << std::int32_t(1)
+               << std::int32_t(0) << std::int32_t(0) << std::int32_t(0) << std::int32_t(2);
+            // Node: name, two reserved ints, no outlet levels, surface level, base flow and the
+            // inflow hydrograph (a storm record of 2002.05: AMC, duration, step, name,
+            // description, pattern count and values, two legacy values), the reserved int of
+            // files after 2000.12.
+            ar << name << std::int32_t(0) << std::int32_t(0) << std::int32_t(0) << std::string("100") << 0.0f;
+            ar << 3.0f << 30.0f << 5.0f << std::string() << std::string() << std::int32_t(7);
+            for (int k = 0; k < 7; ++k) ar << 0.0f;
+            ar << std::int32_t(-1) << -1.0f << std::int32_t(-1);
+        }
+    };
+    WriteBytes(m_Folder.File("ids.pvx"), WriteProjectFixture(*m_Document, "2002.05", options));
+    g_NextElementId = 900;
+    ASSERT_TRUE(m_Document->OnOpenDocument(m_Folder.File("ids.pvx")))
+        << (m_Scripted.Messages().Count() ? m_Scripted.Messages().Last().text : "");
+    ASSERT_EQ(g_ShapeList->CountElements(), 3);
+    ASSERT_NE(g_ShapeList->FindNodeByName("N3"), nullptr);
+    EXPECT_EQ(g_ShapeList->FindNodeByName("N3")->m_Id, 17);
+    EXPECT_EQ(g_NextElementId, 18);
+}
+
+} // namespace
+
+namespace {
+
+// The harness lists a version number with every digit it holds and no more.
+TEST(ExactNumberText, AVersionNumberKeepsEveryDigitItHolds)
+{
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{2018.02, "2018.02"}, {2016.0405, "2016.0405"}, {2020.061, "2020.061"}, {2011.13, "2011.13"},
+                 {2016.0, "2016"}};
+    for (const auto& c : cases) EXPECT_EQ(ExactNumberText(c.value), c.text);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The smallest network of the project-file tests: nodes "N1" and "Out" joined by pipe "P1"
-// (50 m, 375 mm, inverts 10.0 and 9.5), added to the project's network.
+// (50 m, 375 mm, inverts 10.0 and 9.5, chainages 0 to 50), added to the project's network.
 
 #include "conveyance/Pipe.h"
 #include "model/Globals.h"
@@ -40,6 +40,10 @@ inline TwoNodeNetwork AddTwoNodeNetwork()
     network.pipe->m_UpstreamInvert = 10.0f;
     network.pipe->m_DownstreamInvert = 9.5f;
     network.pipe->m_Diameter = 375.0f;
+    // Chainages measured downstream from the upstream end, as reading a project gives a pipe without
+    // its own.
+    network.pipe->m_UpstreamChainage = 0.0f;
+    network.pipe->m_DownstreamChainage = 50.0f;
     g_ShapeList->AddShape(network.pipe);
     return network;
 }

@@ -1,6 +1,8 @@
 #include "ProjectCommands.h"
 #include "Session.h"
 
+#include "ProjectFixture.h"
+
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -15,6 +17,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/Archive.h"
 #include "platform/Geometry.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -25,6 +28,7 @@
 #include "view/Globals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -133,6 +137,8 @@ void GenerateProject(CVessaDoc& document, int nodeCount)
         pipe->m_UpstreamInvert = 98.5f - 0.05f * static_cast<float>(i);
         pipe->m_DownstreamInvert = pipe->m_UpstreamInvert - 0.04f;
         pipe->m_Diameter = 375.0f + 75.0f * static_cast<float>(i / 10 % 4);
+        // Chainages measured downstream, as reading a project gives a pipe without its own.
+        pipe->m_DownstreamChainage = pipe->m_Length;
         list.AddShape(pipe);
     }
     for (int i = 0; i < nodeCount; i += 3) {
@@ -170,6 +176,32 @@ void GenerateProject(CVessaDoc& document, int nodeCount)
     g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
 }
 
+std::string ExactNumberText(double value)
+{
+    // The fewest significant digits that read back as the same double: every digit the value holds,
+    // and none that its binary form adds.
+    for (int digits = 1; digits < 17; ++digits) {
+        const std::string text = Format("%.*g", digits, value);
+        if (std::strtod(text.c_str(), nullptr) == value) return text;
+    }
+    return Format("%.17g", value);
+}
+
+int ProjectFixtureWrite(const std::string& version, const std::string& path, bool results)
+{
+    Session session;
+    ProjectFixtureOptions options;
+    options.results = results;
+    const std::vector<std::uint8_t> bytes = WriteProjectFixture(session.document, version, options);
+    CArchive ar(bytes);
+    if (!ar.WriteToFile(path)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("version: %s\nbytes: %zu\nelements: %d\n", version.c_str(), bytes.size(), g_ShapeList->CountElements());
+    return 0;
+}
+
 int ProjectWrite(int nodeCount, const std::string& path)
 {
     Session session;
@@ -199,7 +231,7 @@ int ProjectDump(const std::string& path)
     std::printf("title: \"%s\" \"%s\" \"%s\"\njob: \"%s\"\n", doc.m_TitleLine1.c_str(), doc.m_TitleLine2.c_str(),
                 doc.m_TitleLine3.c_str(), doc.m_JobDescription.c_str());
     std::printf("options:\n");
-    std::printf("  procedures version: %g\n", g_ProceduresVersion);
+    std::printf("  procedures version: %s\n", ExactNumberText(g_ProceduresVersion).c_str());
     std::printf("  map scale: %g\n", g_MapScale);
     std::printf("  run duration: %g\n", g_RunDuration);
     std::printf("  time step: %g\n", g_TimeStep);

@@ -18,3 +18,9 @@ void GenerateProject(CVessaDoc& document, int nodeCount);
 int ProjectWrite(int nodeCount, const std::string& path);
 int ProjectRoundTrip(const std::string& in, const std::string& out);
 int ProjectDump(const std::string& path);
+// Writes the project file of the given format version that the tests read (ProjectFixture.h), with
+// stored results when asked; a fuzzing seed.
+int ProjectFixtureWrite(const std::string& version, const std::string& path, bool results);
+
+// The fewest significant digits that read back as exactly the value ("2016.0405", "2018.02").
+std::string ExactNumberText(double value);

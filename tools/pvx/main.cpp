@@ -50,6 +50,9 @@ void PrintUsage(std::FILE* out)
                "  roundtrip <in.pvx> <out.pvx>       read a project and write it back\n"
                "  dump <file.pvx>                    read a project and list its options, storms, models\n"
                "                                     and elements\n"
+               "  project-fixture <version> <file.pvx> [results]\n"
+               "                                     write a project file of that format version, item by\n"
+               "                                     item from the file layout (with stored results)\n"
                "Questions asked while a project is read are answered No; every message goes to standard\n"
                "error.\n",
                out);
@@ -587,13 +590,15 @@ int main(int argc, char** argv)
         }
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
+        if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
+            return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pvx: %s\n", e.what());
         return 1;
     }
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
-        command == "roundtrip" || command == "dump") {
+        command == "roundtrip" || command == "dump" || command == "project-fixture") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;
