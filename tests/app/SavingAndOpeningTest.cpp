@@ -14,17 +14,16 @@
 #include "model/Globals.h"
 #include "model/Shapelist.h"
 #include "platform/Scripted.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -35,61 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-unsigned ModeOf(const std::string& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
-
-// The program's address space in bytes, from the system's account of this process.
-std::size_t AddressSpaceInUse()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    }
-    return 0;
-}
-
-// A memory limit cannot be tested where the address sanitizer reserves its shadow memory.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryLimitsWork = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMemoryLimitsWork = false;
-#else
-constexpr bool kMemoryLimitsWork = true;
-#endif
-#else
-constexpr bool kMemoryLimitsWork = true;
-#endif
-
-// A check inside a child process: a failure is written to the child's error stream, which the death
-// test shows, and ends the child with exit code 1.
-#define CHILD_CHECK(condition)                                                                   \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
-            std::fprintf(stderr, "line %d: %s does not hold\n", __LINE__, #condition);            \
-            std::_Exit(1);                                                                       \
-        }                                                                                        \
-    } while (0)
 
 // The messages the person gets.
 std::string PermissionMessage(const std::string& path)
@@ -147,7 +91,7 @@ protected:
 TEST_F(SavingAndOpeningTest, SaveAsOntoAReadOnlyFileIsRefused)
 {
     const std::string locked = Save("locked.pvx");
-    const std::string before = ReadText(locked);
+    const std::string before = ReadFileText(locked);
     ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
     m_Document->m_TitleLine1 = "Changed";
     m_Document->SetPathName(m_Folder.File("a.pvx"), false);
@@ -157,11 +101,11 @@ TEST_F(SavingAndOpeningTest, SaveAsOntoAReadOnlyFileIsRefused)
     EXPECT_FALSE(m_Document->DoSave(std::string()));
     EXPECT_EQ(m_Scripted.Messages().Last().text, PermissionMessage(locked));
     EXPECT_EQ(m_Scripted.Messages().Last().style, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(ReadText(locked), before);
-    EXPECT_EQ(ModeOf(locked), 0444u);
+    EXPECT_EQ(ReadFileText(locked), before);
+    EXPECT_EQ(FileMode(locked), 0444u);
     EXPECT_EQ(m_Document->GetPathName(), m_Folder.File("a.pvx"));
     EXPECT_TRUE(m_Document->IsModified());
-    EXPECT_EQ(Names(m_Folder.Path()), std::vector<std::string>{"locked.pvx"});
+    EXPECT_EQ(FileNamesIn(m_Folder.Path()), std::vector<std::string>{"locked.pvx"});
 }
 
 // A backup marked read-only stays as it is, with the permission message; the save itself goes on.
@@ -182,8 +126,8 @@ TEST_F(SavingAndOpeningTest, AReadOnlyBackupIsNotReplacedAndTheSaveGoesOn)
 
     EXPECT_TRUE(m_Document->DoSave(path));
     EXPECT_EQ(m_Scripted.Messages().Texts(), std::vector<std::string>{PermissionMessage(backup)});
-    EXPECT_EQ(ReadText(backup), "the backup the engineer locked");
-    EXPECT_EQ(ModeOf(backup), 0444u);
+    EXPECT_EQ(ReadFileText(backup), "the backup the engineer locked");
+    EXPECT_EQ(FileMode(backup), 0444u);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(m_Document->GetPathName(), path);
     EXPECT_EQ(g_ResultsAvailable, 1);
@@ -205,9 +149,9 @@ TEST_F(SavingAndOpeningTest, SavingThroughALinkWritesItsFileAndKeepsItsMode)
 
     ASSERT_TRUE(m_Document->DoFileSave());
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadText(real), ReadText(plain));
-    EXPECT_EQ(ModeOf(real), 0600u);
-    EXPECT_EQ(Names(m_Folder.File("jobs")), std::vector<std::string>{"a.pvx"});
+    EXPECT_EQ(ReadFileText(real), ReadFileText(plain));
+    EXPECT_EQ(FileMode(real), 0600u);
+    EXPECT_EQ(FileNamesIn(m_Folder.File("jobs")), std::vector<std::string>{"a.pvx"});
     EXPECT_EQ(m_Scripted.Messages().Count(), 0);
 }
 
@@ -216,7 +160,7 @@ TEST_F(SavingAndOpeningTest, SavingThroughALinkWritesItsFileAndKeepsItsMode)
 TEST_F(SavingAndOpeningTest, AFileSizeLimitFailsTheSaveWithAMessage)
 {
     const std::string path = Save("a.pvx");
-    const std::string before = ReadText(path);
+    const std::string before = ReadFileText(path);
     ASSERT_GT(before.size(), 1000u);
     m_Document->m_TitleLine1 = "Changed";
     const auto child = [&] {
@@ -226,8 +170,8 @@ TEST_F(SavingAndOpeningTest, AFileSizeLimitFailsTheSaveWithAMessage)
         CHILD_CHECK(!m_Document->OnSaveDocument(path));
         CHILD_CHECK(m_Scripted.Messages().Last().text ==
                     "The file " + path + " could not be written (File too large).  The file on disk is unchanged.");
-        CHILD_CHECK(ReadText(path) == before);
-        CHILD_CHECK(Names(m_Folder.Path()) == std::vector<std::string>{"a.pvx"});
+        CHILD_CHECK(ReadFileText(path) == before);
+        CHILD_CHECK(FileNamesIn(m_Folder.Path()) == std::vector<std::string>{"a.pvx"});
         std::_Exit(0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
@@ -246,8 +190,8 @@ TEST_F(SavingAndOpeningTest, DataBaseSavesRefuseReadOnlyFilesAndSurviveAFileSize
 
     EXPECT_FALSE(g_PipeTypeList.SaveDataBase(locked));
     EXPECT_EQ(m_Scripted.Messages().Last().text, DataBasePermissionMessage(locked));
-    EXPECT_EQ(ReadText(locked), "earlier data base");
-    EXPECT_EQ(ModeOf(locked), 0444u);
+    EXPECT_EQ(ReadFileText(locked), "earlier data base");
+    EXPECT_EQ(FileMode(locked), 0444u);
 
     const std::string other = m_Folder.File("other.db1");
     std::ofstream(other) << "earlier data base";
@@ -257,8 +201,8 @@ TEST_F(SavingAndOpeningTest, DataBaseSavesRefuseReadOnlyFilesAndSurviveAFileSize
         CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
         CHILD_CHECK(!g_PipeTypeList.SaveDataBase(other));
         CHILD_CHECK(m_Scripted.Messages().Last().text == kDiskMessage);
-        CHILD_CHECK(ReadText(other) == "earlier data base");
-        CHILD_CHECK(Names(m_Folder.Path()) == (std::vector<std::string>{"locked.db1", "other.db1"}));
+        CHILD_CHECK(ReadFileText(other) == "earlier data base");
+        CHILD_CHECK(FileNamesIn(m_Folder.Path()) == (std::vector<std::string>{"locked.db1", "other.db1"}));
         std::_Exit(0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
@@ -282,7 +226,7 @@ TEST_F(SavingAndOpeningTest, AFailedInstallOfTheDefaultDataBaseLeavesNoFile)
         CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
         CHILD_CHECK(!InstallDefaultDataBase(shipped));
         CHILD_CHECK(m_Scripted.Messages().Last().text == kDiskMessage);
-        CHILD_CHECK(Names(m_Folder.File("data")).empty());
+        CHILD_CHECK(FileNamesIn(m_Folder.File("data")).empty());
         std::_Exit(0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
@@ -293,7 +237,7 @@ TEST_F(SavingAndOpeningTest, AFailedInstallOfTheDefaultDataBaseLeavesNoFile)
     ASSERT_TRUE(g_PipeTypeList.LoadDataBase(g_DefaultDataBasePath));
     ASSERT_EQ(g_PipeTypeList.GetTypeCount(), 1);
     EXPECT_EQ(g_PipeTypeList.GetPipeType(0)->m_Name, std::string(3000, 'S'));
-    EXPECT_EQ(ReadText(g_DefaultDataBasePath), ReadText(shipped));
+    EXPECT_EQ(ReadFileText(g_DefaultDataBasePath), ReadFileText(shipped));
 }
 
 // Choosing a new default data base: a default marked read-only stays, with the permission message;
@@ -311,8 +255,8 @@ TEST_F(SavingAndOpeningTest, ANewDefaultDataBaseRespectsAReadOnlyOrLinkedDefault
     ASSERT_EQ(::chmod(g_DefaultDataBasePath.c_str(), 0444), 0);
     EXPECT_FALSE(ReplaceDefaultDataBase(chosen));
     EXPECT_EQ(m_Scripted.Messages().Last().text, PermissionMessage(g_DefaultDataBasePath));
-    EXPECT_EQ(ReadText(g_DefaultDataBasePath), "the locked default");
-    EXPECT_EQ(ModeOf(g_DefaultDataBasePath), 0444u);
+    EXPECT_EQ(ReadFileText(g_DefaultDataBasePath), "the locked default");
+    EXPECT_EQ(FileMode(g_DefaultDataBasePath), 0444u);
 
     fs::create_directory(m_Folder.File("shared"));
     std::ofstream(m_Folder.File("shared/Pluvix.db1")) << "the shared default";
@@ -321,8 +265,8 @@ TEST_F(SavingAndOpeningTest, ANewDefaultDataBaseRespectsAReadOnlyOrLinkedDefault
     fs::create_symlink("../shared/Pluvix.db1", g_DefaultDataBasePath);
     EXPECT_TRUE(ReplaceDefaultDataBase(chosen));
     EXPECT_TRUE(fs::is_symlink(g_DefaultDataBasePath));
-    EXPECT_EQ(ReadText(m_Folder.File("shared/Pluvix.db1")), ReadText(chosen));
-    EXPECT_EQ(ReadText(m_Folder.File("data/Pluvix_old.db1")), "the shared default");
+    EXPECT_EQ(ReadFileText(m_Folder.File("shared/Pluvix.db1")), ReadFileText(chosen));
+    EXPECT_EQ(ReadFileText(m_Folder.File("data/Pluvix_old.db1")), "the shared default");
 }
 
 // A folder named as the project gets the one line every file that cannot be opened gets.
@@ -351,9 +295,7 @@ TEST_F(SavingAndOpeningTest, AFileTooLargeForMemoryIsRefusedAndTheProjectKept)
     std::ofstream(big) << "";
     fs::resize_file(big, std::uintmax_t(2) << 30);   // 2 GiB, with no blocks on the disk
     const auto child = [&] {
-        const rlim_t room = AddressSpaceInUse() + (rlim_t(256) << 20);
-        const rlimit limit{room, room};
-        CHILD_CHECK(::setrlimit(RLIMIT_AS, &limit) == 0);
+        CHILD_CHECK(LimitAddressSpace(std::uint64_t(256) << 20));
         CHILD_CHECK(!m_Document->OpenDocumentFile(big));
         CHILD_CHECK(m_Scripted.Messages().Texts() ==
                     std::vector<std::string>{"The file " + big +
@@ -377,9 +319,7 @@ TEST_F(SavingAndOpeningTest, AProjectIsReadWithinOneCopyOfItsBytes)
     fs::resize_file(large, kSize);
     m_Document->m_TitleLine1 = "Kept";
     const auto child = [&] {
-        const rlim_t room = AddressSpaceInUse() + kSize + (rlim_t(64) << 20);
-        const rlimit limit{room, room};
-        CHILD_CHECK(::setrlimit(RLIMIT_AS, &limit) == 0);
+        CHILD_CHECK(LimitAddressSpace(kSize + (std::uint64_t(64) << 20)));
         CHILD_CHECK(m_Document->OpenDocumentFile(large));
         CHILD_CHECK(m_Document->m_TitleLine1 == "Large");
         std::_Exit(0);

@@ -15,37 +15,17 @@
 #include "platform/Archive.h"
 #include "platform/Scripted.h"
 #include "rainfall/Storm.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
-
-#if !defined(__SANITIZE_ADDRESS__)
-// Limits the process's address space to what it uses now plus the given number of bytes. Blocks
-// of a megabyte and more are then always mapped afresh, so that none is served from memory the
-// process already holds.
-void LimitAddressSpace(std::uint64_t extra)
-{
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    malloc_trim(0);
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    const auto limit = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + extra);
-    const rlimit bound{limit, limit};
-    setrlimit(RLIMIT_AS, &bound);
-}
-#endif
 
 TEST(NodeResultMemory, LevelSeriesThatCannotBeAllocatedGoThroughTheFallbackAllocator)
 {

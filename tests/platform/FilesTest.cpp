@@ -4,18 +4,17 @@
 
 #include "platform/Files.h"
 
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,42 +25,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
 }
-
-// The names in a folder, so a test can see that no partial file was left behind.
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-unsigned ModeOf(const std::string& path)
-{
-    struct stat info {};
-    ::stat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
-
-// A check inside a child process: a failure is written to the child's error stream, which the death
-// test shows, and ends the child with exit code 1.
-#define CHILD_CHECK(condition)                                                                   \
-    do {                                                                                         \
-        if (!(condition)) {                                                                      \
-            std::fprintf(stderr, "line %d: %s does not hold\n", __LINE__, #condition);            \
-            std::_Exit(1);                                                                       \
-        }                                                                                        \
-    } while (0)
 
 } // namespace
 
@@ -75,27 +42,27 @@ TEST(FilesTest, TheTargetIsReplacedOnlyByACommittedFile)
         CSafeFileWriter out;
         ASSERT_TRUE(out.Open(path));
         ASSERT_TRUE(out.Write(std::string(200000, 'x')));   // more than one buffer's worth
-        EXPECT_EQ(ReadText(path), "old contents");          // not yet
+        EXPECT_EQ(ReadFileText(path), "old contents");          // not yet
         out.Abandon();
     }
-    EXPECT_EQ(ReadText(path), "old contents");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"a.pvx"});
+    EXPECT_EQ(ReadFileText(path), "old contents");
+    EXPECT_EQ(FileNamesIn(folder.Path()), std::vector<std::string>{"a.pvx"});
 
     {
         CSafeFileWriter out;
         ASSERT_TRUE(out.Open(path));
         out.Write("never committed");
     }   // destroyed without Commit
-    EXPECT_EQ(ReadText(path), "old contents");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"a.pvx"});
+    EXPECT_EQ(ReadFileText(path), "old contents");
+    EXPECT_EQ(FileNamesIn(folder.Path()), std::vector<std::string>{"a.pvx"});
 
     CSafeFileWriter out;
     ASSERT_TRUE(out.Open(path));
     ASSERT_TRUE(out.Write("new "));
     ASSERT_TRUE(out.Write(std::string(100000, 'y')));
     ASSERT_TRUE(out.Commit());
-    EXPECT_EQ(ReadText(path), "new " + std::string(100000, 'y'));
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"a.pvx"});
+    EXPECT_EQ(ReadFileText(path), "new " + std::string(100000, 'y'));
+    EXPECT_EQ(FileNamesIn(folder.Path()), std::vector<std::string>{"a.pvx"});
     EXPECT_TRUE(static_cast<bool>(out.Result()));
 }
 
@@ -127,10 +94,10 @@ TEST(FilesTest, ReadOnlyTargetsAndFoldersAreRefusedAndKeepTheirBytesAndMode)
         EXPECT_FALSE(static_cast<bool>(result));
     }
     EXPECT_TRUE(WriteFileSafely(locked, "new", 3).IsPermissionProblem());
-    EXPECT_EQ(ReadText(locked), "kept");
-    EXPECT_EQ(ModeOf(locked), 0444u);
+    EXPECT_EQ(ReadFileText(locked), "kept");
+    EXPECT_EQ(FileMode(locked), 0444u);
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"link.pvx", "locked.pvx"}));
+    EXPECT_EQ(FileNamesIn(folder.Path()), (std::vector<std::string>{"link.pvx", "locked.pvx"}));
 
     EXPECT_TRUE(IsReadOnly(locked));
     EXPECT_TRUE(IsReadOnly(link));
@@ -149,8 +116,8 @@ TEST(FilesTest, ARewrittenFileKeepsItsModeAndANewFileFollowsTheCreationMask)
     WriteText(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(static_cast<bool>(WriteFileSafely(path, "new", 3)));
-    EXPECT_EQ(ModeOf(path), 0640u);
-    EXPECT_EQ(ReadText(path), "new");
+    EXPECT_EQ(FileMode(path), 0640u);
+    EXPECT_EQ(ReadFileText(path), "new");
 
     // A new file gets what any program's new file gets: 0666 without the mask's bits, 0666 & ~027 =
     // 0640.
@@ -158,7 +125,7 @@ TEST(FilesTest, ARewrittenFileKeepsItsModeAndANewFileFollowsTheCreationMask)
     const FileResult made = WriteFileSafely(folder.File("new.db1"), "n", 1);
     ::umask(mask);
     ASSERT_TRUE(static_cast<bool>(made));
-    EXPECT_EQ(ModeOf(folder.File("new.db1")), 0640u);
+    EXPECT_EQ(FileMode(folder.File("new.db1")), 0640u);
 }
 
 TEST(FilesTest, ALinkIsWrittenThroughToItsFile)
@@ -174,12 +141,12 @@ TEST(FilesTest, ALinkIsWrittenThroughToItsFile)
     ASSERT_TRUE(static_cast<bool>(WriteFileSafely(folder.File("second.pvx"), "new", 3)));
     EXPECT_TRUE(fs::is_symlink(folder.File("second.pvx")));
     EXPECT_TRUE(fs::is_symlink(folder.File("first.pvx")));
-    EXPECT_EQ(ReadText(real), "new");
+    EXPECT_EQ(ReadFileText(real), "new");
 
     // A link to a file not made yet makes that file.
     ASSERT_TRUE(static_cast<bool>(WriteFileSafely(folder.File("dangling.pvx"), "made", 4)));
     EXPECT_TRUE(fs::is_symlink(folder.File("dangling.pvx")));
-    EXPECT_EQ(ReadText(folder.File("real/later.pvx")), "made");
+    EXPECT_EQ(ReadFileText(folder.File("real/later.pvx")), "made");
 
     std::string resolved;
     ASSERT_TRUE(ResolveFileLinks(folder.File("second.pvx"), resolved));
@@ -222,8 +189,8 @@ TEST(FilesTest, AFileSizeLimitFailsTheWriteAndLeavesTheEarlierFile)
         const FileResult result = WriteFileSafely(path, big.data(), big.size());
         CHILD_CHECK(result.kind == FileResult::writeFailed);
         CHILD_CHECK(result.systemError == EFBIG);
-        CHILD_CHECK(ReadText(path) == "old");
-        CHILD_CHECK(Names(folder.Path()) == std::vector<std::string>{"a.pvx"});
+        CHILD_CHECK(ReadFileText(path) == "old");
+        CHILD_CHECK(FileNamesIn(folder.Path()) == std::vector<std::string>{"a.pvx"});
         std::_Exit(0);
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");

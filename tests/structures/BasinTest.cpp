@@ -2,6 +2,7 @@
 // results), refused damaged records, copies and working copies, completeness, imported rows and the
 // spreadsheet data row.
 
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 #include "../model/RecordBytes.h"
 
@@ -23,15 +24,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -439,15 +436,7 @@ TEST_F(BasinTest, ResultSeriesThatCannotBeAllocatedGoThroughTheFallbackAllocator
     const auto readWithLittleMemory = [&bytes] {
         CArchive ar(bytes.Get(), "basin.pvx");
         BasinPart basin;
-        // The series must be mapped afresh, not served from memory the process already holds.
-        mallopt(M_MMAP_THRESHOLD, 1 << 20);
-        malloc_trim(0);
-        std::ifstream statm("/proc/self/statm");
-        std::uint64_t pages = 0;
-        statm >> pages;
-        const auto limit = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + (16u << 20));
-        const rlimit bound{limit, limit};
-        setrlimit(RLIMIT_AS, &bound);
+        LimitAddressSpace(16u << 20);
         basin.ReadBasinPart(ar);
         std::_Exit(0);
     };
