@@ -62,9 +62,10 @@ fuzzer="$build/fuzz/$target"
 pvx="$build/tools/pvx/pvx"
 
 # Seeds. Project targets: generated projects of a few sizes (written without marker files or a
-# user's settings), project files of many format versions written item by item from the file layout
-# (the newest with a network of every kind, background, long sections and results), and every kept
-# regression input. The data base reader: the default data base and its kept regression inputs.
+# user's settings), project files of many format versions written item by item from the file layout,
+# each with a network of every element kind, storms, models, background and long sections in the
+# record layouts of its version (one of the newest also with results), and every kept regression
+# input. The data base reader: the default data base and its kept regression inputs.
 corpus="$build/corpus-$target"
 seeds="$build/seeds-$target"
 rm -rf "$seeds"
@@ -79,7 +80,7 @@ else
   for nodes in 0 1 2 3 6 12; do
     run_pvx project-write "$nodes" "$seeds/generated-$nodes.pvx"
   done
-  for version in 1.05 1.3 98.58 2000.2 2001.10 2002.05 2005.2 2010.05 2016.04 2016.051 2017.02 2019.06 2020.012 2020.05; do
+  for version in 1.05 1.3 98.58 99.0 99.4 2000.2 2001.10 2002.05 2005.2 2010.05 2016.04 2016.051 2017.02 2019.06 2020.012 2020.05; do
     run_pvx project-fixture "$version" "$seeds/fixture-$version.pvx"
   done
   run_pvx project-fixture 2020.05 "$seeds/fixture-2020.05-results.pvx" results

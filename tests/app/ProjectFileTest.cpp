@@ -648,23 +648,23 @@ TEST_F(ProjectFileTest, FilesOfEveryVersionReadToTheirEndWithTheirDefaults)
         int ensembleMode;      // items 69-73 and 113-120 (written 1), else 0
         int resultsEveryStep;  // item 18 after 2013.03 (written 0), else 1
         const char* majorAep;  // item 119 (written "2%") after 2016.04, else the default "1%"
-        int elements;          // records only from the newest record layout on, 2020.05
+        int longSections;      // item 77 after 1.29: "N1 to Out" (the other names a missing node)
     } cases[] = {
         {"1.05", 1.0f, 0, 1, "1%", 0},
-        {"1.3", 1.0f, 0, 1, "1%", 0},
-        {"98.58", 1.0f, 0, 1, "1%", 0},
-        {"2000.2", 1.0f, 0, 1, "1%", 0},
-        {"2001.10", 1.0f, 0, 1, "1%", 0},
-        {"2010.05", 1.0f, 0, 1, "1%", 0},
-        {"2016.04", 1.0f, 0, 0, "1%", 0},
-        {"2016.051", 1.0f, 1, 0, "2%", 0},
-        {"2016.07Beta", 1.0f, 1, 0, "2%", 0},
-        {"2017.019", 1.0f, 1, 0, "2%", 0},
-        {"2017.02", 1.3f, 1, 0, "2%", 0},
-        {"2019.06", 1.3f, 1, 0, "2%", 0},
-        {"2020.012", 1.3f, 1, 0, "2%", 0},
-        {"2020.05", 1.3f, 1, 0, "2%", 17},
-        {"2020.05Beta", 1.3f, 1, 0, "2%", 17},
+        {"1.3", 1.0f, 0, 1, "1%", 1},
+        {"98.58", 1.0f, 0, 1, "1%", 1},
+        {"2000.2", 1.0f, 0, 1, "1%", 1},
+        {"2001.10", 1.0f, 0, 1, "1%", 1},
+        {"2010.05", 1.0f, 0, 1, "1%", 1},
+        {"2016.04", 1.0f, 0, 0, "1%", 1},
+        {"2016.051", 1.0f, 1, 0, "2%", 1},
+        {"2016.07Beta", 1.0f, 1, 0, "2%", 1},
+        {"2017.019", 1.0f, 1, 0, "2%", 1},
+        {"2017.02", 1.3f, 1, 0, "2%", 1},
+        {"2019.06", 1.3f, 1, 0, "2%", 1},
+        {"2020.012", 1.3f, 1, 0, "2%", 1},
+        {"2020.05", 1.3f, 1, 0, "2%", 1},
+        {"2020.05Beta", 1.3f, 1, 0, "2%", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -680,10 +680,11 @@ TEST_F(ProjectFileTest, FilesOfEveryVersionReadToTheirEndWithTheirDefaults)
         EXPECT_EQ(g_MaxSolutionPointSpacing, "50");
         EXPECT_EQ(m_Document->m_TitleLine2, "B");
         EXPECT_EQ(g_StormList.GetCount(), 1);
-        EXPECT_EQ(g_ShapeList->CountElements(), c.elements);
-        // Saved long sections: "N1 to Out" has its route only where the network holds it; "Pit1 to
-        // Gone" never has one. Files up to 1.29 hold none.
-        EXPECT_EQ(g_LongSections.GetCount(), c.elements ? 1 : 0);
+        // Every version holds a network of every element kind (its fields: OldRecordsTest).
+        EXPECT_EQ(g_ShapeList->CountElements(), 17);
+        // Saved long sections: "N1 to Out" has its route; "Pit1 to Gone" never has one. Files up
+        // to 1.29 hold none.
+        EXPECT_EQ(g_LongSections.GetCount(), c.longSections);
     }
 }
 
@@ -704,7 +705,7 @@ TEST_F(ProjectFileTest, ARichFileOfEveryKindReadsAndSavesToAFixedPoint)
         EXPECT_EQ(g_BackgroundShapes.GetCount(), 4);
         EXPECT_EQ(g_BurstStormList.GetCount(), 1);
         EXPECT_EQ(g_CompleteStormList.GetCount(), 1);
-        ASSERT_EQ(g_HydrologicalModels.GetCount(), 2);
+        ASSERT_EQ(g_HydrologicalModels.GetCount(), 5);
         EXPECT_EQ(g_DefaultHydrologicalModel, g_HydrologicalModels.GetTail());
         EXPECT_EQ(g_ResultsAvailable, results ? 1 : 0);
         EXPECT_EQ(g_RunStormCount, results ? 1 : 0);
@@ -750,10 +751,15 @@ TEST_F(ProjectFileTest, AnOldFileTakesTheDefaultsOfTheItemsItLacksNotThoseOfTheP
         g_CompleteStormList.AddTail(new CStorm(60.0f, 5.0f));
     };
 
+    // The items, not the elements, are the subject here: an empty network, so that no element's
+    // construction moves the name counters or the id counter.
+    ProjectFixtureOptions emptyNetwork;
+    emptyNetwork.network = [](CArchive& ar) { ar << std::int32_t(0); };
+
     // Version 1.3: none of items 2 to 16, 18, 19, 56 to 60, 68 to 73, 75, 79 to 81 and 84 to 121,
     // and of the storms block only S1.
     setEveryItem();
-    WriteBytes(m_Folder.File("v13.pvx"), WriteProjectFixture(*m_Document, "1.3"));
+    WriteBytes(m_Folder.File("v13.pvx"), WriteProjectFixture(*m_Document, "1.3", emptyNetwork));
     ASSERT_TRUE(m_Document->OnOpenDocument(m_Folder.File("v13.pvx")));
     EXPECT_EQ(g_ResultsVersion, "");
     EXPECT_EQ(g_MinorIfdTable, "");
@@ -783,7 +789,7 @@ TEST_F(ProjectFileTest, AnOldFileTakesTheDefaultsOfTheItemsItLacksNotThoseOfTheP
     // Version 2010.05: items 57, 80, 81, 90, 94 and 100 are there (the fixture's values); 2, 8 to
     // 11, 59, 69, 70 and 112, S2, S16 and S17 are not.
     setEveryItem();
-    WriteBytes(m_Folder.File("v2010.pvx"), WriteProjectFixture(*m_Document, "2010.05"));
+    WriteBytes(m_Folder.File("v2010.pvx"), WriteProjectFixture(*m_Document, "2010.05", emptyNetwork));
     ASSERT_TRUE(m_Document->OnOpenDocument(m_Folder.File("v2010.pvx")));
     EXPECT_EQ(g_ResultsVersion, "");
     EXPECT_EQ(g_MinorIfdTable, "");

@@ -1,5 +1,7 @@
 #include "ProjectFixture.h"
 
+#include "FixtureRecords.h"
+
 #include "analysis/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
@@ -27,6 +29,7 @@
 #include "structures/Culvert.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
+#include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "view/BkgShape.h"
 #include "view/Globals.h"
@@ -80,12 +83,8 @@ struct Item {
 void Int(CArchive& ar, int value) { ar << std::int32_t(value); }
 void Text(CArchive& ar, const std::string& value) { ar << value; }
 
-void WriteStorms(CArchive& ar, CSafePtrList<CStorm>& list, bool records)
+void WriteStorms(CArchive& ar, CSafePtrList<CStorm>& list)
 {
-    if (!records) {
-        Int(ar, 0);
-        return;
-    }
     Int(ar, list.GetCount());
     for (CStorm* storm : list) storm->Serialize(ar);
 }
@@ -195,8 +194,15 @@ void BuildProjectOfEveryKind(CVessaDoc& document)
     complete->m_Aep = "1%";
     complete->m_DurationText = "2 hour";
     g_CompleteStormList.AddTail(complete);
+    auto named = [](CLossModel* model, const char* name) {
+        model->m_Name = name;
+        return model;
+    };
+    g_HydrologicalModels.AddTail(named(new COkrimLossModel(), "Okrim"));
+    g_HydrologicalModels.AddTail(named(new CEmulationLossModel(), "RORB"));
+    g_HydrologicalModels.AddTail(named(new CRunoffLossModel(), "ILRC"));
     g_HydrologicalModels.AddTail(new CLossModel("ILCL", 2));
-    g_DefaultModelIndex = 1;
+    g_DefaultModelIndex = FixtureRecordWriter::kDefaultModelIndex;
     g_DefaultHydrologicalModel = g_HydrologicalModels.GetTail();
 
     g_BackgroundShapes.AddTail(new CBkgLine(0, 0, 100, 100, 1.0f));
@@ -216,9 +222,10 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
                                               const ProjectFixtureOptions& options)
 {
     const double v = VersionNumber(CutVersionText(versionText));
-    const bool records = v >= kNewestRecordLayout;
-    const bool results = records && options.results;
-    if (records) {
+    // A fixture with results takes its records from the program's own writers, which write the
+    // newest layouts; every other fixture writes them field by field in the layout of its version.
+    const bool results = v >= kNewestRecordLayout && options.results;
+    if (results) {
         // The records come from a project of every kind, built afresh.
         g_ShapeList->DeleteAll(nullptr);
         g_StormList.DeleteAllAndClear();
@@ -233,12 +240,19 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
     }
     CPipeTypeList noTypes;
     // The data base block has a format number of its own: the program's writer serves every version.
-    auto dataBase = [records, &noTypes](CArchive& ar) {
-        if (records)
+    // Without results the block is an empty one of the new pit data format.
+    auto dataBase = [results, &noTypes](CArchive& ar) {
+        if (results) {
             g_PipeTypeList.SerializeDataBase(ar);
-        else
-            noTypes.SerializeDataBase(ar);
+            return;
+        }
+        const int pitDataFormat = g_PitDataFormat;
+        g_PitDataFormat = 1;
+        noTypes.SerializeDataBase(ar);
+        g_PitDataFormat = pitDataFormat;
     };
+    CArchive ar(CArchive::store);
+    FixtureRecordWriter records(ar, versionText);
     const int runStorms = results ? 1 : 0;
     const int steps = 6;
 
@@ -259,7 +273,13 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
         {"14", AtLeast(2017.02), [](CArchive& ar) { ar << 1.3f; }},
         {"15", After(2003.35), [](CArchive& ar) { Text(ar, "text 1"); }},
         {"16", After(2001.0), dataBase},
-        {"S1", Always(), [&](CArchive& ar) { WriteStorms(ar, g_StormList, records); }},
+        {"S1", Always(),
+         [&](CArchive& ar) {
+             if (results)
+                 WriteStorms(ar, g_StormList);
+             else
+                 records.IndividualStorms();
+         }},
         {"S2", After(2012.09), [](CArchive& ar) { Text(ar, "BOM table"); }},
         {"S3", After(99.321), [](CArchive& ar) { Int(ar, 0); }},
         {"S4-S14", After(99.321),
@@ -267,8 +287,20 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
              for (int k = 4; k <= 14; ++k) Text(ar, "IFD " + std::to_string(k));
          }},
         {"S15", After(2001.06), [](CArchive& ar) { Int(ar, 0); }},
-        {"S16", After(2016.04), [&](CArchive& ar) { WriteStorms(ar, g_BurstStormList, records); }},
-        {"S17", After(2020.012), [&](CArchive& ar) { WriteStorms(ar, g_CompleteStormList, records); }},
+        {"S16", After(2016.04),
+         [&](CArchive& ar) {
+             if (results)
+                 WriteStorms(ar, g_BurstStormList);
+             else
+                 records.BurstStorms();
+         }},
+        {"S17", After(2020.012),
+         [&](CArchive& ar) {
+             if (results)
+                 WriteStorms(ar, g_CompleteStormList);
+             else
+                 records.CompleteStorms();
+         }},
         {"18", After(2013.03), [](CArchive& ar) { Int(ar, 0); }},
         {"19", After(2003.29), [](CArchive& ar) { ar << std::uint32_t(0x00FF00); }},
         {"20-23", Always(),
@@ -307,7 +339,7 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
              Int(ar, 1);
              Int(ar, 1);
              ar << 60.0f << 1.0f;
-             Int(ar, records ? 1 : -1);
+             Int(ar, FixtureRecordWriter::kDefaultModelIndex);
              ar << 0.01f;
              Int(ar, 0);
          }},
@@ -321,10 +353,10 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
         {"54", After(1.06), [](CArchive& ar) { ar << 0.2f; }},
         {"55", Always(),
          [&](CArchive& ar) {
-             if (records)
+             if (results)
                  SerializeHydrologicalModels(ar);
              else
-                 ar.WriteCount(0);
+                 records.Models();
          }},
         {"56", After(2005.14),
          [&](CArchive& ar) {
@@ -349,8 +381,9 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
                  options.network(ar);
                  return;
              }
-             if (!records) {
-                 Int(ar, 0);
+             if (!results) {
+                 // The pit records follow the pit data format of a data base block before them.
+                 records.Network(v > 2001.0 ? 1 : 0);
                  return;
              }
              // The element records carry their results while the project holds them.
@@ -410,10 +443,10 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
          }},
         {"79", After(1.3),
          [&](CArchive& ar) {
-             if (records)
+             if (results)
                  SerializeBackgroundShapes(ar);
              else
-                 ar.WriteCount(0);
+                 records.Background();
          }},
         {"80", After(1.31), [](CArchive& ar) { Int(ar, 3); }},
         {"81", After(2001.0),
@@ -431,8 +464,8 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
         {"86", After(99.422), [](CArchive& ar) { ar << 0.5f; }},
         {"87", After(2000.142),
          [&](CArchive& ar) {
-             Int(ar, records ? 1 : 0);
-             if (records) Text(ar, "Out");
+             Int(ar, 1);
+             Text(ar, "Out");
          }},
         {"88", After(2000.15), [](CArchive& ar) { Int(ar, 0); }},
         {"89", Between(2000.19, 2001.01), [](CArchive& ar) { Int(ar, 0); }},
@@ -468,7 +501,7 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
              for (int k = 0; k < 3; ++k) Int(ar, 0);
          }},
         {"109", After(2010.09), [](CArchive& ar) { Int(ar, 0); }},
-        {"110", After(2010.101), [&](CArchive& ar) { Int(ar, records ? 1 : 0); }},
+        {"110", After(2010.101), [](CArchive& ar) { Int(ar, 1); }},
         {"111", After(2011.13), [](CArchive& ar) { ar << 2020.061; }},
         {"112", After(2011.14),
          [](CArchive& ar) {
@@ -489,7 +522,6 @@ std::vector<std::uint8_t> WriteProjectFixture(CVessaDoc& document, const std::st
         {"121", After(2017.07), [](CArchive& ar) { Int(ar, 1); }},
     };
 
-    CArchive ar(CArchive::store);
     for (const Item& item : items)
         if (item.gate.Holds(v)) item.write(ar);
     return ar.GetBytes();
