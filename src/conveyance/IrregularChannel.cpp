@@ -3,6 +3,7 @@
 #include "analysis/Globals.h"
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "conveyance/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -25,6 +26,8 @@ constexpr double kGravity = 9.8;
 // A profile is cut into at most this many sub-reaches; after that the next one ends at the upstream
 // section (a conveyance near zero would otherwise make the sub-reaches vanishingly short).
 constexpr int kMaxSubReaches = 100000;
+// The energy balance of one sub-reach takes at most this many passes; the last one is accepted.
+constexpr int kMaxStepPasses = 42;
 // A step between two sections whose beds lie at different levels is cut into sub-steps that each fall
 // at most this share of the flow depth: a sub-step reads its two end sections at one water level,
 // which holds only while their beds are close compared with the depth.
@@ -36,6 +39,12 @@ constexpr double kSubStepFallFloor = 0.01;
 constexpr int kMaxSubSteps = 1000;
 
 double Number(const std::string& text) { return TextToDouble(text); }
+
+// "channel NAME", or "a channel" for one that a computation made for itself.
+std::string ChannelWords(const std::string& name)
+{
+    return name.empty() ? std::string("a channel") : "channel " + name;
+}
 
 // The smallest record a section can have: point count, bed level, two coefficients and eight empty
 // texts.
@@ -358,13 +367,17 @@ double CIrregularChannel::StepProfileForCriticals(CCrossSection& down, CCrossSec
         double tolerance = std::min(0.005, std::max(0.001, 0.001 * s.area / s.width));
         if (s.width < 0.0001) tolerance = 0.001;
         const double r = std::fabs(residual);
-        const bool converged = r < tolerance || tolerance > hi - lo || raises > 1 || (passes > 10 && r < 2 * tolerance) ||
-                               (passes > 15 && r < 3 * tolerance) || passes > 40;
-        if (!converged) {
+        const bool settled = r < tolerance || tolerance > hi - lo || raises > 1 ||
+                             (passes > 10 && r < 2 * tolerance) || (passes > 15 && r < 3 * tolerance);
+        if (!settled && passes < kMaxStepPasses - 1) {
             ++passes;
             previousResidual = residual;
             continue;
         }
+        if (!settled)
+            ShowMessageOnce(Format("The backwater profile of %s did not settle within %d passes at one of its "
+                                   "steps; the last estimate of the water level is used.",
+                                   ChannelWords(m_Name).c_str(), kMaxStepPasses));
 
         y = std::max(y, critical);
         if (x > mainLength - 0.001) break;
@@ -373,6 +386,10 @@ double CIrregularChannel::StepProfileForCriticals(CCrossSection& down, CCrossSec
         frictionD = frictionU;
         ++subReaches;
         x = frictionU > 0.0 ? x + stepHeight / frictionU : mainLength;
+        if (subReaches >= kMaxSubReaches && x < mainLength)
+            ShowMessageOnce(Format("The backwater profile of %s needed more than %d sub-reaches between two "
+                                   "sections; the rest of the reach is taken as one sub-reach.",
+                                   ChannelWords(m_Name).c_str(), kMaxSubReaches));
         if (x >= mainLength || !(x > previousX) || subReaches >= kMaxSubReaches)
             x = mainLength;
         else

@@ -1,10 +1,11 @@
 // Backwater profiles of the irregular, prismatic, multiple and circular channels against independent
 // solutions: a rectangular channel's profile compared with a fine Runge-Kutta integration of the
 // gradually varied flow equation, a long trapezoidal channel compared with a fine direct-step
-// integration, normal depth reached far upstream, critical depth at a free outfall, and the part-full
-// circular section against its closed forms.
+// integration, normal depth reached far upstream, critical depth at a free outfall, the part-full
+// circular section against its closed forms, and the messages of the profiles' pass limits.
 
 #include "analysis/Globals.h"
+#include "app/Messages.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/CircularChannel.h"
 #include "conveyance/IrregularChannel.h"
@@ -34,7 +35,9 @@ protected:
     {
         ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
         g_RunStormCount = 0;
+        ClearShownMessages();
     }
+    void TearDown() override { ClearShownMessages(); }
     CScriptedServices services;
     ScopedServices useServices{services.Services()};
 };
@@ -554,6 +557,54 @@ TEST_F(LongChannel, MultipleChannelOfPrismaticMembersFollows)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Pass limits of the profiles
+
+TEST_F(ChannelProfileTest, AnEnergyBalanceThatDoesNotSettleIsReported)
+{
+    // A 10 m wide section downstream of a 2 m slot 1.6 m deeper, 22 m apart, from a free outfall:
+    // at the first point of the reach the level is held at the downstream section's critical level
+    // while the balance asks for less, pass after pass.
+    CIrregularChannel channel(false);
+    channel.SetName("Crk7");
+    auto down = std::make_unique<CCrossSection>();
+    down->SetPoints({0.0f, 0.0f, 10.0f, 10.0f}, {10.0f, 0.0f, 0.0f, 10.0f});
+    down->m_MainN = "0.015";
+    auto up = Rectangle(-1.6, 0.0);
+    const double level = channel.ComputeStepProfile(*down, *up, 22.0, 22.0, 22.0, -0.9, 12.0f);
+    EXPECT_EQ(services.Messages().Texts(),
+              std::vector<std::string>{"The backwater profile of channel Crk7 did not settle within 42 passes at one "
+                                       "of its steps; the last estimate of the water level is used."});
+    // The level accepted is never below the upstream section's critical level.
+    EXPECT_TRUE(std::isfinite(level));
+    EXPECT_GE(level, up->FindCriticalLevel(12.0f));
+}
+
+TEST_F(ChannelProfileTest, AProfileOfTooManySubReachesIsReported)
+{
+    // A roofed rectangle 1 m wide and 0.1 m high carrying 3.5 m³/s runs full: its friction slope
+    // Q² / K² with A = 0.1 m², P = 2.2 m (the lid included), K = 0.1 × (0.1 / 2.2)^(2/3) / 0.03 = 0.4247,
+    // is 67.9, so over 100 m each sub-reach climbs the step height of 0.05 m in 0.74 mm: 135,800 of them.
+    CIrregularChannel channel(false);
+    channel.SetName("Crk8");
+    auto section = Rectangle(0.0, 0.0);
+    section->SetPoints({0.0f, 0.0f, 1.0f, 1.0f}, {10.0f, 0.0f, 0.0f, 10.0f});
+    section->m_MainN = "0.03";
+    section->m_LidLevel = 0.1f;
+    const double area = 0.1, perimeter = 2.2;
+    const double conveyance = area * std::pow(area / perimeter, 2.0 / 3.0) / 0.03;
+    const double friction = 3.5 * 3.5 / (conveyance * conveyance);
+    // The profile starts where the critical level search stops (a full section has no free surface)
+    // and follows the friction line of the full section.
+    const double start = section->FindCriticalLevel(3.5f);
+    ASSERT_GT(start, 0.1);
+    const double level = channel.ComputeStepProfile(*section, *section, 100.0, 100.0, 100.0, 0.0, 3.5f);
+    EXPECT_EQ(services.Messages().Texts(),
+              std::vector<std::string>{"The backwater profile of channel Crk8 needed more than 100000 sub-reaches "
+                                       "between two sections; the rest of the reach is taken as one sub-reach."});
+    EXPECT_NEAR(level, start + friction * 100.0, 1e-4 * friction * 100.0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Circular channel
 
 std::unique_ptr<CCircularChannel> MakePipe(float diameter, float length, float upstream, float downstream)
@@ -647,6 +698,37 @@ TEST_F(ChannelProfileTest, CircularBackwaterProfile)
     // A pipe without a diameter has no section to carry the flow.
     auto none = MakePipe(-1.0f, 100.0f, 11.0f, 10.0f);
     EXPECT_EQ(none->ComputeBackwaterLevel(10.5, q), 0.0);
+}
+
+TEST_F(ChannelProfileTest, CircularProfileLimitsAreReported)
+{
+    // A flow that is not a number (as a failed hydrograph could hand on) gives no energy balance that
+    // settles: after its 42 passes the profile is given up where it stands.
+    auto damaged = MakePipe(1000.0f, 100.0f, 10.2f, 10.0f);
+    damaged->SetName("C1");
+    EXPECT_TRUE(std::isfinite(damaged->ComputeBackwaterLevel(10.8, std::nanf(""))));
+    EXPECT_EQ(services.Messages().Texts(),
+              std::vector<std::string>{"The backwater profile of circular channel C1 did not settle within 42 passes "
+                                       "at one of its sections; the last estimate of the water level is used."});
+    services.Messages().Clear();
+
+    // A 200 mm pipe 200 km long at 3 % carrying 2.42 l/s, n 0.025. Its critical depth:
+    // q = 0.00242 / (0.2² √(9.8 × 0.2)) = 0.04321, y_c = 0.2 × 2.718^(0.525 ln q + 0.039) = 0.0400 m.
+    // There θ = 2 acos(1 - 2 × 0.1999) = 1.854, A = 0.1² (θ - sin θ) / 2 = 0.00447 m², P = 0.1854 m,
+    // K = A R^0.66667 / n = 0.01491 and the friction slope Q² / K² = 0.0264 lies below the bed slope:
+    // the profile runs at critical depth, each section 0.0400 / 0.0264 = 1.52 m on from the last,
+    // 132,000 of them.
+    auto pipe = MakePipe(200.0f, 200000.0f, 6000.0f, 0.0f);
+    pipe->SetName("C2");
+    pipe->m_ManningN = 0.025f;
+    const float flow = 0.00242f;
+    const double q = flow / (0.2 * 0.2 * std::sqrt(9.8 * 0.2));
+    const double critical = 0.2 * std::pow(2.718, 0.525 * std::log(q) + 0.039);
+    EXPECT_NEAR(critical, 0.0400, 0.0001);
+    EXPECT_NEAR(pipe->ComputeBackwaterLevel(0.0, flow), 6000.0 + critical, 0.002);
+    EXPECT_EQ(services.Messages().Texts(),
+              std::vector<std::string>{"The backwater profile of circular channel C2 needed more than 100000 sections; "
+                                       "the rest of the channel is taken as one step."});
 }
 
 } // namespace
