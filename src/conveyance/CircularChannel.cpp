@@ -1,6 +1,7 @@
 #include "conveyance/CircularChannel.h"
 
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "model/Node.h"
@@ -19,6 +20,14 @@ constexpr double kGravity = 9.8;
 constexpr double kPi = 3.14159;
 // A profile holds at most this many computed sections; after that the next one is the upstream end.
 constexpr int kMaxProfileSections = 100000;
+// The energy balance at one section takes at most this many passes; the last one is accepted.
+constexpr int kMaxSectionPasses = 42;
+
+// "circular channel NAME", or "a circular channel" for one that a computation made for itself.
+std::string CircularChannelWords(const std::string& name)
+{
+    return name.empty() ? std::string("a circular channel") : "circular channel " + name;
+}
 
 } // namespace
 
@@ -198,15 +207,24 @@ double CCircularChannel::ComputeBackwaterLevel(double downstreamLevel, float flo
         if (tolerance < 0.001) tolerance = 0.001;
         tolerance = std::min(tolerance, 0.005);
         const double e = std::fabs(error);
-        const bool accepted = e < tolerance || tolerance > high - low || j > 1 || (i > 10 && e < 2 * tolerance) ||
-                              (i > 15 && e < 3 * tolerance) || i > 40;
-        if (accepted) {
+        const bool settled = e < tolerance || tolerance > high - low || j > 1 || (i > 10 && e < 2 * tolerance) ||
+                             (i > 15 && e < 3 * tolerance);
+        if (settled || i >= kMaxSectionPasses - 1) {
+            if (!settled)
+                ShowMessageOnce(Format("The backwater profile of %s did not settle within %d passes at one of its "
+                                       "sections; the last estimate of the water level is used.",
+                                       CircularChannelWords(m_Name).c_str(), kMaxSectionPasses));
             u = std::max(u, v);
             if (x > length - 0.001) return std::max(h0, u);
             previousX = x;
             frictionPrevious = friction;
             double next = x + headStep / friction;
-            if (next > length || next < 1.0 || ++sections >= kMaxProfileSections || !(next > x))
+            const bool tooMany = ++sections >= kMaxProfileSections;
+            if (tooMany && next <= length && next >= 1.0 && next > x)
+                ShowMessageOnce(Format("The backwater profile of %s needed more than %d sections; the rest of the "
+                                       "channel is taken as one step.",
+                                       CircularChannelWords(m_Name).c_str(), kMaxProfileSections));
+            if (next > length || next < 1.0 || tooMany || !(next > x))
                 next = length;
             else
                 next = std::min(next, (x + length) / 2.0);

@@ -1,6 +1,7 @@
 #include "conveyance/CrossSection.h"
 
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "conveyance/Globals.h"
 #include "platform/Archive.h"
 #include "platform/Services.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr float kWallLevel = 99999.0f;
 constexpr double kGravity = 9.8;
+// The search for the critical level takes at most this many passes; the last level is used.
+constexpr int kMaxCriticalPasses = 51;
 
 double Number(const std::string& text) { return std::atof(text.c_str()); }
 
@@ -113,6 +116,13 @@ void CCrossSection::ShiftLevels(float delta)
     m_BankLevel += delta;
 }
 
+std::string CCrossSection::DescribeForMessages() const
+{
+    if (!m_Name.empty()) return "cross-section " + m_Name;
+    if (!m_ChannelDistance.empty()) return "the cross-section at " + m_ChannelDistance + " m";
+    return "a cross-section";
+}
+
 // 0 main channel, 1 left overbank, 2 right overbank.
 int CCrossSection::SubsectionOf(double xl, double dx) const
 {
@@ -195,10 +205,14 @@ double CCrossSection::FindCriticalLevel(float flow)
     double factor = 1.0;
     double previous = 0.0;
     int signChanges = 0;
-    for (int pass = 1; pass <= 51; ++pass) {
+    bool settled = false;
+    for (int pass = 1; pass <= kMaxCriticalPasses; ++pass) {
         double area, width;
         const double f2 = froude2(y, area, width);
-        if (width < 0.001) break;
+        if (width < 0.001) {
+            settled = true;
+            break;
+        }
         const double ac = std::pow(q * q * width / kGravity, 0.333333);
         const double d = (ac - area) / width;
         if (pass > 1 && d * previous < 0.0) {
@@ -213,8 +227,14 @@ double CCrossSection::FindCriticalLevel(float flow)
             continue;
         }
         y += s;
-        if (std::fabs(f2 - 1.0) <= 0.01 || std::fabs(s) <= 0.0005) break;
+        if (std::fabs(f2 - 1.0) <= 0.01 || std::fabs(s) <= 0.0005) {
+            settled = true;
+            break;
+        }
     }
+    if (!settled)
+        ShowMessageOnce(Format("The critical level of %s was not found in %d passes; the last estimate is used.",
+                               DescribeForMessages().c_str(), kMaxCriticalPasses));
     return y;
 }
 

@@ -90,4 +90,6 @@ public:
 
 private:
     int SubsectionOf(double xl, double dx) const;
+    // "cross-section NAME", "the cross-section at DISTANCE m" or "a cross-section".
+    std::string DescribeForMessages() const;
 };

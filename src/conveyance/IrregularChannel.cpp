@@ -3,6 +3,7 @@
 #include "analysis/Globals.h"
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "conveyance/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -25,8 +26,25 @@ constexpr double kGravity = 9.8;
 // A profile is cut into at most this many sub-reaches; after that the next one ends at the upstream
 // section (a conveyance near zero would otherwise make the sub-reaches vanishingly short).
 constexpr int kMaxSubReaches = 100000;
+// The energy balance of one sub-reach takes at most this many passes; the last one is accepted.
+constexpr int kMaxStepPasses = 42;
+// A step between two sections whose beds lie at different levels is cut into sub-steps that each fall
+// at most this share of the flow depth: a sub-step reads its two end sections at one water level,
+// which holds only while their beds are close compared with the depth.
+constexpr double kSubStepFallShare = 0.05;
+// A sub-step may fall this much (m), up to half the depth, however small that share of the depth is:
+// on shallow flows the error of reading the sections at one level is then well below a millimetre.
+constexpr double kSubStepFallFloor = 0.01;
+// ... and into at most this many sub-steps, however shallow the flow.
+constexpr int kMaxSubSteps = 1000;
 
 double Number(const std::string& text) { return TextToDouble(text); }
+
+// "channel NAME", or "a channel" for one that a computation made for itself.
+std::string ChannelWords(const std::string& name)
+{
+    return name.empty() ? std::string("a channel") : "channel " + name;
+}
 
 // The smallest record a section can have: point count, bed level, two coefficients and eight empty
 // texts.
@@ -170,6 +188,14 @@ CIrregularChannel::SectionProperties CIrregularChannel::ComputeSectionConveyance
                                                                                  double mainLength, double lobLength,
                                                                                  double robLength, float flow)
 {
+    return ConveyanceForCritical(section, level, mainLength, lobLength, robLength, flow, nullptr);
+}
+
+CIrregularChannel::SectionProperties CIrregularChannel::ConveyanceForCritical(CCrossSection& section, double& level,
+                                                                             double mainLength, double lobLength,
+                                                                             double robLength, float flow,
+                                                                             const double* knownCritical)
+{
     SectionProperties out;
     const double mainN = Number(section.m_MainN);
     double lobN = Number(section.m_LOBn);
@@ -188,7 +214,7 @@ CIrregularChannel::SectionProperties CIrregularChannel::ComputeSectionConveyance
     out.radius = area / (p[0] + p[1] + p[2]);
 
     // A level below the critical level cannot carry the flow: the section runs at critical.
-    const double critical = section.FindCriticalLevel(flow);
+    const double critical = knownCritical ? *knownCritical : section.FindCriticalLevel(flow);
     if (critical > level) {
         level = critical;
         section.ComputeSubsectionGeometry(level, a[0], a[1], a[2], p[0], p[1], p[2], width);
@@ -215,11 +241,21 @@ CIrregularChannel::SectionProperties CIrregularChannel::InterpolateSectionProper
 {
     const double criticalD = downstream.FindCriticalLevel(flow);
     const double criticalU = upstream.FindCriticalLevel(flow);
+    return InterpolateForCriticals(fraction, downstream, upstream, criticalD, criticalU, level, mainLength, lobLength,
+                                   robLength, flow);
+}
+
+CIrregularChannel::SectionProperties CIrregularChannel::InterpolateForCriticals(
+    double fraction, CCrossSection& downstream, CCrossSection& upstream, double criticalD, double criticalU,
+    double& level, double mainLength, double lobLength, double robLength, float flow)
+{
     const double critical = criticalD + fraction * (criticalU - criticalD);
     if (level < critical) level = critical;
-    const SectionProperties d = ComputeSectionConveyance(downstream, level, mainLength, lobLength, robLength, flow);
+    const SectionProperties d =
+        ConveyanceForCritical(downstream, level, mainLength, lobLength, robLength, flow, &criticalD);
     double upstreamLevel = level;
-    const SectionProperties u = ComputeSectionConveyance(upstream, upstreamLevel, mainLength, lobLength, robLength, flow);
+    const SectionProperties u =
+        ConveyanceForCritical(upstream, upstreamLevel, mainLength, lobLength, robLength, flow, &criticalU);
     SectionProperties out;
     out.area = d.area + fraction * (u.area - d.area);
     out.radius = d.radius + fraction * (u.radius - d.radius);
@@ -234,13 +270,21 @@ double CIrregularChannel::ComputeStepProfile(CCrossSection& down, CCrossSection&
 {
     if (flow < 0.001f) return std::max(downstreamLevel, static_cast<double>(up.GetBedLevel()));
     if (down.m_WorkX.empty()) return 0.0;
+    const double criticalD = down.FindCriticalLevel(flow);
+    const double criticalU = up.FindCriticalLevel(flow);
+    return StepProfileForCriticals(down, up, criticalD, criticalU, mainLength, lobLength, robLength, downstreamLevel,
+                                   flow);
+}
 
+double CIrregularChannel::StepProfileForCriticals(CCrossSection& down, CCrossSection& up, double criticalD,
+                                                  double criticalU, double mainLength, double lobLength,
+                                                  double robLength, double downstreamLevel, float flow)
+{
     const double q = flow;
     const double twoG = 2.0 * kGravity;
-    const double criticalD = down.FindCriticalLevel(flow);
     const double y1 = std::max(criticalD, downstreamLevel);
     double level = y1;
-    const SectionProperties sd = ComputeSectionConveyance(down, level, mainLength, lobLength, robLength, flow);
+    const SectionProperties sd = ConveyanceForCritical(down, level, mainLength, lobLength, robLength, flow, &criticalD);
     // A downstream section that holds no water at the level cannot start a profile.
     if (sd.area <= 0.0 || sd.conveyance <= 0.0) return std::max(y1, static_cast<double>(up.GetBedLevel()));
     const double conveyanceD = sd.conveyance;
@@ -251,7 +295,6 @@ double CIrregularChannel::ComputeStepProfile(CCrossSection& down, CCrossSection&
 
     const double stepHeight =
         std::max(0.001, std::min(std::max(0.05, 0.0005 * mainLength), y1 - down.GetBedLevel()));
-    const double criticalU = up.FindCriticalLevel(flow);
 
     double x = std::min(mainLength, stepHeight / frictionD);
     bool interior = x < mainLength - 0.001;
@@ -281,13 +324,13 @@ double CIrregularChannel::ComputeStepProfile(CCrossSection& down, CCrossSection&
             const double f = mainLength > 0.0 ? x / mainLength : 1.0;
             const double lobDx = mainLength > 0.0 ? dx * lobLength / mainLength : lobLength;
             const double robDx = mainLength > 0.0 ? dx * robLength / mainLength : robLength;
-            s = InterpolateSectionProperties(f, down, up, y, dx, lobDx, robDx, flow);
+            s = InterpolateForCriticals(f, down, up, criticalD, criticalU, y, dx, lobDx, robDx, flow);
         } else {
             if (y < criticalU + 0.001) {
                 y = criticalU;
                 ++raises;
             }
-            s = ComputeSectionConveyance(up, y, mainLength, lobLength, robLength, flow);
+            s = ConveyanceForCritical(up, y, mainLength, lobLength, robLength, flow, &criticalU);
         }
         double energyU = y;
         double frictionU = frictionD;
@@ -336,13 +379,17 @@ double CIrregularChannel::ComputeStepProfile(CCrossSection& down, CCrossSection&
         double tolerance = std::min(0.005, std::max(0.001, 0.001 * s.area / s.width));
         if (s.width < 0.0001) tolerance = 0.001;
         const double r = std::fabs(residual);
-        const bool converged = r < tolerance || tolerance > hi - lo || raises > 1 || (passes > 10 && r < 2 * tolerance) ||
-                               (passes > 15 && r < 3 * tolerance) || passes > 40;
-        if (!converged) {
+        const bool settled = r < tolerance || tolerance > hi - lo || raises > 1 ||
+                             (passes > 10 && r < 2 * tolerance) || (passes > 15 && r < 3 * tolerance);
+        if (!settled && passes < kMaxStepPasses - 1) {
             ++passes;
             previousResidual = residual;
             continue;
         }
+        if (!settled)
+            ShowMessageOnce(Format("The backwater profile of %s did not settle within %d passes at one of its "
+                                   "steps; the last estimate of the water level is used.",
+                                   ChannelWords(m_Name).c_str(), kMaxStepPasses));
 
         y = std::max(y, critical);
         if (x > mainLength - 0.001) break;
@@ -351,6 +398,10 @@ double CIrregularChannel::ComputeStepProfile(CCrossSection& down, CCrossSection&
         frictionD = frictionU;
         ++subReaches;
         x = frictionU > 0.0 ? x + stepHeight / frictionU : mainLength;
+        if (subReaches >= kMaxSubReaches && x < mainLength)
+            ShowMessageOnce(Format("The backwater profile of %s needed more than %d sub-reaches between two "
+                                   "sections; the rest of the reach is taken as one sub-reach.",
+                                   ChannelWords(m_Name).c_str(), kMaxSubReaches));
         if (x >= mainLength || !(x > previousX) || subReaches >= kMaxSubReaches)
             x = mainLength;
         else
@@ -370,6 +421,102 @@ double CIrregularChannel::ComputeStepProfile(CCrossSection& down, CCrossSection&
     up.m_PeakVelocity = std::max(up.m_PeakVelocity, velocity);
     down.m_PeakVelocity = std::max(down.m_PeakVelocity, velocityD);
     return y;
+}
+
+double CIrregularChannel::ComputeStepBetweenSections(CCrossSection& down, CCrossSection& up, double mainLength,
+                                                     double lobLength, double robLength, double downstreamLevel,
+                                                     float flow)
+{
+    const double downBed = down.GetBedLevel();
+    const double fall = static_cast<double>(up.GetBedLevel()) - downBed;
+    if (flow < 0.001f || down.m_WorkX.empty() || up.m_WorkX.empty() || !(mainLength > 0.0) || fall == 0.0)
+        return ComputeStepProfile(down, up, mainLength, lobLength, robLength, downstreamLevel, flow);
+
+    // The sub-steps' sections lie on the straight bed between the two sections. Those in the lower
+    // half of the step have the downstream section's shape, those in the upper half the upstream
+    // one's, so that each section stands for the half step next to it; all carry the upstream
+    // section's loss coefficients, which belong to the whole step. The first sub-step starts from the
+    // downstream section itself and the last ends at the upstream section, so that their peak
+    // velocities are kept.
+    auto sectionAt = [&](double fraction) {
+        auto section = std::make_unique<CCrossSection>(fraction <= 0.5 ? down : up);
+        const auto shift = static_cast<float>(downBed + fraction * fall - section->GetBedLevel());
+        section->ShiftLevels(shift);
+        if (section->IsClosed()) section->m_LidLevel += shift;
+        section->m_ContractionCoef = up.m_ContractionCoef;
+        section->m_ExpansionCoef = up.m_ExpansionCoef;
+        return section;
+    };
+    auto part = [](double length, double share) { return length > 0.0 ? length * share : length; };
+    auto notePeakVelocity = [&](CCrossSection& section, double level) {
+        double a[3], p[3], width;
+        section.ComputeSubsectionGeometry(level, a[0], a[1], a[2], p[0], p[1], p[2], width);
+        const double area = a[0] + a[1] + a[2];
+        if (area <= 0.0) return;
+        section.m_PeakVelocity = std::max(section.m_PeakVelocity, flow / area);
+        m_PeakVelocity = std::max(m_PeakVelocity, flow / area);
+    };
+
+    // A section moved up or down keeps its critical depth: each shape's is found once.
+    const double downCriticalDepth = down.FindCriticalLevel(flow) - downBed;
+    const double upCriticalDepth = static_cast<double>(up.FindCriticalLevel(flow)) - up.GetBedLevel();
+    auto criticalOf = [&](CCrossSection& section, double fraction) {
+        return static_cast<double>(section.GetBedLevel()) + (fraction <= 0.5 ? downCriticalDepth : upCriticalDepth);
+    };
+
+    const double span = std::fabs(fall);
+    const double bedSlope = fall / mainLength;
+    double level = downstreamLevel;
+    double reached = 0.0;
+    CCrossSection* lower = &down;
+    std::unique_ptr<CCrossSection> lowerCopy;
+    double lowerCritical = down.FindCriticalLevel(flow);
+    while (true) {
+        const bool lowerIsDownstreamShape = reached <= 0.5;
+
+        // Flow at critical depth on a bed steeper than the critical slope stays at critical depth up
+        // to the last section of the same shape: each sub-step's energy balance there has no
+        // solution above the critical level. Those sub-steps are not computed one by one. (A profile
+        // held at critical depth stands a millimetre above the critical level.)
+        if (fall > 0.0 && level < lowerCritical + 0.002 && reached != 0.5) {
+            double atCritical = lowerCritical;
+            const SectionProperties c = ConveyanceForCritical(*lower, atCritical, mainLength, lobLength, robLength,
+                                                              flow, &lowerCritical);
+            if (c.conveyance > 0.0 && bedSlope > static_cast<double>(flow) * flow / (c.conveyance * c.conveyance)) {
+                notePeakVelocity(*lower, lowerCritical);
+                if (!lowerIsDownstreamShape) {
+                    level = up.FindCriticalLevel(flow);
+                    notePeakVelocity(up, level);
+                    return level;
+                }
+                lowerCopy = sectionAt(0.5);
+                lower = lowerCopy.get();
+                reached = 0.5;
+                level = lowerCritical = criticalOf(*lower, reached);
+                continue;
+            }
+        }
+
+        // The flow depth at the sub-step's lower end, never less than its critical depth.
+        const double depth = std::max(level, lowerCritical) - lower->GetBedLevel();
+        const double subFall = std::max(
+            {kSubStepFallShare * depth, std::min(0.5 * depth, kSubStepFallFloor), span / kMaxSubSteps});
+        double next = reached + subFall / span;
+        // A last sub-step shorter than half of this one joins it.
+        if (next > 1.0 - 0.5 * (next - reached)) next = 1.0;
+        std::unique_ptr<CCrossSection> upperCopy;
+        if (next < 1.0) upperCopy = sectionAt(next);
+        CCrossSection& upper = upperCopy ? *upperCopy : up;
+        const double upperCritical = upperCopy ? criticalOf(upper, next) : up.FindCriticalLevel(flow);
+        const double share = next - reached;
+        level = StepProfileForCriticals(*lower, upper, lowerCritical, upperCritical, mainLength * share,
+                                        part(lobLength, share), part(robLength, share), level, flow);
+        if (!upperCopy) return level;
+        lowerCopy = std::move(upperCopy);
+        lower = lowerCopy.get();
+        lowerCritical = upperCritical;
+        reached = next;
+    }
 }
 
 double CIrregularChannel::ComputeBackwaterLevel(double downstreamLevel, float flow)
@@ -419,8 +566,8 @@ float CIrregularChannel::ComputeUpstreamLevel(int step, float)
     for (int i = count - 1; i >= 1; --i) {
         CCrossSection& down = *m_Sections[static_cast<std::size_t>(i)];
         CCrossSection& up = *m_Sections[static_cast<std::size_t>(i - 1)];
-        y = ComputeStepProfile(down, up, distance(down) - distance(up), lobDistance(down) - lobDistance(up),
-                               robDistance(down) - robDistance(up), y, flow);
+        y = ComputeStepBetweenSections(down, up, distance(down) - distance(up), lobDistance(down) - lobDistance(up),
+                                       robDistance(down) - robDistance(up), y, flow);
         up.m_CurrentWaterLevel = static_cast<float>(y);
     }
 

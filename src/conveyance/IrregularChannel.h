@@ -95,6 +95,13 @@ public:
     SectionProperties InterpolateSectionProperties(double fraction, CCrossSection& downstream, CCrossSection& upstream,
                                                    double& level, double mainLength, double lobLength,
                                                    double robLength, float flow);
+    // The profile from one section to the next (arguments as ComputeStepProfile's). When the two beds
+    // lie at different levels the step is cut into sub-steps through sections on the straight bed
+    // between them, each falling at most a twentieth of the flow depth (or 1 cm, up to half the depth;
+    // at most 1,000 sub-steps); flow held at critical depth on a bed steeper than the critical slope
+    // keeps to critical depth without being stepped.
+    double ComputeStepBetweenSections(CCrossSection& downstream, CCrossSection& upstream, double mainLength,
+                                      double lobLength, double robLength, double downstreamLevel, float flow);
     // After a lite or full unsteady run: each section's peak water level on the straight line between
     // the end nodes' peak levels.
     void InterpolateMaxWaterLevels();
@@ -127,6 +134,20 @@ protected:
 
 private:
     void ApplyChannelDefaults(bool countName);
+    // ComputeSectionConveyance and InterpolateSectionProperties with the sections' critical levels for
+    // the flow already known (the standard step finds them once, not at every pass); a null critical
+    // level is found here.
+    SectionProperties ConveyanceForCritical(CCrossSection& section, double& level, double mainLength,
+                                            double lobLength, double robLength, float flow,
+                                            const double* knownCritical);
+    // ComputeStepProfile with the two sections' critical levels for the flow already known; the flow
+    // is at least 0.001 m³/s and the downstream section has its working points.
+    double StepProfileForCriticals(CCrossSection& downstream, CCrossSection& upstream, double criticalD,
+                                   double criticalU, double mainLength, double lobLength, double robLength,
+                                   double downstreamLevel, float flow);
+    SectionProperties InterpolateForCriticals(double fraction, CCrossSection& downstream, CCrossSection& upstream,
+                                              double criticalD, double criticalU, double& level, double mainLength,
+                                              double lobLength, double robLength, float flow);
 };
 
 // The data that the irregular channel dialog ("CRiverDlg") shows and returns.

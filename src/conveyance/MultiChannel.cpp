@@ -2,6 +2,7 @@
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "conveyance/CircularChannel.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PrismaticChannel.h"
@@ -414,6 +415,10 @@ float CMultiChannel::ComputeUpstreamLevel(int c, float timeStep)
             mean = newMean;
             continue;
         }
+        if (spread > 0.001)
+            ShowMessageOnce(Format("The flow shared between the channels of multiple channel %s did not settle "
+                                   "within %d passes; the last share and water level are used.",
+                                   m_Name.c_str(), kMaxSplitPasses));
         break;
     }
     return static_cast<float>(newMean);

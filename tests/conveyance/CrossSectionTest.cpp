@@ -1,7 +1,9 @@
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "platform/Archive.h"
+#include "platform/Scripted.h"
 #include "platform/Version.h"
 
 #include "model/RecordBytes.h"
@@ -103,6 +105,32 @@ TEST(CrossSectionTest, CriticalLevelOfARectangle)
     // A channel below the datum keeps its negative critical level.
     section.ShiftLevels(-5.0f);
     EXPECT_NEAR(section.FindCriticalLevel(1.0f), -5.0 + std::cbrt(0.25 / 9.8), 0.002);
+}
+
+TEST(CrossSectionTest, ACriticalLevelSearchThatRunsOutOfPassesIsReported)
+{
+    CScriptedServices services;
+    ScopedServices use(services.Services());
+    ClearShownMessages();
+    // 5,000 m³/s in the 2 m rectangle has its critical depth at (2500² / 9.8)^(1/3) = 86.1 m. The search
+    // starts 0.3 m above the first point, at 10.3 m, where the Froude number is far above 1, and climbs
+    // at most 1 m a pass: after its 51 passes it stands at 61.3 m.
+    CCrossSection section;
+    MakeRectangle(section);
+    section.m_ChannelDistance = "120";
+    EXPECT_NEAR(section.FindCriticalLevel(5000.0f), 10.3 + 51.0, 1e-9);
+    section.m_Name = "Kerb";
+    section.FindCriticalLevel(5000.0f);
+    EXPECT_EQ(services.Messages().Texts(),
+              (std::vector<std::string>{
+                  "The critical level of the cross-section at 120 m was not found in 51 passes; the last estimate "
+                  "is used.",
+                  "The critical level of cross-section Kerb was not found in 51 passes; the last estimate is used."}));
+    // A search that settles says nothing.
+    services.Messages().Clear();
+    section.FindCriticalLevel(4.0f);
+    EXPECT_EQ(services.Messages().Count(), 0);
+    ClearShownMessages();
 }
 
 TEST(CrossSectionTest, ManningFlowOfARectangle)

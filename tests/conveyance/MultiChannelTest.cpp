@@ -6,6 +6,7 @@
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "app/Messages.h"
 #include "app/ProjectGlobals.h"
 #include "conveyance/CircularChannel.h"
 #include "conveyance/Globals.h"
@@ -42,9 +43,11 @@ protected:
         g_RunStormCount = 0;
         g_UnsteadyHydraulics = 0;
         g_ChannelFrictionMode = 1;
+        ClearShownMessages();
     }
     void TearDown() override
     {
+        ClearShownMessages();
         g_FileVersion = "2020.05";
         g_ResultsAvailable = 0;
         g_DefaultHydrologicalModel = nullptr;
@@ -657,10 +660,16 @@ TEST_F(FlowSplit, TheSplitStopsAfterAtMost51Passes)
     QuadraticMember& first = Add(1.0);
     QuadraticMember& second = Add(4.0);
     first.m_Erratic = true;   // its level jumps by 2 m from one call to the next: no pass settles
+    m_Multi.SetName("MC4");
     m_Flows[0] = 1.0f;
     m_Multi.ComputeUpstreamLevel(0, 1.0f);
     EXPECT_EQ(first.m_Calls, 1 + 51);
     EXPECT_EQ(second.m_Calls, 1 + 51);
+    // The split that did not settle is reported, once a run.
+    m_Multi.ComputeUpstreamLevel(0, 1.0f);
+    EXPECT_EQ(services.Messages().Texts(),
+              std::vector<std::string>{"The flow shared between the channels of multiple channel MC4 did not settle "
+                                       "within 51 passes; the last share and water level are used."});
 }
 
 TEST_F(MultiChannelTest, MembersOfRealChannelsSplitAndMatchTheirOwnLevels)
