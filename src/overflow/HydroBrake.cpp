@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "solvers/UnsteadyNetworkData.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,6 +103,19 @@ void CHydroBrake::ValidateData()
 float CHydroBrake::FlowAtHead(float head) const
 {
     return HydroBrakeFlowAtHead(GetTableLevels(), GetTableFlows(), head);
+}
+
+void CHydroBrake::AddToHydraulicModel(int, UnsteadyNetworkData& data, UnsteadyModelCounters& counters)
+{
+    const int linkIndex = AddOwnLinkRecord(data, counters);
+    UnsteadyStructureRecord& structure = AddStructureRecord(
+        data, counters, linkIndex, ModelNodeOfEnd(m_UpstreamNode, false), ModelNodeOfEnd(m_DownstreamNode, false));
+    const std::span<const float> heads = GetTableLevels(), flows = GetTableFlows();
+    structure.m_StructureKind = 16;
+    structure.m_TableCount = static_cast<std::int32_t>(heads.size());
+    structure.m_TableFlows = flows.data();
+    structure.m_TableHeads = heads.data();
+    structure.m_CrestHeight = m_CrestLevel;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -50,6 +50,10 @@ public:
     // Opens the hydro-brake dialog; on OK with a change the element takes its values. True when the
     // data changed.
     bool EditData(CPluvixView* view) override;
+    // Writes the hydro-brake into the unsteady model: a structure link of kind 16 between its end
+    // nodes (a pit's underground junction), on the hydro-brake's own table (head losses in m, flows
+    // in L/s as entered), with the no-flow level itself as the crest: an absolute level.
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
 
     // ----- Hydro-brake operations.
 

@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "solvers/UnsteadyNetworkData.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -42,16 +43,23 @@ std::optional<double> SizeOrificeDiameter(double firstLevel, double coefficient,
                                           bool noFlowMode)
 {
     constexpr double kFirstCentreAboveInvert = 0.0375;
+    constexpr double kLeastHead = 0.001;
     constexpr int kMostRefinements = 20;
+    auto refuse = []() -> std::optional<double> {
+        AfxMessageBox(kOrificeWizardHeadMessage);
+        return std::nullopt;
+    };
+    if (coefficient <= 0.0) return std::nullopt;
     const double centre = noFlowMode ? firstLevel + kFirstCentreAboveInvert : firstLevel;
     const double head = maximumLevel - centre;
-    if (head < 0.001 || coefficient <= 0.0) return std::nullopt;
+    if (!(head >= kLeastHead)) return refuse();
     const double e = flow / coefficient;
     double diameter = WholeDiameterForHead(e, head);
     if (!noFlowMode) return diameter;
     for (int i = 0; i < kMostRefinements; ++i) {
+        // An orifice this large would reach above the maximum level: no diameter passes the flow.
         const double refinedHead = maximumLevel - (firstLevel + diameter / 2000.0);
-        if (refinedHead <= 0.0) break;
+        if (!(refinedHead >= kLeastHead)) return refuse();
         const double refined = WholeDiameterForHead(e, refinedHead);
         const bool settled = std::fabs(refined - diameter) < 0.5;
         diameter = refined;
@@ -128,6 +136,49 @@ void COrifice::ValidateData()
 }
 
 float COrifice::FlowAtHead(float head) const { return OrificeFlowAtHead(m_Diameter, m_DischargeCoefficient, head); }
+
+void COrifice::AddToHydraulicModel(int, UnsteadyNetworkData& data, UnsteadyModelCounters& counters)
+{
+    constexpr float kPi = 3.14159f;
+    const int linkIndex = AddOwnLinkRecord(data, counters);
+    const int upstream = ModelNodeOfEnd(m_UpstreamNode, false);
+    const int downstream = ModelNodeOfEnd(m_DownstreamNode, false);
+    const float upstreamInvert = upstream >= 0 ? data.NodeAt(upstream).m_InvertLevel : 0.0f;
+    const float cd = static_cast<float>(m_DischargeCoefficient);
+
+    if (m_Rectangular == kShapeCircular) {
+        const float d = static_cast<float>(std::atof(m_Diameter.c_str()));   // mm
+        UnsteadyStructureRecord& structure = AddStructureRecord(data, counters, linkIndex, upstream, downstream);
+        structure.m_StructureKind = 17;
+        structure.m_Height = d / 1000.0f;
+        structure.m_Diameter = d / 1000.0f;
+        structure.m_CrestHeight = m_CrestLevel - upstreamInvert;
+        UnsteadyLinkRecord& link = data.LinkAt(linkIndex);
+        link.m_Section.m_FullArea = d * kPi * d / 4000000.0f;
+        link.m_EntryLoss = 1.0f / (cd * cd);
+        return;
+    }
+
+    const float height = static_cast<float>(std::atof(m_Height.c_str())) / 1000.0f;   // m
+    const float width = static_cast<float>(std::atof(m_Width.c_str())) / 1000.0f;
+    const int orificeIndex = counters.orifices;
+    UnsteadyLinkRecord& link = data.LinkAt(linkIndex);
+    link.m_LinkType = kUnsteadyOrificeLink;
+    link.m_SubIndex = orificeIndex;
+    link.m_UpstreamNode = upstream;
+    link.m_DownstreamNode = downstream;
+    link.m_Section.m_Shape = 3;   // closed rectangular
+    link.m_Section.m_FullDepth = height;
+    link.m_Section.m_MaxWidth = width;
+    link.m_Section.m_FullArea = height * width;
+    link.m_UpstreamOffset = m_CrestLevel - upstreamInvert;
+    link.m_DownstreamOffset = downstream >= 0 ? m_CrestLevel - data.NodeAt(downstream).m_InvertLevel : 0.0f;
+    UnsteadyOrificeRecord& orifice = data.OrificeAt(orificeIndex);
+    orifice.m_FlowLaw = 3;
+    orifice.m_DischargeCoefficient = cd;
+    m_ModelIndices.conduit = orificeIndex;
+    ++counters.orifices;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Editing

@@ -16,12 +16,17 @@ inline constexpr double kDefaultOrificeCoefficient = 0.61;
 // head (m), Q = Cd √(19.6 H) π d² / 4 × 1000 with π taken as 3.14159. No flow at a head of 0 or less.
 float OrificeFlowAtHead(const std::string& diameterText, double coefficient, float head);
 
+// The orifice sizing wizard's message when the water level leaves the orifice no head.
+inline constexpr const char* kOrificeWizardHeadMessage = "Please make the maximum water level higher";
+
 // The orifice sizing wizard: the diameter (whole millimetres) of the circular orifice with coefficient
 // C that passes the flow (m³/s) at the maximum water level. In centre-line mode the first level is the
 // orifice's centre line. In no-flow mode it is the orifice's invert: the centre is first taken
 // 0.0375 m above it, then the diameter is refined (at most 20 times) with the centre half the last
-// diameter above the invert, until it changes by less than 0.5 mm; a refinement that would leave no
-// head keeps the diameter reached so far. Empty when the head comes out below 0.001 m.
+// diameter above the invert, until it changes by less than 0.5 mm. When the head over the centre,
+// first or after a refinement, comes out below 0.001 m (the maximum level cannot drive the flow
+// through an orifice that fits below it), the wizard says so (kOrificeWizardHeadMessage) and the
+// result is empty.
 std::optional<double> SizeOrificeDiameter(double firstLevel, double coefficient, double maximumLevel, double flow,
                                           bool noFlowMode);
 
@@ -60,6 +65,13 @@ public:
     // Opens the orifice dialog; on OK with a change the element takes its values. True when the data
     // changed.
     bool EditData(CPluvixView* view) override;
+    // Writes the orifice into the unsteady model between its end nodes (a pit's underground
+    // junction). A circular orifice is a structure link of kind 17: its diameter (m) as the
+    // structure's height and diameter, the circle's area as the link's full area, 1 / Cd² as its
+    // entry loss and the no-flow level above the upstream model node's invert as the crest. A
+    // rectangular orifice is an orifice link of a closed rectangular section (height and width in
+    // m) with flow law 3 and Cd, set off above both end nodes' inverts by the no-flow level.
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
 
     // ----- Orifice operations.
 

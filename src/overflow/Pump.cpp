@@ -3,6 +3,8 @@
 #include "app/Numeric.h"
 #include "model/Node.h"
 #include "platform/Text.h"
+#include "solvers/UnsteadyNetworkData.h"
+#include "structures/DetentionBasin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +172,78 @@ void CPump::CopyPlacement(const CPump& source)
     m_Y = source.m_Y;
     m_UpstreamInvert = source.m_UpstreamInvert;
     m_DownstreamInvert = source.m_DownstreamInvert;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unsteady model
+
+int CPump::ModelNodeOfEnd(const Node* node, bool surfaceOfPit)
+{
+    if (!node) return -1;
+    if (node->m_Kind == kKindPit && !surfaceOfPit) return node->m_ModelIndices.secondNode;
+    return node->m_ModelIndices.node;
+}
+
+int CPump::AddOwnLinkRecord(UnsteadyNetworkData& data, UnsteadyModelCounters& counters)
+{
+    const int linkIndex = counters.links;
+    UnsteadyLinkRecord& link = data.LinkAt(linkIndex);
+    CopyUnsteadyName(link.m_Name, m_Name);
+    m_ModelIndices.link = linkIndex;
+    m_FirstReachLink = linkIndex;
+    m_LastReachLink = linkIndex;
+    ++counters.links;
+    return linkIndex;
+}
+
+UnsteadyStructureRecord& CPump::AddStructureRecord(UnsteadyNetworkData& data, UnsteadyModelCounters& counters,
+                                                  int linkIndex, int upstreamNode, int downstreamNode)
+{
+    const int structureIndex = counters.structures;
+    data.SetUpStructureLink(linkIndex, structureIndex, m_Name, upstreamNode, downstreamNode);
+    UnsteadyStructureRecord& structure = data.StructureAt(structureIndex);
+    CopyUnsteadyName(structure.m_Name, m_Name);
+    m_ModelIndices.structure = structureIndex;
+    ++counters.structures;
+    return structure;
+}
+
+void CPump::AddToHydraulicModel(int, UnsteadyNetworkData& data, UnsteadyModelCounters& counters)
+{
+    const int linkIndex = AddOwnLinkRecord(data, counters);
+    UnsteadyLinkRecord& link = data.LinkAt(linkIndex);
+
+    // A basin with a high-early-discharge arrangement is pumped from its separate storage node.
+    int upstream = ModelNodeOfEnd(m_UpstreamNode, false);
+    if (const auto* basin = dynamic_cast<const CDetentionBasin*>(m_UpstreamNode))
+        if (basin->m_Kind == kKindDetentionBasin && basin->m_HedStorageNodeIndex >= 0)
+            upstream = basin->m_HedStorageNodeIndex;
+    link.m_UpstreamNode = upstream;
+    link.m_DownstreamNode = ModelNodeOfEnd(m_DownstreamNode, false);
+
+    const int pumpIndex = counters.pumps;
+    link.m_LinkType = kUnsteadyPumpLink;
+    link.m_SubIndex = pumpIndex;
+    m_ModelIndices.conduit = pumpIndex;
+    ++counters.pumps;
+
+    const std::span<const float> levels = GetTableLevels(), flows = GetTableFlows();
+    const int curveIndex = counters.curves;
+    UnsteadyPumpRecord& pump = data.PumpAt(pumpIndex);
+    pump.m_CurveIndex = curveIndex;
+    pump.m_MaxFlow = flows.empty() ? 0.0f : flows.back();   // m³/s; the engine takes it from the curve
+
+    // The curve reads the pump's own arrays: levels, which the engine turns into depths above the
+    // upstream node's invert, and flows.
+    UnsteadyCurveRecord& curve = data.CurveAt(curveIndex);
+    curve.m_Table.m_TypeCode = CLookupTable::kPumpCurveType0 + 3;
+    curve.m_X = levels.data();
+    curve.m_Y = flows.data();
+    curve.m_PointCount = static_cast<std::int32_t>(levels.size());
+    if (data.m_CurveOwners.size() <= static_cast<std::size_t>(curveIndex))
+        data.m_CurveOwners.resize(static_cast<std::size_t>(curveIndex) + 1, nullptr);
+    data.m_CurveOwners[static_cast<std::size_t>(curveIndex)] = this;
+    ++counters.curves;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 #include "overflow/OverflowRoute.h"
 
+struct UnsteadyStructureRecord;
+
 #include <span>
 #include <string>
 #include <vector>
@@ -76,6 +78,12 @@ public:
     // Opens the pump dialog on the name and the user rows of the table; on OK with a change the
     // table is rebuilt from the dialog's rows and the name taken. True when the data changed.
     bool EditData(CPluvixView* view) override;
+    // Writes the pump into the unsteady model: a pump link (its index in the three link-index
+    // fields) from the upstream node (a detention basin's separate storage node when it has one) to
+    // the downstream node (a pit's underground junction), a pump record with the table's last flow
+    // as its maximum, and a pump curve of type 3 on the pump's own table arrays, whose owner the
+    // pump becomes.
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
 
     // ----- Pump operations.
 
@@ -100,4 +108,18 @@ public:
     void SetTable(std::vector<float> levels, std::vector<float> flows);
     // Takes the source's end points, own position and inverts (the devices' copies end with it).
     void CopyPlacement(const CPump& source);
+
+protected:
+    // The model node that a pump-like link joins at one of its end nodes: the node's own model node,
+    // or for a pit its underground junction below the inlet (its surface node when surfaceOfPit is
+    // set). -1 without a node.
+    static int ModelNodeOfEnd(const Node* node, bool surfaceOfPit);
+    // Takes the next link record for the link: its index goes into the three link-index fields and
+    // the record gets the link's name. Returns the index.
+    int AddOwnLinkRecord(UnsteadyNetworkData& data, UnsteadyModelCounters& counters);
+    // Makes the link record at linkIndex a structure link from one model node to another, rated by
+    // the next structure record, which gets the link's name; its index goes into the structure
+    // model index. Returns the structure record.
+    UnsteadyStructureRecord& AddStructureRecord(UnsteadyNetworkData& data, UnsteadyModelCounters& counters,
+                                                int linkIndex, int upstreamNode, int downstreamNode);
 };

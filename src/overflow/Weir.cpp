@@ -1,9 +1,12 @@
 #include "overflow/Weir.h"
 
 #include "analysis/Globals.h"
+#include "app/Globals.h"
 #include "model/ElementKinds.h"
 #include "model/Node.h"
+#include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "solvers/UnsteadyNetworkData.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -154,6 +157,67 @@ void CWeir::ValidateData()
         }
     }
     m_DataComplete = complete ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unsteady model
+
+bool RaiseProceduresVersionForParabolicWeirs(const shapelist& network)
+{
+    if (!g_UnsteadyHydraulics || g_ProceduresVersion >= kParabolicWeirProceduresVersion) return false;
+    for (const cadshape* e = network.GetHead(); e; e = e->m_Next) {
+        const auto* weir = dynamic_cast<const CWeir*>(e);
+        if (weir && weir->m_WeirType == kWeirParabolic) {
+            g_ProceduresVersion = kParabolicWeirProceduresVersion;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CWeir::AddToHydraulicModel(int, UnsteadyNetworkData& data, UnsteadyModelCounters& counters)
+{
+    const bool parabolic = m_WeirType == kWeirParabolic;
+    const int linkIndex = AddOwnLinkRecord(data, counters);
+    const int upstream = ModelNodeOfEnd(m_UpstreamNode, parabolic);
+    const int downstream = ModelNodeOfEnd(m_DownstreamNode, parabolic);
+    UnsteadyStructureRecord& structure = AddStructureRecord(data, counters, linkIndex, upstream, downstream);
+    const WeirRatingData rating = GetRatingData();
+    const float length = static_cast<float>(rating.crestLength);
+    const float coefficient = static_cast<float>(rating.coefficient);
+    const float sideSlope = static_cast<float>(rating.sideSlope);
+
+    int shape = 0;
+    switch (m_WeirType) {
+    case kWeirRectangularTransverse:
+    case kWeirRectangularSideSpill:
+        shape = 4;   // open rectangular
+        break;
+    case kWeirVNotch:
+        shape = 6;   // triangular
+        break;
+    case kWeirTrapezoidal:
+        shape = 5;   // trapezoidal
+        break;
+    default:
+        break;       // a parabolic weir has no section
+    }
+    if (shape != 0) {
+        UnsteadyCrossSection& section = data.LinkAt(linkIndex).m_Section;
+        section.m_Shape = shape;
+        section.m_ShapeParameters[0] = length / 0.3048f;   // bottom width, ft
+        section.m_ShapeParameters[2] = sideSlope;
+    }
+
+    structure.m_StructureKind = m_WeirType;
+    structure.m_WeirCoefficient = coefficient;
+    structure.m_SecondWeirCoefficient = coefficient;
+    structure.m_WeirLength = length;
+    structure.m_SideSlope = sideSlope;
+    structure.m_InletDimensionA = static_cast<float>(rating.parabolaHeight);
+    structure.m_InletDimensionB = static_cast<float>(rating.parabolaDistance);
+    const float upstreamInvert = upstream >= 0 ? data.NodeAt(upstream).m_InvertLevel : 0.0f;
+    structure.m_CrestHeight = static_cast<float>(Number(m_WeirCrestLevel)) - upstreamInvert;
 }
 
 // ---------------------------------------------------------------------------------------------

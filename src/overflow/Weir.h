@@ -7,6 +7,8 @@
 
 #include "overflow/Pump.h"
 
+class shapelist;
+
 #include <cstdint>
 #include <string>
 
@@ -38,6 +40,16 @@ struct WeirRatingData {
 // Every type but the side spill passes nothing at a head of 0 or less; a parabola without height, or a
 // type of no other value, rates 0.
 float WeirFlowAtHead(const WeirRatingData& weir, float head);
+
+// The engine's parabolic-weir law of this procedures version and later is the one the weir rating
+// uses.
+inline constexpr double kParabolicWeirProceduresVersion = 2017.13;
+
+// Raises g_ProceduresVersion to kParabolicWeirProceduresVersion when the run uses an unsteady model
+// (g_UnsteadyHydraulics), the network holds a parabolic weir and the version is lower. The run calls
+// it once before its storms run, so that no storm task writes the project's procedures version.
+// True when the version was raised.
+bool RaiseProceduresVersionForParabolicWeirs(const shapelist& network);
 
 // What the weir dialog ("CWeirDlg") shows and returns. The dialog's type index counts the parabolic
 // weir as 4; it sets the changed flag on OK.
@@ -80,6 +92,14 @@ public:
     // weir.") or with an upstream pit without its main data or an incomplete upstream basin; otherwise
     // opens the weir dialog and on OK with a change takes its values back. True when the data changed.
     bool EditData(CPluvixView* view) override;
+    // Writes the weir into the unsteady model: a structure link between its end nodes (a pit's
+    // underground junction; a parabolic weir joins a pit at its surface node) with the weir type as
+    // the structure kind, Cdisch as both weir coefficients, the crest length, side slope and parabola
+    // dimensions, and the crest level above the upstream model node's invert as the crest. The
+    // rectangular, V-notch and trapezoidal weirs get the section of their shape (bottom width in ft,
+    // side slope). The procedures version a parabolic weir needs is raised before the storms run
+    // (RaiseProceduresVersionForParabolicWeirs), not here: storm tasks build their models at once.
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
 
     // ----- Weir operations.
 

@@ -105,4 +105,46 @@ TEST_F(FlowControlNetworkTest, ARecordCutShortIsADamagedFile)
     EXPECT_THROW(again.Serialize(ar), CArchiveException);
 }
 
+// The spreadsheet data rows of pump-like links are the route's: a pump out of a basin gives its start
+// level and, being a table, no weir values; a device leaving a pit leaves the three spill cells empty
+// and gives the inverts its editing set.
+TEST_F(FlowControlNetworkTest, DataRowsOfAPumpAndADevice)
+{
+    NodePair basinToNode(kKindDetentionBasin, kKindNode);
+    CPump pump;
+    pump.SetName("P1");
+    pump.m_Id = 42;
+    basinToNode.Attach(pump);
+    pump.SetPumpTable(std::vector<std::string>{"10.5"}, std::vector<std::string>{"0.2"});
+    pump.m_CrestLevel = 10.5f;
+    pump.ValidateData();
+    ASSERT_EQ(pump.m_DataComplete, 1);
+    std::string row;
+    pump.FormatDataRow(row);
+    // name, nodes, travel time; "\t%.3f" start level and "\t\t" for a table; six empty section
+    // cells; "\t\t%d" id; two empty invert cells (none set); no length
+    EXPECT_EQ(row, "P1\tUp\tDown\t0\t10.500\t\t" "\t\t\t\t\t\t" "\t\t42" "\t\t" "\r\n");
+
+    NodePair pitToNode(kKindPit, kKindNode);
+    CWeir weir;
+    weir.SetName("W1");
+    weir.m_Id = 7;
+    pitToNode.Attach(weir);
+    weir.m_WeirType = kWeirVNotch;
+    weir.m_SideSlope = "2";
+    weir.m_WeirCrestLevel = "10.25";
+    weir.m_CrestLevel = weir.m_UpstreamInvert = weir.m_DownstreamInvert = 10.25f;
+    weir.m_Length = 3.5f;
+    weir.ValidateData();
+    ASSERT_EQ(weir.m_DataComplete, 1);
+    weir.FormatDataRow(row);
+    EXPECT_EQ(row, "W1\tUp\tDown\t0\t\t\t" "\t\t\t\t\t\t" "\t\t7" "\t10.25\t10.25" "\t3.5" "\r\n");
+
+    // Incomplete: the name and the node names only.
+    weir.m_SideSlope.clear();
+    weir.ValidateData();
+    weir.FormatDataRow(row);
+    EXPECT_EQ(row, "W1\tUp\tDown\r\n");
+}
+
 } // namespace

@@ -214,26 +214,34 @@ TEST_F(OrificeTest, SizingWizardDiameters)
     struct Case {
         double first, c, maximum, flow;
         bool noFlowMode;
-        double diameter;   // mm; 0: refused
+        double diameter;   // mm; 0: refused with the wizard's head message
     };
     const Case cases[] = {
         // centre line 10, C 0.61, maximum 11, 0.05 m³/s: 1000 √((0.05 / 0.61 / √19.6) × 4 / π) = 153.5
         {10.0, 0.61, 11.0, 0.05, false, 154},
-        // the same as an invert: 155 mm with the centre 0.0375 above it, then 157 with the centre
-        // half a diameter above it, and 157 again
+        // the same as an invert: 155 mm with the centre 0.0375 above it (H 0.9625), then 157 with the
+        // centre half a diameter above it (H 0.9225: 156.7), and 157 again (H 0.9215: 156.7)
         {10.0, 0.61, 11.0, 0.05, true, 157},
-        // a refinement would put the centre above the maximum level: the first diameter stays
-        {10.0, 0.6, 10.05, 1.0, true, 2071},
         {10.0, 0.61, 10.0005, 0.05, false, 0},    // less than 1 mm of head
-        {10.0, 0.61, 10.038, 0.05, true, 0},
+        {10.0, 0.61, 9.0, 0.05, false, 0},        // the maximum level below the centre line
+        {10.0, 0.61, 10.038, 0.05, true, 0},      // 0.5 mm over the first centre
+        // 1 m³/s under 12.5 mm of head: the first diameter, 1000 √((1 / 0.6 / √(19.6 × 0.0125)) × 4 / π)
+        // = 2071 mm, would put the centre 1.0355 m above the invert, far above the maximum level
+        // 10.05: no orifice below the water passes the flow, and the wizard says so
+        {10.0, 0.6, 10.05, 1.0, true, 0},
     };
     for (const Case& c : cases) {
+        services.Messages().Clear();
         const std::optional<double> d = SizeOrificeDiameter(c.first, c.c, c.maximum, c.flow, c.noFlowMode);
         if (c.diameter == 0) {
             EXPECT_FALSE(d.has_value()) << c.maximum;
+            EXPECT_EQ(services.Messages().Texts(),
+                      std::vector<std::string>{"Please make the maximum water level higher"})
+                << c.maximum;
         } else {
             ASSERT_TRUE(d.has_value()) << c.maximum;
             EXPECT_EQ(*d, c.diameter) << c.maximum << " " << c.noFlowMode;
+            EXPECT_TRUE(services.Messages().Texts().empty());
         }
     }
 }
