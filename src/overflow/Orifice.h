@@ -26,7 +26,8 @@ inline constexpr const char* kOrificeWizardHeadMessage = "Please make the maximu
 // diameter above the invert, until it changes by less than 0.5 mm. When the head over the centre,
 // first or after a refinement, comes out below 0.001 m (the maximum level cannot drive the flow
 // through an orifice that fits below it), the wizard says so (kOrificeWizardHeadMessage) and the
-// result is empty.
+// result is empty. A coefficient that is not positive (which the wizard's range check refuses before)
+// gives an empty result without a message.
 std::optional<double> SizeOrificeDiameter(double firstLevel, double coefficient, double maximumLevel, double flow,
                                           bool noFlowMode);
 
