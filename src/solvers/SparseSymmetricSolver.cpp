@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <set>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -14,6 +14,31 @@ namespace {
 struct Neighbour {
     int m_Node;
     int m_Coefficient;
+};
+
+// The smallest (degree, position) over the positions still to be eliminated: a tournament tree over
+// the positions 1 .. n, each leaf holding the degree of the junction at that position.
+class PositionTree {
+public:
+    explicit PositionTree(int n)
+    {
+        while (m_Leaves < n + 1) m_Leaves *= 2;
+        m_Nodes.assign(2 * static_cast<std::size_t>(m_Leaves), {kRemoved, 0});
+    }
+    void Set(int position, int degree) { Update(position, {degree, position}); }
+    void Remove(int position) { Update(position, {kRemoved, position}); }
+    std::pair<int, int> Smallest() const { return m_Nodes[1]; }
+
+private:
+    static constexpr int kRemoved = std::numeric_limits<int>::max();
+    void Update(int position, std::pair<int, int> value)
+    {
+        std::size_t i = static_cast<std::size_t>(m_Leaves + position);
+        m_Nodes[i] = value;
+        for (i /= 2; i >= 1; i /= 2) m_Nodes[i] = std::min(m_Nodes[2 * i], m_Nodes[2 * i + 1]);
+    }
+    int m_Leaves = 1;
+    std::vector<std::pair<int, int>> m_Nodes;
 };
 
 } // namespace
@@ -70,26 +95,19 @@ int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
         // positions i .. n is eliminated, ties going to the earliest position, or the junction at
         // position n when every degree is n or more. Its neighbours still to be eliminated lose it and
         // become joined to one another (fill-in); it swaps places with the junction at position i. The
-        // candidates are kept ordered by (degree, position).
-        std::set<std::pair<int, int>> candidates;
-        for (int i = 1; i <= n; ++i) candidates.emplace(degree[i], i);
+        // candidates are kept by position in a tournament tree of (degree, position).
+        PositionTree candidates(n);
+        for (int i = 1; i <= n; ++i) candidates.Set(i, degree[i]);
         std::vector<char> eliminated(n + 1, 0);
         std::vector<int> mark(n + 1, 0);
         std::vector<std::vector<Neighbour>> columns(n + 1); // the factor's column of each position, by node
-        auto changeDegree = [&](int node, int change) {
-            candidates.erase({degree[node], m_Row[node]});
-            degree[node] += change;
-            candidates.emplace(degree[node], m_Row[node]);
-        };
         for (int i = 1; i <= n; ++i) {
-            const auto [smallest, position] = *candidates.begin();
+            const auto [smallest, position] = candidates.Smallest();
             const int p = smallest >= n ? n : position;
             const int v = m_Order[p];
-            candidates.erase({degree[v], p});
             eliminated[v] = 1;
 
             auto& column = columns[i];
-            column.clear();
             for (const Neighbour& e : adjacency[v])
                 if (!eliminated[e.m_Node]) column.push_back(e);
             adjacency[v].clear();
@@ -97,7 +115,7 @@ int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
 
             for (std::size_t x = 0; x < column.size(); ++x) {
                 const int a = column[x].m_Node;
-                changeDegree(a, -1);
+                --degree[a];
                 // Mark a's neighbours, dropping those already eliminated (v among them).
                 auto& list = adjacency[a];
                 std::erase_if(list, [&](const Neighbour& e) { return eliminated[e.m_Node] != 0; });
@@ -110,22 +128,21 @@ int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
                     list.push_back({b, coefficient});
                     adjacency[b].push_back({a, coefficient});
                     mark[b] = a;
-                    changeDegree(a, +1);
-                    changeDegree(b, +1);
+                    ++degree[a];
+                    ++degree[b];
                 }
             }
+            for (const Neighbour& e : column) candidates.Set(m_Row[e.m_Node], degree[e.m_Node]);
 
             // Swap v into position i.
             const int w = m_Order[i];
-            if (w != v) {
-                candidates.erase({degree[w], i});
-                m_Order[p] = w;
-                m_Row[w] = p;
-                candidates.emplace(degree[w], p);
-            }
+            m_Order[p] = w;
+            m_Row[w] = p;
             m_Order[i] = v;
             m_Row[v] = i;
             degree[v] = 0;
+            candidates.Set(p, degree[w]);
+            candidates.Remove(i);
         }
         adjacency.clear();
         for (int i = 1; i <= n; ++i) m_Row[m_Order[i]] = i;
