@@ -301,7 +301,11 @@ int GradientSolution::Solve(PressureSolutionStats* stats)
             Assemble(trial);
             const int pivot = m_Sparse.Solve(n, m_Aii.data(), m_Aij.data(), m_F.data());
             if (pivot != 0) return net.m_NodeId[order[pivot]];
-            for (int i = 1; i <= n; ++i) net.m_H[i] = m_F[row[i]];
+            for (int i = 1; i <= n; ++i) {
+                // A head that is not a finite number came through a pivot that was not truly positive.
+                if (!std::isfinite(m_F[row[i]])) return net.m_NodeId[i];
+                net.m_H[i] = m_F[row[i]];
+            }
             relativeError = UpdateFlows(relaxation);
             ++trialsMade;
 
@@ -317,10 +321,9 @@ int GradientSolution::Solve(PressureSolutionStats* stats)
             }
             skipTest = statusChanged;
 
-            // Periodic status check.
-            if (trial <= net.m_MaxCheck && trial == lastCheckTrial + net.m_CheckFreq &&
-                relativeError < 20.0 * net.m_Hacc) {
-                if (CheckLinkStatus()) {
+            // Periodic status check, every m_CheckFreq trials while the error is small enough.
+            if (trial <= net.m_MaxCheck && trial == lastCheckTrial + net.m_CheckFreq) {
+                if (relativeError < 20.0 * net.m_Hacc && CheckLinkStatus()) {
                     relaxation = baseRelaxation;
                     rises = 0;
                 }
@@ -339,10 +342,6 @@ int GradientSolution::Solve(PressureSolutionStats* stats)
         if (baseRelaxation <= 0.25) break;
         baseRelaxation -= 0.25;
     }
-
-    // A junction whose head is not a number went through a pivot that was not really positive.
-    for (int j = 1; j <= n; ++j)
-        if (!std::isfinite(net.m_H[order[j]])) return net.m_NodeId[order[j]];
 
     if (stats) {
         stats->m_Converged = converged;

@@ -250,7 +250,11 @@ int SolvePressureNetwork(std::span<float> linkFlows, std::span<float> twinFlows,
     net.m_Formula = headLossFormula;
     if (const int error = CountPressureNetwork(net)) return error;
     if (const int error = AllocatePressureNetwork(net)) return error;
-    if (const int error = LoadPressureNetwork(net)) return error;
+    try {
+        if (const int error = LoadPressureNetwork(net)) return error;
+    } catch (const std::bad_alloc&) {
+        return kPressureErrorArrays;
+    }
     if (!ResultsFit(net, linkFlows, twinFlows, nodeHeads)) return kPressureErrorBadInput;
     ConvertPressureNetworkUnits(net);
 

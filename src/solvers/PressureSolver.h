@@ -70,6 +70,10 @@ struct PressureSolutionStats {
 // The loaded network, its options and the solution, in the solver's internal units once converted.
 // Nodes 1 .. m_Junctions are the junctions in loading order, the fixed heads follow at m_Junctions + 1 ..
 // m_Nodes; links 1 .. m_Links in loading order; index 0 of every array is unused.
+//
+// One single period is solved, without water quality and without reports: the network carries no
+// reaction coefficients, initial qualities, report flags or time-step options, and its one demand
+// pattern is the multiplier 1.0.
 struct PressureNetwork {
     // Counts.
     int m_Nodes = 0;

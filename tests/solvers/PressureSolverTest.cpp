@@ -268,6 +268,38 @@ TEST_F(PressureNetworkTest, ControlValveOpenActiveAndClosed)
     }
 }
 
+// Two pits as the basic model lays them out: pit 1's outlet pipe ends at the auxiliary junction 200 001
+// (elevation -999 m), whose end valve (10 x D, setting 1.5 m, so it sustains 1.5 - 999 m and stays
+// open) passes into pit 2, with the back-flow bypass 350 001 beside it; pit 2 drains to its outlet head
+// 150 002 at 2 m; both pits have one-way surface connections to heads at 30 m. 25 L/s enter pit 1.
+// Closed form (Manning, n 0.013): every head lies c Q^2 above the next, the end valve adds
+// 0.05 V^2/2g at 3,750 mm (below 0.01 mm here) and the surface connections and the bypass carry nothing.
+TEST_F(PressureNetworkTest, PitsJoinedThroughAnEndValveAsTheBasicModelLaysThemOut)
+{
+    Junction(1);
+    Junction(2);
+    Junction(200001, kPressureAuxiliaryElevation);
+    FixedHead(50001, 30.0f);
+    FixedHead(50002, 30.0f);
+    FixedHead(150002, 2.0f);
+    Demand(1, -25.0f);
+    Pipe(1, 1, 200001, 40.0f, 375.0f, 0.013f, 0.5f);
+    Valve(200001, 200001, 2, 3750.0f, 1.5f, 0.05f);
+    Pipe(350001, 2, 200001, 0.1f, 375.0f, 0.012f, 0.1f, true, g_PressurePipes3);
+    Pipe(2, 2, 150002, 60.0f, 375.0f, 0.013f, 0.5f);
+    Pipe(50001, 1, 50001, 0.1f, 562.5f, 0.012f, 0.1f, true, g_PressurePipes3);
+    Pipe(50002, 2, 50002, 0.1f, 562.5f, 0.012f, 0.1f, true, g_PressurePipes3);
+    const Solution s = SolveLists(kChezyManning);
+    ASSERT_EQ(s.m_Code, 0);
+    EXPECT_TRUE(s.m_Stats.m_Converged);
+    EXPECT_NEAR(s.m_Flows[1], 25.0, 0.01);
+    EXPECT_NEAR(s.m_Flows[2], 25.0, 0.01);
+    const double h2 = 2.0 + ManningResistance(60.0, 375.0, 0.013, 0.5) * 625.0;
+    const double h1 = h2 + ManningResistance(40.0, 375.0, 0.013, 0.5) * 625.0;
+    EXPECT_NEAR(s.m_Heads[2], h2, 0.001);
+    EXPECT_NEAR(s.m_Heads[1], h1, 0.001);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Error codes.
 
