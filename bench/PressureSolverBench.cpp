@@ -13,23 +13,12 @@
 
 namespace {
 
-void EmptyPressureLists()
-{
-    g_PressureJunctions.DeleteAllAndClear();
-    g_PressureFixedHeads.DeleteAllAndClear();
-    g_PressureNodeDemands.DeleteAllAndClear();
-    g_PressurePipes.DeleteAllAndClear();
-    g_PressurePipes2.DeleteAllAndClear();
-    g_PressurePipes3.DeleteAllAndClear();
-    g_PressureValves.DeleteAllAndClear();
-}
-
 // side x side pits 50 m apart, each taking in 1 L/s, joined to their neighbours along rows and columns
 // by 50 m pipes (k 0.6 mm, entry loss 0.5) sized for their share of the flow towards the outlet at
 // pit 1, which drains through a 2,100 mm pipe to a fixed head.
 void BuildGrid(int side)
 {
-    EmptyPressureLists();
+    EmptyPressureRecords();
     auto id = [side](int x, int y) { return y * side + x + 1; };
     // Pits beyond a diagonal front at Manhattan distance d, shared by the pipes that cross it.
     auto diameter = [side](int d) {
@@ -80,7 +69,7 @@ void BM_PressureSolutionOfAGrid(benchmark::State& state)
     state.counters["factor_entries"] = stats.m_FactorEntries;
     state.counters["fill_in"] = stats.m_FillIn;
     state.counters["head_far_corner_m"] = heads[side * side];
-    EmptyPressureLists();
+    EmptyPressureRecords();
 }
 BENCHMARK(BM_PressureSolutionOfAGrid)->Arg(71)->Unit(benchmark::kMillisecond);
 

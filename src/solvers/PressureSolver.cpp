@@ -102,6 +102,17 @@ bool ResultsFit(const PressureNetwork& net, std::span<float> linkFlows, std::spa
 
 } // namespace
 
+void EmptyPressureRecords()
+{
+    g_PressurePipes3.DeleteAllAndClear();
+    g_PressurePipes2.DeleteAllAndClear();
+    g_PressurePipes.DeleteAllAndClear();
+    g_PressureValves.DeleteAllAndClear();
+    g_PressureJunctions.DeleteAllAndClear();
+    g_PressureFixedHeads.DeleteAllAndClear();
+    g_PressureNodeDemands.DeleteAllAndClear();
+}
+
 int CountPressureNetwork(PressureNetwork& net)
 {
     net.m_Junctions = g_PressureJunctions.GetCount();

@@ -134,6 +134,10 @@ struct PressureNetwork {
 int SolvePressureNetwork(std::span<float> linkFlows, std::span<float> twinFlows, std::span<float> nodeHeads,
                          std::uint8_t headLossFormula, PressureSolutionStats* stats = nullptr);
 
+// Deletes every record of the seven record lists. The basic model's step calls it right after every
+// solver call, whatever the result.
+void EmptyPressureRecords();
+
 // The steps of SolvePressureNetwork, for its tests.
 
 // Sets the counts from the list lengths (nodes = junctions + fixed heads, links = the three pipe lists

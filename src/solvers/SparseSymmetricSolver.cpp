@@ -173,6 +173,7 @@ int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
         m_Link.assign(n + 1, 0);
         m_First.assign(n + 1, 0);
         m_Temp.assign(n + 1, 0.0);
+        m_Values.assign(entries + 1, 0.0);
     } catch (const std::bad_alloc&) {
         return kPressureErrorSolutionArrays;
     }
@@ -181,24 +182,29 @@ int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
 
 int SparseSymmetricSolver::Solve(int n, double* aii, double* aij, double* b)
 {
-    // Left-looking Cholesky. m_Link chains, for each row position, the earlier columns whose next entry
-    // still to be used lies in that row; m_First[k] is that entry of column k.
+    // Left-looking Cholesky on the factor's entries gathered column by column. m_Link chains, for each
+    // row position, the earlier columns whose next entry still to be used lies in that row; m_First[k]
+    // is that entry of column k.
     std::fill(m_Link.begin(), m_Link.end(), 0);
     std::fill(m_Temp.begin(), m_Temp.end(), 0.0);
     const int* start = m_ColumnStart.data();
     const int* rows = m_RowOfEntry.data();
     const int* coefficient = m_CoefficientOfEntry.data();
+    const int entries = FactorEntries();
+    double* l = m_Values.data();
+    for (int e = 1; e <= entries; ++e) l[e] = aij[coefficient[e]];
     int* link = m_Link.data();
     int* first = m_First.data();
     double* temp = m_Temp.data();
 
-    for (int j = 1; j <= n; ++j) {
+    int failed = 0;
+    for (int j = 1; j <= n && failed == 0; ++j) {
         double diag = 0.0;
         int k = link[j];
         while (k != 0) {
             const int nextColumn = link[k];
             const int entry = first[k];
-            const double ljk = aij[coefficient[entry]];
+            const double ljk = l[entry];
             diag += ljk * ljk;
             const int from = entry + 1;
             const int to = start[k + 1];
@@ -207,12 +213,15 @@ int SparseSymmetricSolver::Solve(int n, double* aii, double* aij, double* b)
                 const int r = rows[from];
                 link[k] = link[r];
                 link[r] = k;
-                for (int e = from; e < to; ++e) temp[rows[e]] += aij[coefficient[e]] * ljk;
+                for (int e = from; e < to; ++e) temp[rows[e]] += l[e] * ljk;
             }
             k = nextColumn;
         }
         diag = aii[j] - diag;
-        if (!(diag > 0.0)) return j;
+        if (!(diag > 0.0)) {
+            failed = j;
+            break;
+        }
         diag = std::sqrt(diag);
         aii[j] = diag;
         const int from = start[j];
@@ -224,21 +233,23 @@ int SparseSymmetricSolver::Solve(int n, double* aii, double* aij, double* b)
             link[r] = j;
             for (int e = from; e < to; ++e) {
                 const int row = rows[e];
-                aij[coefficient[e]] = (aij[coefficient[e]] - temp[row]) / diag;
+                l[e] = (l[e] - temp[row]) / diag;
                 temp[row] = 0.0;
             }
         }
     }
+    for (int e = 1; e <= entries; ++e) aij[coefficient[e]] = l[e];
+    if (failed != 0) return failed;
 
     // Forward substitution L y = b, then back substitution L^T x = y.
     for (int j = 1; j <= n; ++j) {
         const double bj = b[j] / aii[j];
         b[j] = bj;
-        for (int e = start[j]; e < start[j + 1]; ++e) b[rows[e]] -= aij[coefficient[e]] * bj;
+        for (int e = start[j]; e < start[j + 1]; ++e) b[rows[e]] -= l[e] * bj;
     }
     for (int j = n; j >= 1; --j) {
         double bj = b[j];
-        for (int e = start[j]; e < start[j + 1]; ++e) bj -= aij[coefficient[e]] * b[rows[e]];
+        for (int e = start[j]; e < start[j + 1]; ++e) bj -= l[e] * b[rows[e]];
         b[j] = bj / aii[j];
     }
     return 0;

@@ -56,4 +56,5 @@ private:
     std::vector<int> m_Link;
     std::vector<int> m_First;
     std::vector<double> m_Temp;
+    std::vector<double> m_Values; // the factor's entries in column order
 };

@@ -12,16 +12,6 @@
 
 namespace pressure_test {
 
-inline void EmptyRecordLists()
-{
-    g_PressureJunctions.DeleteAllAndClear();
-    g_PressureFixedHeads.DeleteAllAndClear();
-    g_PressureNodeDemands.DeleteAllAndClear();
-    g_PressurePipes.DeleteAllAndClear();
-    g_PressurePipes2.DeleteAllAndClear();
-    g_PressurePipes3.DeleteAllAndClear();
-    g_PressureValves.DeleteAllAndClear();
-}
 
 inline void Junction(int id, float elevation = 0.0f)
 {
@@ -77,8 +67,8 @@ inline PressureNetwork LoadLists(std::uint8_t formula)
 
 class PressureNetworkTest : public ::testing::Test {
 protected:
-    void SetUp() override { EmptyRecordLists(); }
-    void TearDown() override { EmptyRecordLists(); }
+    void SetUp() override { EmptyPressureRecords(); }
+    void TearDown() override { EmptyPressureRecords(); }
 };
 
 // Closed forms, in SI unless said otherwise.

@@ -3,6 +3,7 @@
 
 #include "PressureNetworkFixture.h"
 
+#include "app/ProjectGlobals.h"
 #include "solvers/GradientSolution.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_F(PressureNetworkTest, OnePipeBetweenTwoFixedHeadsCarriesTheClosedFormFlow)
 {
     for (const OnePipeCase& c : kOnePipeCases) {
         SCOPED_TRACE(c.m_Name);
-        EmptyRecordLists();
+        EmptyPressureRecords();
         FixedHead(50001, 10.0f);
         FixedHead(150001, 8.0f);
         Pipe(1, 50001, 150001, 100.0f, 300.0f, c.m_Roughness, 0.5f);
@@ -95,7 +96,7 @@ TEST_F(PressureNetworkTest, PipeSplitByAJunctionGivesTheClosedFormHead)
 {
     for (const OnePipeCase& c : kOnePipeCases) {
         SCOPED_TRACE(c.m_Name);
-        EmptyRecordLists();
+        EmptyPressureRecords();
         Junction(1);
         FixedHead(50001, 10.0f);
         FixedHead(150001, 8.0f);
@@ -191,7 +192,7 @@ TEST_F(PressureNetworkTest, CheckValvePipesPassFlowOneWayOnly)
     const double c = ManningResistance(100.0, 300.0, 0.013, 0.0);
     for (const CheckValveCase& t : kCheckValveCases) {
         SCOPED_TRACE(t.m_Name);
-        EmptyRecordLists();
+        EmptyPressureRecords();
         Junction(1);
         FixedHead(50001, 10.0f);
         FixedHead(150001, 5.0f);
@@ -221,7 +222,7 @@ TEST_F(PressureNetworkTest, CheckValvePipesPassFlowOneWayOnly)
 TEST_F(PressureNetworkTest, ControlValveOpenActiveAndClosed)
 {
     auto build = [](float setting, float downstreamHead) {
-        EmptyRecordLists();
+        EmptyPressureRecords();
         Junction(1);
         Junction(2);
         FixedHead(50001, 10.0f);
@@ -323,7 +324,7 @@ TEST_F(PressureNetworkTest, NodeWithoutLinkIsRefused)
     };
     for (const Case c : {Case{"a junction", true}, Case{"a fixed head", false}}) {
         SCOPED_TRACE(c.m_Name);
-        EmptyRecordLists();
+        EmptyPressureRecords();
         Junction(1);
         FixedHead(150001, 1.0f);
         Pipe(1, 1, 150001, 50.0f, 300.0f, 0.013f);
@@ -374,7 +375,7 @@ TEST_F(PressureNetworkTest, PressureNumbersOfTenThousandOrMoreAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.m_JunctionId);
         SCOPED_TRACE(c.m_FixedHeadId);
-        EmptyRecordLists();
+        EmptyPressureRecords();
         Junction(c.m_JunctionId);
         FixedHead(c.m_FixedHeadId, 1.0f);
         Pipe(1, c.m_JunctionId, c.m_FixedHeadId, 50.0f, 300.0f, 0.013f);
@@ -389,7 +390,7 @@ TEST_F(PressureNetworkTest, PressureNumbersOfTenThousandOrMoreAreRefused)
 TEST_F(PressureNetworkTest, CallsThatCannotBeCarriedOutAreRefusedUntouched)
 {
     auto build = [](float diameter) {
-        EmptyRecordLists();
+        EmptyPressureRecords();
         Junction(40);
         FixedHead(150040, 1.0f);
         Pipe(40, 40, 150040, 50.0f, diameter, 0.013f);
@@ -419,7 +420,7 @@ TEST_F(PressureNetworkTest, ShortPipesUseAFrictionLengthOfOneTenthOfTheDiameter)
     const double expected = std::sqrt(2.0 * kG * 0.1 / (0.018 * 0.1 + 0.5)) * Area(300.0) * 1000.0;
     for (float length : {1.0f, 0.5f, 0.1f, 0.0f}) {
         SCOPED_TRACE(length);
-        EmptyRecordLists();
+        EmptyPressureRecords();
         FixedHead(50001, 10.0f);
         FixedHead(150001, 9.9f);
         Pipe(1, 50001, 150001, length, 300.0f, 0.3f, 0.5f);
@@ -428,7 +429,7 @@ TEST_F(PressureNetworkTest, ShortPipesUseAFrictionLengthOfOneTenthOfTheDiameter)
         ExpectRelative(s.m_Flows[1], expected, 0.001, "flow");
     }
     // 1.1 m is a real length: Colebrook-White friction over 1.1 m.
-    EmptyRecordLists();
+    EmptyPressureRecords();
     FixedHead(50001, 10.0f);
     FixedHead(150001, 9.9f);
     Pipe(1, 50001, 150001, 1.1f, 300.0f, 0.3f, 0.5f);
@@ -443,7 +444,7 @@ TEST_F(PressureNetworkTest, RecordsTheLoaderCannotPlaceAreSkipped)
 {
     const double c = ManningResistance(50.0, 375.0, 0.013, 0.0);
     auto build = [] {
-        EmptyRecordLists();
+        EmptyPressureRecords();
         Junction(1);
         Junction(2);
         FixedHead(150001, 2.0f);
@@ -572,6 +573,40 @@ TEST_F(PressureNetworkTest, SolutionThatDoesNotConvergeSaysSo)
     // Three full Newton trials already come close to sqrt(2 / c) (in cfs here).
     const double c = ManningResistance(100.0, 300.0, 0.013, 0.0);
     EXPECT_NEAR(net.m_Q[1] * 28.32, std::sqrt(2.0 / c), 0.01 * std::sqrt(2.0 / c));
+}
+
+} // namespace
+
+namespace {
+
+// The records live for one solver call only: the step empties them after each call, and a reset of
+// the program's globals leaves none behind.
+TEST_F(PressureNetworkTest, RecordsAreEmptiedAfterACallAndByTheReset)
+{
+    auto fill = [] {
+        Junction(1);
+        FixedHead(150001, 1.0f);
+        Demand(1, -1.0f);
+        Pipe(1, 1, 150001, 50.0f, 300.0f, 0.013f);
+        Pipe(300001, 1, 150001, 50.0f, 300.0f, 0.013f, 0.0f, false, g_PressurePipes2);
+        Pipe(50001, 1, 150001, 0.1f, 250.0f, 0.012f, 0.1f, true, g_PressurePipes3);
+        Valve(120001, 1, 1, 300.0f, 0.0f, 0.05f);
+    };
+    auto expectEmpty = [] {
+        EXPECT_TRUE(g_PressureJunctions.IsEmpty());
+        EXPECT_TRUE(g_PressureFixedHeads.IsEmpty());
+        EXPECT_TRUE(g_PressureNodeDemands.IsEmpty());
+        EXPECT_TRUE(g_PressurePipes.IsEmpty());
+        EXPECT_TRUE(g_PressurePipes2.IsEmpty());
+        EXPECT_TRUE(g_PressurePipes3.IsEmpty());
+        EXPECT_TRUE(g_PressureValves.IsEmpty());
+    };
+    fill();
+    EmptyPressureRecords();
+    expectEmpty();
+    fill();
+    ResetProjectGlobals(ProjectGlobalsReset::Clear);
+    expectEmpty();
 }
 
 } // namespace
