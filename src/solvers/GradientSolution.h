@@ -7,18 +7,7 @@
 #include "solvers/PressureSolver.h"
 #include "solvers/SparseSymmetricSolver.h"
 
-#include <limits>
 #include <vector>
-
-// Flows and coefficients are single precision: a value beyond the float range becomes infinite
-// instead of undefined.
-inline float NarrowToFloat(double value)
-{
-    constexpr double largest = std::numeric_limits<float>::max();
-    if (value > largest) return std::numeric_limits<float>::infinity();
-    if (value < -largest) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
 
 class GradientSolution {
 public:

@@ -232,22 +232,22 @@ void ConvertPressureNetworkUnits(PressureNetwork& net)
 {
     net.m_Viscosity = kViscosity / (kMetresPerFoot * kMetresPerFoot);
     for (int i = 1; i <= net.m_Nodes; ++i) {
-        net.m_Elevation[i] = static_cast<float>(net.m_Elevation[i] / kMetresPerFoot);
-        net.m_BaseDemand[i] = static_cast<float>(net.m_BaseDemand[i] / kLitresPerCfs);
-        net.m_Demand[i] = static_cast<float>(net.m_Demand[i] / kLitresPerCfs);
+        net.m_Elevation[i] = NarrowToFloat(net.m_Elevation[i] / kMetresPerFoot);
+        net.m_BaseDemand[i] = NarrowToFloat(net.m_BaseDemand[i] / kLitresPerCfs);
+        net.m_Demand[i] = NarrowToFloat(net.m_Demand[i] / kLitresPerCfs);
     }
     for (int t = 1; t <= net.m_FixedHeads; ++t) {
         const int i = net.m_FixedHeadNode[t];
         net.m_H[i] = net.m_Elevation[i];
     }
     for (int k = 1; k <= net.m_Links; ++k) {
-        net.m_D[k] = static_cast<float>(net.m_D[k] / kMillimetresPerFoot);
+        net.m_D[k] = NarrowToFloat(net.m_D[k] / kMillimetresPerFoot);
         if (net.m_Type[k] == kControlValve) {
-            net.m_Kc[k] = static_cast<float>(net.m_Kc[k] / (kMetresPerFoot * net.m_SpGrav));
+            net.m_Kc[k] = NarrowToFloat(net.m_Kc[k] / (kMetresPerFoot * net.m_SpGrav));
             continue;
         }
-        net.m_L[k] = static_cast<float>(net.m_L[k] / kMetresPerFoot);
-        if (net.m_Formula == kDarcyWeisbach) net.m_Kc[k] = static_cast<float>(net.m_Kc[k] / 1000.0 / kMetresPerFoot);
+        net.m_L[k] = NarrowToFloat(net.m_L[k] / kMetresPerFoot);
+        if (net.m_Formula == kDarcyWeisbach) net.m_Kc[k] = NarrowToFloat(net.m_Kc[k] / 1000.0 / kMetresPerFoot);
     }
 }
 

@@ -11,8 +11,19 @@
 // 304.8 mm per ft.
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
+
+// The solver keeps flows, link values and node elevations in single precision: a value beyond the
+// float range becomes infinite instead of undefined.
+inline float NarrowToFloat(double value)
+{
+    constexpr double largest = std::numeric_limits<float>::max();
+    if (value > largest) return std::numeric_limits<float>::infinity();
+    if (value < -largest) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
 
 // Head-loss formula codes.
 inline constexpr std::uint8_t kHazenWilliams = 0;
