@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "rainfall/Globals.h"
 #include "solvers/Globals.h"
+#include "solvers/PressureSolver.h"
 #include "structures/Globals.h"
 #include "view/Globals.h"
 
@@ -207,6 +208,8 @@ void Clear()
 
 void ResetProjectGlobals(ProjectGlobalsReset kind, const MarkerFileTest& markerFileExists)
 {
+    // The basic model's pressure records live only for one solver call; none survive a reset.
+    EmptyPressureRecords();
     if (kind == ProjectGlobalsReset::Clear) {
         Clear();
         return;
