@@ -60,7 +60,7 @@ void ConstructRunAndFileOptions()
     g_HiddenFactor = 1.0f;
     g_ReservedInt1 = 2;
     g_ReservedInt2 = 1;
-    g_ReservedInt3 = 0;
+    g_ChainageSpare = 0;
     g_ReservedInt4 = 0;
     g_ReservedInt5 = 0;
     g_ReservedInt6 = 0;
