@@ -183,6 +183,10 @@ void ResetStoredItemsToStartValues()
 
 void Clear()
 {
+    // The elements are gone: none stays in view, and the drawing starts at the zoom that every
+    // initial update of the plan view gives.
+    g_VisibleElements.RemoveAll();
+    g_DrawingZoom = 2.0;
     g_CatchmentCount = 0;
     g_IrregularChannelCount = 0;
     g_BasinCount = 0;

@@ -7,6 +7,7 @@ int g_ShowOverflowRoutes;
 COLORREF g_BackgroundColour;
 int g_PrintCurrentWindowOnly;
 int g_PrintAsRaster;
+int g_AllowLargeDrawing;
 
 int g_PipeLabelMode;
 int g_NodeLabelMode;

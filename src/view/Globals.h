@@ -15,6 +15,8 @@ extern int g_ShowOverflowRoutes;
 extern COLORREF g_BackgroundColour;  // colour of every background shape
 extern int g_PrintCurrentWindowOnly;
 extern int g_PrintAsRaster;
+// Program setting: the drawing may grow beyond 32000 drawing units (zoom does not stop there).
+extern int g_AllowLargeDrawing;
 
 // What each element family shows as its label.
 extern int g_PipeLabelMode;
