@@ -15,6 +15,7 @@
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
+#include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "view/Globals.h"
 
@@ -160,6 +161,8 @@ void BuildExampleProject(CVessaDoc& document)
     route->m_Length = 310.0f;
     list.AddShape(route);
     g_ShowOverflowRoutes = 1;
+    // Pits use the new blocking theory.
+    g_OnGradeBlockageMode = 1;
 
     document.m_TitleLine1 = "Example network";
     document.m_TitleLine2 = "Twelve pits, a basin and an overflow route";
