@@ -32,7 +32,7 @@ int g_HiddenOption4;
 float g_HiddenFactor;
 int g_ReservedInt1;
 int g_ReservedInt2;
-int g_ReservedInt3;
+int g_ChainageSpare;
 int g_ReservedInt4;
 int g_ReservedInt5;
 int g_ReservedInt6;

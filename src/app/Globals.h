@@ -37,7 +37,7 @@ extern int g_HiddenOption4;
 extern float g_HiddenFactor;
 extern int g_ReservedInt1;
 extern int g_ReservedInt2;
-extern int g_ReservedInt3;
+extern int g_ChainageSpare;       // spare chainage integer, kept in the project and the settings file
 extern int g_ReservedInt4;
 extern int g_ReservedInt5;
 extern int g_ReservedInt6;

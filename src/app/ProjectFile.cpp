@@ -268,7 +268,7 @@ void CVessaDoc::WriteProject(CArchive& ar, bool reconnect)
     for (float factor : m_ScaleFactors) ar << factor;
     SerializeBackgroundShapes(ar);
     ar << std::int32_t(g_ViewSetting1) << std::int32_t(g_ViewSetting2) << std::int32_t(g_ViewSetting3);
-    ar << std::int32_t(g_ChainageDownstream) << std::int32_t(g_ReservedInt3) << std::int32_t(g_UserTimeStepSet);
+    ar << std::int32_t(g_ChainageDownstream) << std::int32_t(g_ChainageSpare) << std::int32_t(g_UserTimeStepSet);
     ar << g_DefaultSagBlockingFactor << g_DefaultOnGradeBlockingFactor;
     ar << std::int32_t(g_NamedNodes.GetCount());
     POSITION pos = g_NamedNodes.GetHeadPosition();
@@ -478,7 +478,7 @@ void CVessaDoc::ReadProject(CArchive& ar)
     }
     if (After(98.3)) {
         g_ChainageDownstream = ar.ReadInt();
-        g_ReservedInt3 = ar.ReadInt();
+        g_ChainageSpare = ar.ReadInt();
     } else {
         g_ChainageDownstream = 1;
     }

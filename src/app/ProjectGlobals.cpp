@@ -61,7 +61,7 @@ void ConstructRunAndFileOptions()
     g_HiddenFactor = 1.0f;
     g_ReservedInt1 = 2;
     g_ReservedInt2 = 1;
-    g_ReservedInt3 = 0;
+    g_ChainageSpare = 0;
     g_ReservedInt4 = 0;
     g_ReservedInt5 = 0;
     g_ReservedInt6 = 0;
@@ -184,6 +184,10 @@ void ResetStoredItemsToStartValues()
 
 void Clear()
 {
+    // The elements are gone: none stays in view, and the drawing starts at the zoom that every
+    // initial update of the plan view gives.
+    g_VisibleElements.RemoveAll();
+    g_DrawingZoom = 2.0;
     g_CatchmentCount = 0;
     g_IrregularChannelCount = 0;
     g_BasinCount = 0;

@@ -13,7 +13,7 @@ enum class ProjectGlobalsReset {
     Construct,
     // The values DeleteContents gives before every new or opened project: the element counters to 0,
     // the label modes to 1, the node symbol size to 4 and the map transform to scale 1, offset 50 and
-    // origin (0, 0). Everything else keeps its value.
+    // origin (0, 0); no element in view and the drawing zoom 2. Everything else keeps its value.
     Clear,
     // The values every item of the project file takes before a file is read, so that an item the
     // file's version does not hold has its default, never the value of the project open before: the

@@ -1,5 +1,8 @@
 #include "model/ElementKinds.h"
 
+#include "analysis/Globals.h"
+#include "structures/Globals.h"
+
 #include "conveyance/IrregularChannel.h"
 #include "conveyance/MultiChannel.h"
 #include "conveyance/Pipe.h"
@@ -128,6 +131,43 @@ bool PitHasMainData(const Node& node)
 {
     const auto* pit = dynamic_cast<const CPit*>(&node);
     return !pit || (!pit->m_SurfaceLevelText.empty() && pit->m_FamilyIndex >= 0 && pit->m_SizeIndex >= 0);
+}
+
+bool PitLacksSize(const Node& node)
+{
+    const auto* pit = dynamic_cast<const CPit*>(&node);
+    if (!pit) return false;
+    return g_PitDataFormat > 0 ? pit->m_SizeIndex < 0 : pit->m_OldPitTypeIndex < 0;
+}
+
+bool IsSagPit(const Node& node)
+{
+    const auto* pit = dynamic_cast<const CPit*>(&node);
+    return pit && pit->m_PitKind == CPit::kSag;
+}
+
+float GetPitKu(const Node& node)
+{
+    const auto* pit = dynamic_cast<const CPit*>(&node);
+    return pit ? pit->m_Ku : 0.0f;
+}
+
+bool GetPitPeakPondingDepth(const Node& node, int index, float& depth)
+{
+    const auto* pit = dynamic_cast<const CPit*>(&node);
+    if (!pit || index < 0 || index >= static_cast<int>(pit->m_PeakPondingDepth.size())) return false;
+    depth = pit->m_PeakPondingDepth[static_cast<std::size_t>(index)];
+    return true;
+}
+
+int PitSymbolVariant(const Node& node)
+{
+    const auto* pit = dynamic_cast<const CPit*>(&node);
+    if (!pit) return 0;
+    int variant = pit->m_PitKind == CPit::kSag ? 1 : 0;
+    if (pit->BoltDownLid()) variant += 2;
+    if (g_ResultsAvailable && (pit->m_WaterLost || pit->m_CapacityLimited)) variant += 4;
+    return variant;
 }
 
 bool RouteHasVertex(const cadshape& element)

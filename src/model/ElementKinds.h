@@ -52,6 +52,20 @@ float GetLowestMemberUpstreamInvert(const CConveyance& link);
 bool IsIlludasPit(const Node& node);
 // True when the pit's main data (its surface level and pit size) are given; true for any other node.
 bool PitHasMainData(const Node& node);
+// True for a pit (kind 8) without a pit size: a data-base size in the family format, an old pit
+// type in the old format. False for any other node.
+bool PitLacksSize(const Node& node);
+// True for a sag pit (pit kind 1).
+bool IsSagPit(const Node& node);
+// The pit's pressure-change coefficient Ku; 0 for any other node.
+float GetPitKu(const Node& node);
+// The pit's peak ponding depth of run storm index (m); false for any other node or without a result
+// at that index.
+bool GetPitPeakPondingDepth(const Node& node, int index, float& depth);
+// Which of the eight pit symbols of the plan shows the pit: 1 for a sag pit, plus 2 with a
+// bolted-down lid, plus 4 while the results shown found the pit's inlet or outlet short of
+// capacity (water lost or capacity limited). 0 for any other node.
+int PitSymbolVariant(const Node& node);
 
 // ----- Overflow routes and the flow-control links drawn like them (kinds 5, 15 to 18)
 

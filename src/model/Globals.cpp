@@ -17,3 +17,5 @@ int g_LoadAborted = 0;
 int g_RedrawAllPending = 0;
 CSafePtrList<Node> g_NamedNodes;
 int g_ScaleConfirmed = 0;
+double g_DrawingZoom = 2.0;
+CSafePtrList<cadshape> g_VisibleElements;

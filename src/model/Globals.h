@@ -4,6 +4,7 @@
 #include "platform/SafePtrList.h"
 
 class Node;
+class cadshape;
 class shapelist;
 
 // The id the next element constructed takes (then the counter advances).
@@ -37,3 +38,9 @@ extern int g_RedrawAllPending;
 extern CSafePtrList<Node> g_NamedNodes;
 // 1 once the person has accepted the reference link for scaling lengths off the drawing.
 extern int g_ScaleConfirmed;
+// The cumulative zoom of the drawing: every zoom of the container multiplies it, and the plan view
+// sets it back to 2.0 at every initial update and after cropping or extending the drawing.
+extern double g_DrawingZoom;
+// The elements in view, rebuilt by shapelist::UpdateVisibility; not owned. Taking an element out of
+// the network or emptying the network takes it out of this list too.
+extern CSafePtrList<cadshape> g_VisibleElements;

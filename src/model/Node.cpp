@@ -6,11 +6,14 @@
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
+#include "model/ElementKinds.h"
 #include "model/Globals.h"
+#include "model/PlanViewAccess.h"
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
+#include "view/Globals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -394,22 +397,155 @@ float Node::GetPondingDepth(float, int, int) { return 0.0f; }
 float Node::GetOwnValueOrDefault() { return 0.0f; }
 
 // ---------------------------------------------------------------------------------------------
-// Display, exchange rows and dialogs: the plain node's own drawing, rows and dialogs come with the
-// node's display; until then a node does what the element base does.
+// Display
 
 bool Node::GetInfoText(std::string&, std::string&) { return false; }
 
-void Node::DrawNodeMarker(CPluvixView*, CDC*) {}
+namespace {
 
-void Node::Draw(CPluvixView*, CDC*) {}
+constexpr int kSymbolSize = 18;
 
-void Node::PrintShape(CPluvixView* view, CDC* dc) { cadshape::PrintShape(view, dc); }
+int Truncate(double value) { return static_cast<int>(value); }
+
+// The view's symbol of a node kind; false for a kind that has none.
+bool SymbolOfKind(const Node& node, PlanSymbol& symbol, int& variant)
+{
+    variant = 0;
+    switch (node.m_Kind) {
+    case kKindBridge: symbol = PlanSymbol::Bridge; return true;
+    case kKindCulvert: symbol = PlanSymbol::Culvert; return true;
+    case kKindPit:
+        symbol = PlanSymbol::Pit;
+        variant = PitSymbolVariant(node);
+        return true;
+    case kKindDetentionBasin: symbol = PlanSymbol::DetentionBasin; return true;
+    case kKindHeadwall: symbol = PlanSymbol::Headwall; return true;
+    default: return false;
+    }
+}
+
+// A label line holds at most 22 characters.
+std::string LabelLine(std::string_view text) { return CutToCharacters(text, 22); }
+
+// The per-storm value at index, or false when the array has no such entry.
+bool ValueAt(const std::vector<float>& values, int index, float& value)
+{
+    if (index < 0 || index >= static_cast<int>(values.size())) return false;
+    value = values[static_cast<std::size_t>(index)];
+    return true;
+}
+
+} // namespace
+
+void Node::Draw(CPluvixView* view, CDC* dc)
+{
+    if (!dc) return;
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    if (m_Kind == kKindNode) {
+        const int oldRop = dc->SetROP2(R2_NOT);
+        dc->Ellipse(Truncate(m_X - 3), Truncate(m_Y - 3), Truncate(m_X + 4), Truncate(m_Y + 4));
+        dc->SetROP2(oldRop);
+    } else {
+        PlanSymbol symbol{};
+        int variant = 0;
+        CPlanViewAccess* access = PlanViewAccess();
+        CDC* symbolDC = access && SymbolOfKind(*this, symbol, variant) ? access->GetSymbolDC(view, symbol, variant)
+                                                                      : nullptr;
+        if (symbolDC)
+            dc->BitBlt(Truncate(m_X - 9), Truncate(m_Y - 9), kSymbolSize, kSymbolSize, symbolDC, 0, 0, SRCINVERT);
+    }
+    if (oldBrush) dc->SelectObject(oldBrush);
+}
+
+void Node::DrawNodeMarker(CPluvixView*, CDC* dc)
+{
+    if (!dc || g_DrawingZoom == 0.0) return;
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    const int oldRop = dc->SetROP2(R2_NOT);
+    const int r = Truncate(4.0 / g_DrawingZoom);
+    const int x = Truncate(m_X / g_DrawingZoom);
+    const int y = Truncate(m_Y / g_DrawingZoom);
+    dc->Ellipse(x - r, y - r, x + r, y + r);
+    dc->SetROP2(oldRop);
+    if (oldBrush) dc->SelectObject(oldBrush);
+}
+
+void Node::PrintShape(CPluvixView*, CDC* dc)
+{
+    if (!dc) return;
+    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    const int oldRop = dc->SetROP2(R2_NOT);
+    const int a = Truncate(4.0 * g_PrintScale);
+    const int x = Truncate(m_X);
+    const int y = Truncate(m_Y);
+    if (m_Kind == kKindNode) {
+        dc->Ellipse(x - a, y - a, x + a, y + a);
+    } else if (m_Kind == kKindPit) {
+        const CPoint square[] = {{x - a, y + a}, {x - a, y - a}, {x + a, y - a}, {x + a, y + a}, {x - a, y + a}};
+        dc->Polyline(square, 5);
+    } else {
+        const CPoint triangle[] = {{x - a, y + a}, {x, y - a}, {x + a, y + a}, {x - a, y + a}};
+        dc->Polyline(triangle, 4);
+    }
+    dc->SetROP2(oldRop);
+    if (oldBrush) dc->SelectObject(oldBrush);
+}
+
+void Node::GetLabelText(std::string& line1, std::string& line2, COLORREF& colour)
+{
+    line1 = "??" + CutToCharacters(m_Name, 14);
+    line2.clear();
+    if (m_Kind == kKindPit && PitLacksSize(*this)) line1 = "????";
+    if (!m_DataComplete) return;
+    colour = 0x0FDF60;
+    const int storm = g_DisplayedStormIndex;
+    int mode = g_NodeLabelMode;
+    if (mode == 1 && !g_ResultsAvailable) mode = 0;
+    switch (mode) {
+    case 1: {
+        colour = 0xFF7FFF;
+        float highest = -999.0f;
+        line1.clear();
+        if (ValueAt(m_HighestLevelPerStorm, storm, highest) && highest > -998.0f)
+            line1 = LabelLine(Format("%.2f", highest));
+        float second = 0.0f;
+        if ((m_Kind == kKindBridge || m_Kind == kKindCulvert || m_Kind == kKindDetentionBasin) && m_OutgoingLink &&
+            ValueAt(m_SecondValuePerStorm, storm, second))
+            line2 = LabelLine(Format("%.2f", second));
+        float ponding = 0.0f;
+        if (IsSagPit(*this) && g_UnsteadyHydraulics && GetPitPeakPondingDepth(*this, storm, ponding)) {
+            line2 = line1;
+            line1 = LabelLine(Format("%.2lf", static_cast<double>(m_SurfaceLevel + ponding)));
+        }
+        break;
+    }
+    case 0:
+        colour = 0xFFFFFF;
+        line1 = LabelLine(m_Name);
+        break;
+    case 3: {
+        line1.clear();
+        float highest = 0.0f;
+        if (m_Kind == kKindPit && g_ResultsAvailable && ValueAt(m_HighestLevelPerStorm, storm, highest) &&
+            highest > -998.0f)
+            line1 = LabelLine(Format("%.3f", static_cast<double>(m_SurfaceLevel - highest) + 0.0001));
+        break;
+    }
+    case 4:
+        line1 = LabelLine(m_SurfaceLevelText);
+        break;
+    case 5:
+        line1 = m_Kind == kKindPit ? LabelLine(Format("%g", static_cast<double>(GetPitKu(*this)))) : std::string();
+        break;
+    default:
+        line1.clear();
+        break;
+    }
+}
 
 bool Node::EditData(CPluvixView*) { return false; }
 
 void Node::WriteDxf(CVessaDoc*, std::FILE*, const std::string&) {}
-
-void Node::GetLabelText(std::string&, std::string&, COLORREF&) {}
 
 void Node::WriteShapefileRecord(SHPHandle, DBFHandle, int) {}
 

@@ -1,13 +1,20 @@
 #pragma once
-// What the elements need of the plan view while they draw and hit-test: a device context of the
-// view to measure label text in, and the view's symbol bitmaps (18 by 18 drawing units each),
-// selected into memory device contexts. The plan view installs its implementation when it is made
-// and removes it when it goes; without one, labels are never hit and symbols are not drawn.
+// What the elements and the network container need of the plan view while they draw and hit-test:
+// a device context of the view to measure label text in, the view's symbol bitmaps (18 by 18
+// drawing units each) selected into memory device contexts, the part of the plan that the window
+// shows, the view's selected element, the outline of a block being moved and the view's undo
+// history. The plan view installs its implementation when it is made and removes it when it goes;
+// without one, labels are never hit, symbols are not drawn, nothing is in view and there is no
+// selection, no title-block corner and no undo history to discard.
+
+#include "platform/Geometry.h"
 
 #include <memory>
 
 class CDC;
 class CPluvixView;
+class CVessaDoc;
+class cadshape;
 
 // The symbol bitmaps of the plan view.
 enum class PlanSymbol {
@@ -16,7 +23,7 @@ enum class PlanSymbol {
     Culvert,
     DetentionBasin,
     Headwall,
-    Pit, // with a variant 0 to 7 chosen by the pit's state
+    Pit, // with a variant 0 to 7 chosen by the pit's state (PitSymbolVariant)
 };
 
 class CPlanViewAccess {
@@ -27,6 +34,18 @@ public:
     // The memory device context holding the symbol's bitmap, owned by the view; null when the view
     // has none.
     virtual CDC* GetSymbolDC(CPluvixView* view, PlanSymbol symbol, int variant) = 0;
+    // The view's client rectangle moved by the scroll position: the part of the plan the window
+    // shows, in drawing units.
+    virtual CRect GetVisibleRect(CPluvixView* view) = 0;
+    // The element the view has selected (drawn with its grips), or null.
+    virtual cadshape* GetSelectedElement(CPluvixView* view) = 0;
+    // The document whose drawing the view shows (drawing size and title-block texts), or null.
+    virtual CVessaDoc* GetDocument(CPluvixView* view) = 0;
+    // The rectangle of the block being moved or pasted, in drawing units; the block outline moves it.
+    virtual CRect GetBlockRect(CPluvixView* view) = 0;
+    virtual void SetBlockRect(CPluvixView* view, const CRect& rect) = 0;
+    // Empties the view's undo history (a zoom makes every recorded position stale).
+    virtual void DiscardUndoHistory(CPluvixView* view) = 0;
 };
 
 // Installs the plan view's access (null removes it) and returns the one installed before.

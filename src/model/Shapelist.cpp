@@ -81,6 +81,8 @@ void shapelist::RemoveShape(cadshape* element)
         m_Cursor = e->m_Next;
         e->m_Next = nullptr;
         CountElement(*e, -1);
+        // The list of elements in view never holds an element that left the network.
+        if (POSITION pos = g_VisibleElements.Find(e)) g_VisibleElements.RemoveAt(pos);
         return;
     }
 }
@@ -129,8 +131,9 @@ void shapelist::DeleteAll(CVessaDoc* document)
     }
     m_Head = nullptr;
     m_Cursor = nullptr;
-    // No entry may outlive its node.
+    // No entry may outlive its node or element.
     g_NamedNodes.RemoveAll();
+    g_VisibleElements.RemoveAll();
     if (document) document->SetModifiedFlag(false);
     g_LinkCount = 0;
     g_NodeCount = 0;

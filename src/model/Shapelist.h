@@ -28,6 +28,8 @@ class CPluvixView;
 class CVessaDoc;
 class Node;
 class cadshape;
+struct CPoint;
+struct CRect;
 
 // True when the two names are equal ignoring the case of the letters A to Z.
 bool NamesEqualIgnoringCase(std::string_view a, std::string_view b);
@@ -110,6 +112,36 @@ public:
     // The element under the mouse: one whose label holds the point (onLabel 1), a node within a
     // squared distance of 50, or the nearest element (onLabel 0). Null only without elements.
     cadshape* HitTest(CPluvixView* view, double x, double y, int* onLabel);
+
+    // ----- Drawing and zoom of the whole network (model/NetworkDrawing.cpp)
+
+    // Empties g_VisibleElements, lets every element set its in-view flag against the part of the
+    // plan the view shows and appends the elements in view to g_VisibleElements.
+    void UpdateVisibility(CPluvixView* view);
+    void UpdateVisibility(const CRect& visibleRect);
+    // For every element in view (every element with the all flag): its label, then its shape; then
+    // the grips of the view's selected element; then the title block at the drawing's bottom right
+    // corner. Everything in exclusive-or mode, so that drawing twice restores the plan.
+    void DrawAll(CDC* dc, CPluvixView* view, int all);
+    // The document's three title-block lines, right-aligned in "Arial", white on black copied with
+    // exclusive-or so that the block's bottom right corner lies on the drawing's bottom right corner
+    // (with the window flag: on the window's). Text height 36 × scale, or 36 / g_DrawingZoom with the
+    // window flag.
+    void DrawTitleBlock(CDC* dc, CPluvixView* view, int window, double scale);
+    // Erases the dotted outline of the view's block, moves the block so that its centre is the point
+    // and draws the outline there.
+    void DrawBlockOutline(CPluvixView* view, CDC* dc, CPoint centre);
+    // Zooms the whole drawing by the factor (which comes back as the factor applied): discards the
+    // undo history, keeps the drawing within 32000 units unless g_AllowLargeDrawing, refuses (result
+    // 0) a zoom out that would leave the drawing smaller than the window unless allowShrink, scales
+    // the map transform, the zoom and the drawing size, reconnects the network and scales every
+    // element (nodes last) and every background shape. 1 when zoomed.
+    int ZoomBy(CPluvixView* view, CVessaDoc* document, double& factor, int allowShrink);
+    // Scales every element (nodes last), g_DrawingZoom and g_MapScale by the factor.
+    void ScaleAll(double factor);
+    // Moves every element that has a place (x not -32760) by (dx, dy); with the background flag also
+    // every background shape, and the map origin so that map coordinates stay where they were.
+    void MoveAll(double dx, double dy, int withBackground);
 
     // ----- Pipe lengths
 
@@ -211,6 +243,8 @@ public:
     cadshape* m_Head = nullptr;
 
 private:
+    // ScaleBy on every element that is not a node, then on every node.
+    void ScaleElements(double factor);
     void WriteSection(CArchive& ar);
     void ReadSection(CArchive& ar);
     void ReadEntry(CArchive& ar);

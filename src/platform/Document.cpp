@@ -23,6 +23,12 @@ void CDocument::SetPathName(const std::string& path, bool addToRecentList)
     if (addToRecentList && m_RecentFileHook) m_RecentFileHook(m_PathName);
 }
 
+void CDocument::ClearPathName()
+{
+    m_PathName.clear();
+    SetTitle(kUntitled);
+}
+
 void CDocument::SetTitle(const std::string& title)
 {
     m_Title = title;

@@ -27,6 +27,8 @@ public:
     // Names the document after a file: the path is made absolute and the title becomes the file's
     // name. With addToRecentList the file joins the program's recent-file list.
     virtual void SetPathName(const std::string& path, bool addToRecentList = true);
+    // Leaves the document without a file: no path, titled "Untitled", so that Save asks for a name.
+    void ClearPathName();
     const std::string& GetTitle() const { return m_Title; }
     virtual void SetTitle(const std::string& title);
 

@@ -133,3 +133,29 @@ int AfxMessageBox(const std::string& text, unsigned style, const std::string& ca
 {
     return MessageService().ShowMessage(text, caption.empty() ? std::string(kApplicationName) : caption, style, {});
 }
+
+namespace {
+std::mutex s_DefaultFileFolderLock;
+std::string s_DefaultFileFolder;
+} // namespace
+
+void SetDefaultFileFolder(const std::string& folder)
+{
+    std::lock_guard lock(s_DefaultFileFolderLock);
+    s_DefaultFileFolder = folder;
+}
+
+std::string DefaultFileFolder()
+{
+    std::lock_guard lock(s_DefaultFileFolderLock);
+    return s_DefaultFileFolder;
+}
+
+std::string StartingPathOfChoice(const FileChoice& choice)
+{
+    if (choice.initialPath.find('/') != std::string::npos) return choice.initialPath;
+    const std::string folder = DefaultFileFolder();
+    if (folder.empty()) return choice.initialPath;
+    if (choice.initialPath.empty()) return folder;
+    return folder + (folder.back() == '/' ? "" : "/") + choice.initialPath;
+}

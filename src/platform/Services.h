@@ -202,5 +202,15 @@ CProgressService& ProgressService();
 CShellService& ShellService();
 CDialogService& DialogService();
 
+// The folder that file dialogs start in when the caller names none, or names a file without a
+// folder. The settings file keeps it from one run to the next, and a file chosen in a dialog makes
+// its folder the default. Empty until set: the dialogs then start in the process's current folder,
+// which the program never changes.
+void SetDefaultFileFolder(const std::string& folder);
+std::string DefaultFileFolder();
+// The folder a dialog of this choice starts in: the choice's own initial path when it names a
+// folder, else the default folder joined with the initial file name (if any).
+std::string StartingPathOfChoice(const FileChoice& choice);
+
 // The application's message box: the caption is the application's name when none is given.
 int AfxMessageBox(const std::string& text, unsigned style = MB_OK, const std::string& caption = std::string());

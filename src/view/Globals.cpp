@@ -7,6 +7,7 @@ int g_ShowOverflowRoutes;
 COLORREF g_BackgroundColour;
 int g_PrintCurrentWindowOnly;
 int g_PrintAsRaster;
+int g_AllowLargeDrawing;
 
 int g_PipeLabelMode;
 int g_NodeLabelMode;
@@ -28,3 +29,27 @@ int g_ViewSetting2;
 int g_ViewSetting3;
 CSafePtrList<LongSectionDefinition> g_LongSections;
 int g_PlanViewState = -1;
+
+int g_PropertyBalloons;
+int g_UpdateCheckInterval = 7;
+std::int64_t g_LastUpdateCheck;
+int g_MouseMode = 1;
+int g_ShowFloodMapping;
+int g_FloodMappingAvailable;
+int g_PipeSizesChanged;
+int g_RedrawAfterTopology;
+// Linux takes 32-bit drawing coordinates.
+int g_LargeCoordinates = 1;
+
+void ResetViewGlobals()
+{
+    g_PropertyBalloons = 0;
+    g_UpdateCheckInterval = 7;
+    g_LastUpdateCheck = 0;
+    g_MouseMode = 1;
+    g_ShowFloodMapping = 0;
+    g_FloodMappingAvailable = 0;
+    g_PipeSizesChanged = 0;
+    g_RedrawAfterTopology = 0;
+    g_LargeCoordinates = 1;
+}

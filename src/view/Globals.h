@@ -5,6 +5,7 @@
 #include "platform/Geometry.h"
 #include "platform/SafePtrList.h"
 
+#include <cstdint>
 #include <string>
 
 extern double g_NodeSymbolSize;      // drawing units
@@ -14,6 +15,8 @@ extern int g_ShowOverflowRoutes;
 extern COLORREF g_BackgroundColour;  // colour of every background shape
 extern int g_PrintCurrentWindowOnly;
 extern int g_PrintAsRaster;
+// Program setting: the drawing may grow beyond 32000 drawing units (zoom does not stop there).
+extern int g_AllowLargeDrawing;
 
 // What each element family shows as its label.
 extern int g_PipeLabelMode;
@@ -55,3 +58,23 @@ extern CSafePtrList<LongSectionDefinition> g_LongSections;
 // The plan view's state: -1 the program runs without a plan view (the harness), 0 the view exists
 // but has not been shown yet (a project named on the command line is read before), 1 shown.
 extern int g_PlanViewState;
+
+// Program settings kept in the settings file "Pluvix.cfg" (view/SettingsFile.h).
+extern int g_PropertyBalloons;            // View / Property Balloons
+extern int g_UpdateCheckInterval;         // days between update checks at start-up
+extern std::int64_t g_LastUpdateCheck;    // time of the last successful update check, seconds since 1970
+
+// The plan view's state.
+// Mouse mode: 1 normal, 2 moving the picked element, 3 and 4 picking the top and bottom node of a
+// DXF long-section route, 0 while a drawing tool or the index sheet owns the mouse.
+extern int g_MouseMode;
+extern int g_ShowFloodMapping;            // View / Flood Mapping
+extern int g_FloodMappingAvailable;
+extern int g_PipeSizesChanged;            // pipe dimensions are refreshed from the data base before the next paint
+extern int g_RedrawAfterTopology;         // a topology change needs a full repaint
+extern int g_LargeCoordinates;            // drawing coordinates of 32767 and above are possible
+
+// The program-wide state of the plan view as the view's construction sets it: the settings at their
+// defaults (balloons off, an update check every 7 days, never checked yet), flood mapping off,
+// normal mouse mode, no pending redraws.
+void ResetViewGlobals();

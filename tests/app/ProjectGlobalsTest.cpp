@@ -59,7 +59,7 @@ TEST(ProjectGlobals, ConstructorValues)
         {"g_UseMultiCore", &g_UseMultiCore, 1},
         {"g_ReservedInt1", &g_ReservedInt1, 2},
         {"g_ReservedInt2", &g_ReservedInt2, 1},
-        {"g_ReservedInt3", &g_ReservedInt3, 0},
+        {"g_ChainageSpare", &g_ChainageSpare, 0},
         {"g_PrintCurrentWindowOnly", &g_PrintCurrentWindowOnly, 0},
         {"g_PrintAsRaster", &g_PrintAsRaster, 1},
         {"g_RunoffRoutingLayout", &g_RunoffRoutingLayout, -1},

@@ -666,6 +666,12 @@ public:
     {
         return symbol == PlanSymbol::Catchment ? m_Memory.get() : nullptr;
     }
+    CRect GetVisibleRect(CPluvixView*) override { return {}; }
+    cadshape* GetSelectedElement(CPluvixView*) override { return nullptr; }
+    CVessaDoc* GetDocument(CPluvixView*) override { return nullptr; }
+    CRect GetBlockRect(CPluvixView*) override { return {}; }
+    void SetBlockRect(CPluvixView*, const CRect&) override {}
+    void DiscardUndoHistory(CPluvixView*) override {}
     CRecordingDC m_Screen;
     std::unique_ptr<CDC> m_Memory = m_Screen.CreateCompatibleDC();
 };

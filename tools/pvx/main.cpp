@@ -2,6 +2,7 @@
 
 #include "NetworkGenerator.h"
 #include "ProjectCommands.h"
+#include "ShippedFiles.h"
 #include "Session.h"
 
 #include "conveyance/CrossSection.h"
@@ -53,6 +54,9 @@ void PrintUsage(std::FILE* out)
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
+               "  standard-storms <file.pvx>         write the standard storms that a new project starts\n"
+               "                                     from (res/StandardStorms.pvx)\n"
+               "  example-project <file.pvx>         write the example project (res/examples/Example.pvx)\n"
                "Questions asked while a project is read are answered No; every message goes to standard\n"
                "error.\n",
                out);
@@ -588,6 +592,8 @@ int main(int argc, char** argv)
             }
             return ProjectWrite(count, argv[3]);
         }
+        if (command == "standard-storms" && argc == 3) return StandardStormsWrite(argv[2]);
+        if (command == "example-project" && argc == 3) return ExampleProjectWrite(argv[2]);
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
@@ -598,7 +604,8 @@ int main(int argc, char** argv)
     }
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
-        command == "roundtrip" || command == "dump" || command == "project-fixture") {
+        command == "roundtrip" || command == "dump" || command == "project-fixture" ||
+        command == "standard-storms" || command == "example-project") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -58,19 +60,22 @@ CMainFrame::CMainFrame(CVessaDoc& document, QWidget* parent) : QMainWindow(paren
     m_View = new CPluvixView(m_Document, this);
     setCentralWidget(m_View);
 
-    CreateMenus();
     CreateToolBar();
     CreateStatusBar();
     CreateAccelerators();
     SetRecentFiles({});
 
-    connect(FindCommand(kIdFileSave), &QAction::triggered, this, [this] { m_Document.DoFileSave(); });
-    connect(FindCommand(kIdFileSaveAs), &QAction::triggered, this, [this] { m_Document.DoSave(std::string()); });
-    connect(FindCommand(kIdAppExit), &QAction::triggered, this, &QWidget::close);
-    connect(FindCommand(kIdContextHelp), &QAction::triggered, this, [] { QWhatsThis::enterWhatsThisMode(); });
+    ConnectCommand(kIdFileSave, [this] { m_Document.DoFileSave(); });
+    ConnectCommand(kIdFileSaveAs, [this] { m_Document.DoSave(std::string()); });
+    ConnectCommand(kIdAppExit, [this] { close(); });
+    ConnectCommand(kIdContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
     // The frame has one pane, the plan view: both pane keys bring it the focus.
-    for (int id : {kIdNextPane, kIdPreviousPane})
-        connect(FindCommand(id), &QAction::triggered, this, [this] { m_View->setFocus(Qt::OtherFocusReason); });
+    for (int id : {kIdNextPane, kIdPreviousPane}) ConnectCommand(id, [this] { m_View->setFocus(Qt::OtherFocusReason); });
+
+    // The menu bars, the commands and the tool bar of the plan view.
+    m_View->AttachToFrame(this);
+    m_View->OnActivateView();
+    m_View->UpdateCommands();
 
     m_Document.SetTitleHook([this] { UpdateFrameTitle(); });
     UpdateFrameTitle();
@@ -91,6 +96,64 @@ QAction* CMainFrame::FindCommand(int id) const
     return found == m_Commands.end() ? nullptr : found->second;
 }
 
+QAction* CMainFrame::FindOrAddCommand(int id, const QString& text)
+{
+    if (QAction* action = FindCommand(id)) return action;
+    return AddCommand(id, text, QString());
+}
+
+std::vector<QAction*> CMainFrame::Commands() const
+{
+    std::vector<QAction*> commands;
+    for (const auto& [id, action] : m_Commands) commands.push_back(action);
+    return commands;
+}
+
+void CMainFrame::ConnectCommand(int id, std::function<void()> handler)
+{
+    QAction* action = FindCommand(id);
+    if (!action) return;
+    action->setProperty("built", true);
+    connect(action, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+}
+
+bool CMainFrame::IsCommandBuilt(int id) const
+{
+    QAction* action = FindCommand(id);
+    return action && action->property("built").toBool();
+}
+
+QIcon CMainFrame::ToolIcon(int id)
+{
+    // The drawing tools: a small picture of what each draws.
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(QColor(0, 0, 128), 1));
+    switch (id) {
+    case kIdDrawNode: p.drawEllipse(4, 4, 8, 8); break;
+    case kIdDrawPit: p.drawRect(3, 3, 9, 9); p.drawLine(3, 12, 12, 3); break;
+    case kIdDrawHeadwall: p.drawLine(4, 2, 4, 13); p.drawLine(4, 8, 13, 8); break;
+    case kIdDrawBridge: p.drawLine(1, 5, 14, 5); p.drawLine(1, 10, 14, 10); break;
+    case kIdDrawBasin: p.setBrush(QColor(150, 190, 255)); p.drawRect(2, 3, 11, 9); break;
+    case kIdDrawPipe: p.setPen(QPen(QColor(0, 0, 128), 2)); p.drawLine(2, 13, 13, 2); break;
+    case kIdDrawPrismaticChannel: p.drawLine(1, 4, 5, 12); p.drawLine(5, 12, 10, 12); p.drawLine(10, 12, 14, 4); break;
+    case kIdDrawIrregularChannel: p.drawLine(1, 4, 4, 11); p.drawLine(4, 11, 8, 13); p.drawLine(8, 13, 14, 3); break;
+    case kIdDrawMultiChannel: p.drawLine(1, 4, 4, 12); p.drawLine(4, 12, 7, 6); p.drawLine(7, 6, 10, 12); p.drawLine(10, 12, 14, 4); break;
+    case kIdDrawOverflowRoute: p.setPen(QPen(QColor(0, 128, 0), 1, Qt::DashLine)); p.drawPolyline(QPolygon({QPoint(1, 12), QPoint(6, 4), QPoint(10, 10), QPoint(14, 3)})); break;
+    case kIdDrawStream: p.setPen(QPen(QColor(0, 100, 200), 1)); p.drawPolyline(QPolygon({QPoint(1, 3), QPoint(5, 8), QPoint(9, 6), QPoint(14, 13)})); break;
+    case kIdDrawPump: p.drawEllipse(3, 3, 10, 10); p.drawText(QRect(3, 3, 10, 10), Qt::AlignCenter, "P"); break;
+    case kIdDrawWeir: p.drawLine(1, 11, 14, 11); p.drawLine(7, 4, 7, 11); break;
+    case kIdDrawOrifice: p.drawRect(2, 2, 11, 11); p.drawEllipse(5, 5, 5, 5); break;
+    case kIdDrawCatchment: p.setPen(QColor(0, 120, 0)); p.setBrush(QBrush(QColor(0, 120, 0), Qt::BDiagPattern)); p.drawRect(2, 2, 11, 11); break;
+    case kIdZoomFactor: p.drawEllipse(2, 2, 8, 8); p.drawLine(9, 9, 14, 14); break;
+    case kIdPan: p.drawLine(8, 1, 8, 14); p.drawLine(1, 8, 14, 8); break;
+    case kIdFileClose: p.drawRect(3, 2, 9, 12); p.drawLine(5, 6, 10, 11); p.drawLine(10, 6, 5, 11); break;
+    default: return QIcon();
+    }
+    return QIcon(pixmap);
+}
+
 QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& statusTip, const QString& toolTip)
 {
     auto* action = new QAction(text, this);
@@ -102,35 +165,6 @@ QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& stat
     addAction(action);
     m_Commands[id] = action;
     return action;
-}
-
-void CMainFrame::CreateMenus()
-{
-    QMenu* file = menuBar()->addMenu("&File");
-    file->addAction(FindCommand(kIdFileNew));
-    file->addAction(FindCommand(kIdFileOpen));
-    file->addAction(FindCommand(kIdFileSave));
-    file->addAction(FindCommand(kIdFileSaveAs));
-    file->addSeparator();
-    file->addAction(FindCommand(kIdFilePrintSetup));
-    file->addSeparator();
-    for (int i = 0; i < kRecentFileCount; ++i) file->addAction(FindCommand(kIdFileMruFile1 + i));
-    file->addSeparator();
-    file->addAction(FindCommand(kIdAppExit));
-
-    QMenu* edit = menuBar()->addMenu("&Edit");
-    edit->addAction(FindCommand(kIdEditUndo));
-    edit->addSeparator();
-    edit->addAction(FindCommand(kIdEditCut));
-    edit->addAction(FindCommand(kIdEditCopy));
-    edit->addAction(FindCommand(kIdEditPaste));
-    edit->addAction(FindCommand(kIdDeleteShape));
-
-    QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction(FindCommand(kIdHelpContents));
-    help->addAction(FindCommand(kIdDownloadLatestVersion));
-    help->addSeparator();
-    help->addAction(FindCommand(kIdAppAbout));
 }
 
 void CMainFrame::CreateToolBar()

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 class CPluvixView;
 class CVessaDoc;
 class QAction;
+class QIcon;
 class QMenu;
 class QStatusBar;
 class QToolBar;
@@ -43,6 +45,16 @@ public:
 
     // The action of a command id; null when the frame has no such command.
     QAction* FindCommand(int id) const;
+    // The action of a command id, made with the text when the frame has none yet.
+    QAction* FindOrAddCommand(int id, const QString& text);
+    // Every command of the frame.
+    std::vector<QAction*> Commands() const;
+    // Connects a handler to the command, which from then on counts as built: the command-enabling
+    // rule keeps every command that has no handler disabled.
+    void ConnectCommand(int id, std::function<void()> handler);
+    bool IsCommandBuilt(int id) const;
+    // The tool-bar picture of a command.
+    static QIcon ToolIcon(int id);
     // Shows the recent files, newest first, as the numbered entries of the File menu.
     void SetRecentFiles(const std::vector<std::string>& paths);
     // Sets the window title from the document's title: "Untitled - PLUVIX".
@@ -53,7 +65,6 @@ protected:
 
 private:
     QAction* AddCommand(int id, const QString& text, const QString& statusTip, const QString& toolTip = QString());
-    void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
     void CreateAccelerators();

@@ -13,6 +13,8 @@
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/qt/QtServices.h"
+#include "view/ui/PluvixView.h"
+#include "view/ui/ZoomDlg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -100,6 +102,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
 
     m_Document = std::make_unique<CVessaDoc>();
     RegisterSaveResultsDialog();
+    RegisterZoomDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
@@ -108,9 +111,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     m_Frame->SetRecentFiles(m_RecentFiles.Entries());
 
     CMainFrame& frame = *m_Frame;
-    auto connectCommand = [&frame](int id, auto handler) {
-        QObject::connect(frame.FindCommand(id), &QAction::triggered, &frame, handler);
-    };
+    auto connectCommand = [&frame](int id, std::function<void()> handler) { frame.ConnectCommand(id, std::move(handler)); };
     connectCommand(kIdFileNew, [this] { OnFileNew(); });
     connectCommand(kIdFileOpen, [this] { OnFileOpen(); });
     connectCommand(kIdFilePrintSetup, [this] { OnFilePrintSetup(); });
@@ -187,6 +188,11 @@ void CVessaApp::AddToRecentFileList(const std::string& path)
     if (m_Frame) m_Frame->SetRecentFiles(m_RecentFiles.Entries());
 }
 
+void CVessaApp::InitialUpdateOfView()
+{
+    if (m_Frame && m_Frame->GetView()) m_Frame->GetView()->OnInitialUpdate();
+}
+
 bool CVessaApp::OnFileNew()
 {
     std::error_code error;
@@ -196,7 +202,9 @@ bool CVessaApp::OnFileNew()
             std::filesystem::current_path(*dataFiles, error);   // stays where it was when that fails
     }
     // Folders have no drive letter here, so there is no drive to select.
-    return m_Document && m_Document->NewDocumentFile();
+    if (!m_Document || !m_Document->NewDocumentFile()) return false;
+    InitialUpdateOfView();
+    return true;
 }
 
 void CVessaApp::OnFileOpen()
@@ -211,7 +219,9 @@ void CVessaApp::OnFileOpen()
 
 bool CVessaApp::OpenDocumentFile(const std::string& path)
 {
-    return m_Document && m_Document->OpenDocumentFile(path);
+    if (!m_Document || !m_Document->OpenDocumentFile(path)) return false;
+    InitialUpdateOfView();
+    return true;
 }
 
 void CVessaApp::OnOpenRecentFile(int index)

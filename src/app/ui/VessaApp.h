@@ -84,6 +84,8 @@ public:
 
 private:
     void DestroyFrame();
+    // The plan view's initial update after a new or opened project.
+    void InitialUpdateOfView();
     void AddToRecentFileList(const std::string& path);
     void LoadRecentFileList();
     void SaveRecentFileList() const;

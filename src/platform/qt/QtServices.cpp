@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -508,13 +509,15 @@ public:
         return CallOnGuiThread(&m_Context, [&]() -> std::optional<std::string> {
             QString title = ToQ(choice.title);
             if (title.isEmpty()) title = choice.open ? QStringLiteral("Open") : QStringLiteral("Save As");
-            QFileDialog dialog(Parent(), title, ToQ(choice.initialPath), ConvertFileFilter(choice.filter));
+            QFileDialog dialog(Parent(), title, ToQ(StartingPathOfChoice(choice)), ConvertFileFilter(choice.filter));
             dialog.setAcceptMode(choice.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
             dialog.setFileMode(choice.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
             if (!choice.defaultExtension.empty()) dialog.setDefaultSuffix(ToQ(choice.defaultExtension));
             if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
             std::string path = dialog.selectedFiles().first().toStdString();
             if (!choice.open) path = AddDefaultExtension(path, choice.defaultExtension);
+            // The next dialog starts where this one ended.
+            SetDefaultFileFolder(QFileInfo(ToQ(path)).absolutePath().toStdString());
             return path;
         });
     }
@@ -523,7 +526,8 @@ public:
     {
         if (!HaveWidgets()) return std::nullopt;
         return CallOnGuiThread(&m_Context, [&]() -> std::optional<std::string> {
-            QString folder = QFileDialog::getExistingDirectory(Parent(), ToQ(title), ToQ(initialFolder));
+            const std::string start = initialFolder.empty() ? DefaultFileFolder() : initialFolder;
+            QString folder = QFileDialog::getExistingDirectory(Parent(), ToQ(title), ToQ(start));
             if (folder.isEmpty()) return std::nullopt;
             return folder.toStdString();
         });

@@ -1,10 +1,85 @@
 #include "view/ui/PluvixView.h"
 
+#include "analysis/Globals.h"
+#include "app/CommandIds.h"
+#include "app/Globals.h"
+#include "app/Messages.h"
 #include "app/VessaDoc.h"
+#include "app/ui/MainFrame.h"
+#include "conveyance/Globals.h"
+#include "conveyance/PipeType.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Cadshape.h"
+#include "model/Globals.h"
+#include "model/Shapelist.h"
+#include "platform/Archive.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Services.h"
+#include "platform/qt/QtImageDC.h"
+#include "rainfall/Globals.h"
+#include "structures/Globals.h"
+#include "view/BkgShape.h"
+#include "view/CrashBackup.h"
 #include "view/Globals.h"
+#include "view/ui/PluvixMenus.h"
+#include "view/ui/ZoomDlg.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kIdleStatus = "Press F1 for help.";
+
+// A symbol for exclusive-or blitting: drawn in the inverse of its colours on black, so that
+// exclusive-or onto the white plan shows it in its own colours and a second blit removes it.
+std::unique_ptr<CQtImageDC> MakeSymbol(const std::function<void(QPainter&)>& paint)
+{
+    QImage image(18, 18, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paint(painter);
+    }
+    image.invertPixels();
+    auto dc = std::make_unique<CQtImageDC>(18, 18);
+    dc->Image() = image;
+    return dc;
+}
+
+QCursor MagnifierCursor()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawEllipse(QRect(2, 2, 16, 16));
+    painter.drawLine(16, 16, 28, 28);
+    painter.drawLine(6, 10, 14, 10);
+    painter.drawLine(10, 6, 10, 14);
+    return QCursor(pixmap, 10, 10);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
 
 CPluvixView::CPluvixView(CVessaDoc& document, QWidget* parent) : QAbstractScrollArea(parent), m_Document(document)
 {
@@ -12,12 +87,484 @@ CPluvixView::CPluvixView(CVessaDoc& document, QWidget* parent) : QAbstractScroll
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
     g_PlanViewState = 0;
+
+    // The program-wide state a new view starts from.
+    ResetViewGlobals();
+    g_ShowFloodMapping = 0;
+    g_ScaleConfirmed = 0;
+    g_ParallelRun = 0;
+    g_CopiedElement = nullptr;
+    g_ResultsAvailable = 0;
+    g_OnGradeBlockageMode = 1;
+    g_LargeCoordinates = 1;
+
+    m_DrawingCursor = QCursor(Qt::CrossCursor);
+    m_MoveCursor = QCursor(Qt::SizeAllCursor);
+    m_ZoomCursor = MagnifierCursor();
+    MakeSymbols();
+    ReadSettings();
+    m_PreviousAccess = InstallPlanViewAccess(this);
 }
 
 CPluvixView::~CPluvixView()
 {
+    InstallPlanViewAccess(m_PreviousAccess);
+    for (auto& [resource, menus] : m_MenuBars)
+        for (QMenu* menu : menus) delete menu;
+    RemoveCrashBackup(CrashBackupPath(false));
+    WriteSettings(0);
     g_PlanViewState = -1;
+}
+
+void CPluvixView::MakeSymbols()
+{
+    const QColor blue(0, 0, 160), green(0, 120, 0), brown(120, 70, 0), red(200, 0, 0);
+    m_Symbols[static_cast<int>(PlanSymbol::Catchment) * 8] = MakeSymbol([&](QPainter& p) {
+        p.setPen(green);
+        p.setBrush(QBrush(green, Qt::BDiagPattern));
+        p.drawRect(1, 1, 15, 15);
+    });
+    m_Symbols[static_cast<int>(PlanSymbol::Bridge) * 8] = MakeSymbol([&](QPainter& p) {
+        p.setPen(QPen(brown, 2));
+        p.drawLine(1, 5, 16, 5);
+        p.drawLine(1, 12, 16, 12);
+    });
+    m_Symbols[static_cast<int>(PlanSymbol::Culvert) * 8] = MakeSymbol([&](QPainter& p) {
+        p.setPen(QPen(brown, 2));
+        p.drawRect(2, 4, 13, 9);
+    });
+    m_Symbols[static_cast<int>(PlanSymbol::DetentionBasin) * 8] = MakeSymbol([&](QPainter& p) {
+        p.setPen(blue);
+        p.setBrush(QBrush(QColor(150, 190, 255)));
+        p.drawRect(1, 1, 15, 15);
+        p.drawLine(4, 9, 13, 9);
+    });
+    m_Symbols[static_cast<int>(PlanSymbol::Headwall) * 8] = MakeSymbol([&](QPainter& p) {
+        p.setPen(QPen(brown, 3));
+        p.drawLine(3, 2, 3, 15);
+        p.drawLine(3, 9, 15, 9);
+    });
+    // The eight pit symbols: complete or not, with or without an inlet, on grade or in a sag.
+    for (int variant = 0; variant < 8; ++variant) {
+        m_Symbols[static_cast<int>(PlanSymbol::Pit) * 8 + variant] = MakeSymbol([&](QPainter& p) {
+            const QColor colour = variant % 2 ? red : blue;
+            p.setPen(QPen(colour, 1));
+            if (variant / 2 % 2) p.setBrush(QBrush(colour, Qt::Dense5Pattern));
+            p.drawRect(2, 2, 13, 13);
+            if (variant / 4) p.drawLine(4, 13, 13, 13);
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plan-view access of the elements
+
+std::unique_ptr<CDC> CPluvixView::CreateViewDC(CPluvixView*)
+{
+    auto dc = std::make_unique<CQtImageDC>(1, 1);
+    const CPoint scroll = GetScrollPosition();
+    dc->SetWindowOrg(scroll.x, scroll.y);
+    return dc;
+}
+
+CDC* CPluvixView::GetSymbolDC(CPluvixView*, PlanSymbol symbol, int variant)
+{
+    const int key = static_cast<int>(symbol) * 8 + (symbol == PlanSymbol::Pit ? std::clamp(variant, 0, 7) : 0);
+    auto found = m_Symbols.find(key);
+    return found == m_Symbols.end() ? nullptr : found->second.get();
+}
+
+CRect CPluvixView::GetVisibleRect(CPluvixView*)
+{
+    if (m_bIndexSheet) return CRect(0, 0, m_Document.m_DrawingSize.cx, m_Document.m_DrawingSize.cy);
+    CRect rect = GetClientRect();
+    const CPoint scroll = GetScrollPosition();
+    rect.OffsetRect(scroll.x, scroll.y);
+    return rect;
+}
+
+cadshape* CPluvixView::GetSelectedElement(CPluvixView*) { return m_pSelected; }
+CVessaDoc* CPluvixView::GetDocument(CPluvixView*) { return &m_Document; }
+CRect CPluvixView::GetBlockRect(CPluvixView*) { return m_BlockRect; }
+void CPluvixView::SetBlockRect(CPluvixView*, const CRect& rect) { m_BlockRect = rect; }
+// The drawing edits have no undo history yet: there is nothing to discard.
+void CPluvixView::DiscardUndoHistory(CPluvixView*) {}
+
+// ---------------------------------------------------------------------------------------------
+// Initial update
+
+bool CPluvixView::IsRationalDefault() const { return g_DefaultHydrologicalModel && g_DefaultHydrologicalModel->m_Type == 4; }
+
+void CPluvixView::OnInitialUpdate()
+{
+    g_ScaleConfirmed = 0;
+    if (m_bFirstUpdate) {
+        const int dotsPerInch = QGuiApplication::primaryScreen() ? static_cast<int>(QGuiApplication::primaryScreen()->logicalDotsPerInchY()) : 96;
+        g_LargeLabelFont.CreatePointFont(dotsPerInch > 139 ? 90 : 120, "MS Shell Dlg");
+        g_LabelFont.CreatePointFont(70, "MS Shell Dlg");
+        // The update check comes with its own part of the program; nothing is checked here yet.
+    }
+    if (g_RunLog.find("\\cf2") != std::string::npos)
+        ShowRichReportDialog(g_RunLog, g_RunLog2, std::string());
+    const bool firstUpdate = m_bFirstUpdate != 0;
+    m_bFirstUpdate = 0;
+    g_FloodMappingAvailable = 1;
+    if (!m_bMemDcMade) m_bMemDcMade = 1;
+    m_bZoomFactorMode = 0;
+    if (m_Document.m_DrawingSize.cx == 0 && m_Document.m_DrawingSize.cy == 0) {
+        const QRect window = geometry();
+        m_Document.m_DrawingSize = CSize(2 * std::max(window.right(), 640), 2 * std::max(window.bottom(), 480));
+    }
+    SetScrollSizes(m_Document.m_DrawingSize);
+    ScrollToPosition(CPoint(0, 0));
+    m_DrawKind = 0;
+    m_LinkTool = m_NodeTool = 0;
+    m_bIndexSheet = m_bOnLabel = 0;
+    m_PressPoint = m_CurrentPoint = CPoint(0, 0);
+    m_pPicked = nullptr;
+    g_MouseMode = 1;
+    g_DrawingZoom = 2.0;
+    m_pSelected = nullptr;
+    m_ZoomWindowState = m_PanState = 0;
+
+    // A new project starts from the standard storms. A project read from a file keeps what the file
+    // holds, even when its network is empty.
+    if (g_ShapeList && g_ShapeList->CountElements() == 0 && g_StormList.GetCount() <= 1 && m_Document.GetPathName().empty())
+        LoadStandardStorms();
+
+    if (firstUpdate && m_bOfferCrashBackup) {
+        if (OfferCrashBackupRecovery(m_Document, CrashBackupPath(false))) {
+            SetScrollSizes(m_Document.m_DrawingSize);
+            OnIndexSheet();
+        }
+    }
+    ChooseFrameMenu();
+    m_bOfferCrashBackup = 0;
+    UpdateVisibility();
+    InvalidatePlan();
+    UpdateCommands();
+}
+
+void CPluvixView::LoadStandardStorms()
+{
+    const std::string path = JoinPath(g_ProgramFolder.empty() ? ProgramFolder() : g_ProgramFolder, "StandardStorms.pvx");
+    if (!CanOpenForReading(path)) return;  // a missing file is skipped silently
+    const CSize drawingSize = m_Document.m_DrawingSize;
+    const std::string pathName = m_Document.GetPathName();
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes) || !m_Document.ReadProjectBytes(std::move(bytes), path)) return;
+    g_MapScale = 1.0;
+    g_MapOffset = 0.0;
+    g_MapOriginX = 0.0;
+    g_MapOriginY = 0.0;
+    if (!g_DefaultDataBasePath.empty() && CanOpenForReading(g_DefaultDataBasePath)) {
+        try {
+            g_PipeTypeList.LoadDataBase(g_DefaultDataBasePath);
+        } catch (const CArchiveException&) {
+            // A damaged default data base was reported when the new project was made; the data bases
+            // of the standard storms file stay.
+        }
+    }
+    g_ShapeList->DeleteAll(&m_Document);
+    m_Document.m_DrawingSize = drawingSize;
+    // The storms came from the program's own file: the project stays the unnamed new one.
+    if (pathName.empty()) m_Document.ClearPathName();
+    m_Document.SetModifiedFlag(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus, tool bar and command enabling
+
+void CPluvixView::AttachToFrame(CMainFrame* frame)
+{
+    m_Frame = frame;
+    for (int resource : {kMainMenuResource, kRationalMenuResource, kEnsembleMenuResource}) {
+        std::vector<QMenu*> menus;
+        std::map<QString, QMenu*> byPath;
+        for (const MenuEntry& entry : MenuResource(resource)) {
+            const QStringList parts = QString::fromUtf8(entry.path).split('|');
+            QString path;
+            QMenu* menu = nullptr;
+            for (int i = 0; i + 1 < parts.size(); ++i) {
+                const QString parentPath = path;
+                path += "|" + parts[i];
+                auto found = byPath.find(path);
+                if (found != byPath.end()) {
+                    menu = found->second;
+                    continue;
+                }
+                QMenu* created = new QMenu(parts[i], i == 0 ? static_cast<QWidget*>(nullptr) : byPath[parentPath]);
+                created->setObjectName(parts[i]);
+                if (i == 0) {
+                    menus.push_back(created);
+                    connect(created, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
+                } else {
+                    byPath[parentPath]->addMenu(created);
+                }
+                byPath[path] = created;
+                menu = created;
+            }
+            if (entry.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            if (entry.id == kIdFileMruFile1) {
+                for (int i = 0; i < CMainFrame::kRecentFileCount; ++i) menu->addAction(frame->FindCommand(kIdFileMruFile1 + i));
+                continue;
+            }
+            QAction* action = frame->FindOrAddCommand(entry.id, QString::fromUtf8(parts.back().toUtf8()));
+            menu->addAction(action);
+        }
+        m_MenuBars[resource] = menus;
+    }
+    // The commands of the view.
+    const std::pair<int, std::function<void()>> handlers[] = {
+        {kIdZoomFactor, [this] { OnZoomFactor(); }},          {kIdZoomWindow, [this] { OnZoomWindow(); }},
+        {kIdZoomExtents, [this] { OnZoomExtents(); }},        {kIdTrimDrawingEdges, [this] { TrimDrawingEdges(); }},
+        {kIdPan, [this] { OnPan(); }},                        {kIdIndexSheet, [this] { OnIndexSheet(); }},
+        {kIdCropDrawingArea, [this] { OnCropDrawingArea(); }}, {kIdExtendDrawingArea, [this] { OnExtendDrawingArea(); }},
+        {kIdLargeText, [this] { OnLargeText(); }},            {kIdShowCatchments, [this] { OnShowCatchments(); }},
+        {kIdFloodMapping, [this] { OnFloodMapping(); }},      {kIdPropertyBalloons, [this] { OnPropertyBalloons(); }},
+        {kIdEscape, [this] { OnEscape(); }},
+    };
+    for (const auto& [id, handler] : handlers) {
+        m_Handlers[id] = handler;
+        frame->ConnectCommand(id, [this, id] { RunCommand(id); });
+    }
+    ChooseFrameMenu();
+}
+
+void CPluvixView::ChooseFrameMenu()
+{
+    if (!m_Frame) return;
+    const int resource = IsRationalDefault() ? kRationalMenuResource : g_EnsembleMode ? kEnsembleMenuResource : kMainMenuResource;
+    // Revising pit losses by the Mills equation is not offered in any of the menus.
+    for (auto& [id, menus] : m_MenuBars)
+        for (QMenu* menu : menus)
+            for (QAction* action : menu->actions())
+                if (action->property("commandId").toInt() == kIdReviseLossesMills) menu->removeAction(action);
+    if (resource == m_CurrentMenu) return;
+    QMenuBar* bar = m_Frame->menuBar();
+    bar->clear();
+    for (QMenu* menu : m_MenuBars[resource]) bar->addMenu(menu);
+    m_CurrentMenu = resource;
+}
+
+bool CPluvixView::RunCommand(int id)
+{
+    auto found = m_Handlers.find(id);
+    if (found == m_Handlers.end()) return false;
+    if (!GetCommandState(id).enabled) return false;
+    found->second();
+    UpdateCommands();
+    return true;
+}
+
+CommandState CPluvixView::GetCommandState(int id) const
+{
+    CommandState state;
+    const bool built = (m_Frame && m_Frame->IsCommandBuilt(id)) || m_Handlers.count(id) != 0;
+    const bool rational = IsRationalDefault();
+    switch (id) {
+    case kIdAnalyseMajorBasic:
+        state.enabled = m_bAllComplete;
+        if (g_DefaultHydrologicalModel && !rational) state.text = "Ana&lyse major storms (basic hydraulic model)";
+        break;
+    case kIdAnalyseMinorBasic:
+        state.enabled = m_bAllComplete;
+        if (g_DefaultHydrologicalModel && !rational) state.text = "Anal&yse minor storms (basic hydraulic model)";
+        break;
+    case kIdAnalyseMajorLite:
+    case kIdAnalyseMinorLite:
+    case kIdAnalyseMajorFull:
+    case kIdAnalyseMinorFull:
+        state.enabled = m_bAllComplete;
+        break;
+    case kIdDesign: {
+        bool hasPipe = false;
+        for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e && !hasPipe; e = e->m_Next) hasPipe = e->m_Kind == kKindPipe;
+        state.enabled = hasPipe && (g_PitDataFormat <= 0 || m_bReadyForDesign);
+        break;
+    }
+    case kIdSelectMajorStorms:
+    case kIdSelectMinorStorms:
+        state.enabled = g_DefaultHydrologicalModel && !rational;
+        break;
+    case kIdDrawStream:
+        state.enabled = !rational;
+        break;
+    case kIdCopyCheckHgl:
+        state.enabled = g_ResultsAvailable && g_LiteHydraulics;
+        break;
+    case kIdDeleteShape:
+        state.enabled = m_pSelected != nullptr;
+        break;
+    case kIdFindIncomplete:
+        state.enabled = !m_bAllComplete;
+        break;
+    case kIdImportDxf:
+        state.text = g_ShapeList && g_ShapeList->CountElements() > 0 ? "Import &DXF background..." : "Import &DXF file...";
+        break;
+    case kIdLastRunReport:
+    case kIdAnimation:
+        state.enabled = g_ResultsAvailable != 0;
+        break;
+    case kIdFloodMapping:
+        state.enabled = g_ResultsAvailable && g_UnsteadyHydraulics && !g_LiteHydraulics;
+        state.checkable = true;
+        state.checked = g_ShowFloodMapping != 0;
+        break;
+    case kIdPropertyBalloons:
+        state.checkable = true;
+        state.checked = g_PropertyBalloons != 0;
+        break;
+    case kIdShowCatchments:
+        state.checkable = true;
+        state.checked = g_ShowCatchments != 0;
+        break;
+    case kIdLargeText:
+        state.checkable = true;
+        state.checked = g_LargeText != 0;
+        break;
+    case kIdUndo:
+        // The drawing edits keep no undo history yet: nothing to undo.
+        state.enabled = false;
+        state.text = "&Undo";
+        break;
+    case kIdRedo:
+        state.enabled = false;
+        state.text = "&Redo";
+        break;
+    default:
+        break;
+    }
+    // A command whose part of the program is not there yet stays disabled.
+    if (!built) state.enabled = false;
+    return state;
+}
+
+void CPluvixView::UpdateCommands()
+{
+    if (!m_Frame) return;
+    for (QAction* action : m_Frame->Commands()) {
+        const int id = action->property("commandId").toInt();
+        if (id == 0 || (id >= kIdFileMruFile1 && id < kIdFileMruFile1 + CMainFrame::kRecentFileCount)) continue;
+        const CommandState state = GetCommandState(id);
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checkable);
+        if (state.checkable) action->setChecked(state.checked);
+        if (!state.text.isEmpty()) action->setText(state.text);
+    }
+}
+
+void CPluvixView::OnActivateView()
+{
+    if (!g_ToolBar || !m_Frame) return;
+    // The view's thirty buttons; 0 is a separator.
+    static const int kButtons[30] = {kIdFileClose, kIdFileOpen, kIdFileSave, 0, kIdFilePrint, 0, 0, kIdDrawNode, kIdDrawBridge,
+                                     kIdDrawHeadwall, kIdDrawBasin, kIdDrawPit, 0, 0, kIdDrawPipe, kIdDrawPrismaticChannel,
+                                     kIdDrawIrregularChannel, kIdDrawMultiChannel, kIdDrawOverflowRoute, kIdDrawStream,
+                                     kIdDrawPump, kIdDrawWeir, kIdDrawOrifice, 0, 0, kIdDrawCatchment, 0, 0, kIdZoomFactor, kIdPan};
+    g_ToolBar->clear();
+    for (int id : kButtons) {
+        if (id == 0) {
+            g_ToolBar->addSeparator()->setProperty("commandId", 0);
+            continue;
+        }
+        QAction* action = m_Frame->FindCommand(id);
+        if (action->icon().isNull()) action->setIcon(CMainFrame::ToolIcon(id));
+        g_ToolBar->addAction(action);
+    }
+    g_ToolBar->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void CPluvixView::InvalidatePlan()
+{
+    m_BufferValid = false;
+    viewport()->update();
+}
+
+void CPluvixView::DrawPlan(CQtImageDC& dc)
+{
+    dc.FillSolidRect(CRect(0, 0, dc.Image().width(), dc.Image().height()), RGB(255, 255, 255));
+    if (!g_ShapeList) return;
+    if (m_bIndexSheet) {
+        // The whole drawing scaled to the window.
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(std::max(1, m_Document.m_DrawingSize.cx), std::max(1, m_Document.m_DrawingSize.cy));
+        dc.SetViewportExt(std::max(1, viewport()->width()), std::max(1, viewport()->height()));
+    } else {
+        dc.SetMapMode(MM_TEXT);
+        const CPoint scroll = GetScrollPosition();
+        dc.SetWindowOrg(scroll.x, scroll.y);
+    }
+    if (g_PipeSizesChanged) {
+        g_ShapeList->RefreshPipeSizes();
+        g_PipeSizesChanged = 0;
+    }
+    if (g_ShowBackground)
+        for (CBkgShape* shape : g_BackgroundShapes) shape->Draw(&dc);
+    dc.SetROP2(R2_NOT);
+    g_PrintScale = g_LargeText ? 1.5 : 1.0;
+    g_ShapeList->DrawAll(&dc, this, m_bIndexSheet);
+    if (m_bIndexSheet) {
+        CPen pen(PS_DOT, 0, RGB(0, 0, 0));
+        CPen* oldPen = static_cast<CPen*>(dc.SelectObject(&pen));
+        dc.SelectStockObject(HOLLOW_BRUSH);
+        dc.SetROP2(R2_NOTXORPEN);
+        dc.Rectangle(m_IndexBox);
+        dc.SelectObject(oldPen);
+    }
+}
+
+const QImage& CPluvixView::RenderPlan()
+{
+    const QSize size = viewport()->size().expandedTo(QSize(1, 1));
+    if (!m_MemDc || m_MemDc->Image().size() != size) {
+        m_MemDc = std::make_unique<CQtImageDC>(size.width(), size.height());
+        m_BufferValid = false;
+    }
+    if (!m_BufferValid) {
+        m_MemDc->SetMapMode(MM_TEXT);
+        m_MemDc->SetWindowOrg(0, 0);
+        DrawPlan(*m_MemDc);
+        m_BufferValid = true;
+        // The status text that goes with what the plan shows.
+        if (g_MouseMode == 3)
+            ShowStatus("Please left click on the TOP node of the DXF long section route.");
+        else if (!g_ResultsAvailable && !m_bIndexSheet && !m_bZoomFactorMode && !m_ZoomWindowState)
+            ShowStatus(kIdleStatus);
+    }
+    return m_MemDc->Image();
+}
+
+void CPluvixView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    // During a parallel run the plan is not drawn.
+    if (g_ParallelRun) {
+        painter.fillRect(event->rect(), Qt::white);
+        return;
+    }
+    painter.drawImage(event->rect(), RenderPlan(), event->rect());
+    if (m_ZoomWindowState == 2 && !m_BandRect.IsRectEmpty()) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.setPen(Qt::white);
+        painter.drawRect(QRect(m_BandRect.left, m_BandRect.top, m_BandRect.Width() - 1, m_BandRect.Height() - 1));
+    }
+}
+
+void CPluvixView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    if (m_ScrollSizesSet) SetScrollSizes(m_ScrollTotal);
+    UpdateVisibility();
+    InvalidatePlan();
 }
 
 void CPluvixView::showEvent(QShowEvent* event)
@@ -26,9 +573,428 @@ void CPluvixView::showEvent(QShowEvent* event)
     g_PlanViewState = 1;
 }
 
-void CPluvixView::paintEvent(QPaintEvent* event)
+bool CPluvixView::viewportEvent(QEvent* event)
 {
-    // The plan's drawing area is white; the network is drawn over it.
-    QPainter painter(viewport());
-    painter.fillRect(event->rect(), Qt::white);
+    // Nothing is erased: every paint covers its area from the back buffer.
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void CPluvixView::ShowStatus(const std::string& text) { ProgressService().SetStatusText(text); }
+
+void CPluvixView::ShowIdleStatus()
+{
+    if (!g_ResultsAvailable) ShowStatus(kIdleStatus);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scrolling
+
+CRect CPluvixView::GetClientRect() const { return CRect(0, 0, viewport()->width(), viewport()->height()); }
+
+CPoint CPluvixView::GetScrollPosition() const { return CPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()); }
+
+void CPluvixView::SetScrollSizes(CSize total)
+{
+    m_ScrollTotal = total;
+    m_ScrollSizesSet = true;
+    m_SettingScroll = true;
+    const QSize client = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, total.cx - client.width()));
+    verticalScrollBar()->setRange(0, std::max(0, total.cy - client.height()));
+    horizontalScrollBar()->setPageStep(std::max(1, client.width()));
+    verticalScrollBar()->setPageStep(std::max(1, client.height()));
+    horizontalScrollBar()->setSingleStep(std::max(1, total.cx / 100));
+    verticalScrollBar()->setSingleStep(std::max(1, total.cy / 100));
+    m_SettingScroll = false;
+    InvalidatePlan();
+}
+
+void CPluvixView::ScrollToPosition(CPoint position)
+{
+    m_SettingScroll = true;
+    horizontalScrollBar()->setValue(std::max(0, position.x));
+    verticalScrollBar()->setValue(std::max(0, position.y));
+    m_SettingScroll = false;
+    InvalidatePlan();
+}
+
+void CPluvixView::scrollContentsBy(int, int)
+{
+    // Scrolling with the scroll bars discards the undo history (there is none yet); the plan follows.
+    UpdateVisibility();
+    InvalidatePlan();
+}
+
+void CPluvixView::UpdateVisibility()
+{
+    if (g_ShapeList) g_ShapeList->UpdateVisibility(this);
+}
+
+CPoint CPluvixView::ClientToLogical(QPoint client) const
+{
+    const CPoint scroll = GetScrollPosition();
+    return CPoint(client.x() + scroll.x, client.y() + scroll.y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom
+
+void CPluvixView::AfterZoom(double appliedFactor, CPoint point)
+{
+    const CRect client = GetClientRect();
+    SetScrollSizes(m_Document.m_DrawingSize);
+    const int x = static_cast<int>(point.x * appliedFactor);
+    const int y = static_cast<int>(point.y * appliedFactor);
+    ScrollToPosition(CPoint(std::max(0, x - client.Width() / 2), std::max(0, y - client.Height() / 2)));
+    UpdateVisibility();
+    InvalidatePlan();
+    m_Document.SetModifiedFlag(true);
+}
+
+void CPluvixView::OnZoomFactor()
+{
+    ShowStatus("Move the cursor over the area of interest, and left click");
+    SetCursorShape(m_ZoomCursor);
+    m_bZoomFactorMode = 1;
+}
+
+void CPluvixView::ZoomFactorAt(QPoint client)
+{
+    const CPoint point = ClientToLogical(client);
+    if (point.y < GetScrollPosition().y) {
+        AfxMessageBox("Please click on the white part of the screen.");
+        return;
+    }
+    CZoomData data;
+    if (DialogService().RunDialog("CZoomDlg", data) == IDOK) {
+        double factor = data.m_Factor;
+        g_ShapeList->ZoomBy(this, &m_Document, factor, 0);
+        AfterZoom(factor, point);
+    }
+    m_bZoomFactorMode = 0;
+    g_MouseMode = 1;
+    SetCursorShape(QCursor(Qt::ArrowCursor));
+    ShowIdleStatus();
+}
+
+void CPluvixView::OnZoomWindow()
+{
+    m_ZoomWindowState = 1;
+    ShowStatus("Draw a rectangle covering the desired window");
+    SetCursorShape(QCursor(Qt::CrossCursor));
+}
+
+void CPluvixView::OnZoomExtents()
+{
+    double minX = 0, minY = 0, maxX = -9999.0, maxY = -9999.0;
+    g_ShapeList->GetExtents(minX, minY, maxX, maxY);
+    if (maxX == -9999.0) return;
+    if (maxX - minX < 490) maxX = minX + 490;
+    if (maxY - minY < 330) maxY = minY + 330;
+    const CRect client = GetClientRect();
+    double factor = 0.8 * std::min(client.Width() / (maxX - minX), client.Height() / (maxY - minY));
+    g_ShapeList->ZoomBy(this, &m_Document, factor, 1);
+    SetScrollSizes(m_Document.m_DrawingSize);
+    ScrollToPosition(CPoint(0, 0));
+    m_bTrimShowsIndexSheet = 0;
+    TrimDrawingEdges();
+    m_bTrimShowsIndexSheet = 1;
+    UpdateVisibility();
+    InvalidatePlan();
+    m_Document.SetModifiedFlag(true);
+}
+
+void CPluvixView::TrimDrawingEdges()
+{
+    double minX = 0, minY = 0, maxX = -9999.0, maxY = -9999.0;
+    g_ShapeList->GetExtents(minX, minY, maxX, maxY);
+    if (maxX == -9999.0) return;
+    if (maxX - minX < 490) maxX = minX + 1130;
+    if (maxY - minY < 330) maxY = minY + 810;
+    g_ShapeList->MoveAll(75 - minX, 75 - minY, 1);
+    double width = (maxX - minX) + 150;
+    double height = (maxY - minY) + 225;
+    if (height / width < 0.75)
+        height = width * 480 / 640;
+    else
+        width = height * 640 / 480;
+    if (g_LargeCoordinates || (width < 32767 && height < 32767)) {
+        m_Document.m_DrawingSize = CSize(static_cast<int>(width), static_cast<int>(height));
+        SetScrollSizes(m_Document.m_DrawingSize);
+        UpdateVisibility();
+        InvalidatePlan();
+    }
+    if (m_bTrimShowsIndexSheet) OnIndexSheet();
+}
+
+void CPluvixView::WheelZoom(int delta, QPoint client)
+{
+    if (m_LinkTool || m_PanState) return;
+    const CPoint scroll = GetScrollPosition();
+    // The pointer is taken 60 units lower, as the window's top edge lies below the frame's menus.
+    const CPoint p = ClientToLogical(QPoint(client.x(), client.y() + 60));
+    double f = delta > 0 ? 1.2 : 0.8333333333333334;
+    g_ShapeList->ZoomBy(this, &m_Document, f, 0);
+    SetScrollSizes(m_Document.m_DrawingSize);
+    const double x = f * scroll.x - (p.x - scroll.x) * (1 - f);
+    const double y = f * scroll.y - (p.y - scroll.y) * (1 - f) + (f < 1 ? 9 : -12);
+    ScrollToPosition(CPoint(std::max(0, static_cast<int>(x)), std::max(0, static_cast<int>(y))));
+    UpdateVisibility();
+    InvalidatePlan();
+}
+
+void CPluvixView::wheelEvent(QWheelEvent* event)
+{
+    WheelZoom(event->angleDelta().y(), event->position().toPoint());
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pan
+
+void CPluvixView::OnPan()
+{
+    if (m_LinkTool) return;
+    m_PanState = 1;
+    m_ZoomWindowState = 0;
+    if (g_MouseMode != 3 && g_MouseMode != 4) g_MouseMode = 0;
+    SetCursorShape(m_MoveCursor);
+}
+
+void CPluvixView::StartPan(QPoint client)
+{
+    m_PanState = 2;
+    m_LastPanPoint = client;
+    const CRect c = GetClientRect();
+    m_PanMaxX = m_Document.m_DrawingSize.cx - (c.right + GetScrollPosition().x);
+    m_PanMaxY = m_Document.m_DrawingSize.cy - (c.bottom + GetScrollPosition().y);
+    m_PanMinX = -(c.left + GetScrollPosition().x);
+    m_PanMinY = -(c.top + GetScrollPosition().y);
+    m_PanOffsetX = m_PanOffsetY = 0;
+    m_PanMoves = 0;
+}
+
+void CPluvixView::MovePan(QPoint client)
+{
+    double dx = m_LastPanPoint.x() - client.x();
+    double dy = m_LastPanPoint.y() - client.y();
+    m_LastPanPoint = client;
+    dx = std::clamp(m_PanOffsetX + dx, m_PanMinX, std::max(m_PanMinX, m_PanMaxX)) - m_PanOffsetX;
+    dy = std::clamp(m_PanOffsetY + dy, m_PanMinY, std::max(m_PanMinY, m_PanMaxY)) - m_PanOffsetY;
+    m_PanOffsetX += dx;
+    m_PanOffsetY += dy;
+    g_ShapeList->MoveAll(-dx, -dy, 0);
+    if (++m_PanMoves % 10 == 0) UpdateVisibility();
+    InvalidatePlan();
+}
+
+void CPluvixView::EndPan(QPoint, Qt::KeyboardModifiers modifiers)
+{
+    const CPoint scroll = GetScrollPosition();
+    g_ShapeList->MoveAll(m_PanOffsetX, m_PanOffsetY, 0);
+    ScrollToPosition(CPoint(static_cast<int>(scroll.x + m_PanOffsetX), static_cast<int>(scroll.y + m_PanOffsetY)));
+    UpdateVisibility();
+    InvalidatePlan();
+    m_Document.SetModifiedFlag(true);
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) {
+        m_PanState = 1;
+        SetCursorShape(m_MoveCursor);
+        return;
+    }
+    m_PanState = 0;
+    SetCursorShape(QCursor(Qt::ArrowCursor));
+    if (g_MouseMode == 3) {
+        ShowStatus("Please left click on the TOP node of the DXF long section route.");
+    } else {
+        ShowIdleStatus();
+        g_MouseMode = 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing area and index sheet
+
+void CPluvixView::ChangeDrawingArea(bool extend)
+{
+    CDrawingAreaData data;
+    if (DialogService().RunDialog(extend ? "CExtendDrgDlg" : "CCropDrgDlg", data) != IDOK) return;
+    const CRect client = GetClientRect();
+    CSize& size = m_Document.m_DrawingSize;
+    if (!extend && !(size.cx > client.Width() && size.cy > client.Height())) return;
+    const int w = client.Width() / 2, h = client.Height() / 2;
+    const int sign = extend ? 1 : -1;
+    const int moves[4][2] = {{w, h}, {0, h}, {w, 0}, {0, 0}};
+    if (data.m_Choice >= 0 && data.m_Choice < 4) g_ShapeList->MoveAll(sign * moves[data.m_Choice][0], sign * moves[data.m_Choice][1], 1);
+    size.cx += sign * w;
+    size.cy += sign * h;
+    g_DrawingZoom = std::max(static_cast<double>(size.cx) / std::max(1, client.Width()),
+                             static_cast<double>(size.cy) / std::max(1, client.Height()));
+    SetScrollSizes(size);
+    UpdateVisibility();
+    InvalidatePlan();
+    m_Document.SetModifiedFlag(true);
+}
+
+void CPluvixView::OnCropDrawingArea() { ChangeDrawingArea(false); }
+void CPluvixView::OnExtendDrawingArea() { ChangeDrawingArea(true); }
+
+void CPluvixView::OnIndexSheet()
+{
+    m_DrawKind = 0;
+    m_LinkTool = m_NodeTool = 0;
+    g_MouseMode = 0;
+    m_bIndexSheet = 1;
+    m_pSelected = nullptr;
+    m_IndexBox = GetClientRect();
+    const CPoint scroll = GetScrollPosition();
+    m_IndexBox.OffsetRect(scroll.x, scroll.y);
+    for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) e->m_InView = 1;
+    InvalidatePlan();
+    ShowStatus("The dashed box represents the normal view window.  Move it, then left click.");
+}
+
+void CPluvixView::OnLargeText()
+{
+    g_LargeText = !g_LargeText;
+    WriteSettings(0);
+    InvalidatePlan();
+}
+
+void CPluvixView::OnShowCatchments()
+{
+    g_ShowCatchments = !g_ShowCatchments;
+    InvalidatePlan();
+}
+
+void CPluvixView::OnFloodMapping()
+{
+    g_ShowFloodMapping = !g_ShowFloodMapping;
+    InvalidatePlan();
+}
+
+void CPluvixView::OnPropertyBalloons() { g_PropertyBalloons = !g_PropertyBalloons; }
+
+// ---------------------------------------------------------------------------------------------
+// Mouse and keys
+
+void CPluvixView::SetCursorShape(const QCursor& cursor) { viewport()->setCursor(cursor); }
+
+void CPluvixView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint client = event->position().toPoint();
+    if (event->button() == Qt::MiddleButton) {
+        OnPan();
+        if (m_PanState) StartPan(client);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    if (m_bIndexSheet) return;
+    if (m_bZoomFactorMode) {
+        ZoomFactorAt(client);
+        return;
+    }
+    if (m_ZoomWindowState == 1) {
+        m_ZoomWindowState = 2;
+        m_BandStart = CPoint(client.x(), client.y());
+        m_BandRect = CRect(client.x(), client.y(), client.x(), client.y());
+        return;
+    }
+    if (m_PanState == 1) StartPan(client);
+}
+
+void CPluvixView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint client = event->position().toPoint();
+    if (m_PanState == 2) {
+        MovePan(client);
+    } else if (m_ZoomWindowState == 2) {
+        m_BandRect = CRect(m_BandStart.x, m_BandStart.y, client.x(), client.y());
+        m_BandRect.NormalizeRect();
+        viewport()->update();
+    } else if (m_bIndexSheet) {
+        // The box follows the pointer; the drawing is scaled to the window.
+        const CSize size = m_Document.m_DrawingSize;
+        const double sx = static_cast<double>(size.cx) / std::max(1, viewport()->width());
+        const double sy = static_cast<double>(size.cy) / std::max(1, viewport()->height());
+        const CPoint centre(static_cast<int>(client.x() * sx), static_cast<int>(client.y() * sy));
+        const CSize half(m_IndexBox.Width() / 2, m_IndexBox.Height() / 2);
+        m_IndexBox = CRect(centre.x - half.cx, centre.y - half.cy, centre.x - half.cx + 2 * half.cx, centre.y - half.cy + 2 * half.cy);
+        InvalidatePlan();
+    }
+}
+
+void CPluvixView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint client = event->position().toPoint();
+    if (m_PanState == 2 && (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)) {
+        EndPan(client, event->modifiers());
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    if (m_bIndexSheet) {
+        m_bIndexSheet = 0;
+        g_MouseMode = 1;
+        SetScrollSizes(m_Document.m_DrawingSize);
+        ScrollToPosition(CPoint(m_IndexBox.left, m_IndexBox.top));
+        UpdateVisibility();
+        InvalidatePlan();
+        ShowIdleStatus();
+        return;
+    }
+    if (m_ZoomWindowState == 2) {
+        if (client.x() == m_BandStart.x && client.y() == m_BandStart.y) return;
+        m_ZoomWindowState = 0;
+        CRect band(m_BandStart.x, m_BandStart.y, client.x(), client.y());
+        band.NormalizeRect();
+        m_BandRect = CRect();
+        viewport()->update();
+        const CRect c = GetClientRect();
+        if (band.Width() > 0 && band.Height() > 0) {
+            double factor = std::min(static_cast<double>(c.Width()) / band.Width(), static_cast<double>(c.Height()) / band.Height());
+            if (factor > 0.0001) {
+                const CPoint centre = ClientToLogical(QPoint((band.left + band.right) / 2, (band.top + band.bottom) / 2));
+                g_ShapeList->ZoomBy(this, &m_Document, factor, 0);
+                AfterZoom(factor, centre);
+            }
+        }
+        SetCursorShape(QCursor(Qt::ArrowCursor));
+        ShowIdleStatus();
+    }
+}
+
+void CPluvixView::OnEscape()
+{
+    if (m_NodeTool == 1 || m_LinkTool == 1) {
+        m_NodeTool = m_LinkTool = 0;
+        SetCursorShape(m_DrawingCursor);
+        g_MouseMode = 1;
+    } else {
+        m_ZoomWindowState = 0;
+        m_PanState = 0;
+        m_bZoomFactorMode = 0;
+        m_BandRect = CRect();
+        SetCursorShape(QCursor(Qt::ArrowCursor));
+        viewport()->update();
+    }
+}
+
+void CPluvixView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) OnEscape();
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings and crash backup
+
+void CPluvixView::ReadSettings() { ReadSettingsFile(SettingsFilePath(), m_Options); }
+
+void CPluvixView::WriteSettings(int report) { WriteSettingsFile(SettingsFilePath(), m_Options, report != 0); }
+
+bool CPluvixView::WriteCrashBackup() { return WriteCrashBackupFile(m_Document, CrashBackupPath(true)); }
+
+void CPluvixView::BackupAfterEdit()
+{
+    const double clock = ProcessClockSeconds();
+    if (CrashBackupDue(clock, m_LastBackupTime) && WriteCrashBackup()) m_LastBackupTime = clock;
 }

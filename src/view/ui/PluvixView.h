@@ -1,11 +1,38 @@
 #pragma once
 // The plan view: the scrolling window in the middle of the frame on which the network is drawn.
+//
+// The plan is held in drawing units: one unit is one pixel of the window, and zooming rescales the
+// elements and the document's drawing size (the scroll range) instead of the view's scale. The view
+// draws into a back buffer (a device context on an image, with true exclusive-or drawing) that is
+// redrawn only when the network, the zoom or the scroll position changes; a paint copies it.
+
+#include "model/PlanViewAccess.h"
+#include "platform/Geometry.h"
+#include "view/SettingsFile.h"
 
 #include <QAbstractScrollArea>
+#include <QCursor>
 
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CMainFrame;
+class CQtImageDC;
 class CVessaDoc;
+class QMenu;
+class cadshape;
 
-class CPluvixView : public QAbstractScrollArea {
+// What the command-enabling rule says of a command before a menu or the tool bar shows it.
+struct CommandState {
+    bool enabled = true;
+    bool checked = false;
+    bool checkable = false;
+    QString text;  // empty: the menu's own text
+};
+
+class CPluvixView : public QAbstractScrollArea, public CPlanViewAccess {
     Q_OBJECT
 
 public:
@@ -14,10 +41,144 @@ public:
 
     CVessaDoc& GetDocument() const { return m_Document; }
 
+    // Called after every File / New and File / Open and once at start.
+    void OnInitialUpdate();
+    // The view became active: the tool bar takes the view's thirty buttons.
+    void OnActivateView();
+    // Makes the three menu bars of the frame's commands and connects the view's commands.
+    void AttachToFrame(CMainFrame* frame);
+    // The frame's menu bar for the project: Rational Method, ensembles or individual storms.
+    void ChooseFrameMenu();
+    // The resource of the menu bar the frame shows (128, 192 or 194).
+    int CurrentMenuResource() const { return m_CurrentMenu; }
+    // The enabling rule of a command id; commands without a handler yet are disabled.
+    CommandState GetCommandState(int id) const;
+    // Applies the enabling rule to every command of the frame.
+    void UpdateCommands();
+    // Runs a command of the view; false when it has no handler here.
+    bool RunCommand(int id);
+
+    // ----- Drawing
+    // Redraws the back buffer at once (when the network or zoom changed) and returns it.
+    const QImage& RenderPlan();
+    // The network, the zoom or the scroll position changed: the back buffer is redrawn at the next paint.
+    void InvalidatePlan();
+
+    // ----- Zoom, scroll and drawing area
+    void OnZoomFactor();
+    // The second half of Zoom Factor: the left press at a client point.
+    void ZoomFactorAt(QPoint client);
+    void OnZoomWindow();
+    void OnZoomExtents();
+    void TrimDrawingEdges();
+    void OnPan();
+    void OnIndexSheet();
+    void OnCropDrawingArea();
+    void OnExtendDrawingArea();
+    void OnLargeText();
+    void OnShowCatchments();
+    void OnFloodMapping();
+    void OnPropertyBalloons();
+    // Esc: disarms a drawing tool, or ends the zoom-window and pan modes.
+    void OnEscape();
+    // The mouse wheel turned forward (positive delta) or back with the pointer at a client point.
+    void WheelZoom(int delta, QPoint client);
+
+    // Scroll sizes: the drawing size is the scroll range; scroll position in drawing units.
+    void SetScrollSizes(CSize total);
+    CPoint GetScrollPosition() const;
+    void ScrollToPosition(CPoint position);
+    CRect GetClientRect() const;
+
+    // ----- Settings and crash backup
+    void ReadSettings();
+    void WriteSettings(int report);
+    // After a successful Edit Data: writes the backup when more than a minute has passed.
+    bool WriteCrashBackup();
+    void BackupAfterEdit();
+
+    // ----- State the tests and the other windows read
+    int m_bFirstUpdate = 1;
+    int m_bOfferCrashBackup = 1;
+    double m_LastBackupTime = -121.0;
+    int m_bMemDcMade = 0;
+    int m_DrawKind = 0;
+    int m_bAllComplete = 0;
+    int m_bReadyForDesign = 0;
+    int m_bIndexSheet = 0;
+    int m_bOnLabel = 0;
+    int m_LinkTool = 0;
+    int m_NodeTool = 0;
+    cadshape* m_pSelected = nullptr;
+    CRect m_IndexBox;
+    int m_bTrimShowsIndexSheet = 1;
+    CPoint m_PressPoint;
+    CPoint m_CurrentPoint;
+    cadshape* m_pPicked = nullptr;
+    int m_bZoomFactorMode = 0;
+    ViewOptions m_Options = kDefaultViewOptions;
+    CPoint m_BandStart;
+    CRect m_BandRect;
+    int m_AreaSelectState = 0;
+    int m_ZoomWindowState = 0;
+    int m_PanState = 0;
+    double m_PanMaxX = 0, m_PanMaxY = 0, m_PanMinX = 0, m_PanMinY = 0;
+    double m_PanOffsetX = 0, m_PanOffsetY = 0;
+    int m_PanMoves = 0;
+
+    // CPlanViewAccess
+    std::unique_ptr<CDC> CreateViewDC(CPluvixView* view) override;
+    CDC* GetSymbolDC(CPluvixView* view, PlanSymbol symbol, int variant) override;
+    CRect GetVisibleRect(CPluvixView* view) override;
+    cadshape* GetSelectedElement(CPluvixView* view) override;
+    CVessaDoc* GetDocument(CPluvixView* view) override;
+    CRect GetBlockRect(CPluvixView* view) override;
+    void SetBlockRect(CPluvixView* view, const CRect& rect) override;
+    void DiscardUndoHistory(CPluvixView* view) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    void ShowStatus(const std::string& text);
+    void ShowIdleStatus();
+    void AfterZoom(double appliedFactor, CPoint point);
+    void UpdateVisibility();
+    CPoint ClientToLogical(QPoint client) const;
+    void StartPan(QPoint client);
+    void MovePan(QPoint client);
+    void EndPan(QPoint client, Qt::KeyboardModifiers modifiers);
+    void ChangeDrawingArea(bool extend);
+    void LoadStandardStorms();
+    void DrawPlan(CQtImageDC& dc);
+    void MakeSymbols();
+    void SetCursorShape(const QCursor& cursor);
+    bool IsRationalDefault() const;
+
     CVessaDoc& m_Document;
+    CMainFrame* m_Frame = nullptr;
+    std::unique_ptr<CQtImageDC> m_MemDc;
+    bool m_BufferValid = false;
+    bool m_ScrollSizesSet = false;
+    bool m_SettingScroll = false;
+    CSize m_ScrollTotal;
+    std::map<int, std::vector<QMenu*>> m_MenuBars;  // m_pMainMenu (128), m_pRationalMenu (192), m_pEnsembleMenu (194)
+    int m_CurrentMenu = 0;
+    std::map<int, std::function<void()>> m_Handlers;
+    std::map<int, std::unique_ptr<CQtImageDC>> m_Symbols;
+    QCursor m_DrawingCursor;
+    QCursor m_MoveCursor;
+    QCursor m_ZoomCursor;
+    CRect m_BlockRect;
+    QPoint m_LastPanPoint;
+    CPlanViewAccess* m_PreviousAccess = nullptr;
 };

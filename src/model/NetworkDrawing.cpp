@@ -1,0 +1,196 @@
+// The container's drawing of the whole network: which elements are in view, the plan drawn element
+// by element in exclusive-or mode with the title block, the outline of a moved block, and the zoom,
+// scaling and moving of the whole drawing.
+
+#include "model/Shapelist.h"
+
+#include "app/Globals.h"
+#include "app/VessaDoc.h"
+#include "model/Cadshape.h"
+#include "model/Globals.h"
+#include "model/PlanViewAccess.h"
+#include "platform/DC.h"
+#include "platform/Services.h"
+#include "view/BkgShape.h"
+#include "view/Globals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The x of an element that has no place on the plan; moving the drawing leaves it there.
+constexpr double kNoPlaceX = -32760.0;
+// Without g_AllowLargeDrawing the drawing grows to at most this many drawing units across.
+constexpr double kLargestDrawingWidth = 32000.0;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Visibility
+
+void shapelist::UpdateVisibility(CPluvixView* view)
+{
+    CPlanViewAccess* access = PlanViewAccess();
+    if (!access) {
+        // Without a plan view nothing is on screen.
+        g_VisibleElements.RemoveAll();
+        for (cadshape* e = m_Head; e; e = e->m_Next) e->m_InView = 0;
+        return;
+    }
+    UpdateVisibility(access->GetVisibleRect(view));
+}
+
+void shapelist::UpdateVisibility(const CRect& visibleRect)
+{
+    g_VisibleElements.RemoveAll();
+    for (cadshape* e = m_Head; e; e = e->m_Next) {
+        e->UpdateVisibility(visibleRect);
+        if (e->m_InView) g_VisibleElements.AddTail(e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void shapelist::DrawAll(CDC* dc, CPluvixView* view, int all)
+{
+    if (!dc) return;
+    for (cadshape* e = m_Head; e; e = e->m_Next) {
+        if (!all && !e->m_InView) continue;
+        e->DrawLabel(dc, 0);
+        e->Draw(view, dc);
+    }
+    CPlanViewAccess* access = PlanViewAccess();
+    if (cadshape* selected = access ? access->GetSelectedElement(view) : nullptr) selected->DrawSelectionHandles(dc);
+    DrawTitleBlock(dc, view, 0, 1.0);
+}
+
+void shapelist::DrawTitleBlock(CDC* dc, CPluvixView* view, int window, double scale)
+{
+    CPlanViewAccess* access = PlanViewAccess();
+    CVessaDoc* document = access ? access->GetDocument(view) : nullptr;
+    if (!dc || !document) return;
+    const std::string lines[3] = {document->m_TitleLine1, document->m_TitleLine2, document->m_TitleLine3};
+    if (lines[0].empty() && lines[1].empty() && lines[2].empty()) return;
+
+    int height = static_cast<int>(36.0 * scale);
+    CPoint corner(document->m_DrawingSize.cx, document->m_DrawingSize.cy);
+    if (window) {
+        if (g_DrawingZoom <= 0.0) return;
+        height = static_cast<int>(36.0 / g_DrawingZoom);
+        corner = access->GetVisibleRect(view).BottomRight();
+    }
+
+    std::unique_ptr<CDC> memory = dc->CreateCompatibleDC();
+    if (!memory) return;
+    CFont font;
+    font.CreateFont(height, 0, 0, 0, FW_DONTCARE, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+    CFont* oldFont = memory->SelectObject(&font);
+    int width = 0;
+    for (const std::string& line : lines) width = std::max(width, static_cast<int>(memory->GetTextExtent(line).cx));
+    TEXTMETRIC metrics;
+    memory->GetTextMetrics(&metrics);
+    const int lineHeight = metrics.tmHeight;
+    CBitmap bitmap;
+    if (width > 0 && lineHeight > 0 && bitmap.CreateCompatibleBitmap(dc, width, 3 * lineHeight)) {
+        CBitmap* oldBitmap = memory->SelectObject(&bitmap);
+        memory->FillSolidRect(0, 0, width, 3 * lineHeight, RGB(0, 0, 0));
+        memory->SetBkMode(TRANSPARENT);
+        memory->SetTextColor(RGB(255, 255, 255));
+        memory->SetTextAlign(TA_RIGHT | TA_TOP);
+        for (int i = 0; i < 3; ++i) memory->TextOut(width, i * lineHeight, lines[i]);
+        dc->BitBlt(corner.x - width, corner.y - 3 * lineHeight, width, 3 * lineHeight, memory.get(), 0, 0,
+                   SRCINVERT);
+        if (oldBitmap) memory->SelectObject(oldBitmap);
+    }
+    if (oldFont) memory->SelectObject(oldFont);
+}
+
+void shapelist::DrawBlockOutline(CPluvixView* view, CDC* dc, CPoint centre)
+{
+    CPlanViewAccess* access = PlanViewAccess();
+    if (!dc || !access) return;
+    CPen pen(PS_DOT, 1, RGB(0, 0, 0));
+    CPen* oldPen = dc->SelectObject(&pen);
+    CGdiObject* oldBrush = dc->SelectStockObject(HOLLOW_BRUSH);
+    const int oldRop = dc->SetROP2(R2_NOTXORPEN);
+    CRect block = access->GetBlockRect(view);
+    dc->Rectangle(block);
+    const CPoint middle = block.CenterPoint();
+    block.OffsetRect(centre.x - middle.x, centre.y - middle.y);
+    dc->Rectangle(block);
+    access->SetBlockRect(view, block);
+    dc->SetROP2(oldRop);
+    if (oldBrush) dc->SelectObject(oldBrush);
+    if (oldPen) dc->SelectObject(oldPen);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zoom, scale and move
+
+int shapelist::ZoomBy(CPluvixView* view, CVessaDoc* document, double& factor, int allowShrink)
+{
+    CPlanViewAccess* access = PlanViewAccess();
+    if (access) access->DiscardUndoHistory(view);
+    // A factor of 0 or below (or not a number) would fold the drawing onto itself: no zoom.
+    if (!std::isfinite(factor) || factor <= 0.0) return 0;
+
+    const double width = document ? document->m_DrawingSize.cx : 0.0;
+    const double height = document ? document->m_DrawingSize.cy : 0.0;
+    if (!g_AllowLargeDrawing && width * factor > kLargestDrawingWidth) {
+        factor = kLargestDrawingWidth / width;
+        AfxMessageBox("Drawing will reach the maximum possible size.  It cannot be expanded beyond this size.",
+                      MB_OK | MB_ICONWARNING, "Warning");
+    }
+    if (!allowShrink && factor < 1.0 && access) {
+        const CRect client = access->GetVisibleRect(view);
+        if (width * factor < client.Width() || height * factor < client.Height()) {
+            factor = 1.0;
+            return 0;
+        }
+    }
+
+    g_MapScale *= factor;
+    g_MapOffset *= factor;
+    g_DrawingZoom *= factor;
+    if (document) {
+        document->m_DrawingSize.cx = static_cast<int>(width * factor);
+        document->m_DrawingSize.cy = static_cast<int>(height * factor);
+    }
+    ReconnectNetwork(nullptr, 0);
+    ScaleElements(factor);
+    for (CBkgShape* shape : g_BackgroundShapes)
+        if (shape) shape->ScaleBy(factor);
+    return 1;
+}
+
+void shapelist::ScaleElements(double factor)
+{
+    // Elements attached to nodes see the node positions before the nodes are scaled.
+    for (cadshape* e = m_Head; e; e = e->m_Next)
+        if (!e->m_IsNode) e->ScaleBy(factor);
+    for (cadshape* e = m_Head; e; e = e->m_Next)
+        if (e->m_IsNode) e->ScaleBy(factor);
+}
+
+void shapelist::ScaleAll(double factor)
+{
+    ScaleElements(factor);
+    g_DrawingZoom *= factor;
+    g_MapScale *= factor;
+}
+
+void shapelist::MoveAll(double dx, double dy, int withBackground)
+{
+    for (cadshape* e = m_Head; e; e = e->m_Next)
+        if (e->m_X != kNoPlaceX) e->MoveBy(dx, dy);
+    if (!withBackground) return;
+    for (CBkgShape* shape : g_BackgroundShapes)
+        if (shape) shape->MoveBy(dx, dy);
+    g_MapOriginX -= dx / g_MapScale;
+    g_MapOriginY += dy / g_MapScale;
+}

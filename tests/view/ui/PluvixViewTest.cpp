@@ -1,0 +1,251 @@
+// The plan view in a frame, offscreen: the example project drawn (a screenshot for a person), drawing
+// twice restores the pixels, zoom steps give the drawing sizes and scroll positions of the rules,
+// the menus hold every command with the unbuilt ones disabled, and the settings file is written when
+// the view goes.
+
+#include "analysis/Globals.h"
+#include "app/CommandIds.h"
+#include "app/Globals.h"
+#include "app/VessaDoc.h"
+#include "app/ui/MainFrame.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "platform/Scripted.h"
+#include "platform/qt/QtImageDC.h"
+#include "rainfall/Globals.h"
+#include "support/TestSupport.h"
+#include "view/Globals.h"
+#include "view/SettingsFile.h"
+#include "view/ui/PluvixView.h"
+#include "view/ui/ZoomDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+class PluvixViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("PLUVIX_DATA_DIR", m_Data.Path().c_str(), 1);
+        ::setenv("TMP", m_Data.Path().c_str(), 1);
+        g_ProgramFolder = ProgramFolder();
+        m_Document = std::make_unique<CVessaDoc>();
+        m_Frame = std::make_unique<CMainFrame>(*m_Document);
+        m_Frame->resize(1000, 800);
+        m_Frame->show();
+    }
+    void TearDown() override
+    {
+        m_Frame.reset();
+        m_Document.reset();
+        ::unsetenv("TMP");
+    }
+    CPluvixView& View() { return *m_Frame->GetView(); }
+
+    void OpenExample()
+    {
+        ASSERT_TRUE(m_Document->OpenDocumentFile(ProgramFolder() + "/examples/Example.pvx"));
+        View().OnInitialUpdate();
+    }
+
+    static int NonWhitePixels(const QImage& image)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF) ++count;
+        return count;
+    }
+
+    TempFolder m_Data;
+    CScriptedServices m_Scripted;
+    ScopedServices m_Use{m_Scripted.Services()};
+    std::unique_ptr<CVessaDoc> m_Document;
+    std::unique_ptr<CMainFrame> m_Frame;
+};
+
+TEST_F(PluvixViewTest, ExampleProjectIsDrawnWithEveryElementKindAndSavedAsAScreenshot)
+{
+    OpenExample();
+    EXPECT_EQ(g_ShapeList->CountElements(), 40);
+    const QImage& plan = View().RenderPlan();
+    EXPECT_GT(NonWhitePixels(plan), 500);
+    m_Frame->grab().save(QString::fromStdString(TestOutputDir() + "/plan-view-example.png"));
+}
+
+TEST_F(PluvixViewTest, DrawingTheNetworkTwiceRestoresEveryPixel)
+{
+    OpenExample();
+    CQtImageDC dc(800, 600);
+    const QImage blank = dc.Image().copy();
+    dc.SetROP2(R2_NOT);
+    g_ShapeList->DrawAll(&dc, &View(), 1);
+    EXPECT_NE(dc.Image(), blank);
+    g_ShapeList->DrawAll(&dc, &View(), 1);
+    EXPECT_EQ(dc.Image(), blank);
+}
+
+TEST_F(PluvixViewTest, TrimAndZoomExtentsGiveTheDrawingSizesOfTheRules)
+{
+    // A network 1000 wide and 200 high: height widened to 810; width 1150, height 1035; 1035/1150
+    // is not below 0.75, so the width becomes 1035 x 640 / 480 = 1380.
+    m_Document->DeleteContents();
+    for (auto [x, y] : {std::pair{100.0, 100.0}, std::pair{1100.0, 300.0}}) {
+        auto* node = new Node();
+        node->m_X = x;
+        node->m_Y = y;
+        g_ShapeList->AddShape(node);
+    }
+    View().m_bTrimShowsIndexSheet = 0;
+    View().TrimDrawingEdges();
+    EXPECT_EQ(m_Document->m_DrawingSize.cx, 1380);
+    EXPECT_EQ(m_Document->m_DrawingSize.cy, 1035);
+    double minX, minY, maxX, maxY;
+    g_ShapeList->GetExtents(minX, minY, maxX, maxY);
+    EXPECT_EQ(minX, 75.0);
+    EXPECT_EQ(minY, 75.0);
+}
+
+TEST_F(PluvixViewTest, ZoomFactorInAndOutScrollsThePointToTheMiddle)
+{
+    OpenExample();
+    m_Document->m_DrawingSize = CSize(4000, 3000);
+    View().SetScrollSizes(m_Document->m_DrawingSize);
+    const CRect client = View().GetClientRect();
+    // A click at client (400, 300) with the view at (0, 0): zoom 2 gives the drawing 8000 by 6000 and
+    // the point (800, 600) centred: scroll (800 - w/2, 600 - h/2).
+    m_Scripted.Dialogs().RegisterDialog("CZoomDlg", [](CDialogData& data) {
+        static_cast<CZoomData&>(data).m_Factor = 2.0;
+        return IDOK;
+    });
+    View().OnZoomFactor();
+    View().ZoomFactorAt(QPoint(400, 300));
+    EXPECT_EQ(m_Document->m_DrawingSize.cx, 8000);
+    EXPECT_EQ(m_Document->m_DrawingSize.cy, 6000);
+    EXPECT_EQ(View().GetScrollPosition().x, std::max(0, 800 - client.Width() / 2));
+    EXPECT_EQ(View().GetScrollPosition().y, std::max(0, 600 - client.Height() / 2));
+    EXPECT_EQ(View().m_bZoomFactorMode, 0);
+    EXPECT_DOUBLE_EQ(g_DrawingZoom, 4.0);  // 2 after the initial update, times 2
+}
+
+TEST_F(PluvixViewTest, WheelAtTheTopLeftCornerKeepsTheScrollAtZero)
+{
+    OpenExample();
+    m_Document->m_DrawingSize = CSize(4000, 3000);
+    View().SetScrollSizes(m_Document->m_DrawingSize);
+    View().ScrollToPosition(CPoint(0, 0));
+    // Forward: f = 1.2; x = 1.2 x 0 - (0 - 0) x (1 - 1.2) = 0; y = -(60 - 0) x (1 - 1.2) - 12 = 0.
+    View().WheelZoom(120, QPoint(0, 0));
+    EXPECT_EQ(m_Document->m_DrawingSize.cx, 4800);
+    EXPECT_EQ(View().GetScrollPosition().x, 0);
+    EXPECT_EQ(View().GetScrollPosition().y, 0);
+    // Back at the same place: f = 1/1.2; the drawing returns to 4000 by 3000 (integer parts).
+    View().WheelZoom(-120, QPoint(0, 0));
+    EXPECT_EQ(m_Document->m_DrawingSize.cx, 4000);
+    EXPECT_EQ(m_Document->m_DrawingSize.cy, 3000);
+}
+
+TEST_F(PluvixViewTest, ZoomExtentsFitsTheNetworkAndTrimsTheEdges)
+{
+    OpenExample();
+    View().OnZoomExtents();
+    EXPECT_EQ(View().GetScrollPosition().x, 0);
+    EXPECT_EQ(View().GetScrollPosition().y, 0);
+    double minX, minY, maxX, maxY;
+    g_ShapeList->GetExtents(minX, minY, maxX, maxY);
+    EXPECT_EQ(minX, 75.0);
+    EXPECT_EQ(minY, 75.0);
+    // Trim: drawing = extents + margins with the 4 : 3 aspect.
+    const double width = maxX - minX + 150, height = maxY - minY + 225;
+    if (height / width < 0.75)
+        EXPECT_EQ(m_Document->m_DrawingSize.cx, static_cast<int>(width));
+    else
+        EXPECT_EQ(m_Document->m_DrawingSize.cy, static_cast<int>(height));
+}
+
+TEST_F(PluvixViewTest, MenusHoldEveryCommandAndUnbuiltOnesAreDisabled)
+{
+    QMenuBar* bar = m_Frame->menuBar();
+    QStringList titles;
+    for (QAction* menu : bar->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Draw", "&Project", "&Run", "&Help"}));
+    View().UpdateCommands();
+    // Built: the zoom commands; not yet built: drawing tools, runs, Find.
+    EXPECT_TRUE(m_Frame->FindCommand(kIdZoomFactor)->isEnabled());
+    EXPECT_TRUE(m_Frame->FindCommand(kIdPan)->isEnabled());
+    EXPECT_FALSE(m_Frame->FindCommand(kIdDrawPipe)->isEnabled());
+    EXPECT_FALSE(m_Frame->FindCommand(kIdAnalyseMajorLite)->isEnabled());
+    EXPECT_FALSE(m_Frame->FindCommand(kIdFind)->isEnabled());
+    // Undo and Redo of a new project.
+    EXPECT_EQ(m_Frame->FindCommand(kIdUndo)->text(), "&Undo");
+    EXPECT_FALSE(m_Frame->FindCommand(kIdUndo)->isEnabled());
+    EXPECT_EQ(m_Frame->FindCommand(kIdRedo)->text(), "&Redo");
+    // The Mills revision is removed from the menus.
+    for (QAction* top : bar->actions())
+        for (QAction* item : top->menu()->actions()) EXPECT_NE(item->property("commandId").toInt(), kIdReviseLossesMills);
+    // The Rational Method is the new project's default model: its menu bar, without storm selection.
+    EXPECT_EQ(View().CurrentMenuResource(), 192);
+    EXPECT_EQ(m_Frame->FindCommand(kIdImportDxf)->text(), "Import &DXF file...");
+}
+
+TEST_F(PluvixViewTest, NewProjectLoadsTheStandardStormsAndStaysUnnamedAndUnmodified)
+{
+    m_Document->NewDocumentFile();
+    View().OnInitialUpdate();
+    EXPECT_EQ(g_StormList.GetCount(), 16);
+    EXPECT_EQ(g_ShapeList->CountElements(), 0);
+    EXPECT_FALSE(m_Document->IsModified());
+    EXPECT_EQ(m_Document->GetPathName(), "");
+}
+
+TEST_F(PluvixViewTest, LargeTextWritesTheSettingsAndClosingWritesThemAgain)
+{
+    View().OnLargeText();
+    ViewOptions options = kDefaultViewOptions;
+    g_LargeText = 0;
+    EXPECT_TRUE(ReadSettingsFile(SettingsFilePath(), options));
+    EXPECT_EQ(g_LargeText, 1);
+    g_LargeText = 0;
+    std::filesystem::remove(SettingsFilePath());
+    m_Frame.reset();
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadWholeFile(SettingsFilePath(), bytes));
+    EXPECT_EQ(bytes[0], 7);  // "2014.14"
+}
+
+TEST_F(PluvixViewTest, BackupLeftByAnAbnormalEndIsOfferedAtTheNextStart)
+{
+    OpenExample();
+    m_Document->SetPathName(ProgramFolder() + "/examples/Example.pvx", false);
+    View().BackupAfterEdit();
+    // The program ends abnormally: the backup stays. The next start opens another frame.
+    const std::string backup = m_Data.Path() + "/pluvix-" + std::to_string(::geteuid()) + "/~temp.pvx";
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    std::filesystem::copy_file(backup, backup + ".kept");
+    m_Frame.reset();  // a normal end removes it: put the abnormal end's file back
+    m_Document.reset();
+    std::filesystem::rename(backup + ".kept", backup);
+    m_Document = std::make_unique<CVessaDoc>();
+    m_Frame = std::make_unique<CMainFrame>(*m_Document);
+    m_Scripted.Messages().QueueAnswer(IDYES);
+    m_Document->NewDocumentFile();
+    View().OnInitialUpdate();
+    EXPECT_EQ(g_ShapeList->CountElements(), 40);
+    EXPECT_EQ(m_Document->GetTitle(), "Untitled");
+    EXPECT_TRUE(m_Document->IsModified());
+    EXPECT_EQ(View().m_bIndexSheet, 1);
+}
+
+} // namespace
