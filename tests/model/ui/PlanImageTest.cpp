@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+// The program's resources live in the user-interface library.
+static void InitResources() { Q_INIT_RESOURCE(pluvix); }
+
 namespace {
 
 class PlanImageTest : public ::testing::Test {
@@ -92,6 +95,23 @@ TEST_F(PlanImageTest, DrawingThePlanTwiceGivesBackTheImage)
 
     list.DrawAll(&dc, nullptr, 0);
     EXPECT_EQ(dc.Image(), before);
+}
+
+// The symbols of the plan as the resources hold them: 18 by 18, drawn on black so that the black
+// part leaves the plan unchanged when copied with exclusive-or.
+TEST(PlanSymbolResources, EverySymbolIsEighteenUnitsSquareOnBlack)
+{
+    InitResources();
+    const char* const names[] = {"catchment", "bridge", "culvert", "basin", "headwall", "pit0", "pit1",
+                                 "pit2",      "pit3",   "pit4",    "pit5",  "pit6",     "pit7"};
+    for (const char* name : names) {
+        const QImage image(QString(":/symbols/%1.xpm").arg(name));
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.size(), QSize(18, 18)) << name;
+        EXPECT_EQ(image.pixel(0, 17) & 0xFFFFFF, 0u) << name;
+    }
+    // A pit found short of capacity shows red on the white plan: its outline is cyan.
+    EXPECT_EQ(QImage(":/symbols/pit4.xpm").pixel(3, 3) & 0xFFFFFF, 0x00FFFFu);
 }
 
 } // namespace
