@@ -195,13 +195,19 @@ BENCHMARK(BM_PlanUpdateVisibility)->Unit(benchmark::kMillisecond);
 
 #ifdef PLUVIX_BENCH_QT
 // The same redraw into a Qt image of the window's size, as the plan view's back buffer is drawn.
-void BM_PlanDrawQtImage(benchmark::State& state)
+// Text needs a GUI application; the benchmarks run without a display.
+void EnsureGuiApplication()
 {
     static int argc = 1;
     static char name[] = "pluvix_bench";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static QGuiApplication application(argc, argv);
+}
+
+void BM_PlanDrawQtImage(benchmark::State& state)
+{
+    EnsureGuiApplication();
     CQtImageDC dc(kWindowWidth, kWindowHeight);
     g_LabelFont.CreatePointFont(70, "MS Shell Dlg");
     const double spacing = state.range(0) ? kZoomedSpacing : kFitSpacing;
@@ -214,11 +220,7 @@ BENCHMARK(BM_PlanDrawQtImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The first redraw into the Qt image after the network was made: every label writes its text.
 void BM_PlanFirstDrawQtImage(benchmark::State& state)
 {
-    static int argc = 1;
-    static char name[] = "pluvix_bench";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QGuiApplication application(argc, argv);
+    EnsureGuiApplication();
     CQtImageDC dc(kWindowWidth, kWindowHeight);
     g_LabelFont.CreatePointFont(70, "MS Shell Dlg");
     BenchPlanAccess access(dc);
