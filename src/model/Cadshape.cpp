@@ -408,11 +408,56 @@ cadshape::LabelBox cadshape::MeasureLabel(CDC& dc)
     box.line1 = CutLabelLine(box.line1);
     box.line2 = CutLabelLine(box.line2);
     const CSize first = dc.GetTextExtent(box.line1);
-    const CSize second = dc.GetTextExtent(box.line2);
-    box.width = std::max(first.cx, second.cx);
+    // An empty second line adds nothing to the width (most labels have one line).
+    const int secondWidth = box.line2.empty() ? 0 : dc.GetTextExtent(box.line2).cx;
+    box.width = std::max(first.cx, secondWidth);
     box.lineHeight = first.cy;
     box.height = 2 * first.cy;
     return box;
+}
+
+cadshape::LabelImage& cadshape::PrepareLabelImage(CDC& dc, CDC& memory)
+{
+    CFont* font = ScreenLabelFont();
+    const LOGFONT description = font->IsCreated() ? font->GetDescription() : LOGFONT();
+    LabelBox box;
+    box.colour = RGB(255, 255, 255);
+    GetLabelText(box.line1, box.line2, box.colour);
+    box.line1 = CutLabelLine(box.line1);
+    box.line2 = CutLabelLine(box.line2);
+    const std::type_info* device = &typeid(dc);
+    if (m_LabelImage && m_LabelImage->device == device && m_LabelImage->box.line1 == box.line1 &&
+        m_LabelImage->box.line2 == box.line2 && m_LabelImage->box.colour == box.colour &&
+        m_LabelImage->font == description)
+        return *m_LabelImage;
+
+    auto image = std::make_unique<LabelImage>();
+    image->font = description;
+    image->device = device;
+    CFont* oldFont = memory.SelectObject(font);
+    image->box = MeasureLabel(memory);
+    if (oldFont) memory.SelectObject(oldFont);
+    image->written = false;
+    m_LabelImage = std::move(image);
+    return *m_LabelImage;
+}
+
+void cadshape::WriteLabelImage(CDC& dc, CDC& memory, LabelImage& image)
+{
+    image.written = true;
+    const LabelBox& box = image.box;
+    if (box.width <= 0 || box.height <= 0 || !image.bitmap.CreateCompatibleBitmap(&dc, box.width, box.height))
+        return;
+    CFont* oldFont = memory.SelectObject(ScreenLabelFont());
+    CBitmap* oldBitmap = memory.SelectObject(&image.bitmap);
+    memory.FillSolidRect(0, 0, box.width, box.height, RGB(0, 0, 0));
+    memory.SetBkColor(RGB(0, 0, 0));
+    memory.SetTextColor(box.colour);
+    memory.TextOut(0, 0, box.line1);
+    // An empty second line writes nothing.
+    if (!box.line2.empty()) memory.TextOut(0, box.lineHeight - 1, box.line2);
+    if (oldBitmap) memory.SelectObject(oldBitmap);
+    if (oldFont) memory.SelectObject(oldFont);
 }
 
 void cadshape::DrawLabel(CDC* dc, int sideChange)
@@ -420,8 +465,8 @@ void cadshape::DrawLabel(CDC* dc, int sideChange)
     if (!dc) return;
     std::unique_ptr<CDC> memory = dc->CreateCompatibleDC();
     if (!memory) return;
-    CFont* oldFont = memory->SelectObject(ScreenLabelFont());
-    const LabelBox box = MeasureLabel(*memory);
+    LabelImage& image = PrepareLabelImage(*dc, *memory);
+    const LabelBox& box = image.box;
 
     switch (sideChange) {
     case 2:
@@ -450,22 +495,17 @@ void cadshape::DrawLabel(CDC* dc, int sideChange)
         dc->SetROP2(oldRop);
     }
 
-    if (box.width > 0 && box.height > 0) {
-        CBitmap bitmap;
-        if (bitmap.CreateCompatibleBitmap(dc, box.width, box.height)) {
-            CBitmap* oldBitmap = memory->SelectObject(&bitmap);
-            memory->FillSolidRect(0, 0, box.width, box.height, RGB(0, 0, 0));
-            memory->SetBkColor(RGB(0, 0, 0));
-            memory->SetTextColor(box.colour);
-            memory->TextOut(0, 0, box.line1);
-            memory->TextOut(0, box.lineHeight - 1, box.line2);
-            const int left = static_cast<int>(m_X + m_LabelOffsetX) - (m_LabelSide == 1 ? box.width : 0);
-            const int top = static_cast<int>(m_Y + m_LabelOffsetY);
-            dc->BitBlt(left, top, box.width, box.height, memory.get(), 0, 0, SRCINVERT);
-            if (oldBitmap) memory->SelectObject(oldBitmap);
-        }
+    // The text is written in the label colour on black (once, while the label stays the same);
+    // copied with exclusive-or it shows on the plan and a second copy takes it away again.
+    if (!image.written) WriteLabelImage(*dc, *memory, image);
+    if (box.width > 0 && box.height > 0 && image.bitmap.IsCreated()) {
+        CBitmap bitmap = image.bitmap; // shares the pixels
+        CBitmap* oldBitmap = memory->SelectObject(&bitmap);
+        const int left = static_cast<int>(m_X + m_LabelOffsetX) - (m_LabelSide == 1 ? box.width : 0);
+        const int top = static_cast<int>(m_Y + m_LabelOffsetY);
+        dc->BitBlt(left, top, box.width, box.height, memory.get(), 0, 0, SRCINVERT);
+        if (oldBitmap) memory->SelectObject(oldBitmap);
     }
-    if (oldFont) memory->SelectObject(oldFont);
 }
 
 void cadshape::PrintLabel(CDC* dc)

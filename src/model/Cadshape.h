@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 class CArchive;
@@ -261,6 +262,22 @@ private:
         int lineHeight = 0;   // the first line's height
     };
     LabelBox MeasureLabel(CDC& dc);
+    // The label as drawn on screen: its lines, colour and box, the font and the kind of device it
+    // was drawn for, and the bitmap that holds it. Redrawing the plan copies the bitmap again as
+    // long as none of these changed, instead of measuring and writing the text anew.
+    struct LabelImage {
+        LabelBox box;
+        LOGFONT font;
+        const std::type_info* device = nullptr;
+        CBitmap bitmap;
+        bool written = false; // the text is in the bitmap
+    };
+    // The label image for drawing on dc: the one kept while nothing changed, else a new one measured
+    // in the memory device context (its text not written yet).
+    LabelImage& PrepareLabelImage(CDC& dc, CDC& memory);
+    // Writes the label's lines into a new bitmap compatible with dc, through the memory device context.
+    void WriteLabelImage(CDC& dc, CDC& memory, LabelImage& image);
+    std::unique_ptr<LabelImage> m_LabelImage;
     // For a link: the x of the straight line through its end points at the label point's height.
     bool LinkLineXAtLabel(double& lineX) const;
     // A link's or sub-catchment's peak flow for the storm shown on the plan (0 when it has none).

@@ -451,7 +451,8 @@ TEST_F(CadshapeTest, DrawingALabelTwiceCopiesTheSameBitmapTwiceWithExclusiveOr)
     shape.DrawLabel(&dc, 0);
     const std::size_t first = dc.Lines().size();
     shape.DrawLabel(&dc, 0);
-    ASSERT_EQ(dc.Lines().size(), 2 * first);
+    // The label did not change: its bitmap is copied again without writing the text anew.
+    ASSERT_EQ(dc.Lines().size(), first + 1);
     // The same box from a bitmap of the same size, both times with exclusive-or.
     const std::string blit = dc.Lines()[first - 1];
     auto withoutSource = [](const std::string& line) {

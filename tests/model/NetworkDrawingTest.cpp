@@ -99,27 +99,24 @@ TEST_F(NetworkDrawingTest, PlanOfANodeAPitAndAPipeIsDrawnCallByCall)
     //
     // Node: label mode 0, complete: "N1" (12 wide) in white at (104, 104); the shape an ellipse of
     // (97, 97)-(104, 104) with the null brush in R2_NOT.
+    //
+    // Every second label line is empty: writing it would put nothing into the bitmap, so it is left
+    // out.
     const std::vector<std::string> expected = {
         "LineTo 150,100 -> 144,97 pen=solid,0,#000000 rop=R2_NOT",
         "LineTo 150,100 -> 144,103 pen=solid,0,#000000 rop=R2_NOT",
         "mem2: FillSolidRect 0,0,30,20 #000000",
         "mem2: TextOut 0,0 \"?????\" font=\"MS Shell Dlg\",-10,w400 align=TA_LEFT|TA_TOP colour=#60DF0F "
         "bk=opaque,#000000 rop=R2_COPYPEN",
-        "mem2: TextOut 0,9 \"\" font=\"MS Shell Dlg\",-10,w400 align=TA_LEFT|TA_TOP colour=#60DF0F "
-        "bk=opaque,#000000 rop=R2_COPYPEN",
         "BitBlt 150,103,180,123 from=mem2[bitmap2] 0,0,30,20 SRCINVERT",
         "LineTo 100,100 -> 200,100 pen=solid,1,#000000 rop=R2_NOTXORPEN",
         "mem3: FillSolidRect 0,0,24,20 #000000",
         "mem3: TextOut 0,0 \"????\" font=\"MS Shell Dlg\",-10,w400 align=TA_LEFT|TA_TOP colour=#FFFFFF "
         "bk=opaque,#000000 rop=R2_COPYPEN",
-        "mem3: TextOut 0,9 \"\" font=\"MS Shell Dlg\",-10,w400 align=TA_LEFT|TA_TOP colour=#FFFFFF "
-        "bk=opaque,#000000 rop=R2_COPYPEN",
         "BitBlt 206,106,230,126 from=mem3[bitmap3] 0,0,24,20 SRCINVERT",
         "BitBlt 191,91,209,109 from=mem1[bitmap1] 0,0,18,18 SRCINVERT",
         "mem4: FillSolidRect 0,0,12,20 #000000",
         "mem4: TextOut 0,0 \"N1\" font=\"MS Shell Dlg\",-10,w400 align=TA_LEFT|TA_TOP colour=#FFFFFF "
-        "bk=opaque,#000000 rop=R2_COPYPEN",
-        "mem4: TextOut 0,9 \"\" font=\"MS Shell Dlg\",-10,w400 align=TA_LEFT|TA_TOP colour=#FFFFFF "
         "bk=opaque,#000000 rop=R2_COPYPEN",
         "BitBlt 104,104,116,124 from=mem4[bitmap4] 0,0,12,20 SRCINVERT",
         "Ellipse 97,97,104,104 pen=solid,0,#000000 brush=null rop=R2_NOT",
@@ -151,6 +148,53 @@ TEST_F(NetworkDrawingTest, DrawingThePlanTwiceRepeatsEveryExclusiveOrCall)
     EXPECT_EQ(onPlan(dc.Lines()), onPlan(first));
     for (const std::string& line : onPlan(first))
         EXPECT_TRUE(line.find("R2_NOT") != std::string::npos || line.rfind("BitBlt", 0) == 0) << line;
+}
+
+TEST_F(NetworkDrawingTest, ALabelWritesItsTextAgainOnlyWhenItsTextColourOrFontChanged)
+{
+    CRecordingDC dc;
+    Node* node = AddNode("N1", 100, 100);
+    node->m_DataComplete = 1;
+    auto textsWritten = [&dc]() {
+        std::vector<std::string> texts;
+        for (const std::string& line : dc.Lines())
+            if (line.find(": TextOut ") != std::string::npos) texts.push_back(line.substr(line.find('"')));
+        return texts;
+    };
+    auto blits = [&dc]() {
+        int count = 0;
+        for (const std::string& line : dc.Lines()) count += line.rfind("BitBlt 104,104,", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    node->DrawLabel(&dc, 0);
+    node->DrawLabel(&dc, 0);
+    EXPECT_EQ(textsWritten().size(), 1u);
+    EXPECT_EQ(blits(), 2);
+
+    // Renamed: the new name is written, 4 characters × 6 = 24 wide.
+    dc.Clear();
+    node->SetName("N100");
+    node->DrawLabel(&dc, 0);
+    ASSERT_EQ(textsWritten().size(), 1u);
+    EXPECT_EQ(textsWritten()[0].substr(0, 6), "\"N100\"");
+    EXPECT_EQ(dc.Lines().back().rfind("BitBlt 104,104,128,124 ", 0), 0u) << dc.Lines().back();
+
+    // Another colour (results shown as levels) and another font (View / Large Text) write it again.
+    dc.Clear();
+    g_NodeLabelMode = 4;
+    node->m_SurfaceLevelText = "N100"; // the same text in the mode's colour
+    node->DrawLabel(&dc, 0);
+    EXPECT_EQ(textsWritten().size(), 1u);
+    dc.Clear();
+    g_LargeLabelFont.CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                DEFAULT_QUALITY, DEFAULT_PITCH, "MS Shell Dlg");
+    g_LargeText = 1;
+    node->DrawLabel(&dc, 0);
+    EXPECT_EQ(textsWritten().size(), 1u);
+    // 4 characters × 12 = 48 wide, 2 × 20 high.
+    EXPECT_EQ(dc.Lines().back().rfind("BitBlt 104,104,152,144 ", 0), 0u) << dc.Lines().back();
+    g_LargeText = 0;
+    g_LargeLabelFont.DeleteObject();
 }
 
 // ---------------------------------------------------------------------------------------------
