@@ -688,8 +688,8 @@ TEST_F(ProjectFileTest, FilesOfEveryVersionReadToTheirEndWithTheirDefaults)
 }
 
 // A file of the newest record layout holds a network of every kind, storms of the three lists, two
-// models, a background of every shape, long sections and (or not) results; it reads, and without
-// results the project saved from it writes the same bytes when saved again after reopening.
+// models, a background of every shape, long sections and (or not) results; it reads, and the project
+// saved from it, results and all, writes the same bytes when saved again after reopening.
 TEST_F(ProjectFileTest, ARichFileOfEveryKindReadsAndSavesToAFixedPoint)
 {
     for (bool results : {false, true}) {
@@ -711,9 +711,10 @@ TEST_F(ProjectFileTest, ARichFileOfEveryKindReadsAndSavesToAFixedPoint)
         ASSERT_EQ(g_LongSections.GetCount(), 1);
         EXPECT_EQ(g_LongSections.GetHead()->m_Title, "N1 to Out");
         EXPECT_FLOAT_EQ(g_LongSections.GetHead()->m_DatumElevation, 5.0f);
-        if (results) continue;
         const std::string second = Save("second.pvx");
         ASSERT_TRUE(m_Document->OnOpenDocument(second)) << LastMessage(m_Scripted, before);
+        EXPECT_EQ(g_ResultsAvailable, results ? 1 : 0);
+        EXPECT_EQ(g_ShapeList->CountElements(), 17);
         const auto a = FileBytes(second), b = FileBytes(Save("third.pvx"));
         std::size_t at = 0;
         while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
