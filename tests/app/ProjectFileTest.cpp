@@ -687,6 +687,24 @@ TEST_F(ProjectFileTest, FilesOfEveryVersionReadToTheirEndWithTheirDefaults)
     }
 }
 
+// The list of named nodes may hold nodes without a name; each is stored as an empty text of one byte.
+// A long such list (4000 entries, 4000 bytes, where the rest of the file is shorter than 4 x 4000
+// bytes) is saved and opened again with every entry.
+TEST_F(ProjectFileTest, AListOfNodesWithoutNamesSavesAndOpensAgain)
+{
+    AddTwoNodeNetwork();
+    auto* unnamed = new Node();
+    unnamed->SetName("");
+    g_ShapeList->AddShape(unnamed);
+    for (int i = 0; i < 4000; ++i) g_NamedNodes.AddTail(unnamed);
+    for (const char* name : {"first.pvx", "second.pvx"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_Document->OnOpenDocument(Save(name))) << LastMessage(m_Scripted, 0);
+        ASSERT_EQ(g_NamedNodes.GetCount(), 4000);
+        EXPECT_EQ(g_NamedNodes.GetHead()->GetName(), "");
+    }
+}
+
 // The run storm set is corrected on reading when the other set's list fits the run (it names exactly
 // the run's storm count) and the storm list holds another number of storms; the corrected set stays
 // at the next opening. Three storms, a run of two; a list fits with entries {0, 1, -1, ...}.
