@@ -138,10 +138,16 @@ void CVessaDoc::CorrectRunStormSet()
     const int n = g_RunStormCount;
     if (n < 1 || n > kRunStormChoices - 1) return;
     const bool countDiffers = g_StormList.GetCount() != n;
+    // A list "fits" the run when it names exactly n storms.
+    const bool minorFits = g_MinorStorms[n - 1] >= 0 && g_MinorStorms[n] == -1;
+    const bool majorFits = g_MajorStorms[n - 1] >= 0 && g_MajorStorms[n] == -1;
+    // When both lists fit and both choices are 0, either set could have been run: each correction
+    // would undo the other at the next opening, so the stored set stays.
+    if (countDiffers && minorFits && majorFits && g_MajorStormChoice == 0 && g_MinorStormChoice == 0) return;
     if (g_RunStormSet == 1 && g_MajorStormChoice == 0) {
-        if (countDiffers && g_MinorStorms[n - 1] >= 0 && g_MinorStorms[n] == -1) g_RunStormSet = 2;
+        if (countDiffers && minorFits) g_RunStormSet = 2;
     } else if (g_RunStormSet != 1 && g_MinorStormChoice == 0) {
-        if (countDiffers && g_MajorStorms[n - 1] >= 0 && g_MajorStorms[n] == -1) g_RunStormSet = 1;
+        if (countDiffers && majorFits) g_RunStormSet = 1;
     }
 }
 

@@ -602,7 +602,8 @@ void CVessaDoc::ReadNamedNodes(CArchive& ar)
 {
     const std::int32_t count = ar.ReadInt();
     if (count <= 0) return;
-    ar.CheckCount(static_cast<std::uint64_t>(count), 4);
+    // A name is at least its one-byte length: a list of nodes without names is a few bytes long.
+    ar.CheckCount(static_cast<std::uint64_t>(count), 1);
     const bool keep = count < 10000;
     for (std::int32_t i = 0; i < count; ++i) {
         const std::string name = ar.ReadString();

@@ -514,14 +514,18 @@ void CCrossSection::Serialize(CArchive& ar)
 
     if (!projectForm || version > 2010.06) {
         if (!widthsStored) m_SafeByWidth = 0;
-        if (n > 0) {
-            if (m_SafeByWidth == 0) {
-                m_SafeWidthMajor = RoundTo(TopWidthAtDepth(m_SafeDepthMajor), 2);
-                m_SafeWidthMinor = RoundTo(TopWidthAtDepth(m_SafeDepthMinor), 2);
-            } else {
-                m_SafeDepthMajor = RoundTo(FindDepthForTopWidth(m_SafeWidthMajor), 3);
-                m_SafeDepthMinor = RoundTo(FindDepthForTopWidth(m_SafeWidthMinor), 3);
-            }
-        }
+        MatchSafeDepthsAndWidths();
+    }
+}
+
+void CCrossSection::MatchSafeDepthsAndWidths()
+{
+    if (GetPointCount() == 0) return;
+    if (m_SafeByWidth == 0) {
+        m_SafeWidthMajor = RoundTo(TopWidthAtDepth(m_SafeDepthMajor), 2);
+        m_SafeWidthMinor = RoundTo(TopWidthAtDepth(m_SafeDepthMinor), 2);
+    } else {
+        m_SafeDepthMajor = RoundTo(FindDepthForTopWidth(m_SafeWidthMajor), 3);
+        m_SafeDepthMinor = RoundTo(FindDepthForTopWidth(m_SafeWidthMinor), 3);
     }
 }

@@ -43,6 +43,10 @@ public:
     double FindDepthForTopWidth(double width);
     double ComputeManningFlow(double level, double slope) const;
     void ReassignOverbanks();
+    // The safe widths follow from the safe depths (or, with the safe-by-width flag, the depths from
+    // the widths) on the section's ground line, as a record read gives them; nothing for a section
+    // without points.
+    void MatchSafeDepthsAndWidths();
     double ComputeStripEnergySum(double level) const;
     float ComputeMainChannelVelocity(double level, double flow) const;
     // Offsets where the water surface meets the ground; the right edge is left alone when no rising

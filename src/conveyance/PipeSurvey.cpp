@@ -118,11 +118,18 @@ void CPipe::ParseOldSurveyText(const std::string& text, float& chainage, float& 
 void CPipe::OrderSurveyDataByChainage()
 {
     ApplyDefaultChainages(*this);
-    if (m_SurveyChainages.size() >= 2 && m_SurveyChainages[0] > m_SurveyChainages[1]) {
+    // Points stored from the far end are turned round. Points in no order (the first two falling,
+    // the last two rising) stay as they are: turned round they would fall at the start again, and
+    // the next opening would turn them back.
+    const auto fromTheFarEnd = [](const std::vector<float>& chainages) {
+        const std::size_t n = chainages.size();
+        return n >= 2 && chainages[0] > chainages[1] && !(chainages[n - 1] > chainages[n - 2]);
+    };
+    if (fromTheFarEnd(m_SurveyChainages)) {
         std::reverse(m_SurveyChainages.begin(), m_SurveyChainages.end());
         std::reverse(m_SurveyLevels.begin(), m_SurveyLevels.end());
     }
-    if (m_ServiceChainages.size() >= 2 && m_ServiceChainages[0] > m_ServiceChainages[1]) {
+    if (fromTheFarEnd(m_ServiceChainages)) {
         std::reverse(m_ServiceChainages.begin(), m_ServiceChainages.end());
         std::reverse(m_ServiceLevels.begin(), m_ServiceLevels.end());
         std::reverse(m_ServiceHeights.begin(), m_ServiceHeights.end());

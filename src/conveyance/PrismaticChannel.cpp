@@ -123,6 +123,9 @@ void CChannel::BuildCrossSections()
         section.m_BankLevel = invert + d;
         section.m_BedLevel = invert;
         section.m_LidLevel = m_Roofed ? section.m_BankLevel : 999999.0f;
+        // A generated section is saved as it is: its safe values fit its new ground line as they
+        // will when the saved record is read back.
+        section.MatchSafeDepthsAndWidths();
     }
 }
 

@@ -263,10 +263,9 @@ void COverflowRoute::SnapEndsToNodes()
 {
     UpdateEndPoints();
     if (m_Kind < kKindPump) {
-        if (m_MiddleVertex && m_MiddleVertex->m_Next) {
-            m_X = (m_MiddleVertex->m_X + m_MiddleVertex->m_Next->m_X) / 2.0;
-            m_Y = (m_MiddleVertex->m_Y + m_MiddleVertex->m_Next->m_Y) / 2.0;
-        }
+        // The end points and the position follow the middle segment as it now lies: a snapped end
+        // vertex may be one of its two ends, and the record writes the end points.
+        SetDirectionFromSegment(m_MiddleVertex);
     } else {
         m_X = (m_StartX + m_EndX) / 2.0;
         m_Y = (m_StartY + m_EndY) / 2.0;

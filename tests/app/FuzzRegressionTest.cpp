@@ -45,6 +45,11 @@ std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::size_t FirstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+}
+
 // Inputs are named as files of a folder that does not exist, so nothing beside them is ever read.
 std::string InputPath(const std::string& name) { return "/nonexistent-pluvix-fuzz/" + name; }
 
@@ -111,7 +116,9 @@ TEST_F(FuzzRegressionTest, EveryKeptInputIsRefusedCleanlyOrReadIntoAProjectThatS
         EXPECT_TRUE(m_Document->ReadProjectBytes(saved, InputPath("saved.pvx")));
         const std::vector<std::uint8_t> second = WriteOpenProject();
         EXPECT_TRUE(m_Document->ReadProjectBytes(second, InputPath("second.pvx")));
-        EXPECT_EQ(WriteOpenProject(), second);
+        const std::vector<std::uint8_t> third = WriteOpenProject();
+        EXPECT_TRUE(third == second) << "the third save differs from the second from byte "
+                                     << FirstDifference(third, second) << " of " << second.size();
         // Back to the open project for the next input.
         ASSERT_TRUE(m_Document->ReadProjectBytes(m_Open, InputPath("open.pvx")));
         ASSERT_EQ(WriteOpenProject(), m_Open);

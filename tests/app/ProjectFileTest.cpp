@@ -688,9 +688,72 @@ TEST_F(ProjectFileTest, FilesOfEveryVersionReadToTheirEndWithTheirDefaults)
     }
 }
 
+// The list of named nodes may hold nodes without a name; each is stored as an empty text of one byte.
+// A long such list (4000 entries, 4000 bytes, where the rest of the file is shorter than 4 x 4000
+// bytes) is saved and opened again with every entry.
+TEST_F(ProjectFileTest, AListOfNodesWithoutNamesSavesAndOpensAgain)
+{
+    AddTwoNodeNetwork();
+    auto* unnamed = new Node();
+    unnamed->SetName("");
+    g_ShapeList->AddShape(unnamed);
+    for (int i = 0; i < 4000; ++i) g_NamedNodes.AddTail(unnamed);
+    for (const char* name : {"first.pvx", "second.pvx"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(m_Document->OnOpenDocument(Save(name))) << LastMessage(m_Scripted, 0);
+        ASSERT_EQ(g_NamedNodes.GetCount(), 4000);
+        EXPECT_EQ(g_NamedNodes.GetHead()->GetName(), "");
+    }
+}
+
+// The run storm set is corrected on reading when the other set's list fits the run (it names exactly
+// the run's storm count) and the storm list holds another number of storms; the corrected set stays
+// at the next opening. Three storms, a run of two; a list fits with entries {0, 1, -1, ...}.
+// When both lists fit and both choices are 0, either set could have been run, and each correction
+// would undo the other at the next opening: the stored set stays.
+TEST_F(ProjectFileTest, TheRunStormSetCorrectedOnReadingStaysAtTheNextOpening)
+{
+    struct Case {
+        const char* what;
+        int set, majorChoice, minorChoice;
+        bool majorFits, minorFits;
+        int read;
+    };
+    const Case cases[] = {
+        {"major set, only the minor list fits", 1, 0, 0, false, true, 2},
+        {"minor set, only the major list fits", 2, 0, 0, true, false, 1},
+        {"major set, both fit, both choices 0", 1, 0, 0, true, true, 1},
+        {"minor set, both fit, both choices 0", 2, 0, 0, true, true, 2},
+        {"major set, both fit, a minor choice", 1, 0, 1, true, true, 2},
+        {"major set, a major choice", 1, 1, 0, false, true, 1},
+        {"minor set, neither fits", 2, 0, 0, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_StormList.DeleteAllAndClear();
+        for (int i = 0; i < 3; ++i) g_StormList.AddTail(new CStorm(30.0f * (i + 1), 5.0f));
+        g_RunStormCount = 2;
+        g_StepCounts[0] = g_StepCounts[1] = 0;
+        g_RunStormSet = c.set;
+        g_MajorStormChoice = c.majorChoice;
+        g_MinorStormChoice = c.minorChoice;
+        for (int i = 0; i < kRunStormChoices; ++i) g_MajorStorms[i] = g_MinorStorms[i] = -1;
+        g_MajorStorms[0] = g_MinorStorms[0] = 0;
+        if (c.majorFits) g_MajorStorms[1] = 1;
+        if (c.minorFits) g_MinorStorms[1] = 1;
+        const std::string first = Save("first.pvx");
+        ASSERT_TRUE(m_Document->OnOpenDocument(first));
+        EXPECT_EQ(g_RunStormSet, c.read);
+        const std::string second = Save("second.pvx");
+        ASSERT_TRUE(m_Document->OnOpenDocument(second));
+        EXPECT_EQ(g_RunStormSet, c.read);
+        EXPECT_EQ(FileBytes(Save("third.pvx")), FileBytes(second));
+    }
+}
+
 // A file of the newest record layout holds a network of every kind, storms of the three lists, two
-// models, a background of every shape, long sections and (or not) results; it reads, and without
-// results the project saved from it writes the same bytes when saved again after reopening.
+// models, a background of every shape, long sections and (or not) results; it reads, and the project
+// saved from it, results and all, writes the same bytes when saved again after reopening.
 TEST_F(ProjectFileTest, ARichFileOfEveryKindReadsAndSavesToAFixedPoint)
 {
     for (bool results : {false, true}) {
@@ -712,9 +775,10 @@ TEST_F(ProjectFileTest, ARichFileOfEveryKindReadsAndSavesToAFixedPoint)
         ASSERT_EQ(g_LongSections.GetCount(), 1);
         EXPECT_EQ(g_LongSections.GetHead()->m_Title, "N1 to Out");
         EXPECT_FLOAT_EQ(g_LongSections.GetHead()->m_DatumElevation, 5.0f);
-        if (results) continue;
         const std::string second = Save("second.pvx");
         ASSERT_TRUE(m_Document->OnOpenDocument(second)) << LastMessage(m_Scripted, before);
+        EXPECT_EQ(g_ResultsAvailable, results ? 1 : 0);
+        EXPECT_EQ(g_ShapeList->CountElements(), 17);
         const auto a = FileBytes(second), b = FileBytes(Save("third.pvx"));
         std::size_t at = 0;
         while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;

@@ -257,9 +257,13 @@ TEST_F(ChannelRecordTest, PrismaticRecordRoundTripsAndOlderFiles)
     channel.m_Depth = 1.2f;
     channel.m_Roofed = 1;
     channel.m_PeakVelocity = 2.25;
+    // The generated sections hold the safe widths that a read gives them, so the record reads back
+    // into the same bytes: at the safe depth 0.3 the trapezoid is 3 + 1.5 x 0.3 + 2 x 0.3 = 4.05 m wide.
     channel.BuildCrossSections();
-    SettleSafeWidths(*channel.GetSection(0));
-    SettleSafeWidths(*channel.GetSection(1));
+    for (int i : {0, 1}) {
+        EXPECT_FLOAT_EQ(channel.GetSection(i)->m_SafeWidthMajor, 4.05f);
+        EXPECT_FLOAT_EQ(channel.GetSection(i)->m_SafeWidthMinor, 4.05f);
+    }
     const Bytes written = Write(channel);
     auto read = Read<CChannel>(written);
     EXPECT_EQ(Write(*read), written);

@@ -114,6 +114,41 @@ TEST_F(PipeSurveyTest, OrderingGivesDefaultChainagesAndAscendingArrays)
     EXPECT_EQ(pipe.m_SurveyLevels, (std::vector<float>{1.0f, 2.0f}));
 }
 
+// Ordering twice gives what ordering once gave, as a project opened, saved and opened again must.
+// Points in no order (falling at the start, rising at the end) stay as stored: turned round, (5, 3, 4)
+// would become (4, 3, 5), fall at the start again and be turned back at the next opening.
+TEST_F(PipeSurveyTest, OrderingTwiceChangesNothingMore)
+{
+    struct Case {
+        std::vector<float> stored, ordered;
+    };
+    const Case cases[] = {
+        {{5.0f, 3.0f, 4.0f}, {5.0f, 3.0f, 4.0f}},
+        {{0.0f, -1.0f, 7.0f, 2.0f, 9.0f}, {0.0f, -1.0f, 7.0f, 2.0f, 9.0f}},
+        {{9.0f, 4.0f, 6.0f, 1.0f}, {1.0f, 6.0f, 4.0f, 9.0f}},   // falling at both ends: turned round
+        {{30.0f, 20.0f}, {20.0f, 30.0f}},
+        {{20.0f, 20.0f, 10.0f}, {20.0f, 20.0f, 10.0f}},          // the first two do not fall
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stored));
+        CPipe pipe(false);
+        pipe.m_Length = 42.0f;
+        pipe.m_SurveyChainages = c.stored;
+        pipe.m_SurveyLevels = c.stored;
+        pipe.m_ServiceChainages = c.stored;
+        pipe.m_ServiceLevels = c.stored;
+        pipe.m_ServiceHeights = c.stored;
+        for (int pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            pipe.OrderSurveyDataByChainage();
+            EXPECT_EQ(pipe.m_SurveyChainages, c.ordered);
+            EXPECT_EQ(pipe.m_SurveyLevels, c.ordered);
+            EXPECT_EQ(pipe.m_ServiceChainages, c.ordered);
+            EXPECT_EQ(pipe.m_ServiceHeights, c.ordered);
+        }
+    }
+}
+
 TEST_F(PipeSurveyTest, ChainageOfAPlanPoint)
 {
     // Drawn 10 units long for 100 m: 10 m per drawing unit.

@@ -771,6 +771,55 @@ TEST_F(OverflowRouteTest, ReaderKeepsRoutesWithVerticesAndSnapsTheirEnds)
     EXPECT_EQ(read->m_Y, 128.0);
 }
 
+// A route of one segment: both of its ends are snapped, and its end points and position follow the
+// snapped segment, so that the section written after a read is the section written after the next.
+// Hand values: the vertices move to Down (200, 100) and Up (100, 100); the middle vertex is the first
+// (0 steps), so the start point is Up's (100, 100), the end point Down's (200, 100) and the position
+// their midpoint (150, 100).
+TEST_F(OverflowRouteTest, SnappedEndsCarryTheEndPointsOfTheMiddleSegment)
+{
+    Node* up = AddNode("Up", 100, 100);
+    Node* down = AddNode("Down", 200, 100);
+    auto* route = new COverflowRoute();
+    route->SetName("OF1");
+    route->AppendVertex(195, 104);   // downstream end, squared distance 41
+    route->AppendVertex(103, 98);    // upstream end, squared distance 13
+    route->FindMiddleVertex();
+    route->SetDirectionFromSegment(route->GetMiddleVertex());
+    route->m_UpstreamNode = up;
+    route->m_DownstreamNode = down;
+    list.AddShape(route);
+
+    auto readBack = [this](const Bytes& bytes) {
+        list.DeleteAll(nullptr);
+        CArchive in(bytes, "network.pvx");
+        list.Serialize(in);
+        COverflowRoute* read = nullptr;
+        for (cadshape* e = list.m_Head; e; e = e->m_Next)
+            if (auto* r = dynamic_cast<COverflowRoute*>(e)) read = r;
+        return read;
+    };
+    auto writeList = [this] {
+        CArchive out(CArchive::store);
+        list.Serialize(out);
+        return out.GetBytes();
+    };
+
+    COverflowRoute* read = readBack(writeList());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Vertices(*read).front(), (std::pair<double, double>{200, 100}));
+    EXPECT_EQ(Vertices(*read).back(), (std::pair<double, double>{100, 100}));
+    EXPECT_EQ(read->m_StartX, 100.0);
+    EXPECT_EQ(read->m_StartY, 100.0);
+    EXPECT_EQ(read->m_EndX, 200.0);
+    EXPECT_EQ(read->m_EndY, 100.0);
+    EXPECT_EQ(read->m_X, 150.0);
+    EXPECT_EQ(read->m_Y, 100.0);
+    const Bytes first = writeList();
+    ASSERT_NE(readBack(first), nullptr);
+    EXPECT_EQ(writeList(), first);
+}
+
 TEST_F(OverflowRouteTest, HooksAnswerForRoutesAndOtherLinks)
 {
     COverflowRoute route;
