@@ -3,6 +3,7 @@
 // calculations on small sections: a V road section and a 10 m wide rectangular channel.
 
 #include "support/TestSupport.h"
+#include "RouteSections.h"
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
@@ -26,53 +27,19 @@
 
 namespace {
 
-constexpr int kRoadId = 1;
-constexpr int kChannelId = 2;
-
-// A V road section, 20 m wide and 0.5 m deep at its ends, its low point 10 m from either end (cross
-// fall 1 in 20), n 0.02. At depth d: A = 20 d², P = 2 d √401.
-std::unique_ptr<CCrossSection> RoadSection()
-{
-    auto section = std::make_unique<CCrossSection>();
-    section->m_Id = kRoadId;
-    section->m_Name = "Road";
-    section->SetPoints({0.0f, 10.0f, 20.0f}, {0.5f, 0.0f, 0.5f});
-    section->m_MainN = "0.02";
-    return section;
-}
-
-// A rectangular channel 10 m wide and 1 m deep with vertical walls, n 0.015. At depth d:
-// A = 10 d, P = 10 + 2 d.
-std::unique_ptr<CCrossSection> ChannelSection(const char* n = "0.015")
-{
-    auto section = std::make_unique<CCrossSection>();
-    section->m_Id = kChannelId;
-    section->m_Name = "Channel";
-    section->SetPoints({0.0f, 0.0f, 10.0f, 10.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
-    section->m_MainN = n;
-    return section;
-}
-
-class RouteHydraulicsTest : public ::testing::Test {
+class RouteHydraulicsTest : public RouteSectionsTest {
 protected:
-    void SetUp() override
-    {
-        StartFreshProject();
-        ClearShownMessages();
-        g_OverflowCrossSectionList.clear();
-        g_OverflowCrossSectionList.push_back(RoadSection());
-        g_OverflowCrossSectionList.push_back(ChannelSection());
-    }
-    void TearDown() override
+    // The only section is the channel with n = 0.01685, the route's slope 1 % and its safe depth
+    // 0.05 m (V d = 0.04, safe at once): A = 0.5, P = 10.1, V = (0.5 / 10.1)^(2/3) × 0.1 / 0.01685
+    // = 0.80014 m/s.
+    static void UseSlowChannel(COverflowRoute& route)
     {
         g_OverflowCrossSectionList.clear();
-        g_UnsteadyHydraulics = 0;
-        g_LiteHydraulics = 0;
-        ClearShownMessages();
+        g_OverflowCrossSectionList.push_back(ChannelSection("0.01685"));
+        route.m_SectionId = kChannelId;
+        route.m_Slope = "1";
+        route.m_SafeDepthMajor = 0.05f;
     }
-
-    CScriptedServices services;
-    ScopedServices useServices{services.Services()};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -143,14 +110,8 @@ TEST_F(RouteHydraulicsTest, SafeFlowIsZeroWithoutDepthSlopeOrSection)
 
 TEST_F(RouteHydraulicsTest, TravelTimeAtTheSafeVelocityToATenthOfAMinute)
 {
-    // The channel with n = 0.01685 at S = 0.01 and the safe depth 0.05 m (V d = 0.04, safe at
-    // once): A = 0.5, P = 10.1, V = (0.5 / 10.1)^(2/3) × 0.1 / 0.01685 = 0.80014 m/s.
-    g_OverflowCrossSectionList.clear();
-    g_OverflowCrossSectionList.push_back(ChannelSection("0.01685"));
     COverflowRoute route;
-    route.m_SectionId = kChannelId;
-    route.m_Slope = "1";
-    route.m_SafeDepthMajor = 0.05f;
+    UseSlowChannel(route);
     route.m_TravelTime = 7.0f;
 
     route.m_ReachLength = "120";   // 120 / 0.80014 / 60 = 2.4996 min -> 2.5
@@ -183,12 +144,8 @@ TEST_F(RouteHydraulicsTest, TravelTimeAtTheSafeVelocityToATenthOfAMinute)
 // section; a typed one stays.
 TEST_F(RouteHydraulicsTest, ReadingARouteComputesItsTravelTimeAgain)
 {
-    g_OverflowCrossSectionList.clear();
-    g_OverflowCrossSectionList.push_back(ChannelSection("0.01685"));
     COverflowRoute route;
-    route.m_SectionId = kChannelId;
-    route.m_Slope = "1";
-    route.m_SafeDepthMajor = 0.05f;
+    UseSlowChannel(route);
     route.m_ReachLength = "130";
     route.m_TravelTime = 9.9f;
     for (int mode : {0, 1}) {

@@ -4,6 +4,7 @@
 // Expected values come from hand calculations written beside them.
 
 #include "support/TestSupport.h"
+#include "RouteSections.h"
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
@@ -37,60 +38,17 @@
 
 namespace {
 
-constexpr int kRoadId = 1;
-constexpr int kChannelId = 2;
-
-// The V road (0, 0.5), (10, 0), (20, 0.5), n 0.02: at depth d the surface is 40 d wide; its safe
-// values 0.5 m (major), 0.2 m (minor) and 0.6 m²/s.
-std::unique_ptr<CCrossSection> RoadSection()
-{
-    auto section = std::make_unique<CCrossSection>();
-    section->m_Id = kRoadId;
-    section->m_Name = "Road";
-    section->SetPoints({0.0f, 10.0f, 20.0f}, {0.5f, 0.0f, 0.5f});
-    section->m_MainN = "0.02";
-    section->m_SafeDepthMajor = 0.5f;
-    section->m_SafeDepthMinor = 0.2f;
-    section->m_SafeDepthVelocity = 0.6f;
-    return section;
-}
-
-// A rectangular channel 10 m wide and 1 m deep, n 0.015: at depth d, A = 10 d, P = 10 + 2 d.
-std::unique_ptr<CCrossSection> ChannelSection()
-{
-    auto section = std::make_unique<CCrossSection>();
-    section->m_Id = kChannelId;
-    section->m_Name = "Channel";
-    section->SetPoints({0.0f, 0.0f, 10.0f, 10.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
-    section->m_MainN = "0.015";
-    return section;
-}
-
-class RouteRunTest : public ::testing::Test {
+class RouteRunTest : public RouteSectionsTest {
 protected:
     void SetUp() override
     {
-        StartFreshProject();
-        ClearShownMessages();
-        g_OverflowCrossSectionList.clear();
-        g_OverflowCrossSectionList.push_back(RoadSection());
-        g_OverflowCrossSectionList.push_back(ChannelSection());
+        RouteSectionsTest::SetUp();
         // Initial and continuing losses as the default model: routes route by their method.
         auto* model = new CLossModel("ILCL", 2);
         g_HydrologicalModels.AddTail(model);
         g_DefaultHydrologicalModel = model;
         g_NetworkPeakInflowSum = 2.0f;
         storm.m_ComputationStep = 1.0f;
-    }
-    void TearDown() override
-    {
-        g_OverflowCrossSectionList.clear();
-        g_UnsteadyHydraulics = 0;
-        g_LiteHydraulics = 0;
-        g_RunPurpose = 0;
-        g_RunStormCount = 0;
-        g_LevelsAssignedMessageShown = 0;
-        ClearShownMessages();
     }
 
     // Gives the route an inflow series and an outflow array of the same length (the outflow array
@@ -111,8 +69,6 @@ protected:
         return outflow;
     }
 
-    CScriptedServices services;
-    ScopedServices useServices{services.Services()};
     CStorm storm;
 };
 
