@@ -51,11 +51,12 @@ protected:
         storm.m_ComputationStep = 1.0f;
     }
 
-    // Gives the route an inflow series and an outflow array of the same length (the outflow array
-    // becomes the route's own).
+    // Gives the route an inflow series and a new outflow array of the same length (the route's own,
+    // in place of any it held).
     static void GiveSeries(COverflowRoute& route, std::vector<float>& inflow)
     {
         route.m_CurrentSeries = inflow.data();
+        delete[] route.m_CurrentOutflowSeries;
         route.m_CurrentOutflowSeries = new float[inflow.size()]();
     }
 
