@@ -190,7 +190,8 @@ public:
     float ComputeTravelTime();
     // The flow (m³/s) over the spill at the upstream level, stored at the step of the route's flow
     // series (never below 0): 0 at or below the crest; the spill table (pumps, spill mode 1) or the
-    // weir equation C L (H - crest)^1.5; devices (kinds 16 and above) by their table at the head.
+    // weir equation C L (H - crest)^1.5; devices (kinds 16 and above) by their table (L/s) at the
+    // head above the crest.
     float SpillFlowAtLevel(float level, int step);
     // The upstream level (m) at which the spill passes the flow, never below the crest level; stored
     // at the step of the upstream node's level series unless step is -1. A weir without a positive
@@ -217,8 +218,9 @@ public:
     // section.
     double ComputeFloodWidthOld();
     // The storage coefficient k and exponent m of the route's storage relation S = k Q^m at the
-    // routing step (methods 2, 6 and 7; 0 for the others). False for method 2 without a positive k
-    // and m, which then routes nothing through storage.
+    // routing step (methods 2, 6 and 7; 0 for the others). Method 2 reads them from routing texts
+    // 2 and 3; false when they are not both positive (the route is then incomplete, and a run passes
+    // its flow on by translation and says so).
     bool GetStorageParameters(double& k, double& m) const;
     // The section of the route's id, else the last section of the data base; null when it is empty.
     CCrossSection* FindCrossSectionOrLast() const;
