@@ -14,6 +14,7 @@ float g_TimeStep;
 int g_RunStormSet;
 int g_LiteHydraulics;
 int g_ParallelRun;
+float g_NetworkPeakInflowSum;
 
 int g_RunStormCount;
 int g_StepCounts[kMaxRunStorms];

@@ -22,6 +22,9 @@ extern float g_TimeStep;                // the model time step, minutes
 extern int g_RunStormSet;               // storms of the run: 1 major, 2 minor
 extern int g_LiteHydraulics;            // with g_UnsteadyHydraulics: 1 lite model, 0 full unsteady model
 extern int g_ParallelRun;               // 1 while the run's storms run as parallel tasks on working copies
+// A rough upper bound of the flows of the network (m³/s), set before each run: the storage-routing
+// step searches the outflow below it.
+extern float g_NetworkPeakInflowSum;
 
 // A run holds at most this many storms.
 inline constexpr int kMaxRunStorms = 500;

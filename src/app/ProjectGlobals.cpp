@@ -71,6 +71,8 @@ void ConstructRunAndFileOptions()
     g_RunoffRoutingLayout = -1;
     g_UnsteadyHydraulics = 0;
     g_NetworkFromGis = 0;
+    g_NetworkPeakInflowSum = 0.0f;
+    g_LevelsAssignedMessageShown = 0;
 }
 
 void ConstructHydrologicalModels()

@@ -200,14 +200,16 @@ int GetRouteSpillOption(const CConveyance& link)
     return route ? route->m_SpillMode : 0;
 }
 
-float GetRouteSpillCrestLevel(const CConveyance& route)
+float GetRouteSpillCrestLevel(const CConveyance& link)
 {
-    return route.m_UpstreamInvert;
+    const auto* route = dynamic_cast<const COverflowRoute*>(&link);
+    return route ? route->m_CrestLevel : link.m_UpstreamInvert;
 }
 
-float GetRouteSpillLevelForFlow(CConveyance& route, float)
+float GetRouteSpillLevelForFlow(CConveyance& link, float flow)
 {
-    return GetRouteSpillCrestLevel(route);
+    auto* route = dynamic_cast<COverflowRoute*>(&link);
+    return route ? route->SpillLevelForFlow(flow, -1) : GetRouteSpillCrestLevel(link);
 }
 
 void SetRouteSpillOption(CConveyance& link, int option)

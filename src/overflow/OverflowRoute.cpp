@@ -345,7 +345,11 @@ void COverflowRoute::ValidateData()
     const bool noReachLength =
         m_ReachLength.empty() && (m_RoutingMethod == kRoutingSection || m_RoutingMethod == kRoutingRorb);
     const bool noLagFactor = m_StreamLagFactor.empty() && m_RoutingMethod == kRoutingWbnm;
-    if (noTravelTime || noReachLength || noLagFactor)
+    // S = kQ^m needs both its coefficient and its exponent.
+    double k = 0.0;
+    double m = 0.0;
+    const bool noStorageParameters = !GetStorageParameters(k, m);
+    if (noTravelTime || noReachLength || noLagFactor || noStorageParameters)
         m_DataComplete = 0;
     else if (!m_StreamFlag && g_PitDataFormat > 0 && m_SectionId == -1)
         m_DataComplete = 0;
@@ -716,8 +720,8 @@ void COverflowRoute::ReadRoutePart(CArchive& ar)
         m_X = ar.ReadDouble();
         m_Y = ar.ReadDouble();
     }
-    // Files without the mode hold typed travel times. (A computed travel time, mode 0, is kept as
-    // stored until the route's cross-section hydraulics can compute it again.)
+    // Files without the mode hold typed travel times; a computed one is computed again.
     m_TravelTimeMode = version > 2016.01 ? ar.ReadInt() : 1;
+    if (m_TravelTimeMode == 0) m_TravelTime = ComputeTravelTime();
     if (version > 2018.04) m_LengthMeasureMode = ar.ReadInt();
 }

@@ -163,6 +163,101 @@ public:
     int GetSpillRowCount() const { return static_cast<int>(m_SpillLevels.size()); }
     int GetSagWeirRowCount() const { return static_cast<int>(m_SagWeirDepths.size()); }
 
+    // ----- Cross-section hydraulics, spill and travel time (SI: m, m³/s, m/s; times in minutes).
+
+    // Normal depth of the flow above the bed of the route's own section, by bisection to 1 mm between
+    // the bed and the lower end of the section (slope = the slope text; in the full unsteady model
+    // the fall between the inverts over the length). 0 without a section.
+    float DepthForFlow(float flow);
+    // As DepthForFlow, for the results: 0 below 0.0005 m³/s or without a section id; a section id
+    // missing from the data base takes its last section.
+    float NormalDepthForFlow(float flow);
+    // The section's critical level for the flow less its bed level; 0 without a section.
+    float CriticalDepthForFlow(float flow);
+    // Depth × mean velocity (m²/s) of the flow at the depth in the route's own section; 0 below
+    // 0.001 m³/s or 0.001 m.
+    float DepthTimesVelocity(float flow, float depth);
+    // The same product for the results, with the water-surface width at that depth; both 0 below
+    // 0.0005 m³/s or without a section id.
+    float DepthVelocityAndWidth(float flow, float depth, double& width);
+    // The largest flow whose depth × velocity stays within the route's safe depth × velocity, at
+    // most the flow at the given depth: bisects the depth (written back) to 1 mm. The slope is the
+    // route's slope text unless slopeText is given; sectionId -1 takes the route's own section.
+    float ComputeSafeFlow(double& depth, std::string slopeText, int sectionId);
+    // The travel time (minutes, to 0.1, at least 0.1) along the reach length at the velocity of the
+    // safe flow for major storms; the stored travel time without a reach length, 0.01 without a
+    // section. The caller stores it.
+    float ComputeTravelTime();
+    // The flow (m³/s) over the spill at the upstream level, stored at the step of the route's flow
+    // series (never below 0): 0 at or below the crest; the spill table (pumps, spill mode 1) or the
+    // weir equation C L (H - crest)^1.5; devices (kinds 16 and above) by their table (L/s) at the
+    // head above the crest.
+    float SpillFlowAtLevel(float level, int step);
+    // The upstream level (m) at which the spill passes the flow, never below the crest level; stored
+    // at the step of the upstream node's level series unless step is -1. A weir without a positive
+    // C × L gives the crest level and says so once.
+    float SpillLevelForFlow(float flow, int step);
+
+    // ----- Runs (per storm, per step and after the run).
+
+    // Per-storm preparation (storm null: the Rational Method run, the checks and design runs): crest
+    // level, routing storage and lag, safe values and flows, length and, in the full unsteady model,
+    // the levels and length filled from the nodes where unset.
+    void PrepareForRun(CStorm* storm) override;
+    // The outflow at step i (time step in minutes) by the route's routing method, stored in the
+    // outflow series. With keep set the routing storage reached replaces the stored one.
+    float RouteFlowForStep(int step, float timeStep, int keep);
+    // Peak results of the worst case (the only storm of a one-storm run): the peak flows at the two
+    // ends, depth, velocity, depth × velocity and water-surface width; sets the unsafe flag of the
+    // run's purpose when the depth or depth × velocity exceeds its safe value.
+    void ComputePeakResults(float& peakFlow1, float& peakFlow2, float& depth, float& velocity, float& depthVelocity,
+                            double& width);
+    // The peak flood width (m) for labels, tool tips and the flood map.
+    double GetPeakFloodWidth();
+    // The width of procedures before 2016.12 without ensembles; 999 when the peak flow overtops the
+    // section.
+    double ComputeFloodWidthOld();
+    // The storage coefficient k and exponent m of the route's storage relation S = k Q^m at the
+    // routing step (methods 2, 6 and 7; 0 for the others). Method 2 reads them from routing texts
+    // 2 and 3; false when they are not both positive (the route is then incomplete, and a run passes
+    // its flow on by translation and says so).
+    bool GetStorageParameters(double& k, double& m) const;
+    // The section of the route's id, else the last section of the data base; null when it is empty.
+    CCrossSection* FindCrossSectionOrLast() const;
+    // The slope (a fraction) of the normal-depth searches: the slope text, or in the full unsteady
+    // model the fall between the inverts over the length.
+    double GetNormalDepthSlope() const;
+
+private:
+    // The run preparation of a parabolic broad-crested weir (kind 18, weir type 13): inverts from the
+    // surface levels of its nodes, the crest from a sag pit's pond or a headwall's level, and below a
+    // sag pit the safe flows at the pit's safe pond depths.
+    void PrepareParabolicWeir();
+    // The full unsteady model's fill-in of unset invert levels and an empty reach length from the
+    // end nodes' levels and the link the upstream node drains by.
+    void AssignLevelsFromNodes();
+
+public:
+
+    // Messages of the route's runs ("%s" the route's name).
+    static constexpr const char* kSpillWeirMissingMessage =
+        "The spill of overflow route %s is a weir without a positive weir coefficient and crest length.  Its spill "
+        "level is taken as its crest level.  Please give both on the route's spill page.";
+    static constexpr const char* kStorageParametersMissingMessage =
+        "Overflow route %s is routed by S = kQ^m, but its k and m are not both positive numbers.  Its flow is "
+        "passed on without attenuation.  Please give k and m, or choose another routing method.";
+    static constexpr const char* kNoRoutingSectionMessage =
+        "Overflow route %s is routed through its cross section, but the overflow route data base holds no cross "
+        "section.  Its flow is passed on without attenuation.";
+    static constexpr const char* kLevelsAssignedMessage =
+        "Pluvix has assigned lengths and/or invert levels to overflow routes based on node, pit etc surface levels.  "
+        "You should check that these levels are reasonable (in the Overflow Route data sheet).\n\nPlease note that "
+        "these levels will not be changed in future if you change pit, node etc levels.";
+    static constexpr const char* kLengthsAssignedMessage =
+        "Pluvix has assigned lengths and/or invert levels to overflow routes based on node, pit etc surface levels.  "
+        "You should check that these lengths/levels are reasonable (in the Overflow Route data sheet).\n\nPlease "
+        "note that these levels will not be changed in future if you change pit, node etc levels.";
+
     // ----- Fields, in declared order (the link part is CConveyance's).
     int m_LengthMeasureMode = 1;           // 1 straight line between the end vertices, 0 along the polyline
     int m_SpillMode = kSpillNotChosen;     // stored as 16 bits

@@ -80,27 +80,12 @@ double BarrelFlow(double barrels, double area, double head, double k)
     return barrels * area * std::sqrt(2.0 * kGravity * head / k);
 }
 
-// The spill of one outgoing route or flow-control link at an upstream level; stored (never below
-// 0) at the step of the route's flow series. Flow-control devices (kinds 16 and more) are rated by
-// the unsteady engine only; the basic model refuses them, so they spill nothing here.
+// The spill of one outgoing route or flow-control link at an upstream level, stored at the step of
+// the route's flow series.
 float RouteSpillFlowAtLevel(CConveyance* link, float level, int step)
 {
     auto* route = dynamic_cast<COverflowRoute*>(link);
-    if (!route) return 0.0f;
-    float flow = 0.0f;
-    if (level > route->m_CrestLevel && route->m_Kind < kKindHydroBrake) {
-        const int rows = std::min(route->GetSpillRowCount(), static_cast<int>(route->m_SpillFlows.size()));
-        if (route->m_SpillMode == COverflowRoute::kSpillTable) {
-            flow = rows > 0 ? InterpolateTable(level, route->m_SpillLevels.data(), route->m_SpillFlows.data(), rows)
-                            : 0.0f;
-        } else {
-            const double head = static_cast<double>(level) - route->m_CrestLevel;
-            flow = static_cast<float>(route->m_WeirCoefficient * route->m_CrestLength * std::pow(head, 1.5));
-        }
-    }
-    flow = std::max(0.0f, flow);
-    if (float* at = SeriesEntry(route, step)) *at = flow;
-    return flow;
+    return route ? route->SpillFlowAtLevel(level, step) : 0.0f;
 }
 
 } // namespace

@@ -414,7 +414,9 @@ TEST_F(OverflowRouteTest, RecordFieldsAtTheirFormats)
         EXPECT_EQ(route->m_StartY, 20.0);
         EXPECT_EQ(route->m_EndY, 0.0);
         EXPECT_EQ(route->m_Y, 10.0);
-        EXPECT_EQ(route->m_TravelTime, 12.5f);
+        // A travel time the program computed (mode 0) is computed again: section 4 is not in the data
+        // base, which gives 0.01.
+        EXPECT_EQ(route->m_TravelTime, c.travelMode ? 0.01f : 12.5f);
         EXPECT_EQ(route->m_SpillMode, c.spill ? 1 : 2);
         EXPECT_EQ(route->GetSpillRowCount(), c.spill ? 2 : 0);
         EXPECT_EQ(route->m_CrestLevel, c.spill ? 10.2f : -1.0f);
