@@ -18,6 +18,7 @@ int g_ParallelRun;
 int g_RunStormCount;
 int g_StepCounts[kMaxRunStorms];
 int g_ResultsAvailable;
+int g_ResultsFromOldVersion;
 CSafePtrList<CStorm> g_RunStorms;
 CSafePtrList<Node> g_OrderedNodes;
 
