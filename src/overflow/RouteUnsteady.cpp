@@ -65,10 +65,11 @@ float BaseLevel(const Node& node, const UnsteadyNetworkData& data)
                : 0.0f;
 }
 
-// The spill of a route out of a culvert, basin or headwall as a structure: a head table (spill mode
-// 1) or a weir, with its crest above the base level of the node.
+// The spill of a route out of a basin or headwall as a structure: a head table (spill mode 1) or a
+// weir, with its crest above the base level of the node (for a route's channel, also not below the
+// lowest route leaving the node).
 void WriteSpillStructure(const COverflowRoute& route, const Node& upstream, const UnsteadyNetworkData& data,
-                         UnsteadyStructureRecord& structure)
+                         bool lowestRoute, UnsteadyStructureRecord& structure)
 {
     if (route.m_SpillMode == COverflowRoute::kSpillTable) {
         structure.m_StructureKind = 6;
@@ -82,12 +83,14 @@ void WriteSpillStructure(const COverflowRoute& route, const Node& upstream, cons
         structure.m_WeirLength = route.m_CrestLength;
     }
     // The crest stands at the spill level, and never below the lowest route or device leaving the
-    // node.
+    // node whose invert is known (a node whose routes have no inverts yet spills at its crest).
     const float base = BaseLevel(upstream, data);
+    structure.m_CrestHeight = route.m_CrestLevel - base;
+    if (!lowestRoute) return;
     float lowest = 9999.0f;
     for (const CConveyance* link : upstream.m_OutgoingRoutes)
         if (link && link->m_UpstreamInvert > -998.0f) lowest = std::min(lowest, link->m_UpstreamInvert);
-    structure.m_CrestHeight = std::max(route.m_CrestLevel - base, lowest - base);
+    if (lowest < 9999.0f) structure.m_CrestHeight = std::max(structure.m_CrestHeight, lowest - base);
 }
 
 // Puts the route's lite-model stand-ins for its length and inverts in place and the route's own
@@ -261,7 +264,7 @@ void COverflowRoute::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& dat
         record.m_DownstreamOffset = 0.0f;
         UnsteadyStructureRecord& structure = data.StructureAt(structureIndex);
         CopyUnsteadyName(structure.m_Name, m_Name);
-        WriteSpillStructure(*this, upstream, data, structure);
+        WriteSpillStructure(*this, upstream, data, false, structure);
         ++counters.links;
         ++counters.structures;
         m_ModelIndices.link = link;
@@ -392,7 +395,7 @@ void COverflowRoute::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& dat
                     break;
                 }
             } else if (!pit) {
-                WriteSpillStructure(*this, upstream, data, structure);
+                WriteSpillStructure(*this, upstream, data, true, structure);
             }
         }
         UnsteadyLinkRecord& link = data.LinkAt(own);
