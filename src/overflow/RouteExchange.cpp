@@ -167,17 +167,7 @@ void COverflowRoute::WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes
               inverts ? Format("%g", D(m_DownstreamInvert)) : kNotAvailable);
     WriteText(attributes, record, GisField::RouteLength, m_Length > -998.0f ? Format("%g", D(m_Length)) : "-9999");
     if (!g_ResultsAvailable) return;
-    if (g_ShapeList) {
-        // The route layer's carried-over columns, each with this route's text of the same position.
-        const auto& fields = g_ShapeList->m_AttributeFields[shapelist::kRouteAttributeFields];
-        POSITION fieldPos = fields.GetHeadPosition();
-        POSITION textPos = m_ImportedAttributes.GetHeadPosition();
-        while (fieldPos && textPos) {
-            const CDBField* field = fields.GetNext(fieldPos);
-            const std::string* text = m_ImportedAttributes.GetNext(textPos);
-            if (field && text) field->WriteValue(attributes, record, text->c_str(), nullptr, nullptr);
-        }
-    }
+    WriteCarriedOverAttributes(attributes, record, shapelist::kRouteAttributeFields);
     const PeakValues peaks = Peaks(*this);
     if (peaks.flow > -1.0f) WriteText(attributes, record, GisField::RouteMaxFlow, Format("%.3f", D(peaks.flow)));
     WriteText(attributes, record, GisField::RouteMaxVelocity, Format("%.2f", D(peaks.velocity)));
