@@ -220,3 +220,11 @@ std::string QuoteMidText(std::string_view text)
     quoted += '"';
     return quoted;
 }
+
+std::string TabSeparatedCellText(std::string_view text)
+{
+    std::string cell(text);
+    for (char& c : cell)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return cell;
+}

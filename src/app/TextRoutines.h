@@ -42,6 +42,10 @@ std::string EscapeXmlText(std::string_view text);
 // quote inside it doubled, so that a comma or a quote in a name cannot split or end the field.
 std::string QuoteMidText(std::string_view text);
 
+// The text as one cell of a tab-separated spreadsheet row: each tab, carriage return and line feed
+// becomes a blank, so that a name cannot split its row into other cells or rows.
+std::string TabSeparatedCellText(std::string_view text);
+
 // The text with every "," removed.
 std::string CopyWithoutCommas(std::string_view text);
 

@@ -297,17 +297,7 @@ void CPipe::WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int rec
 
     const WorstCase worst = FindWorstCase(*this);
     if (!worst.available) return;
-    if (g_ShapeList) {
-        // The pipe layer's extra result columns, each with this pipe's text of the same position.
-        const auto& fields = g_ShapeList->m_AttributeFields[shapelist::kPipeAttributeFields];
-        POSITION fieldPos = fields.GetHeadPosition();
-        POSITION textPos = m_ImportedAttributes.GetHeadPosition();
-        while (fieldPos && textPos) {
-            const CDBField* field = fields.GetNext(fieldPos);
-            const std::string* text = m_ImportedAttributes.GetNext(textPos);
-            if (field && text) field->WriteValue(attributes, record, text->c_str(), nullptr, nullptr);
-        }
-    }
+    WriteCarriedOverAttributes(attributes, record, shapelist::kPipeAttributeFields);
     WriteTextValue(attributes, record, GisField::PipeMaxFlow, Format("%.3f", worst.flow));
     WriteTextValue(attributes, record, GisField::PipeMaxVelocity, Format("%.1f", D(GetPeakVelocity(-1))));
 }

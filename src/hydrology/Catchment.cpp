@@ -860,18 +860,7 @@ void CCatchment::WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, in
         write(GisField::CatchmentLagFactor, m_LagTime);
     }
     if (!g_ResultsAvailable) return;
-    if (g_ShapeList) {
-        // The extra columns carried over from an earlier export, each with this element's text of
-        // the same position.
-        const auto& fields = g_ShapeList->m_AttributeFields[shapelist::kCatchmentAttributeFields];
-        POSITION fieldPos = fields.GetHeadPosition();
-        POSITION textPos = m_ImportedAttributes.GetHeadPosition();
-        while (fieldPos && textPos) {
-            const CDBField* field = fields.GetNext(fieldPos);
-            const std::string* text = m_ImportedAttributes.GetNext(textPos);
-            if (field && text) field->WriteValue(attributes, recordIndex, text->c_str(), nullptr, nullptr);
-        }
-    }
+    WriteCarriedOverAttributes(attributes, recordIndex, shapelist::kCatchmentAttributeFields);
     const std::string peak = Format("%.3f", ExportedPeakFlow());
     g_GisFields[GisField::CatchmentMaxFlow].WriteValue(attributes, recordIndex, peak.c_str(), nullptr, nullptr);
 }

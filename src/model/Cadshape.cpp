@@ -3,11 +3,13 @@
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
+#include "exchange/gis/DBField.h"
 #include "exchange/gis/ImportRow.h"
 #include "model/Conveyance.h"
 #include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/PlanViewAccess.h"
+#include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -632,4 +634,17 @@ bool CheckRequiredFields(std::string& report, const ImportRow& row, std::span<co
         }
     }
     return true;
+}
+
+void cadshape::WriteCarriedOverAttributes(DBFHandle attributes, int record, int fieldList) const
+{
+    if (!g_ShapeList || fieldList < 0 || fieldList >= shapelist::kAttributeFieldLists) return;
+    const auto& fields = g_ShapeList->m_AttributeFields[static_cast<std::size_t>(fieldList)];
+    POSITION fieldPos = fields.GetHeadPosition();
+    POSITION textPos = m_ImportedAttributes.GetHeadPosition();
+    while (fieldPos && textPos) {
+        const CDBField* field = fields.GetNext(fieldPos);
+        const std::string* text = m_ImportedAttributes.GetNext(textPos);
+        if (field && text) field->WriteValue(attributes, record, text->c_str(), nullptr, nullptr);
+    }
 }

@@ -204,6 +204,11 @@ public:
     // The Printout Level of Detail dialog for the element; OK writes both printout fields back.
     void EditPrintoutDetail();
 
+    // Writes the element's carried-over attribute texts into the extra columns of its layer
+    // (fieldList: the index of g_ShapeList's attribute field list), each text under the column of
+    // the same position.
+    void WriteCarriedOverAttributes(DBFHandle attributes, int record, int fieldList) const;
+
     // The name, cut to its first 40 characters.
     void SetName(std::string_view name);
     const std::string& GetName() const { return m_Name; }

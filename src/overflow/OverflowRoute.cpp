@@ -4,6 +4,7 @@
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
+#include "app/TextRoutines.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "exchange/gis/Globals.h"
@@ -371,23 +372,26 @@ void COverflowRoute::FormatDataRow(std::string& row)
 {
     row.clear();
     if (m_RoutingMethod == kRoutingRorb || m_RoutingMethod == kRoutingWbnm) return;
-    const std::string upstream = m_UpstreamNode ? m_UpstreamNode->GetName() : std::string();
-    const std::string downstream = m_DownstreamNode ? m_DownstreamNode->GetName() : std::string();
+    // Every text goes in as one cell, whatever characters it holds.
+    const std::string name = TabSeparatedCellText(m_Name);
+    const std::string upstream = TabSeparatedCellText(m_UpstreamNode ? m_UpstreamNode->GetName() : std::string());
+    const std::string downstream = TabSeparatedCellText(m_DownstreamNode ? m_DownstreamNode->GetName() : std::string());
     if (!m_DataComplete) {
         if (m_UpstreamNode && m_DownstreamNode)
-            row = Format("%s\t%s\t%s\r\n", m_Name.c_str(), upstream.c_str(), downstream.c_str());
+            row = Format("%s\t%s\t%s\r\n", name.c_str(), upstream.c_str(), downstream.c_str());
         else if (m_UpstreamNode)
-            row = Format("%s\t%s\r\n", m_Name.c_str(), upstream.c_str());
+            row = Format("%s\t%s\r\n", name.c_str(), upstream.c_str());
         else if (m_DownstreamNode)
-            row = Format("%s\t\t%s\r\n", m_Name.c_str(), downstream.c_str());
+            row = Format("%s\t\t%s\r\n", name.c_str(), downstream.c_str());
         else
-            row = Format("%s\r\n", m_Name.c_str());
+            row = Format("%s\r\n", name.c_str());
         return;
     }
     if (m_RoutingMethod == kRoutingSection)
-        row = Format("%s\t%s\t%s\t%s", m_Name.c_str(), upstream.c_str(), downstream.c_str(), m_ReachLength.c_str());
+        row = Format("%s\t%s\t%s\t%s", name.c_str(), upstream.c_str(), downstream.c_str(),
+                     TabSeparatedCellText(m_ReachLength).c_str());
     else
-        row = Format("%s\t%s\t%s\t%g", m_Name.c_str(), upstream.c_str(), downstream.c_str(), m_TravelTime);
+        row = Format("%s\t%s\t%s\t%g", name.c_str(), upstream.c_str(), downstream.c_str(), m_TravelTime);
     const int upstreamKind = m_UpstreamNode ? m_UpstreamNode->m_Kind : 0;
     if (upstreamKind == kKindDetentionBasin || upstreamKind == kKindHeadwall) {
         row += Format("\t%.3f", m_CrestLevel);
@@ -396,8 +400,9 @@ void COverflowRoute::FormatDataRow(std::string& row)
         row += "\t\t\t";
     }
     if (const CCrossSection* section = FindCrossSection())
-        row += Format("\t%s\t%g\t%g\t%g\t%s\t%g", section->m_Name.c_str(), m_SafeDepthMajor, m_SafeDepthMinor,
-                      m_SafeDepthVelocity, m_Slope.c_str(), m_DownstreamAreaShare);
+        row += Format("\t%s\t%g\t%g\t%g\t%s\t%g", TabSeparatedCellText(section->m_Name).c_str(), m_SafeDepthMajor,
+                      m_SafeDepthMinor, m_SafeDepthVelocity, TabSeparatedCellText(m_Slope).c_str(),
+                      m_DownstreamAreaShare);
     else
         row += "\t\t\t\t\t\t";
     row += Format("\t\t%d", m_Id);

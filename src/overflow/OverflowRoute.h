@@ -21,6 +21,8 @@
 class CArchive;
 class CCrossSection;
 class CLossModel;
+struct UnsteadyModelCounters;
+struct UnsteadyNetworkData;
 
 // What the "Measuring Length" dialog ("CLineMeasuringDlg") returns: 0 "Straight Line", 1 "Polyline";
 // -1 until a choice is made (read as polyline).
@@ -155,6 +157,77 @@ public:
     // inverts in 15 and 16). Appends the row's report line (the name, then "\t?? <cell> ??" for
     // each value out of range, or "<name> Data is incomplete"); 1 when the row may be used, else 0.
     static int ValidateImportRow(const ImportRow& row, std::string& report, int recordType);
+
+    // ----- The unsteady models.
+
+    // Writes the route's records into the lite or full unsteady model at the counters' current
+    // values: a stream's basin or headwall spill into a free outfall; in the lite model a short
+    // outlet channel from a plain node that collects several links; otherwise the route's channel
+    // (irregular section, its reaches) with the spill structure from the upstream pit, basin or
+    // headwall and, where the flow has nowhere to go, an outfall of its own. Nothing for a route
+    // that has no place in the model (CountModelRecords says what is written).
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
+    // The irregular section of a reach link: the source section of the route's own link and the
+    // transect record at transectIndex.
+    void SetModelSection(int linkIndex, int conduitIndex, int transectIndex, UnsteadyNetworkData& data) override;
+    // Adds to the counts the records AddToHydraulicModel writes for this route in the current
+    // hydraulic model (junction nodes also in counts.junctions). The model build counts routes with
+    // it, so that the count check and the writer follow one rule. The one bypass structure of an
+    // on-grade pit with several routes is counted by the first route of the pit's list of outgoing
+    // routes that takes part; the writer makes it with whichever of them is written first.
+    void CountModelRecords(UnsteadyModelCounters& counts) const;
+
+    // ----- Results (peak values of the last run).
+
+    // The normal depth (m above the bed) of the flow in the route's section at the slope text; 0 for
+    // flows below 0.0005 m³/s or a route without a section.
+    float NormalDepthForFlow(float flow) const;
+    // Depth × velocity (m²/s) of the flow at the depth, with the water-surface width (m); 0 and a
+    // width of 0 for flows below 0.0005 m³/s or a route without a section.
+    float DepthVelocityAndWidth(float flow, float depth, double& width) const;
+    // The peak results of the worst case (the only storm after a one-storm run): the peak flows at
+    // the two ends (m³/s), depth (m), velocity (m/s), depth × velocity (m²/s) and flood width (m).
+    // Sets the unsafe flag when a safe value of the run's purpose is exceeded.
+    void ComputePeakResults(float& flow1, float& flow2, float& depth, float& velocity, float& depthVelocity,
+                            double& width);
+    // The width of the flow at its peak (m), by the older rule under older procedures.
+    double GetPeakFloodWidth();
+    // The older width rule: 999 when the peak flow overtops the section.
+    double ComputeFloodWidthOld() const;
+
+    // ----- Drawing, geometry and labels.
+
+    void Draw(CPluvixView* view, CDC* dc) override;
+    void DrawLine(CPluvixView* view, CDC* dc) override;
+    void DrawSelectionHandles(CDC* dc) override;
+    void PrintLabel(CDC* dc) override;
+    void PlaceLabel(CDC* dc) override;
+    void DragVertex(CDC* dc, CPoint from, CPoint to, PolyPoint* vertex) override;
+    bool FindVertexAt(CPoint point, PolyPoint*& vertex) override;
+    float DistanceSquaredTo(double x, double y) override;
+    void MoveBy(double dx, double dy) override;
+    void MoveAndRotate(double centreX, double centreY, double dx, double dy, double angle,
+                       CVessaDoc* document) override;
+    void ScaleBy(double factor) override;
+    void ExtendBounds(double& minX, double& minY, double& maxX, double& maxY) override;
+    void UpdateVisibility(const CRect& viewRect) override;
+    void WriteDxf(CVessaDoc* document, std::FILE* file, const std::string& layer) override;
+    void GetLabelText(std::string& line1, std::string& line2, COLORREF& colour) override;
+    bool GetInfoText(std::string& text, std::string& title) override;
+    // The water edges of the full unsteady model's peak along the route, scale = drawing units per
+    // metre; FillFloodExtent then fills the area between them and forgets the points.
+    void DrawFloodExtent(double scale);
+    void FillFloodExtent(CDC* dc);
+
+    // ----- Exchange records.
+
+    // MapInfo: the line between the two nodes in the MIF file and the attribute row in the MID
+    // file. Shapefile: the arc and its attribute row. Nothing unless both nodes are attached.
+    void WriteMifRecord(std::FILE* mif, std::FILE* mid) override;
+    void WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex) override;
+    // The route's block of the XML network file (routes only, not pumps or devices; both nodes
+    // attached).
+    void WriteXml(std::string& text);
 
     // ----- Data.
 
@@ -307,6 +380,9 @@ public:
     PolyPoint* m_CursorVertex = nullptr;   // scratch of walks along the chain
     int m_CarriedUphill = 0;
     int m_PreviousStepInflow = 0;          // set by the run set-up: route the inflow of the step before
+    // The flood outline's corners for the results display (whole units): the left edge's second
+    // and second-to-last points, the right edge's first and second-to-last points.
+    CPoint m_FloodCorners[4];
 
 protected:
     // The vertex chain, first (downstream) vertex first; owned.
@@ -320,4 +396,24 @@ private:
     void ReadResultSeries(CArchive& ar, double version);
     void WriteResultSeries(CArchive& ar);
     void FreeResultSeries();
+
+    // A point of the flood outline: drawing position, chainage along the path and water depth.
+    struct FloodPoint {
+        double x = 0.0;
+        double y = 0.0;
+        double chainage = 0.0;
+        double depth = 0.0;
+    };
+    // The three point lists of the flood extent, kept from DrawFloodExtent to FillFloodExtent.
+    std::vector<FloodPoint> m_FloodPath;
+    std::vector<FloodPoint> m_FloodLeftEdge;
+    std::vector<FloodPoint> m_FloodRightEdge;
+
+    // What the route writes into the unsteady model (the one rule of the writer and the count).
+    struct ModelPlan;
+    ModelPlan PlanModelRecords() const;
+    // Draws the link line of every segment in turn, from its downstream vertex to its upstream
+    // vertex (or, for DrawLine, from upstream to downstream), leaving the link's end points as they
+    // were.
+    void DrawSegments(CPluvixView* view, CDC* dc, bool rubberBand);
 };

@@ -306,6 +306,9 @@ struct UnsteadyModelCounters {
     int orifices = 0;
     int pumps = 0;
     int outlets = 0;
+    // Junction nodes: counted by the model build only (they are node records too); no writer
+    // advances it.
+    int junctions = 0;
 };
 
 struct UnsteadyNetworkData {

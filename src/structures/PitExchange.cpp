@@ -553,17 +553,6 @@ void CPit::WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int reco
 
     const float peak = ValueAt(m_HighestLevelPerStorm, static_cast<std::size_t>(WorstCaseEntry()), m_HighestLevel);
     if (!g_ResultsAvailable || !(peak > -998.0f)) return;
-    if (g_ShapeList) {
-        // The extra columns carried over from an earlier export, each with this pit's text of the
-        // same position.
-        const auto& fields = g_ShapeList->m_AttributeFields[shapelist::kNodeAttributeFields];
-        POSITION fieldPos = fields.GetHeadPosition();
-        POSITION textPos = m_ImportedAttributes.GetHeadPosition();
-        while (fieldPos && textPos) {
-            const CDBField* field = fields.GetNext(fieldPos);
-            const std::string* text = m_ImportedAttributes.GetNext(textPos);
-            if (field && text) field->WriteValue(attributes, recordIndex, text->c_str(), nullptr, nullptr);
-        }
-    }
+    WriteCarriedOverAttributes(attributes, recordIndex, shapelist::kNodeAttributeFields);
     writeText(GisField::NodeMaxHgl, Format("%.2f", static_cast<double>(peak)));
 }
