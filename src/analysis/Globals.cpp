@@ -19,7 +19,6 @@ float g_NetworkPeakInflowSum;
 int g_RunStormCount;
 int g_StepCounts[kMaxRunStorms];
 int g_ResultsAvailable;
-int g_ResultsFromOldVersion;
 CSafePtrList<CStorm> g_RunStorms;
 CSafePtrList<Node> g_OrderedNodes;
 

@@ -34,8 +34,6 @@ inline constexpr int kMaxRunStorms = 500;
 extern int g_RunStormCount;
 extern int g_StepCounts[kMaxRunStorms];
 extern int g_ResultsAvailable;
-// The stored results come from a project file of version 2017.06 or older; every run clears it.
-extern int g_ResultsFromOldVersion;
 // The storms of the last run in run order (not owned): the position of a storm here is its index in
 // every per-storm result array.
 extern CSafePtrList<CStorm> g_RunStorms;

@@ -113,7 +113,6 @@ void ConstructDesignAndViewOptions()
     g_ShowBackground = 1;
     g_ShowCatchments = 1;
     g_ShowOverflowRoutes = 1;
-    g_MouseMode = 0;
     g_RunDuration = 60.0f;
     g_MajorStormChoice = 2;
     g_MinorStormChoice = 2;
@@ -162,7 +161,6 @@ void ResetStoredItemsToStartValues()
 
     // No results: the run's globals as before any run.
     g_ResultsAvailable = 0;
-    g_ResultsFromOldVersion = 0;
     g_RunStormCount = 0;
     g_RunStormSet = 0;
     g_UnsteadyHydraulics = 0;

@@ -177,24 +177,6 @@ public:
     // routes that takes part; the writer makes it with whichever of them is written first.
     void CountModelRecords(UnsteadyModelCounters& counts) const;
 
-    // ----- Results (peak values of the last run).
-
-    // The normal depth (m above the bed) of the flow in the route's section at the slope text; 0 for
-    // flows below 0.0005 m³/s or a route without a section.
-    float NormalDepthForFlow(float flow) const;
-    // Depth × velocity (m²/s) of the flow at the depth, with the water-surface width (m); 0 and a
-    // width of 0 for flows below 0.0005 m³/s or a route without a section.
-    float DepthVelocityAndWidth(float flow, float depth, double& width) const;
-    // The peak results of the worst case (the only storm after a one-storm run): the peak flows at
-    // the two ends (m³/s), depth (m), velocity (m/s), depth × velocity (m²/s) and flood width (m).
-    // Sets the unsafe flag when a safe value of the run's purpose is exceeded.
-    void ComputePeakResults(float& flow1, float& flow2, float& depth, float& velocity, float& depthVelocity,
-                            double& width);
-    // The width of the flow at its peak (m), by the older rule under older procedures.
-    double GetPeakFloodWidth();
-    // The older width rule: 999 when the peak flow overtops the section.
-    double ComputeFloodWidthOld() const;
-
     // ----- Drawing, geometry and labels.
 
     void Draw(CPluvixView* view, CDC* dc) override;

@@ -14,6 +14,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Node.h"
 #include "platform/Text.h"
+#include "rainfall/Globals.h"
 #include "structures/Pit.h"
 #include "view/Globals.h"
 
@@ -347,7 +348,7 @@ void COverflowRoute::GetLabelText(std::string& line1, std::string& line2, COLORR
         line1 = LabelFlowText(peak);
         if (!rational && m_RoutingMethod > 0 && !FullUnsteadyModel()) {
             line2 = LabelFlowText(outflow);
-        } else if (!g_ResultsFromOldVersion && !rational && m_RoutingMethod == 0 && g_UnsteadyHydraulics &&
+        } else if (!g_LegacyEnsembleFile && !rational && m_RoutingMethod == 0 && g_UnsteadyHydraulics &&
                    m_DownstreamNode && dynamic_cast<const CCatchment*>(m_DownstreamNode->m_Catchment) &&
                    m_DownstreamAreaShare > 0.0001f) {
             if (outflow != peak) line2 = LabelFlowText(outflow);

@@ -4,7 +4,6 @@ double g_NodeSymbolSize;
 int g_ShowBackground;
 int g_ShowCatchments;
 int g_ShowOverflowRoutes;
-int g_MouseMode;
 COLORREF g_BackgroundColour;
 int g_PrintCurrentWindowOnly;
 int g_PrintAsRaster;

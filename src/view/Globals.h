@@ -12,9 +12,6 @@ extern double g_NodeSymbolSize;      // drawing units
 extern int g_ShowBackground;
 extern int g_ShowCatchments;
 extern int g_ShowOverflowRoutes;
-// 2 while the picked element is being moved on the plan (pump-like links then draw only their two
-// lines).
-extern int g_MouseMode;
 extern COLORREF g_BackgroundColour;  // colour of every background shape
 extern int g_PrintCurrentWindowOnly;
 extern int g_PrintAsRaster;
