@@ -87,11 +87,5 @@ foreach(key IN LISTS ROWS)
   endif()
 endforeach()
 
-# Rewrite the source only when it changes, so that an unchanged table compiles nothing again.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" previous)
-  if(previous STREQUAL content)
-    return()
-  endif()
-endif()
-file(WRITE "${OUTPUT}" "${content}")
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake)
+pluvix_write_if_changed("${OUTPUT}" "${content}")

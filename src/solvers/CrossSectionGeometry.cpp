@@ -25,6 +25,13 @@ inline double TransectTable(const double* table, double x)
 {
     return InterpolateSectionTable(x, table, kTransectRows, true);
 }
+// A quantity of an irregular section at depth y: its full value times the transect's table at y/Yf.
+using TransectColumn = double (UnsteadyTransectRecord::*)[kTransectRows];
+double TransectAtDepth(const UnsteadyCrossSection& xs, double full, TransectColumn table, double y)
+{
+    if (!xs.m_Transect || !(xs.m_FullDepth > 0.0f)) return 0.0;
+    return full * TransectTable(xs.m_Transect->*table, y / xs.m_FullDepth);
+}
 
 // The S table rises up to its maximum, 1.0821 at A/Af = 0.96 (index 48), and falls after it.
 constexpr int kCircularFactorRising = 49;
@@ -131,11 +138,38 @@ double RadiusForPositiveArea(const UnsteadyCrossSection& xs, double a)
 inline double FactorOfRadius(double a, double radius) { return radius < 1e-6 ? 0.0 : a * TwoThirdsPower(radius); }
 
 // Slope of the section factor of a prism whose wetted perimeter grows by perimeterSlope per unit of
-// area: R^(2/3) (5/3 − perimeterSlope × 2/3 R).
-inline double PrismFactorSlope(double radius, double perimeterSlope)
+// area, from its radius and the radius to the power 2/3: R^(2/3) (5/3 − perimeterSlope × 2/3 R).
+inline double PrismFactorSlope(double radius, double radiusTwoThirds, double perimeterSlope)
 {
     if (!(radius > 0.0)) return 0.0;
-    return TwoThirdsPower(radius) * (5.0 / 3.0 - perimeterSlope * (2.0 / 3.0) * radius);
+    return radiusTwoThirds * (5.0 / 3.0 - perimeterSlope * (2.0 / 3.0) * radius);
+}
+
+// The radius at an area a > 0 of the shapes whose section-factor slope has a closed form (the
+// rectangles, the trapezoid and the triangle), with the growth of the wetted perimeter per unit of
+// area; false for the other shapes and for a closed rectangle above 0.97 Af.
+bool PrismRadius(const UnsteadyCrossSection& xs, double a, double& radius, double& perimeterSlope)
+{
+    const float* p = xs.m_ShapeParameters;
+    switch (xs.m_Shape) {
+    case kSectionClosedRectangular:
+        if (a > 0.97 * xs.m_FullArea) return false;
+        [[fallthrough]];
+    case kSectionOpenRectangular:
+        radius = RadiusForPositiveArea(xs, a);
+        perimeterSlope = 2.0 / xs.m_MaxWidth;
+        return true;
+    case kSectionTrapezoidal:
+        radius = RadiusForPositiveArea(xs, a);
+        perimeterSlope = p[3] / std::sqrt(4.0 * p[2] * a + static_cast<double>(p[0]) * p[0]);
+        return true;
+    case kSectionTriangular:
+        radius = RadiusForPositiveArea(xs, a);
+        perimeterSlope = p[3] / std::sqrt(p[2] * a);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // dS/dA by a central difference of 0.001 Af (one-sided at the bottom).
@@ -148,39 +182,17 @@ double FactorSlopeByDifference(const UnsteadyCrossSection& xs, double a)
     return (SectionFactorForArea(xs, above) - SectionFactorForArea(xs, below)) / (above - below);
 }
 
-// The section factor and its slope at an area, sharing the radius where the shape allows; for the
-// area search.
+// The section factor and its slope at an area, sharing the radius and its power where the shape
+// allows; for the area search.
 void FactorAndSlope(const UnsteadyCrossSection& xs, double a, double& factor, double& slope)
 {
-    const float* p = xs.m_ShapeParameters;
-    const double af = xs.m_FullArea;
-    if (a > 0.0 && a / af > 1e-30) {
-        switch (xs.m_Shape) {
-        case kSectionClosedRectangular:
-            if (a > 0.97 * af) break;
-            [[fallthrough]];
-        case kSectionOpenRectangular: {
-            const double width = xs.m_MaxWidth;
-            const double radius = RectangleRadius(a, width);
-            factor = FactorOfRadius(a, radius);
-            slope = PrismFactorSlope(radius, 2.0 / width);
-            return;
-        }
-        case kSectionTrapezoidal: {
-            const double radius = RadiusForPositiveArea(xs, a);
-            factor = FactorOfRadius(a, radius);
-            slope = PrismFactorSlope(radius, p[3] / std::sqrt(4.0 * p[2] * a + p[0] * p[0]));
-            return;
-        }
-        case kSectionTriangular: {
-            const double radius = RadiusForPositiveArea(xs, a);
-            factor = FactorOfRadius(a, radius);
-            slope = PrismFactorSlope(radius, p[3] / std::sqrt(p[2] * a));
-            return;
-        }
-        default:
-            break;
-        }
+    double radius = 0.0;
+    double perimeterSlope = 0.0;
+    if (a > 0.0 && a / xs.m_FullArea > 1e-30 && PrismRadius(xs, a, radius, perimeterSlope)) {
+        const double radiusTwoThirds = radius > 0.0 ? TwoThirdsPower(radius) : 0.0;
+        factor = radius < 1e-6 ? 0.0 : a * radiusTwoThirds;
+        slope = PrismFactorSlope(radius, radiusTwoThirds, perimeterSlope);
+        return;
     }
     factor = SectionFactorForArea(xs, a);
     slope = SectionFactorSlope(xs, a);
@@ -271,8 +283,7 @@ double SectionAreaAtDepth(const UnsteadyCrossSection& xs, double y)
     case kSectionTriangular:
         return p[2] * y * y;
     case kSectionIrregular:
-        if (!xs.m_Transect || !(xs.m_FullDepth > 0.0f)) return 0.0;
-        return xs.m_FullArea * TransectTable(xs.m_Transect->m_AreaTable, y / xs.m_FullDepth);
+        return TransectAtDepth(xs, xs.m_FullArea, &UnsteadyTransectRecord::m_AreaTable, y);
     default:
         return 0.0;
     }
@@ -299,8 +310,7 @@ double SectionWidthAtDepth(const UnsteadyCrossSection& xs, double y)
     case kSectionTriangular:
         return 2.0 * p[2] * y;
     case kSectionIrregular:
-        if (!xs.m_Transect || !(xs.m_FullDepth > 0.0f)) return 0.0;
-        return wm * TransectTable(xs.m_Transect->m_WidthTable, y / xs.m_FullDepth);
+        return TransectAtDepth(xs, wm, &UnsteadyTransectRecord::m_WidthTable, y);
     default:
         return 0.0;
     }
@@ -325,8 +335,7 @@ double SectionRadiusAtDepth(const UnsteadyCrossSection& xs, double y)
     case kSectionTriangular:
         return p[3] > 0.0f ? p[2] * y / (2.0 * p[3]) : 0.0;
     case kSectionIrregular:
-        if (!xs.m_Transect || !(xs.m_FullDepth > 0.0f)) return 0.0;
-        return xs.m_FullRadius * TransectTable(xs.m_Transect->m_RadiusTable, y / xs.m_FullDepth);
+        return TransectAtDepth(xs, xs.m_FullRadius, &UnsteadyTransectRecord::m_RadiusTable, y);
     default:
         return 0.0;
     }
@@ -337,6 +346,7 @@ double SectionRadiusAtDepth(const UnsteadyCrossSection& xs, double y)
 
 double SectionDepthForArea(const UnsteadyCrossSection& xs, double a)
 {
+    if (!(a > 0.0)) return 0.0;
     switch (xs.m_Shape) {
     case kSectionCircular:
         return xs.m_FullArea > 0.0f ? CircleDepthForArea(a, xs.m_FullDepth, xs.m_FullArea) : 0.0;
@@ -348,7 +358,7 @@ double SectionDepthForArea(const UnsteadyCrossSection& xs, double a)
     case kSectionTrapezoidal:
         return TrapezoidDepth(xs, a);
     case kSectionTriangular:
-        return xs.m_ShapeParameters[2] > 0.0f && a > 0.0 ? std::sqrt(a / xs.m_ShapeParameters[2]) : 0.0;
+        return xs.m_ShapeParameters[2] > 0.0f ? std::sqrt(a / xs.m_ShapeParameters[2]) : 0.0;
     case kSectionIrregular:
         if (!xs.m_Transect || !(xs.m_FullArea > 0.0f)) return 0.0;
         return xs.m_FullDepth * InvertSectionTable(a / xs.m_FullArea, xs.m_Transect->m_AreaTable, kTransectRows,
@@ -405,7 +415,7 @@ double SectionFactorSlope(const UnsteadyCrossSection& xs, double a)
         const double yFull = xs.m_FullDepth;
         const double theta = CircleAngleForAreaShare(share);
         const double radius = a / (yFull * theta / 2.0);
-        return PrismFactorSlope(radius, 4.0 / yFull / (1.0 - std::cos(theta)));
+        return PrismFactorSlope(radius, TwoThirdsPower(radius), 4.0 / yFull / (1.0 - std::cos(theta)));
     }
     case kSectionClosedRectangular:
         if (share > 0.97) return (xs.m_FullSectionFactor - xs.m_MaxSectionFactor) / (0.03 * af);
@@ -413,10 +423,10 @@ double SectionFactorSlope(const UnsteadyCrossSection& xs, double a)
     case kSectionOpenRectangular:
     case kSectionTrapezoidal:
     case kSectionTriangular: {
-        double factor = 0.0;
-        double slope = 0.0;
-        FactorAndSlope(xs, a, factor, slope);
-        return slope;
+        double radius = 0.0;
+        double perimeterSlope = 0.0;
+        PrismRadius(xs, a, radius, perimeterSlope);
+        return PrismFactorSlope(radius, radius > 0.0 ? TwoThirdsPower(radius) : 0.0, perimeterSlope);
     }
     default:
         return FactorSlopeByDifference(xs, a);

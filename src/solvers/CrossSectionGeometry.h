@@ -40,7 +40,7 @@ double SectionAreaAtDepth(const UnsteadyCrossSection& xs, double y);
 double SectionWidthAtDepth(const UnsteadyCrossSection& xs, double y);
 double SectionRadiusAtDepth(const UnsteadyCrossSection& xs, double y);
 
-// Geometry for a flow area a (ft²).
+// Geometry for a flow area a (ft²); a depth of 0 for an area that is not positive.
 double SectionDepthForArea(const UnsteadyCrossSection& xs, double a);
 double SectionRadiusForArea(const UnsteadyCrossSection& xs, double a);      // 0 for a <= 0
 double SectionFactorForArea(const UnsteadyCrossSection& xs, double a);      // 0 at a = 0 and for R < 1e-6

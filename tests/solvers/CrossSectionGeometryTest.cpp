@@ -2,34 +2,20 @@
 // formulas, circles against the published tables and the circle itself, normal and critical depth
 // against hand values, and the two root finders.
 
-#include "app/Globals.h"
-#include "app/ProjectGlobals.h"
-#include "rainfall/Globals.h"
+#include "CurrentProceduresTest.h"
 #include "solvers/CircularSectionTables.h"
 #include "solvers/CrossSectionGeometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-class SectionGeometryTest : public ::testing::Test {
+class SectionGeometryTest : public CurrentProceduresTest {
 protected:
-    void SetUp() override
-    {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        g_ProceduresVersion = 2020.061;
-        g_EnsembleMode = 0;
-    }
-    void TearDown() override
-    {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-    }
-
     static UnsteadyCrossSection Section(std::int32_t shape, float depth, float width, float area, float radius,
                                         float p1 = 0.0f, float p2 = 0.0f, float p3 = 0.0f, float p4 = 0.0f)
     {

@@ -1,10 +1,8 @@
 // Irregular sections: building the transect from a cross-section (banks, stations, roughness and the
 // tables), and the geometry the engine reads from it.
 
-#include "app/Globals.h"
-#include "app/ProjectGlobals.h"
+#include "CurrentProceduresTest.h"
 #include "conveyance/CrossSection.h"
-#include "rainfall/Globals.h"
 #include "solvers/CrossSectionGeometry.h"
 #include "solvers/Transect.h"
 #include "solvers/UnitFactor.h"
@@ -13,27 +11,14 @@
 
 #include <cmath>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
 constexpr double kFoot = 0.3048;
 
-class TransectTest : public ::testing::Test {
+class TransectTest : public CurrentProceduresTest {
 protected:
-    void SetUp() override
-    {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-        g_ProceduresVersion = 2020.061;
-        g_EnsembleMode = 0;
-        g_ExtrapolateSections = 0;
-    }
-    void TearDown() override
-    {
-        ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
-    }
-
     // The transect record is large (two 1500-station arrays): kept on the heap.
     std::unique_ptr<UnsteadyTransectRecord> m_Transect = std::make_unique<UnsteadyTransectRecord>();
 
