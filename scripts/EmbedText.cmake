@@ -26,11 +26,5 @@ string(APPEND content "} // namespace\n\n")
 string(APPEND content "extern const std::string_view ${SYMBOL};\n")
 string(APPEND content "const std::string_view ${SYMBOL}(kBytes, sizeof kBytes - 1);\n")
 
-# Rewrite the source only when it changes, so that an unchanged text compiles nothing again.
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" previous)
-  if(previous STREQUAL content)
-    return()
-  endif()
-endif()
-file(WRITE "${OUTPUT}" "${content}")
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake)
+pluvix_write_if_changed("${OUTPUT}" "${content}")

@@ -11,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "solvers/Transect.h"
 #include "solvers/UnsteadyNetworkData.h"
 #include "view/Globals.h"
 
@@ -674,6 +675,7 @@ void CIrregularChannel::SetModelSection(int linkIndex, int, int transectIndex, U
     link.m_Section.m_TransectIndex = transectIndex;
     link.m_Section.m_Transect = &data.TransectAt(transectIndex);
     link.m_SourceSection = GetRepresentativeSection();
+    if (link.m_SourceSection) BuildTransectFromCrossSection(*link.m_Section.m_Transect, *link.m_SourceSection);
 }
 
 // ---------------------------------------------------------------------------------------------

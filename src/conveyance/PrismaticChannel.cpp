@@ -189,10 +189,12 @@ void CChannel::SetModelSection(int linkIndex, int conduitIndex, int, UnsteadyNet
     section.m_MaxWidth = topWidth / kFoot;
     section.m_FullArea = area / kSquareFoot;
     section.m_FullRadius = radius / kFoot;
+    // p1 bottom width, p3 side-slope term (area = (p3 y + p1) y), p4 perimeter term (perimeter =
+    // p4 y + p1); p2 is not used by a trapezoid.
     section.m_ShapeParameters[0] = std::max(1e-4f, w / kFoot);
-    section.m_ShapeParameters[1] = (x1 + x2) / 2.0f;
-    section.m_ShapeParameters[2] = sideFactor;
-    section.m_ShapeParameters[3] = 0.0f;
+    section.m_ShapeParameters[1] = 0.0f;
+    section.m_ShapeParameters[2] = (x1 + x2) / 2.0f;
+    section.m_ShapeParameters[3] = sideFactor;
     section.m_FullSectionFactor = std::pow(section.m_FullRadius, 2.0f / 3.0f) * section.m_FullArea;
     section.m_MaxSectionFactor = section.m_FullSectionFactor;
     data.ConduitAt(conduitIndex).m_Roughness = m_ManningN;

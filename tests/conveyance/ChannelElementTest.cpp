@@ -15,6 +15,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Node.h"
 #include "platform/Scripted.h"
+#include "solvers/CrossSectionGeometry.h"
 #include "solvers/UnsteadyNetworkData.h"
 #include "view/Globals.h"
 
@@ -493,6 +494,13 @@ TEST_F(ChannelModelTest, IrregularChannelSharesOneTransectOverItsReaches)
         EXPECT_FLOAT_EQ(m_Data.m_Conduits[static_cast<std::size_t>(i)].m_Length, 40.0f);   // m, 120 / 3
     }
     EXPECT_NEAR(m_Data.m_Links[static_cast<std::size_t>(channel.m_FirstReachLink)].m_UpstreamOffset, 0.1f, 1e-5f);
+    // The shared transect is built from the representative section: a V 10 m wide and 3 m deep,
+    // 15 m² = 161.4587 ft² when full.
+    const UnsteadyTransectRecord& transect = m_Data.m_Transects[1];
+    EXPECT_EQ(transect.m_PointCount, 3);
+    EXPECT_NEAR(transect.m_FullDepth, 3.0 / 0.3048, 1e-4);
+    EXPECT_NEAR(transect.m_FullArea, 15.0 / (0.3048 * 0.3048), 1e-3);
+    EXPECT_NEAR(transect.m_MaxWidth, 10.0 / 0.3048, 1e-4);
     Disconnect(channel);
 }
 
@@ -539,6 +547,12 @@ TEST_F(ChannelModelTest, PrismaticChannelWritesATrapezoidInFeet)
     EXPECT_NEAR(s.m_FullSectionFactor, 82.43044f, 2e-3f);
     EXPECT_EQ(s.m_MaxSectionFactor, s.m_FullSectionFactor);
     EXPECT_NEAR(s.m_ShapeParameters[0], 9.84252f, 1e-4f);   // bottom width
+    EXPECT_FLOAT_EQ(s.m_ShapeParameters[2], 1.5f);           // (1 + 2) / 2
+    EXPECT_NEAR(s.m_ShapeParameters[3], 3.650282f, 1e-6f);   // √2 + √5
+    // The engine's trapezoid at full depth gives back the full area and radius written.
+    EXPECT_NEAR(SectionAreaAtDepth(s, s.m_FullDepth), s.m_FullArea, 1e-3);
+    EXPECT_NEAR(SectionRadiusAtDepth(s, s.m_FullDepth), s.m_FullRadius, 1e-5);
+    EXPECT_NEAR(SectionWidthAtDepth(s, s.m_FullDepth), s.m_MaxWidth, 1e-4);
     EXPECT_EQ(m_Data.m_Conduits[0].m_Roughness, 0.03f);
     EXPECT_FLOAT_EQ(m_Data.m_Conduits[0].m_Length, 120.0f);
 
