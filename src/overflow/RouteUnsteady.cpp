@@ -23,6 +23,7 @@
 #include "conveyance/CrossSection.h"
 #include "model/Node.h"
 #include "platform/Text.h"
+#include "solvers/Transect.h"
 #include "solvers/UnsteadyNetworkData.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Pit.h"
@@ -429,4 +430,5 @@ void COverflowRoute::SetModelSection(int linkIndex, int, int transectIndex, Unst
     link.m_SourceSection = section;
     link.m_Section.m_TransectIndex = transectIndex;
     link.m_Section.m_Transect = &data.TransectAt(transectIndex);
+    if (section) BuildTransectFromCrossSection(*link.m_Section.m_Transect, *section);
 }

@@ -518,6 +518,13 @@ TEST_F(RouteUnsteadyTest, RouteIntoADeadEndEndsAtItsOwnOutfall)
         EXPECT_EQ(model.LinkAt(link).m_Section.m_TransectIndex, route.m_ModelIndices.transect);
         EXPECT_EQ(model.LinkAt(link).m_SourceSection, g_OverflowCrossSectionList.front().get());
     }
+    // ... and the transect is filled from that section: the V of (-2, 1), (0, 0), (2, 1) m is 1 m
+    // deep, 4 m wide at the top and holds 0.5 x 4 x 1 = 2 m² full, in ft and ft².
+    const UnsteadyTransectRecord& transect = model.data.TransectAt(route.m_ModelIndices.transect);
+    EXPECT_EQ(transect.m_PointCount, 3);
+    EXPECT_NEAR(transect.m_FullDepth, 1.0 / 0.3048, 1e-4);
+    EXPECT_NEAR(transect.m_MaxWidth, 4.0 / 0.3048, 1e-4);
+    EXPECT_NEAR(transect.m_FullArea, 2.0 / (0.3048 * 0.3048), 1e-3);
 }
 
 // A stream's spill out of a basin by its level-discharge table goes into a free outfall at the
