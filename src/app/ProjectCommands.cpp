@@ -53,5 +53,3 @@ bool CVessaDoc::OnHydrologicalModels()
     if (!g_HydrologicalModels.IsEmpty()) g_DefaultModelIndex = HydrologicalModelIndex(g_DefaultHydrologicalModel);
     return true;
 }
-
-bool CVessaDoc::OnProjectOptions() { return false; }

@@ -74,8 +74,6 @@ public:
     // Project / Hydrological Models...: the model list; afterwards the sub-catchments follow the
     // default model. True when the dialog changed anything.
     bool OnHydrologicalModels();
-    // Project / Options...: the project options; true when they were applied.
-    bool OnProjectOptions();
 
     // The project file: written when the archive is storing, read when it is loading. A file of the
     // UK edition or of a later format is refused with a message (RefusedFile() then tells so).

@@ -15,6 +15,7 @@
 #include "platform/Services.h"
 #include "platform/qt/QtServices.h"
 #include "hydrology/ui/LossModelsDlg.h"
+#include "model/ui/NodeDlg.h"
 #include "view/ui/PluvixMenus.h"
 #include "view/ui/PluvixView.h"
 #include "view/ui/ZoomDlg.h"
@@ -108,6 +109,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterZoomDialogs();
     RegisterJobDescriptionDialog();
     RegisterLossModelsDialog();
+    RegisterNodeDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

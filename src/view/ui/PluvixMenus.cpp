@@ -202,8 +202,4 @@ void ConnectProjectMenuCommands(CMainFrame& frame, CVessaDoc& document)
     frame.ConnectCommand(kIdHydrologicalModels, [&document, refreshView] {
         if (document.OnHydrologicalModels()) refreshView();
     });
-    frame.ConnectCommand(kIdProjectOptions, [&document, refreshView] {
-        document.OnProjectOptions();
-        refreshView();
-    });
 }
