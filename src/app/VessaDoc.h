@@ -68,6 +68,13 @@ public:
     // Deletes every hydrological model and leaves no default model.
     void ClearHydrologicalModels();
 
+    // ----- Project menu
+    // Project / Description...: the comments and the title block in "Job Description".
+    void OnProjectDescription();
+    // Project / Hydrological Models...: the model list; afterwards the sub-catchments follow the
+    // default model. True when the dialog changed anything.
+    bool OnHydrologicalModels();
+
     // The project file: written when the archive is storing, read when it is loading. A file of the
     // UK edition or of a later format is refused with a message (RefusedFile() then tells so).
     // Throws CArchiveException when the stream ends early or is inconsistent.

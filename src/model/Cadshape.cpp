@@ -648,3 +648,8 @@ void cadshape::WriteCarriedOverAttributes(DBFHandle attributes, int record, int 
         if (field && text) field->WriteValue(attributes, record, text->c_str(), nullptr, nullptr);
     }
 }
+
+void RecordDataChangeStep(CPluvixView* view, cadshape* element)
+{
+    if (CPlanViewAccess* access = PlanViewAccess()) access->RecordUndoStep(view, element, kUndoDataChange);
+}

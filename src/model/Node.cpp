@@ -543,8 +543,6 @@ void Node::GetLabelText(std::string& line1, std::string& line2, COLORREF& colour
     }
 }
 
-bool Node::EditData(CPluvixView*) { return false; }
-
 void Node::WriteDxf(CVessaDoc*, std::FILE*, const std::string&) {}
 
 void Node::WriteShapefileRecord(SHPHandle, DBFHandle, int) {}

@@ -46,7 +46,15 @@ public:
     virtual void SetBlockRect(CPluvixView* view, const CRect& rect) = 0;
     // Empties the view's undo history (a zoom makes every recorded position stale).
     virtual void DiscardUndoHistory(CPluvixView* view) = 0;
+    // Records a step of the view's undo history for the element (kind 1: its data are about to
+    // change), before the change. A view without an undo history records nothing.
+    virtual void RecordUndoStep(CPluvixView* /*view*/, cadshape* /*element*/, int /*kind*/) {}
 };
+
+// Undo step kind of a change of an element's data.
+inline constexpr int kUndoDataChange = 1;
+// Records the data-change step of the element in the installed view's undo history, if any.
+void RecordDataChangeStep(CPluvixView* view, cadshape* element);
 
 // Installs the plan view's access (null removes it) and returns the one installed before.
 CPlanViewAccess* InstallPlanViewAccess(CPlanViewAccess* access);

@@ -5,6 +5,7 @@
 #include "app/OtherInstance.h"
 #include "app/VessaDoc.h"
 #include "app/ui/AboutDlg.h"
+#include "app/ui/JobDescriptionDlg.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/SaveResultsDlg.h"
 #include "conveyance/Globals.h"
@@ -13,6 +14,9 @@
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/qt/QtServices.h"
+#include "hydrology/ui/LossModelsDlg.h"
+#include "model/ui/NodeDlg.h"
+#include "view/ui/PluvixMenus.h"
 #include "view/ui/PluvixView.h"
 #include "view/ui/ZoomDlg.h"
 
@@ -103,6 +107,9 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     m_Document = std::make_unique<CVessaDoc>();
     RegisterSaveResultsDialog();
     RegisterZoomDialogs();
+    RegisterJobDescriptionDialog();
+    RegisterLossModelsDialog();
+    RegisterNodeDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
@@ -122,6 +129,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     connectCommand(kIdWhatsNew, [this] { OnWhatsNew(); });
     for (int i = 0; i < CMainFrame::kRecentFileCount; ++i)
         connectCommand(kIdFileMruFile1 + i, [this, i] { OnOpenRecentFile(i); });
+    ConnectProjectMenuCommands(frame, *m_Document);
 
     // The command line: a file name opens that project, otherwise File / New starts a new one.
     // Options (arguments beginning with "-") are not the program's and are passed over; there is no

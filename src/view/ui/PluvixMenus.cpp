@@ -1,6 +1,9 @@
 #include "view/ui/PluvixMenus.h"
 
 #include "app/CommandIds.h"
+#include "app/VessaDoc.h"
+#include "app/ui/MainFrame.h"
+#include "view/ui/PluvixView.h"
 
 namespace {
 
@@ -184,4 +187,19 @@ const std::vector<MenuEntry>& MenuResource(int resource)
     case kEnsembleMenuResource: return kEnsemble;
     default: return kNone;
     }
+}
+
+void ConnectProjectMenuCommands(CMainFrame& frame, CVessaDoc& document)
+{
+    auto refreshView = [&frame] {
+        if (CPluvixView* view = frame.GetView()) {
+            view->ChooseFrameMenu();
+            view->InvalidatePlan();
+            view->UpdateCommands();
+        }
+    };
+    frame.ConnectCommand(kIdProjectDescription, [&document] { document.OnProjectDescription(); });
+    frame.ConnectCommand(kIdHydrologicalModels, [&document, refreshView] {
+        if (document.OnHydrologicalModels()) refreshView();
+    });
 }
