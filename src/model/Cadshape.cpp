@@ -2,6 +2,7 @@
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "app/UndoHistory.h"
 #include "app/VessaDoc.h"
 #include "exchange/gis/DBField.h"
 #include "exchange/gis/ImportRow.h"
@@ -651,5 +652,7 @@ void cadshape::WriteCarriedOverAttributes(DBFHandle attributes, int record, int 
 
 void RecordDataChangeStep(CPluvixView* view, cadshape* element)
 {
-    if (CPlanViewAccess* access = PlanViewAccess()) access->RecordUndoStep(view, element, kUndoDataChange);
+    CPlanViewAccess* access = PlanViewAccess();
+    if (CUndoHistory* history = access ? access->GetUndoHistory(view) : nullptr)
+        history->RecordStep(element, CUndoHistory::kEditData);
 }

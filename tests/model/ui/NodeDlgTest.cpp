@@ -2,6 +2,7 @@
 #include "model/ui/OutletNodeDlg.h"
 
 #include "analysis/Globals.h"
+#include "app/UndoHistory.h"
 #include "app/ui/DialogExchange.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-// Counts the undo steps recorded and whether the element had changed when each was recorded.
+// The plan's undo history, with the node dialogs' steps in it.
 class UndoRecorder : public CPlanViewAccess {
 public:
     std::unique_ptr<CDC> CreateViewDC(CPluvixView*) override { return nullptr; }
@@ -35,13 +36,16 @@ public:
     CRect GetBlockRect(CPluvixView*) override { return {}; }
     void SetBlockRect(CPluvixView*, const CRect&) override {}
     void DiscardUndoHistory(CPluvixView*) override {}
-    void RecordUndoStep(CPluvixView*, cadshape* element, int kind) override
+    CUndoHistory* GetUndoHistory(CPluvixView*) override { return &m_History; }
+    // The kinds of the steps recorded, newest first.
+    std::vector<int> Kinds() const
     {
-        m_Kinds.push_back(kind);
-        m_NamesWhenRecorded.push_back(element->m_Name);
+        std::vector<int> kinds;
+        for (int i = 0; i < CUndoHistory::kStepCount && m_History.m_Kind[i] != CUndoHistory::kEmpty; ++i)
+            kinds.push_back(m_History.m_Kind[i]);
+        return kinds;
     }
-    std::vector<int> m_Kinds;
-    std::vector<std::string> m_NamesWhenRecorded;
+    CUndoHistory m_History{nullptr, nullptr};
 };
 
 std::vector<std::uint8_t> NetworkBytes()
@@ -64,6 +68,7 @@ protected:
         StartFreshProject();
         m_PreviousList = g_ShapeList;
         g_ShapeList = &m_List;
+        m_Undo.m_History.m_ShapeList = &m_List;
         m_Previous = InstallPlanViewAccess(&m_Undo);
         m_Node = new Node();
         m_Node->SetName("J1");
@@ -157,7 +162,7 @@ TEST_F(NodeDialogs, OkWithoutAChangeRecordsNothing)
 {
     m_Services.Dialogs().RegisterDialog("CNodeDlg", [](CDialogData&) { return IDOK; });
     EXPECT_FALSE(m_Node->EditData(nullptr));
-    EXPECT_TRUE(m_Undo.m_Kinds.empty());
+    EXPECT_TRUE(m_Undo.Kinds().empty());
 }
 
 TEST_F(NodeDialogs, ChangingOnlyTheHydrographRecordsAStepFirst)
@@ -176,9 +181,10 @@ TEST_F(NodeDialogs, ChangingOnlyTheHydrographRecordsAStepFirst)
         return IDOK;
     });
     EXPECT_TRUE(m_Node->EditData(nullptr));
-    EXPECT_EQ(std::vector<int>{kUndoDataChange}, m_Undo.m_Kinds);
-    EXPECT_EQ("J1", m_Undo.m_NamesWhenRecorded.front());  // recorded before the change
+    EXPECT_EQ(std::vector<int>{CUndoHistory::kEditData}, m_Undo.Kinds());
     EXPECT_EQ("J9", m_Node->m_Name);
+    m_Undo.m_History.Undo();  // the step holds the node as it was before the change
+    EXPECT_EQ("J1", m_Node->m_Name);
 }
 
 TEST_F(NodeDialogs, BaseFlowFromItsDialog)
@@ -234,7 +240,7 @@ TEST_F(NodeDialogs, CancelLeavesTheNetworkByteIdentical)
     m_Services.Messages().QueueAnswer(IDYES);
     EXPECT_FALSE(m_Node->EditData(nullptr));
     EXPECT_EQ(before, NetworkBytes());
-    EXPECT_TRUE(m_Undo.m_Kinds.empty());
+    EXPECT_TRUE(m_Undo.Kinds().empty());
 }
 
 TEST_F(NodeDialogs, ALevelOfferedToTheStormsOfItsAriAnsweredNo)
@@ -282,7 +288,7 @@ TEST_F(NodeDialogs, ALevelSetForEveryStormOfItsAri)
     EXPECT_FLOAT_EQ(3.2f, Level(0));
     EXPECT_FLOAT_EQ(3.2f, Level(1));
     EXPECT_FLOAT_EQ(-999.0f, Level(2));  // ARI 100
-    EXPECT_EQ(std::vector<int>{kUndoDataChange}, m_Undo.m_Kinds);
+    EXPECT_EQ(std::vector<int>{CUndoHistory::kEditData}, m_Undo.Kinds());
 }
 
 TEST_F(NodeDialogs, FreeDischargeForAnAllFreeGroupAsksNothing)
