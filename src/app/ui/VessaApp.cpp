@@ -14,6 +14,7 @@
 #include "platform/Services.h"
 #include "platform/qt/QtServices.h"
 #include "view/ui/PluvixView.h"
+#include "rainfall/ui/StormDialogs.h"
 #include "view/ui/ZoomDlg.h"
 
 #include <QAction>
@@ -103,6 +104,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     m_Document = std::make_unique<CVessaDoc>();
     RegisterSaveResultsDialog();
     RegisterZoomDialogs();
+    RegisterStormDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
