@@ -71,8 +71,9 @@ CDialogControl* EntryControl(QWidget* dialog, int controlId)
 {
     QWidget* widget = DialogItem(dialog, controlId);
     if (!widget) return nullptr;
-    auto* existing = widget->findChild<WidgetControl*>(QString(), Qt::FindDirectChildrenOnly);
-    return existing ? existing : new WidgetControl(widget);
+    for (QObject* child : widget->children())
+        if (auto* existing = dynamic_cast<WidgetControl*>(child)) return existing;
+    return new WidgetControl(widget);
 }
 
 void ExchangeText(CDataExchange* pDX, int controlId, std::string& value)
