@@ -72,7 +72,7 @@ void DrawHyetograph(CDC& dc, const CRect& client, const HyetographSpec& spec)
     // Titles.
     CFont titleFont;
     SelectArial(dc, titleFont, 80, 0);
-    dc.SetTextAlign(TA_CENTER | TA_TOP);
+    dc.SetTextAlign(TA_CENTER | TA_BASELINE);
     dc.TextOut(500, -230, "Time (mins)");
     CFont sideFont;
     SelectArial(dc, sideFont, 80, 2700);
