@@ -6,6 +6,7 @@
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "rainfall/StormDialogData.h"
+#include "rainfall/StormEditor.h"
 
 void CEnsembleStormEditor::FillEnsembleLists()
 {
@@ -79,12 +80,7 @@ void CEnsembleStormEditor::SetName(const std::string& name)
     m_CurrentStorm->m_Name = name;
 }
 
-float CEnsembleStormEditor::GetCurrentPeriodValue() const
-{
-    if (!m_CurrentStorm) return 0.0f;
-    const auto index = static_cast<std::size_t>(m_CurrentPeriod - 1);
-    return m_CurrentPeriod >= 1 && index < m_CurrentStorm->m_Pattern.size() ? m_CurrentStorm->m_Pattern[index] : 0.0f;
-}
+float CEnsembleStormEditor::GetCurrentPeriodValue() const { return PatternValueAt(m_CurrentStorm, m_CurrentPeriod); }
 
 int CEnsembleStormEditor::PeriodCount() const
 {
@@ -101,11 +97,7 @@ std::string CEnsembleStormEditor::FormatPeriodLabel() const
 
 void CEnsembleStormEditor::ResizePattern()
 {
-    if (!m_CurrentStorm || m_PatternStep <= 0.0f) return;
-    const double x = static_cast<double>(m_Duration) / m_PatternStep;
-    auto& pattern = m_CurrentStorm->m_Pattern;
-    if (static_cast<double>(pattern.size()) >= x + 0.999) return;
-    pattern.resize(static_cast<std::size_t>(x + 2.999), 0.0f);
+    if (m_CurrentStorm) GrowStormPattern(*m_CurrentStorm, m_Duration, m_PatternStep);
 }
 
 bool CEnsembleStormEditor::ApplyValues(const EnsembleEditorValues& values)
@@ -153,9 +145,7 @@ bool CEnsembleStormEditor::ApplyValues(const EnsembleEditorValues& values)
             for (CStorm* other : *g_EnsembleStormList) {
                 if (other->m_DurationText != editedDuration) continue;
                 other->m_Duration = m_Duration;
-                const double x = static_cast<double>(m_Duration) / m_PatternStep;
-                if (static_cast<double>(other->m_Pattern.size()) < x + 0.999)
-                    other->m_Pattern.resize(static_cast<std::size_t>(x + 2.999), 0.0f);
+                GrowStormPattern(*other, m_Duration, m_PatternStep);
             }
         }
         storm.m_Duration = m_Duration;

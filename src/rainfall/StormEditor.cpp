@@ -185,6 +185,20 @@ double GetBomIntensity(double hours, int ari, std::string& error)
     return -1.0;
 }
 
+float PatternValueAt(const CStorm* storm, int period)
+{
+    if (!storm || period < 1) return 0.0f;
+    const auto index = static_cast<std::size_t>(period - 1);
+    return index < storm->m_Pattern.size() ? storm->m_Pattern[index] : 0.0f;
+}
+
+void GrowStormPattern(CStorm& storm, float duration, float step)
+{
+    if (step <= 0.0f) return;
+    const double x = static_cast<double>(duration) / step;
+    if (static_cast<double>(storm.m_Pattern.size()) < x + 0.999) storm.m_Pattern.resize(static_cast<std::size_t>(x + 2.999), 0.0f);
+}
+
 std::string BulkDurationText(int minutes)
 {
     if (minutes <= 58) return Format("%d minutes", minutes);
@@ -227,12 +241,7 @@ StormEditorValues CStormEditor::CurrentValues() const
     return {m_PeriodIntensity, m_Duration, m_PatternStep, m_Name, m_Comments, m_Amc, m_Ari};
 }
 
-float CStormEditor::GetCurrentPeriodValue() const
-{
-    if (!m_CurrentStorm) return 0.0f;
-    const auto index = static_cast<std::size_t>(m_CurrentPeriod - 1);
-    return m_CurrentPeriod >= 1 && index < m_CurrentStorm->m_Pattern.size() ? m_CurrentStorm->m_Pattern[index] : 0.0f;
-}
+float CStormEditor::GetCurrentPeriodValue() const { return PatternValueAt(m_CurrentStorm, m_CurrentPeriod); }
 
 std::string CStormEditor::FormatPeriodLabel() const
 {
@@ -252,10 +261,7 @@ int CStormEditor::PeriodCount() const
 
 void CStormEditor::ResizePattern()
 {
-    if (!m_CurrentStorm || m_PatternStep <= 0.0f) return;
-    const double x = static_cast<double>(m_Duration) / m_PatternStep;
-    auto& pattern = m_CurrentStorm->m_Pattern;
-    if (static_cast<double>(pattern.size()) < x + 0.999) pattern.resize(static_cast<std::size_t>(x + 2.999), 0.0f);
+    if (m_CurrentStorm) GrowStormPattern(*m_CurrentStorm, m_Duration, m_PatternStep);
 }
 
 bool CStormEditor::IsPatternEmpty() const

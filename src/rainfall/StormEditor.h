@@ -63,6 +63,12 @@ void DeleteStormAt(int p);
 // error.
 double GetBomIntensity(double hours, int ari, std::string& error);
 
+// The pattern value (mm/h) of a 1-based period of the storm; 0 past the end or without a storm.
+float PatternValueAt(const CStorm* storm, int period);
+// Grows the storm's pattern to int(duration / step + 2.999) periods, the new ones 0, when it holds
+// fewer than duration / step + 0.999.
+void GrowStormPattern(CStorm& storm, float duration, float step);
+
 // The duration text of the bulk generation: "%d minutes" up to 58 minutes, "1 hour" for 60,
 // otherwise "%g hours".
 std::string BulkDurationText(int minutes);

@@ -232,32 +232,26 @@ void CRainARR2016Dlg::OnBomData() { ShowReportDialog(g_IfdDepthsTable, "These st
 
 void CRainARR2016Dlg::OnStormLineUp()
 {
-    if (m_Editor.m_StormNumber < 2 || !ApplyEdits()) return;
-    m_Editor.PreviousStorm();
-    Refresh();
+    MoveAfterApply(this, m_Editor.m_StormNumber >= 2, [this] { return ApplyEdits(); },
+                   [this] { return m_Editor.PreviousStorm(); }, [this] { Refresh(); }, false);
 }
 
 void CRainARR2016Dlg::OnStormLineDown()
 {
-    if (m_Editor.m_StormNumber >= m_Editor.m_StormCount || !ApplyEdits()) return;
-    m_Editor.NextStorm();
-    Refresh();
+    MoveAfterApply(this, m_Editor.m_StormNumber < m_Editor.m_StormCount, [this] { return ApplyEdits(); },
+                   [this] { return m_Editor.NextStorm(); }, [this] { Refresh(); }, false);
 }
 
 void CRainARR2016Dlg::OnPeriodLineUp()
 {
-    if (!ApplyEdits()) return;
-    if (m_Editor.PreviousPeriod()) Refresh();
+    MoveAfterApply(this, true, [this] { return ApplyEdits(); }, [this] { return m_Editor.PreviousPeriod(); },
+                   [this] { Refresh(); }, false);
 }
 
 void CRainARR2016Dlg::OnPeriodLineDown()
 {
-    if (!ApplyEdits()) return;
-    if (!m_Editor.NextPeriod()) return;
-    Refresh();
-    auto* edit = findChild<QLineEdit*>("128");
-    edit->setFocus();
-    edit->selectAll();
+    MoveAfterApply(this, true, [this] { return ApplyEdits(); }, [this] { return m_Editor.NextPeriod(); },
+                   [this] { Refresh(); }, true);
 }
 
 void CRainARR2016Dlg::accept()

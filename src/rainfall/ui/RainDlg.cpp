@@ -231,32 +231,26 @@ void CRainDlg::OnPaste()
 
 void CRainDlg::OnStormLineUp()
 {
-    if (m_Editor.m_StormNumber < 2 || !ApplyEdits()) return;
-    m_Editor.PreviousStorm();
-    Refresh();
+    MoveAfterApply(this, m_Editor.m_StormNumber >= 2, [this] { return ApplyEdits(); },
+                   [this] { return m_Editor.PreviousStorm(); }, [this] { Refresh(); }, false);
 }
 
 void CRainDlg::OnStormLineDown()
 {
-    if (m_Editor.m_StormNumber >= m_Editor.m_StormCount || !ApplyEdits()) return;
-    m_Editor.NextStorm();
-    Refresh();
+    MoveAfterApply(this, m_Editor.m_StormNumber < m_Editor.m_StormCount, [this] { return ApplyEdits(); },
+                   [this] { return m_Editor.NextStorm(); }, [this] { Refresh(); }, false);
 }
 
 void CRainDlg::OnPeriodLineUp()
 {
-    if (!ApplyEdits()) return;
-    if (m_Editor.PreviousPeriod()) Refresh();
+    MoveAfterApply(this, true, [this] { return ApplyEdits(); }, [this] { return m_Editor.PreviousPeriod(); },
+                   [this] { Refresh(); }, false);
 }
 
 void CRainDlg::OnPeriodLineDown()
 {
-    if (!ApplyEdits()) return;
-    if (!m_Editor.NextPeriod()) return;
-    Refresh();
-    auto* edit = findChild<QLineEdit*>("128");
-    edit->setFocus();
-    edit->selectAll();
+    MoveAfterApply(this, true, [this] { return ApplyEdits(); }, [this] { return m_Editor.NextPeriod(); },
+                   [this] { Refresh(); }, true);
 }
 
 void CRainDlg::OnEnterInIntensity()

@@ -34,6 +34,18 @@ void MoveLower(QDialog* dialog)
     QTimer::singleShot(0, dialog, [dialog] { dialog->move(dialog->pos() + QPoint(0, 50)); });
 }
 
+void MoveAfterApply(QDialog* dialog, bool allowed, const std::function<bool()>& apply,
+                    const std::function<bool()>& move, const std::function<void()>& refresh, bool focusIntensity)
+{
+    if (!allowed || !apply() || !move()) return;
+    refresh();
+    if (!focusIntensity) return;
+    if (auto* edit = dialog->findChild<QLineEdit*>("128")) {
+        edit->setFocus();
+        edit->selectAll();
+    }
+}
+
 } // namespace stormkit
 
 CHyetographView::CHyetographView(QWidget* parent, std::function<HyetographSpec()> spec)

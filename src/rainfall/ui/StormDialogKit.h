@@ -30,6 +30,13 @@ QLabel* Label(QWidget* parent, int id, const char* text);
 // The dialog moves 50 pixels lower than the window system first places it.
 void MoveLower(QDialog* dialog);
 
+// The storm and period steppers of the storm dialogs: a move happens only after the dialog's edits
+// were applied, so a refused value keeps the dialog on its storm and period. allowed: whether there
+// is anywhere to move (tested before the apply); move: the editor's move; refresh: the dialog's.
+// After a move to the next period the intensity edit (128) takes the focus with its text selected.
+void MoveAfterApply(QDialog* dialog, bool allowed, const std::function<bool()>& apply,
+                    const std::function<bool()>& move, const std::function<void()>& refresh, bool focusIntensity);
+
 } // namespace stormkit
 
 // Owner-drawn control 277: the hyetograph, drawn through the device context into a white image.
