@@ -72,11 +72,10 @@ RainfallCommandResult RunRainfallDataCommand()
         return {};
     }
     if (DefaultIsRational()) {
+        // Under the 1987 procedures the Rational Method's rainfall belongs to its model's own rainfall
+        // dialog (CRatRainfallDlg), which the hydrological model dialogs provide.
         if (g_Arr87Procedures == 0) return RunRationalAepDialog();
-        // The 1987 rainfall of the Rational Method is edited by its model's own rainfall dialog.
-        CDialogData data;
-        return DialogService().RunDialog("CRatRainfallDlg", data) == IDOK ? RainfallCommandResult{true, false}
-                                                                          : RainfallCommandResult{};
+        return {};
     }
     if (g_EnsembleMode) return RunStormDialog("CRainARR2016Dlg", *g_EnsembleStormList);
     return RunStormDialog("CRainDlg", g_StormList);

@@ -7,6 +7,7 @@
 #include "rainfall/Storm.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -35,8 +36,10 @@ void SetLevelValues(CSafePtrList<float>& list, const std::vector<float>& values)
 
 CRainfallEditSnapshot::CRainfallEditSnapshot(CSafePtrList<CStorm>& list) : m_List(list)
 {
-    while (!m_List.IsEmpty()) m_Originals.AddTail(m_List.RemoveHead());
-    for (CStorm* storm : m_Originals) m_List.AddTail(new CStorm(*storm));
+    for (CStorm* storm : m_List) {
+        m_Originals.push_back(storm);
+        m_Copies.push_back(std::make_unique<CStorm>(*storm));
+    }
     std::copy(g_MajorStorms, g_MajorStorms + kRunStormChoices, m_MajorStorms);
     std::copy(g_MinorStorms, g_MinorStorms + kRunStormChoices, m_MinorStorms);
     std::copy(g_MajorEnsembleStorms, g_MajorEnsembleStorms + kRunStormChoices, m_MajorEnsembleStorms);
@@ -59,15 +62,25 @@ CRainfallEditSnapshot::~CRainfallEditSnapshot()
 void CRainfallEditSnapshot::Commit()
 {
     if (m_Done) return;
-    m_Originals.DeleteAllAndClear();
+    m_Copies.clear();
     m_Done = true;
 }
 
 void CRainfallEditSnapshot::Restore()
 {
     if (m_Done) return;
-    m_List.DeleteAllAndClear();
-    while (!m_Originals.IsEmpty()) m_List.AddTail(m_Originals.RemoveHead());
+    std::unordered_set<CStorm*> present;
+    while (!m_List.IsEmpty()) present.insert(m_List.RemoveHead());
+    for (std::size_t i = 0; i < m_Originals.size(); ++i) {
+        CStorm* original = m_Originals[i];
+        if (present.erase(original)) {
+            *original = *m_Copies[i];
+            m_List.AddTail(original);
+        } else {
+            m_List.AddTail(new CStorm(*m_Copies[i]));
+        }
+    }
+    for (CStorm* added : present) delete added;
     std::copy(m_MajorStorms, m_MajorStorms + kRunStormChoices, g_MajorStorms);
     std::copy(m_MinorStorms, m_MinorStorms + kRunStormChoices, g_MinorStorms);
     std::copy(m_MajorEnsembleStorms, m_MajorEnsembleStorms + kRunStormChoices, g_MajorEnsembleStorms);

@@ -1,16 +1,18 @@
 #pragma once
 // The project's rainfall as a rainfall dialog found it, so that the dialog can change the storms as
-// it goes and still leave everything as it was when the person cancels. The storms of the edited
-// list are set aside and the list is filled with copies, which the dialog changes; Restore deletes
-// the copies and puts the original storms back (the same objects, so nothing that points at them is
-// left dangling), together with the storm slots, the sub-catchments' storm choices, the outlet
-// nodes' tailwater lists and the texts of the IFD data. Commit keeps the changed copies.
+// it goes and still leave everything as it was when the person cancels. The dialog edits the storms
+// of the list in place; the snapshot keeps a copy of each. Restore gives every storm that is still in
+// the list its old contents (the same object, so whatever points at it stays valid), makes again the
+// storms the dialog deleted, deletes the storms it added, and puts back the storm slots, the
+// sub-catchments' storm choices, the outlet nodes' tailwater lists and the texts of the IFD data.
+// Commit keeps the changes.
 
 #include "platform/SafePtrList.h"
 #include "rainfall/EnsembleImport.h"
 #include "rainfall/Globals.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,8 @@ private:
     };
 
     CSafePtrList<CStorm>& m_List;
-    CSafePtrList<CStorm> m_Originals;
+    std::vector<CStorm*> m_Originals;
+    std::vector<std::unique_ptr<CStorm>> m_Copies;
     bool m_Done = false;
     int m_MajorStorms[kRunStormChoices];
     int m_MinorStorms[kRunStormChoices];

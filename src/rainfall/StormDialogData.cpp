@@ -1,6 +1,8 @@
 #include "rainfall/StormDialogData.h"
 
 #include "platform/Text.h"
+
+#include <algorithm>
 #include "rainfall/EnsembleImport.h"
 #include "rainfall/Storm.h"
 
@@ -62,6 +64,22 @@ bool EditBomIfdText()
     data.m_Table = g_BomPolynomialTable;
     if (DialogService().RunDialog("CBOMdlg", data) != IDOK) return false;
     g_BomPolynomialTable = data.m_Table;
+    return true;
+}
+
+bool EditCatchmentStormChoices(float& timeLag, float& multiplier, std::array<int, kRunStormChoices>& minorChoices,
+                               std::array<int, kRunStormChoices>& majorChoices)
+{
+    CCatchmentStormChoiceData data;
+    data.m_TimeLag = timeLag;
+    data.m_Multiplier = multiplier;
+    std::copy(minorChoices.begin(), minorChoices.end(), data.m_MinorChoices);
+    std::copy(majorChoices.begin(), majorChoices.end(), data.m_MajorChoices);
+    if (DialogService().RunDialog("CCustomiseCatchmentStormDlg", data) != IDOK) return false;
+    timeLag = data.m_TimeLag;
+    multiplier = data.m_Multiplier;
+    std::copy(std::begin(data.m_MinorChoices), std::end(data.m_MinorChoices), minorChoices.begin());
+    std::copy(std::begin(data.m_MajorChoices), std::end(data.m_MajorChoices), majorChoices.begin());
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "rainfall/Arr87Storm.h"
 #include "rainfall/Globals.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ public:
 };
 
 // The address named by the empty-table message of CBOMdlg.
-inline constexpr const char* kBomWebAddress = "http://www.bom.gov.au/water/designRainfalls/ifd";
+inline constexpr const char* kBomWebAddress = "https://www.bom.gov.au/water/designRainfalls/ifd";
 
 // The pasted text as the table keeps it: up to its terminating zero, and cut just before the first
 // "To import" unless the text begins with those words.
@@ -99,6 +100,12 @@ public:
     int m_MinorChoices[kRunStormChoices] = {};
     int m_MajorChoices[kRunStormChoices] = {};
 };
+
+// Runs the catchment storm dialog on the values of a sub-catchment dialog (the start-time offset in
+// minutes, the rainfall factor and the twelve minor and major storm choices); after OK they hold what
+// the person chose. True for OK.
+bool EditCatchmentStormChoices(float& timeLag, float& multiplier, std::array<int, kRunStormChoices>& minorChoices,
+                               std::array<int, kRunStormChoices>& majorChoices);
 
 // Whether a row of the catchment storm choices is hidden: the storm set's choice is not "all storms"
 // and its slot for the row is unused.

@@ -431,7 +431,7 @@ bool CStormEditor::AddArr87Storms()
     if (choices.m_Method == 0) {
         if (!EditBomIfdText()) return false;
     } else {
-        if (EditArr87IfdData(1) != IDOK) return false;
+        if (EditArr87IfdData(0) != IDOK) return false;
     }
     return GenerateArr87Storms(choices);
 }

@@ -8,6 +8,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
+#include "platform/RecordingDC.h"
 #include "platform/Scripted.h"
 #include "rainfall/EnsembleStormEditor.h"
 #include "rainfall/Hyetograph.h"
@@ -453,6 +454,67 @@ TEST_F(EnsembleEditorTest, DecliningTheAmcQuestionLeavesTheRestOfTheApplyUnappli
     EXPECT_FLOAT_EQ(1200.0f, storms[2]->m_Duration);
     EXPECT_FLOAT_EQ(12.0f, storms[1]->m_PreburstDepth);
     EXPECT_FLOAT_EQ(0.0f, storms[2]->m_PreburstDepth);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HyetographDrawing, BarsOfThePeriodsOnTheNiceScale)
+{
+    CStorm storm(30.0f, 10.0f);
+    storm.m_Pattern = {20.0f, 45.0f, 10.0f, 0.0f};
+    HyetographSpec spec;
+    spec.storm = &storm;
+    spec.duration = 30.0f;
+    spec.step = 10.0f;
+    CRecordingDC dc;
+    DrawHyetograph(dc, CRect(0, 0, 655, 675), spec);
+    std::vector<std::string> bars;
+    bool titles[2] = {};
+    for (const std::string& line : dc.Lines()) {
+        if (line.rfind("Rectangle ", 0) == 0) bars.push_back(line.substr(0, line.find(" pen=")));
+        if (line.find("\"Time (mins)\"") != std::string::npos) titles[0] = line.rfind("TextOut 500,-230 ", 0) == 0;
+        if (line.find("\"Intensity (mm/h)\"") != std::string::npos)
+            titles[1] = line.rfind("TextOut -225,400 ", 0) == 0 && line.find("esc2700") != std::string::npos;
+    }
+    // Three periods (int(30 / 10 + 0.999)); the intensity axis: M = 45, c = 9, interval 5, maximum
+    // int(9 + 0.9999) x 5 = 45; the time axis: M = 30, c = 6, interval 5, maximum 30.
+    // Bar i spans (i - 1) x 10 .. i x 10 minutes: x = t / 30 x 1000; height v / 45 x 1000.
+    // (The recording lists each rectangle normalised: left, bottom 0, right, top.)
+    EXPECT_EQ((std::vector<std::string>{"Rectangle 0,0,333,444", "Rectangle 333,0,666,1000", "Rectangle 666,0,1000,222"}),
+              bars);
+    EXPECT_TRUE(titles[0]);
+    EXPECT_TRUE(titles[1]);
+    // Without a storm only the white background.
+    CRecordingDC empty;
+    DrawHyetograph(empty, CRect(0, 0, 100, 100), HyetographSpec());
+    ASSERT_EQ(1u, empty.Lines().size());
+    EXPECT_EQ("FillSolidRect 0,0,100,100 #FFFFFF", empty.Lines()[0]);
+}
+
+TEST_F(StormEditorTest, CatchmentStormChoicesComeBackOnlyOnOk)
+{
+    float lag = 5.0f;
+    float factor = 1.0f;
+    std::array<int, kRunStormChoices> minor{};
+    std::array<int, kRunStormChoices> major{};
+    major[0] = 2;
+    int answer = IDCANCEL;
+    m_Scripted.Dialogs().RegisterDialog("CCustomiseCatchmentStormDlg", [&answer](CDialogData& data) {
+        auto& values = static_cast<CCatchmentStormChoiceData&>(data);
+        EXPECT_EQ(2, values.m_MajorChoices[0]);
+        values.m_TimeLag = 20.0f;
+        values.m_MinorChoices[3] = 1;
+        return answer;
+    });
+    EXPECT_FALSE(EditCatchmentStormChoices(lag, factor, minor, major));
+    EXPECT_FLOAT_EQ(5.0f, lag);
+    EXPECT_EQ(0, minor[3]);
+    answer = IDOK;
+    EXPECT_TRUE(EditCatchmentStormChoices(lag, factor, minor, major));
+    EXPECT_FLOAT_EQ(20.0f, lag);
+    EXPECT_EQ(1, minor[3]);
 }
 
 } // namespace

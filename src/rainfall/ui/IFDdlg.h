@@ -15,16 +15,3 @@ public:
 private:
     CIfdData& m_Data;
 };
-
-// "Paste BOM format table": an IFD table or the seven coefficients pasted from the BOM website.
-class CBOMdlg : public QDialog {
-    Q_OBJECT
-
-public:
-    CBOMdlg(int resourceId, CBomTableData& data, QWidget* parent = nullptr);
-    void OnPasteTable();
-    void accept() override;
-
-private:
-    CBomTableData& m_Data;
-};

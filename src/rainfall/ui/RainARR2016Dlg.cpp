@@ -213,9 +213,13 @@ void CRainARR2016Dlg::OnComboChanged(QComboBox* combo, int previousIndex)
 
 void CRainARR2016Dlg::OnAddStorms()
 {
-    if (!ConfirmEnsembleImport()) return;
-    const EnsembleImportResult result = ImportEnsembleStorms();
-    if (result == EnsembleImportResult::Cancelled || result == EnsembleImportResult::Refused) return;
+    findChild<QPushButton*>("1630")->setEnabled(false);
+    const EnsembleImportResult result = ConfirmEnsembleImport() ? ImportEnsembleStorms() : EnsembleImportResult::Cancelled;
+    if (result == EnsembleImportResult::Cancelled || result == EnsembleImportResult::Refused) {
+        UpdateButtons();
+        return;
+    }
+    // The storms were replaced: the dialog starts afresh from the list in use.
     m_Editor.Open();
     FillEnsembleLists();
     Refresh();

@@ -1,6 +1,7 @@
 #include "rainfall/ui/StormDialogs.h"
 
 #include "rainfall/ui/ARRDlg.h"
+#include "rainfall/ui/BOMdlg.h"
 #include "rainfall/ui/CustomiseCatchmentStormDlg.h"
 #include "rainfall/ui/IFDdlg.h"
 #include "rainfall/ui/RainARR2016Dlg.h"
