@@ -10,7 +10,11 @@
 #include "platform/Archive.h"
 #include "platform/RecordingDC.h"
 #include "platform/Scripted.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "rainfall/EnsembleStormEditor.h"
+#include "rainfall/RainfallCommands.h"
+#include "rainfall/StormSelection.h"
 #include "rainfall/Hyetograph.h"
 #include "rainfall/RainfallEditSnapshot.h"
 #include "rainfall/Storm.h"
@@ -515,6 +519,63 @@ TEST_F(StormEditorTest, CatchmentStormChoicesComeBackOnlyOnOk)
     EXPECT_TRUE(EditCatchmentStormChoices(lag, factor, minor, major));
     EXPECT_FLOAT_EQ(20.0f, lag);
     EXPECT_EQ(1, minor[3]);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StormEditorTest, SelectionCommandsStoreOnlyOnOk)
+{
+    CLossModel model("IL CL", 2);
+    CLossModel* previous = g_DefaultHydrologicalModel;
+    g_DefaultHydrologicalModel = &model;
+    g_EnsembleMode = 1;
+    g_EnsembleStormList = &g_BurstStormList;
+    auto* storm = new CStorm(60.0f, 5.0f);
+    storm->m_Aep = "1%";
+    storm->m_DurationText = "1 hour";
+    g_BurstStormList.AddTail(storm);
+    g_StormSelectionMode = 0;
+    std::fill(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), 0);
+    g_SelectedDurations[3] = 1; // 20 minutes: no storm has it, so the preparation clears it
+    int answer = IDCANCEL;
+    m_Scripted.Dialogs().RegisterDialog("CSelect2016StormsDlg", [&answer](CDialogData& data) {
+        auto& values = static_cast<CSelect2016StormsData&>(data);
+        EXPECT_EQ(0, values.m_SelectedDurations[3]);
+        EXPECT_EQ(1, values.m_UnavailableDurations[3]);
+        EXPECT_EQ(0, values.m_UnavailableDurations[7]);
+        values.m_SelectedDurations[7] = 1;
+        values.m_MajorAep = "1%";
+        values.m_Changed = 1;
+        return answer;
+    });
+    RainfallCommandResult result = RunSelectMajorMinorStormsCommand();
+    EXPECT_FALSE(result.modified);
+    EXPECT_EQ(1, g_SelectedDurations[3]); // Cancel: the project's flags as they were
+    answer = IDOK;
+    result = RunSelectMajorMinorStormsCommand();
+    EXPECT_TRUE(result.modified);
+    EXPECT_EQ(0, g_SelectedDurations[3]);
+    EXPECT_EQ(1, g_SelectedDurations[7]);
+
+    // Individual storms: choice 1 with positions 2 and 0 stores them first, the rest -1.
+    g_EnsembleMode = 0;
+    m_Scripted.Dialogs().RegisterDialog("CSelectStormsDialog", [](CDialogData& data) {
+        auto& values = static_cast<CSelectStormsData&>(data);
+        EXPECT_EQ("Select Major Storms", values.m_Title);
+        std::fill(std::begin(values.m_Positions), std::end(values.m_Positions), -1);
+        values.m_Choice = 1;
+        values.m_Positions[1] = 2;
+        values.m_Positions[4] = 0;
+        values.m_Changed = 1;
+        return IDOK;
+    });
+    result = RunSelectStormsCommand(kMajorStormSet);
+    EXPECT_TRUE(result.discardResults);
+    EXPECT_EQ(1, g_MajorStormChoice);
+    EXPECT_EQ((std::vector<int>{2, 0, -1}), std::vector<int>(g_MajorStorms, g_MajorStorms + 3));
+    g_DefaultHydrologicalModel = previous;
 }
 
 } // namespace

@@ -375,6 +375,23 @@ TEST_F(StormDialogsTest, AddStormsChecksInOrderAndAsksOnceAboutLongStorms)
     g_DefaultHydrologicalModel = previous;
 }
 
+TEST_F(StormDialogsTest, AddStormsAmcBoundaries)
+{
+    CAddStormsData data;
+    auto make = [&data] { return std::make_unique<CAddStorms>(data); };
+    auto fill = [](QDialog& d) {
+        Item<QRadioButton>(&d, 139)->setChecked(true);
+        Item<QCheckBox>(&d, 1553)->setChecked(true);
+        Item<QCheckBox>(&d, 1560)->setChecked(true);
+    };
+    RunCases({{1583, "0.99", false, "Please enter a number between 1 and 4."},
+              {1583, "1", true, ""},
+              {1583, "4", true, ""},
+              {1583, "4.01", false, "Please enter a number between 1 and 4."},
+              {1583, "", false, "Please enter a number."}},
+             make, fill);
+}
+
 TEST_F(StormDialogsTest, StormEditorStepBoundariesPasteAndScreenshot)
 {
     CRainDlg dialog(10081);
@@ -523,6 +540,32 @@ TEST_F(EnsembleDialogTest, ARefusedApplyKeepsTheDialogOnItsStormAndPeriod)
     EXPECT_TRUE(Item(&dialog, 1613)->isHidden());
     dialog.resize(900, 600);
     Screenshot(dialog, "CRainARR2016Dlg");
+}
+
+TEST_F(EnsembleDialogTest, PreburstAndAmcBoundaries)
+{
+    const BoundaryCase cases[] = {
+        {148, "0", true, ""},
+        {148, "100", true, ""},
+        {148, "100.01", false, "Please enter a number between 0 and 100."},
+        {148, "-0.1", false, "Please enter a number between 0 and 100."},
+        {148, "", false, "Please enter a number."},
+        {147, "1", true, ""},
+        {147, "4", true, ""},
+        {147, "0.99", false, "Please enter a number between 1 and 4."},
+        {147, "4.1", false, "Please enter a number between 1 and 4."},
+    };
+    for (const BoundaryCase& c : cases) {
+        CRainARR2016Dlg dialog;
+        SetText(&dialog, c.control, c.text);
+        m_Scripted.Messages().Clear();
+        // A value within range asks whether the ensemble takes it: Yes.
+        m_Scripted.Messages().QueueAnswer(IDYES);
+        EXPECT_EQ(c.accepted, dialog.ApplyEdits()) << c.control << " '" << c.text << "'";
+        if (!c.accepted) {
+            EXPECT_EQ(c.message, m_Scripted.Messages().Last().text) << c.control << " '" << c.text << "'";
+        }
+    }
 }
 
 TEST_F(EnsembleDialogTest, CancelledEnsembleDialogLeavesTheProjectByteIdentical)
