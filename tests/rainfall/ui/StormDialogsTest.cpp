@@ -11,6 +11,7 @@
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Scripted.h"
+#include "rainfall/DesignIntensity.h"
 #include "rainfall/RainfallCommands.h"
 #include "rainfall/Storm.h"
 #include "rainfall/StormDialogData.h"
@@ -373,6 +374,50 @@ TEST_F(StormDialogsTest, AddStormsChecksInOrderAndAsksOnceAboutLongStorms)
     EXPECT_TRUE(PressOk(dialog));
     EXPECT_EQ(0, m_Scripted.Messages().Count());
     g_DefaultHydrologicalModel = previous;
+}
+
+TEST_F(StormDialogsTest, HelpButtonsOpenTheirPages)
+{
+    CArr87StormData arr;
+    CIfdData ifd;
+    CCatchmentStormChoiceData choices;
+    CSelectStormsData select;
+    const struct {
+        std::function<std::unique_ptr<QDialog>()> make;
+        int button;
+        const char* page;
+    } cases[] = {
+        {[&] { return std::make_unique<CARRDlg>(arr); }, 9, "ARR87 pattern DB.htm"},
+        {[&] { return std::make_unique<IFDdlg>(ifd); }, 57670, "IFD data PS.htm"},
+        {[&] { return std::make_unique<CRainDlg>(10081); }, 106, "Rainfall data PS.htm"},
+        {[&] { return std::make_unique<CCustomiseCatchmentStormDlg>(choices); }, 9, "Customise storms PS.htm"},
+        {[&] { return std::make_unique<CSelectStormsDialog>(select); }, 9, "Select Storms PSs.htm"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QDialog> dialog = c.make();
+        Item<QPushButton>(dialog.get(), c.button)->click();
+        ASSERT_FALSE(m_Scripted.Help().Pages().empty());
+        EXPECT_EQ(c.page, m_Scripted.Help().Pages().back());
+    }
+}
+
+TEST_F(StormDialogsTest, AverageIntensityNeedsAriDurationAndIfdData)
+{
+    CArr87StormData data;
+    CARRDlg dialog(data);
+    Item<QComboBox>(&dialog, 106)->setCurrentIndex(-1);
+    SetText(&dialog, 104, "10");
+    Item<QPushButton>(&dialog, 1292)->click();
+    EXPECT_EQ(kArr87MissingAriMessage, m_Scripted.Messages().Last().text);
+    Item<QComboBox>(&dialog, 106)->setCurrentIndex(7);
+    SetText(&dialog, 104, "0");
+    Item<QPushButton>(&dialog, 1292)->click();
+    EXPECT_EQ(2, m_Scripted.Messages().CountOf(kArr87MissingAriMessage));
+    SetText(&dialog, 104, "10");
+    g_Ifd50Year72Hour.clear();
+    Item<QPushButton>(&dialog, 1292)->click();
+    EXPECT_EQ(kArr87MissingIfdMessage, m_Scripted.Messages().Last().text);
+    EXPECT_TRUE(Item<QLineEdit>(&dialog, 105)->text().toStdString() == "0");
 }
 
 TEST_F(StormDialogsTest, AddStormsAmcBoundaries)
