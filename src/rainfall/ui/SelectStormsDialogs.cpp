@@ -359,6 +359,8 @@ CSelectStormsDialog::CSelectStormsDialog(CSelectStormsData& data, QWidget* paren
 void CSelectStormsDialog::SetChoice(int choice)
 {
     m_Data.m_Choice = choice;
+    CDataExchange dx{false, this};
+    ExchangeRadio(&dx, {284, 285, 286}, choice);
     const int storms = m_Storms ? m_Storms->GetCount() : 0;
     for (int i = 0; i < kRunStormChoices; ++i) {
         const bool shown = choice == 1 && i < storms;
