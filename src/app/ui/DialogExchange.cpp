@@ -1,10 +1,23 @@
 #include "app/ui/DialogExchange.h"
 
 #include "app/EntryChecks.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
+#include <QTextEdit>
 #include <QWidget>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 void ExchangeFloatText(CDataExchange* pDX, int controlId, float& value)
 {
@@ -19,23 +32,46 @@ void ExchangeFloatText(CDataExchange* pDX, int controlId, float& value)
 
 // ----- Controls of a dialog by identifier.
 
-#include <QAbstractButton>
-#include <QButtonGroup>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPlainTextEdit>
-#include <QRadioButton>
+namespace {
 
-void CWidgetControl::SetFocus()
+void FocusWidget(QWidget* widget)
 {
-    if (m_Widget) m_Widget->setFocus(Qt::OtherFocusReason);
+    if (!widget) return;
+    widget->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
 }
+
+// The entry-check view of a control that lives as long as the control (a child object of it).
+class KeptWidgetControl final : public QObject, public CWidgetControl {
+public:
+    explicit KeptWidgetControl(QWidget* widget) : QObject(widget), CWidgetControl(widget) {}
+};
+
+void Refuse(QWidget* control, const std::string& message)
+{
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    FocusWidget(control);
+}
+
+bool Saving(CDataExchange* pDX) { return pDX && pDX->m_pDlgWnd && pDX->m_bSaveAndValidate; }
+
+} // namespace
+
+void CWidgetControl::SetFocus() { FocusWidget(m_Widget); }
 
 QWidget* DialogItem(QWidget* dialog, int controlId)
 {
     if (!dialog) return nullptr;
     return dialog->findChild<QWidget*>(QString::number(controlId));
+}
+
+CDialogControl* EntryControl(QWidget* dialog, int controlId)
+{
+    QWidget* widget = DialogItem(dialog, controlId);
+    if (!widget) return nullptr;
+    for (QObject* child : widget->children())
+        if (auto* existing = dynamic_cast<KeptWidgetControl*>(child)) return existing;
+    return new KeptWidgetControl(widget);
 }
 
 std::string GetItemText(QWidget* dialog, int controlId)
@@ -46,6 +82,8 @@ std::string GetItemText(QWidget* dialog, int controlId)
         text = edit->text();
     else if (auto* multi = qobject_cast<QPlainTextEdit*>(item))
         text = multi->toPlainText().replace("\n", "\r\n");
+    else if (auto* rich = qobject_cast<QTextEdit*>(item))
+        text = rich->toPlainText().replace("\n", "\r\n");
     else if (auto* label = qobject_cast<QLabel*>(item))
         text = label->text();
     else if (auto* button = qobject_cast<QAbstractButton*>(item))
@@ -53,7 +91,7 @@ std::string GetItemText(QWidget* dialog, int controlId)
     else if (auto* group = qobject_cast<QGroupBox*>(item))
         text = group->title();
     else if (auto* combo = qobject_cast<QComboBox*>(item))
-        text = combo->currentText();
+        text = combo->isEditable() || combo->currentIndex() >= 0 ? combo->currentText() : QString();
     return text.toStdString();
 }
 
@@ -65,14 +103,20 @@ void SetItemText(QWidget* dialog, int controlId, const std::string& value)
         edit->setText(text);
     else if (auto* multi = qobject_cast<QPlainTextEdit*>(item))
         multi->setPlainText(QString(text).replace("\r\n", "\n"));
+    else if (auto* rich = qobject_cast<QTextEdit*>(item))
+        rich->setPlainText(QString(text).replace("\r\n", "\n"));
     else if (auto* label = qobject_cast<QLabel*>(item))
         label->setText(text);
     else if (auto* button = qobject_cast<QAbstractButton*>(item))
         button->setText(text);
     else if (auto* group = qobject_cast<QGroupBox*>(item))
         group->setTitle(text);
-    else if (auto* combo = qobject_cast<QComboBox*>(item))
-        combo->setCurrentText(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(item)) {
+        if (combo->isEditable())
+            combo->setEditText(text);
+        else
+            combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly));
+    }
 }
 
 void ShowItem(QWidget* dialog, int controlId, bool show)
@@ -91,10 +135,9 @@ bool IsItemVisible(QWidget* dialog, int controlId)
     return item && !item->isHidden();
 }
 
-void FocusItem(QWidget* dialog, int controlId)
-{
-    CWidgetControl(DialogItem(dialog, controlId)).SetFocus();
-}
+void FocusItem(QWidget* dialog, int controlId) { FocusWidget(DialogItem(dialog, controlId)); }
+
+// ----- Exchanges and range checks.
 
 void ExchangeText(CDataExchange* pDX, int controlId, std::string& value)
 {
@@ -105,10 +148,63 @@ void ExchangeText(CDataExchange* pDX, int controlId, std::string& value)
         SetItemText(pDX->m_pDlgWnd, controlId, value);
 }
 
+bool ExchangeFloat(CDataExchange* pDX, int controlId, float& value)
+{
+    auto* edit = pDX ? qobject_cast<QLineEdit*>(DialogItem(pDX->m_pDlgWnd, controlId)) : nullptr;
+    if (!edit) return true;
+    if (!pDX->m_bSaveAndValidate) {
+        edit->setText(QString::fromStdString(FormatFloatForEdit(value)));
+        return true;
+    }
+    const std::string text = edit->text().trimmed().toStdString();
+    const char* end = nullptr;
+    const double number = TextToDouble(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size()) {
+        Refuse(edit, "Please enter a number.");
+        return false;
+    }
+    value = static_cast<float>(number);
+    return true;
+}
+
+bool ExchangeInt(CDataExchange* pDX, int controlId, int& value)
+{
+    auto* edit = pDX ? qobject_cast<QLineEdit*>(DialogItem(pDX->m_pDlgWnd, controlId)) : nullptr;
+    if (!edit) return true;
+    if (!pDX->m_bSaveAndValidate) {
+        edit->setText(QString::number(value));
+        return true;
+    }
+    const std::string text = edit->text().trimmed().toStdString();
+    char* end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+        Refuse(edit, "Please enter an integer.");
+        return false;
+    }
+    value = static_cast<int>(number);
+    return true;
+}
+
+bool CheckFloatRange(CDataExchange* pDX, int controlId, float value, float minimum, float maximum)
+{
+    if (!Saving(pDX) || (value >= minimum && value <= maximum)) return true;
+    Refuse(DialogItem(pDX->m_pDlgWnd, controlId),
+           Format("Please enter a number between %.6g and %.6g.", static_cast<double>(minimum), static_cast<double>(maximum)));
+    return false;
+}
+
+bool CheckIntRange(CDataExchange* pDX, int controlId, int value, int minimum, int maximum)
+{
+    if (!Saving(pDX) || (value >= minimum && value <= maximum)) return true;
+    Refuse(DialogItem(pDX->m_pDlgWnd, controlId), Format("Please enter an integer between %d and %d.", minimum, maximum));
+    return false;
+}
+
 void ExchangeCheck(CDataExchange* pDX, int controlId, int& value)
 {
-    if (!pDX) return;
-    auto* box = qobject_cast<QAbstractButton*>(DialogItem(pDX->m_pDlgWnd, controlId));
+    auto* box = pDX ? qobject_cast<QAbstractButton*>(DialogItem(pDX->m_pDlgWnd, controlId)) : nullptr;
     if (!box) return;
     if (pDX->m_bSaveAndValidate)
         value = box->isChecked() ? 1 : 0;
@@ -149,6 +245,16 @@ void ExchangeRadio(CDataExchange* pDX, std::initializer_list<int> controlIds, in
         }
         ++i;
     }
+}
+
+void ExchangeComboIndex(CDataExchange* pDX, int controlId, int& value)
+{
+    auto* combo = pDX ? qobject_cast<QComboBox*>(DialogItem(pDX->m_pDlgWnd, controlId)) : nullptr;
+    if (!combo) return;
+    if (pDX->m_bSaveAndValidate)
+        value = combo->currentIndex();
+    else
+        combo->setCurrentIndex(value);
 }
 
 bool CheckItemInRange(QWidget* dialog, int controlId, const std::string& minText, const std::string& maxText,

@@ -2,6 +2,11 @@
 // Dialog data exchange between a dialog's controls and its members. A control's identifier is its
 // widget's objectName ("1002").
 
+#include "platform/DialogControl.h"
+
+#include <initializer_list>
+#include <string>
+
 class QWidget;
 
 struct CDataExchange {
@@ -14,14 +19,10 @@ struct CDataExchange {
 // checks follow separately with CheckNumberInRange.
 void ExchangeFloatText(CDataExchange* pDX, int controlId, float& value);
 
-// ----- Controls of a dialog by identifier, and the exchange of texts, check boxes and radio groups.
+// ----- Controls of a dialog by identifier.
 
-#include "platform/DialogControl.h"
-
-#include <initializer_list>
-#include <string>
-
-// A dialog's widget as the entry checks see it: a refused value moves the focus to it.
+// A dialog's widget as the entry checks see it: a refused value moves the focus to it (and selects
+// the text of a line edit).
 class CWidgetControl : public CDialogControl {
 public:
     explicit CWidgetControl(QWidget* widget) : m_Widget(widget) {}
@@ -33,9 +34,14 @@ private:
 
 // The dialog's child widget of that identifier, or null.
 QWidget* DialogItem(QWidget* dialog, int controlId);
+// The entry checks' view of the control, kept as long as the control lives; null when the dialog
+// has no such control.
+CDialogControl* EntryControl(QWidget* dialog, int controlId);
 // The text of a line edit, multi-line edit (line ends as "\r\n"), label, button, group box or combo
-// box; empty when there is no such control.
+// box (a combo box that cannot be typed in gives its selected item's text); empty when there is no
+// such control.
 std::string GetItemText(QWidget* dialog, int controlId);
+// Sets that text (a combo box that cannot be typed in selects the item of that text, or none).
 void SetItemText(QWidget* dialog, int controlId, const std::string& text);
 void ShowItem(QWidget* dialog, int controlId, bool show);
 void EnableItem(QWidget* dialog, int controlId, bool enable);
@@ -43,15 +49,31 @@ bool IsItemVisible(QWidget* dialog, int controlId);
 // Moves the keyboard focus to the control.
 void FocusItem(QWidget* dialog, int controlId);
 
+// ----- The class library's exchanges and range checks of the other kinds of fields. A saving
+// exchange that refuses a value shows the class library's message, moves the focus to the control
+// and returns false, so that the dialog stays open. Loading never fails.
+
 // A text member with its control, as typed (no check).
 void ExchangeText(CDataExchange* pDX, int controlId, std::string& value);
+// A float: loading shows six significant digits; saving refuses a text that is not a number with
+// "Please enter a number.".
+bool ExchangeFloat(CDataExchange* pDX, int controlId, float& value);
+// A whole number: saving refuses a text that is not one with "Please enter an integer.".
+bool ExchangeInt(CDataExchange* pDX, int controlId, int& value);
+// Range checks after a saving exchange (nothing happens while loading): "Please enter a number
+// between %s and %s." with the bounds in six significant digits, and "Please enter an integer
+// between %d and %d.".
+bool CheckFloatRange(CDataExchange* pDX, int controlId, float value, float minimum, float maximum);
+bool CheckIntRange(CDataExchange* pDX, int controlId, int value, int minimum, int maximum);
 // A check box: 1 checked, 0 not.
 void ExchangeCheck(CDataExchange* pDX, int controlId, int& value);
 // A radio group given by its buttons' identifiers in order: the index of the checked button (-1
 // when none is); loading checks the button of the index (none for -1).
 void ExchangeRadio(CDataExchange* pDX, std::initializer_list<int> controlIds, int& index);
+// The index of a combo box's selected item, -1 for none.
+void ExchangeComboIndex(CDataExchange* pDX, int controlId, int& value);
 
-// The range check of a control's text (CheckNumberInRange): on refusal the message names the range
-// and the focus moves to the control.
+// The program's range check of a control's text (CheckNumberInRange): on refusal the message names
+// the range and the focus moves to the control.
 bool CheckItemInRange(QWidget* dialog, int controlId, const std::string& minText, const std::string& maxText,
                       bool allowEmpty = false, bool warnOnly = false);

@@ -18,6 +18,7 @@
 #include "model/ui/NodeDlg.h"
 #include "view/ui/PluvixMenus.h"
 #include "view/ui/PluvixView.h"
+#include "rainfall/ui/StormDialogs.h"
 #include "view/ui/ZoomDlg.h"
 
 #include <QAction>
@@ -110,6 +111,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterJobDescriptionDialog();
     RegisterLossModelsDialog();
     RegisterNodeDialogs();
+    RegisterStormDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -18,6 +18,8 @@
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/qt/QtImageDC.h"
+#include "rainfall/RainfallCommands.h"
+#include "rainfall/StormSelection.h"
 #include "rainfall/Globals.h"
 #include "structures/Globals.h"
 #include "view/BkgShape.h"
@@ -361,10 +363,24 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         {kIdFloodMapping, [this] { OnFloodMapping(); }},      {kIdPropertyBalloons, [this] { OnPropertyBalloons(); }},
         {kIdEscape, [this] { OnEscape(); }},
         {kIdUndo, [this] { OnUndo(); }},                      {kIdRedo, [this] { OnRedo(); }},
+        {kIdRainfallData, [this] { OnRainfallCommand(RunRainfallDataCommand()); }},
+        {kIdSelectMajorMinorStorms, [this] { OnRainfallCommand(RunSelectMajorMinorStormsCommand()); }},
+        {kIdSelectMajorStorms, [this] { OnRainfallCommand(RunSelectStormsCommand(kMajorStormSet)); }},
+        {kIdSelectMinorStorms, [this] { OnRainfallCommand(RunSelectStormsCommand(kMinorStormSet)); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
         frame->ConnectCommand(id, [this, id] { RunCommand(id); });
+    }
+    ChooseFrameMenu();
+}
+
+void CPluvixView::OnRainfallCommand(const RainfallCommandResult& result)
+{
+    if (result.modified) m_Document.SetModifiedFlag(true);
+    if (result.discardResults && g_ResultsAvailable) {
+        g_ResultsAvailable = 0;
+        InvalidatePlan();
     }
     ChooseFrameMenu();
 }

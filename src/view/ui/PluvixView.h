@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+struct RainfallCommandResult;
+
 class CMainFrame;
 class CQtImageDC;
 class CVessaDoc;
@@ -67,6 +69,9 @@ public:
     void InvalidatePlan();
 
     // ----- Zoom, scroll and drawing area
+    // What a rainfall command of the Project menu changed: the document is marked modified and the
+    // results discarded as the command says.
+    void OnRainfallCommand(const RainfallCommandResult& result);
     void OnZoomFactor();
     // The second half of Zoom Factor: the left press at a client point.
     void ZoomFactorAt(QPoint client);

@@ -1,0 +1,144 @@
+#include "rainfall/RainfallCommands.h"
+
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "platform/Services.h"
+#include "rainfall/Globals.h"
+#include "rainfall/RainfallEditSnapshot.h"
+#include "rainfall/RationalDepths.h"
+#include "rainfall/StormDialogData.h"
+#include "rainfall/StormSelection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool DefaultIsRational() { return g_DefaultHydrologicalModel && g_DefaultHydrologicalModel->m_Type == 4; }
+
+int ChoiceOfAri(const RationalAepChoice* choices, int count, float ari)
+{
+    for (int i = 0; i < count; ++i)
+        if (std::fabs(choices[i].ari - ari) < 0.001) return i;
+    return -1;
+}
+
+RainfallCommandResult RunRationalAepDialog()
+{
+    CSelectMajorMinorRatData data;
+    data.m_MinorChoice = RationalMinorChoiceOfAri(g_DefaultHydrologicalModel->m_MinorAri);
+    data.m_MajorChoice = RationalMajorChoiceOfAri(g_DefaultHydrologicalModel->m_MajorAri);
+    data.m_MinorTable = g_MinorIfdTable;
+    data.m_MajorTable = g_MajorIfdTable;
+    const std::string location = g_RationalIfdDepthsTable;
+    if (DialogService().RunDialog("CSelectMajorMinorRat2016Dlg", data) != IDOK) {
+        // An import inside the dialog may have replaced the location text.
+        g_RationalIfdDepthsTable = location;
+        return {};
+    }
+    g_Arr87Procedures = data.m_IfdSource;
+    if (data.m_IfdSource == 0 && data.m_MinorChoice >= 0 && data.m_MajorChoice >= 0) {
+        g_MinorIfdTable = data.m_MinorTable;
+        g_MajorIfdTable = data.m_MajorTable;
+        g_DefaultHydrologicalModel->m_MinorAri = static_cast<float>(kRationalMinorAeps[data.m_MinorChoice].ari);
+        g_DefaultHydrologicalModel->m_MajorAri = static_cast<float>(kRationalMajorAeps[data.m_MajorChoice].ari);
+    }
+    return {true, false};
+}
+
+// Runs a rainfall dialog that changes the storms of the list as it goes; its changes stay only when
+// it ends with OK.
+RainfallCommandResult RunStormDialog(const char* name, CSafePtrList<CStorm>& list)
+{
+    CRainfallEditSnapshot snapshot(list);
+    CDialogData data;
+    if (DialogService().RunDialog(name, data) != IDOK) {
+        snapshot.Restore();
+        return {};
+    }
+    snapshot.Commit();
+    return {true, true};
+}
+
+} // namespace
+
+int RationalMinorChoiceOfAri(float ari) { return ChoiceOfAri(kRationalMinorAeps, kRationalMinorAepCount, ari); }
+int RationalMajorChoiceOfAri(float ari) { return ChoiceOfAri(kRationalMajorAeps, kRationalMajorAepCount, ari); }
+
+RainfallCommandResult RunRainfallDataCommand()
+{
+    if (g_EnsembleMode && !g_DefaultHydrologicalModel) {
+        AfxMessageBox(kNoDefaultModelMessage);
+        return {};
+    }
+    if (DefaultIsRational()) {
+        // Under the 1987 procedures the Rational Method's rainfall belongs to its model's own rainfall
+        // dialog (CRatRainfallDlg), which the hydrological model dialogs provide.
+        if (g_Arr87Procedures == 0) return RunRationalAepDialog();
+        return {};
+    }
+    if (g_EnsembleMode) return RunStormDialog("CRainARR2016Dlg", *g_EnsembleStormList);
+    return RunStormDialog("CRainDlg", g_StormList);
+}
+
+RainfallCommandResult RunSelectMajorMinorStormsCommand()
+{
+    if (!g_EnsembleStormList || g_EnsembleStormList->IsEmpty()) {
+        AfxMessageBox(kNoEnsembleRainfallMessage);
+        return {};
+    }
+    if (g_StormSelectionMode == 2) {
+        bool ok = false;
+        RainfallCommandResult result = SelectEnsembleStorms(kMajorStormSet, ok);
+        if (ok) {
+            const RainfallCommandResult minor = SelectEnsembleStorms(kMinorStormSet, ok);
+            result.modified = result.modified || minor.modified;
+            result.discardResults = result.discardResults || minor.discardResults;
+        }
+        return result;
+    }
+    CSelect2016StormsData data;
+    data.m_MajorAep = g_MajorAep;
+    data.m_MinorAep = g_MinorAep;
+    int saved[kStandardDurationCount];
+    std::copy(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), saved);
+    PrepareSelectedDurations(data.m_UnavailableDurations);
+    std::copy(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), data.m_SelectedDurations);
+    if (DialogService().RunDialog("CSelect2016StormsDlg", data) != IDOK) {
+        // Cancel keeps the project's selection as it was.
+        std::copy(std::begin(saved), std::end(saved), g_SelectedDurations);
+        return {};
+    }
+    if (!data.m_Changed && std::equal(std::begin(saved), std::end(saved), g_SelectedDurations)) return {};
+    g_MajorAep = data.m_MajorAep;
+    g_MinorAep = data.m_MinorAep;
+    std::copy(std::begin(data.m_SelectedDurations), std::end(data.m_SelectedDurations), g_SelectedDurations);
+    return {true, false};
+}
+
+RainfallCommandResult SelectEnsembleStorms(int stormSet, bool& ok)
+{
+    const bool major = stormSet == kMajorStormSet;
+    CSelectIndividualStormsData data;
+    data.m_Title = major ? "Select Major Storms" : "Select Minor Storms";
+    const int* slots = major ? g_MajorEnsembleStorms : g_MinorEnsembleStorms;
+    std::copy(slots, slots + kRunStormChoices, data.m_Positions);
+    ok = DialogService().RunDialog("CSelectIndividualStorms", data) == IDOK;
+    if (!ok || !data.m_Changed) return {};
+    StoreEnsembleStormSelection(stormSet, data.m_Positions);
+    return {true, true};
+}
+
+RainfallCommandResult RunSelectStormsCommand(int stormSet)
+{
+    const bool major = stormSet == kMajorStormSet;
+    CSelectStormsData data;
+    data.m_Title = major ? "Select Major Storms" : "Select Minor Storms";
+    data.m_Choice = major ? g_MajorStormChoice : g_MinorStormChoice;
+    const int* slots = major ? g_MajorStorms : g_MinorStorms;
+    std::copy(slots, slots + kRunStormChoices, data.m_Positions);
+    data.m_Ari = major ? g_MajorStormAri : g_MinorStormAri;
+    if (DialogService().RunDialog("CSelectStormsDialog", data) != IDOK) return {};
+    StoreIndividualStormSelection(stormSet, data.m_Choice, data.m_Positions, data.m_Ari);
+    return {true, data.m_Changed != 0};
+}
