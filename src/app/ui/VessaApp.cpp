@@ -15,6 +15,10 @@
 #include "platform/qt/QtServices.h"
 #include "view/ui/PluvixView.h"
 #include "view/ui/ZoomDlg.h"
+#include "view/ui/CustomiseTextDlg.h"
+#include "view/ui/FindDlg.h"
+#include "view/ui/LineMeasuringDlg.h"
+#include "app/ui/ColorDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -103,6 +107,10 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     m_Document = std::make_unique<CVessaDoc>();
     RegisterSaveResultsDialog();
     RegisterZoomDialogs();
+    RegisterFindDialog();
+    RegisterCustomiseTextDialog();
+    RegisterLineMeasuringDialog();
+    RegisterColorDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -333,6 +333,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         m_Handlers[id] = handler;
         frame->ConnectCommand(id, [this, id] { RunCommand(id); });
     }
+    ConnectElementCommands();
     ChooseFrameMenu();
 }
 
@@ -437,8 +438,16 @@ CommandState CPluvixView::GetCommandState(int id) const
         state.enabled = false;
         state.text = "&Redo";
         break;
-    default:
+    default: {
+        // The commands whose rule the document keeps.
+        const CVessaDoc::CommandRule rule = m_Document.GetCommandRule(id);
+        if (rule.handled) {
+            state.enabled = rule.enabled;
+            state.checkable = rule.checkable;
+            state.checked = rule.checked;
+        }
         break;
+    }
     }
     // A command whose part of the program is not there yet stays disabled.
     if (!built) state.enabled = false;
@@ -885,6 +894,10 @@ void CPluvixView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton) {
         OnPan();
         if (m_PanState) StartPan(client);
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        OnRightButtonDown(client);
         return;
     }
     if (event->button() != Qt::LeftButton) return;
