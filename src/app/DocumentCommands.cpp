@@ -205,6 +205,18 @@ CVessaDoc::CommandRule CVessaDoc::GetCommandRule(int id) const
     case kIdExportDxfPlan:
         rule.enabled = !networkEmpty;
         break;
+    case kIdReviseOverflowTravelTimes: {
+        // Only routes routed through their cross-section with a reach length have a travel time to
+        // compute.
+        bool any = false;
+        for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e && !any; e = e->m_Next) {
+            if (e->m_Kind != kKindOverflowRoute) continue;
+            const auto* route = dynamic_cast<const COverflowRoute*>(e);
+            any = route && route->m_RoutingMethod == COverflowRoute::kRoutingSection && !route->m_ReachLength.empty();
+        }
+        rule.enabled = any;
+        break;
+    }
     default:
         rule.handled = false;
         break;

@@ -200,6 +200,18 @@ TEST_F(DocumentCommandsTest, TravelTimesAreRevisedOnlyAfterYes)
     EXPECT_TRUE(m_Document->IsModified());
 }
 
+TEST_F(DocumentCommandsTest, TravelTimesCommandNeedsARouteRoutedThroughItsSectionWithALength)
+{
+    auto* route = new COverflowRoute();
+    g_ShapeList->AddShape(route);
+    route->m_RoutingMethod = COverflowRoute::kRoutingSection;
+    EXPECT_FALSE(m_Document->GetCommandRule(kIdReviseOverflowTravelTimes).enabled);  // no length text
+    route->m_ReachLength = "120";
+    EXPECT_TRUE(m_Document->GetCommandRule(kIdReviseOverflowTravelTimes).enabled);
+    route->m_RoutingMethod = COverflowRoute::kRoutingTranslation;
+    EXPECT_FALSE(m_Document->GetCommandRule(kIdReviseOverflowTravelTimes).enabled);
+}
+
 TEST_F(DocumentCommandsTest, PitLossCoefficientsAskFirst)
 {
     m_Scripted.Messages().QueueAnswer(IDNO);
