@@ -365,7 +365,8 @@ void CPluvixView::PasteShape()
         pasted->m_Selected = 0;
         // The network changed: the project is to be saved.
         m_Document.SetModifiedFlag(true);
-        m_bAllComplete = pasted->m_DataComplete ? m_bAllComplete : 0;
+        // A pasted link or sub-catchment is incomplete until it is connected and checked.
+        UpdateDataCompleteFlags(0);
     }
     UpdateVisibility();
     InvalidatePlan();

@@ -197,7 +197,26 @@ TEST_F(PluvixViewCommandsTest, CopyAndPasteTwiceAtOnePoint)
     EXPECT_NE(first->GetName(), second->GetName());
     EXPECT_EQ(View().m_PastePoint.x, -1);
     EXPECT_TRUE(m_Document->IsModified());
+    // A pasted pit keeps its data: the network is as complete as before.
+    EXPECT_EQ(first->m_DataComplete, pit->m_DataComplete);
     SaveMenuScreenshot("context-menu-paste.png");
+}
+
+TEST_F(PluvixViewCommandsTest, PastedPipeLeavesTheNetworkIncomplete)
+{
+    auto* a = Place(new Node(), "A", 200, 300);
+    auto* b = Place(new Node(), "B", 600, 300);
+    CPipe* pipe = PipeBetween(a, b, "P1");
+    pipe->m_DataComplete = 1;
+    View().UpdateDataCompleteFlags(0);
+    ASSERT_EQ(View().m_bAllComplete, 1);
+    g_CopiedElement = pipe;
+    View().m_RightClickPoint = CPoint(400, 600);
+    View().RunCommand(kIdPasteShape);
+    // The copy is not connected: the runs need it complete first.
+    EXPECT_EQ(g_ShapeList->CountElements(), 4);
+    EXPECT_EQ(View().m_bAllComplete, 0);
+    EXPECT_FALSE(View().GetCommandState(kIdAnalyseMajorLite).enabled);
 }
 
 TEST_F(PluvixViewCommandsTest, CulvertsAreNotCopied)
