@@ -31,46 +31,6 @@
 #include <memory>
 #include <utility>
 
-namespace {
-
-// The source as the target's class, when both are of it.
-template <class T>
-bool CopyAs(cadshape& target, const cadshape& source, void (T::*copy)(const T*))
-{
-    auto* to = dynamic_cast<T*>(&target);
-    const auto* from = dynamic_cast<const T*>(&source);
-    if (!to || !from) return false;
-    (to->*copy)(from);
-    return true;
-}
-
-} // namespace
-
-bool CopyElementData(cadshape& target, const cadshape& source)
-{
-    if (target.m_Kind != source.m_Kind || &target == &source) return false;
-    switch (source.m_Kind) {
-    case kKindNode: return CopyAs<Node>(target, source, &Node::CopyNodeData);
-    case kKindPipe: return CopyAs<CPipe>(target, source, &CPipe::CopyPipeData);
-    case kKindChannel: return CopyAs<CChannel>(target, source, &CChannel::CopyChannelData);
-    case kKindIrregularChannel: return CopyAs<CIrregularChannel>(target, source, &CIrregularChannel::CopySectionsFrom);
-    case kKindOverflowRoute:
-    case kKindPump: return CopyAs<COverflowRoute>(target, source, &COverflowRoute::CopyRouteData);
-    case kKindBridge: return CopyAs<CBridge>(target, source, &CBridge::CopyStructureData);
-    // A culvert shares the detention basin's copy.
-    case kKindCulvert:
-    case kKindDetentionBasin: return CopyAs<CDetentionBasin>(target, source, &CDetentionBasin::CopyStructureData);
-    case kKindPit: return CopyAs<CPit>(target, source, &CPit::CopyStructureData);
-    case kKindCatchment: return CopyAs<CCatchment>(target, source, &CCatchment::CopyCatchmentData);
-    case kKindMultiChannel: return CopyAs<CMultiChannel>(target, source, &CMultiChannel::CopyChannelData);
-    case kKindHeadwall: return CopyAs<CHeadwall>(target, source, &CHeadwall::CopyStructureData);
-    case kKindHydroBrake: return CopyAs<CHydroBrake>(target, source, &CHydroBrake::CopyHydroBrakeData);
-    case kKindOrifice: return CopyAs<COrifice>(target, source, &COrifice::CopyOrificeData);
-    case kKindWeir: return CopyAs<CWeir>(target, source, &CWeir::CopyWeirData);
-    default: return false;
-    }
-}
-
 bool GetPasteNameRule(int kind, const char*& format, int*& counter)
 {
     switch (kind) {
@@ -132,31 +92,6 @@ void ReverseLinkDirection(CConveyance& link)
     std::swap(link.m_StartX, link.m_EndX);
     std::swap(link.m_StartY, link.m_EndY);
     if (auto* route = dynamic_cast<COverflowRoute*>(&link)) route->ReverseVertices();
-}
-
-bool TakeElementOutOfNetwork(shapelist& list, cadshape& element)
-{
-    bool someIncomplete = false;
-    if (auto* link = dynamic_cast<CConveyance*>(&element); link && element.m_IsLink) {
-        if (Node* upstream = link->m_UpstreamNode) {
-            if (element.m_Kind == kKindOverflowRoute || element.m_Kind >= kKindPump)
-                upstream->m_OutgoingRoutes.RemoveAll();
-            else
-                upstream->m_OutgoingLink = nullptr;
-            upstream->ValidateData();
-        }
-    }
-    if (element.m_IsNode) {
-        auto& node = static_cast<Node&>(element);
-        for (cadshape* other = list.GetHead(); other; other = other->m_Next)
-            if (other->DetachNode(&node) == 0) someIncomplete = true;
-    }
-    if (element.m_Kind == kKindCatchment) {
-        auto& catchment = static_cast<CDeviceAtNode&>(element);
-        if (catchment.m_Node && catchment.m_Node->m_Catchment == &catchment) catchment.m_Node->m_Catchment = nullptr;
-    }
-    list.RemoveShape(&element);
-    return someIncomplete;
 }
 
 cadshape* FindFirstIncompleteElement(const shapelist& list)

@@ -1,19 +1,13 @@
 #pragma once
-// The element operations behind the plan view's element commands: copying an element's data by its
-// kind, pasting a copy under a new name, reversing a link, taking an element out of the network for
-// Delete, and the look-ups of Find (the first element whose data are incomplete, and the point of
-// the plan that shows an element).
+// The element operations behind the plan view's element commands: pasting a copy under a new name,
+// reversing a link, the flood-mapping straight line of a route, and the look-ups of Find (the first
+// element whose data are incomplete, and the point of the plan that shows an element).
 
 #include <string>
 
 class CConveyance;
 class cadshape;
 class shapelist;
-
-// Copies the data of source into target, which is of the same kind, by the copy operation of the
-// kind's class (the copy of a multiple channel includes copies of its member channels). False, and
-// nothing copied, when the kinds differ or the kind has no copy operation (circular channels).
-bool CopyElementData(cadshape& target, const cadshape& source);
 
 // The name format and the name counter of a pasted element of the kind ("P%d" and the pipe counter
 // for a pipe; pumps, hydro-brakes, orifices and weirs count with the overflow routes). False for a
@@ -32,13 +26,6 @@ cadshape* PasteElementCopy(shapelist& list, const cadshape& copied, double dx, d
 // end points; an overflow route or flow-control link also turns its polyline round, so that its
 // first vertex stays at the downstream end.
 void ReverseLinkDirection(CConveyance& link);
-
-// Delete, steps 2 to 5: the element leaves the network. A link's upstream node forgets it (an overflow
-// route or device empties the node's list of routes and devices, any other link clears the node's
-// outgoing link) and re-validates; every element detaches a node-type element; a sub-catchment's node
-// forgets it; then the container removes the element, which is not deleted. True when an element
-// reported its data incomplete after detaching the node.
-bool TakeElementOutOfNetwork(shapelist& list, cadshape& element);
 
 // Find ?????: the first element in container order whose data are incomplete and which is neither a
 // pipe with its pipe type nor a pit with its pit type; else the first incomplete element; else null.

@@ -1,6 +1,5 @@
 // The element operations behind the plan view's element commands: Paste Shape's names, places and
-// cleared connections, Reverse Direction, taking an element out of the network for Delete, and the
-// look-ups of Find ?????.
+// cleared connections, Reverse Direction, the flood-mapping straight line and the look-ups of Find.
 
 #include "NetworkFixture.h"
 
@@ -168,46 +167,6 @@ TEST_F(ElementCommandsTest, ReversedRouteTurnsItsPolylineRound)
     EXPECT_DOUBLE_EQ(route->GetMiddleVertex()->m_X, 20.0);
     EXPECT_DOUBLE_EQ(route->m_StartX, 10.0);
     EXPECT_DOUBLE_EQ(route->m_EndX, 20.0);
-}
-
-TEST_F(ElementCommandsTest, DeletedLinkLeavesItsUpstreamNode)
-{
-    Node* a = AddNode("A", 0, 0);
-    Node* b = AddNode("B", 100, 0);
-    TestLink* pipe = AddLink(kKindPipe, a, b, "P1");
-    TestLink* route = AddLink(kKindOverflowRoute, a, b, "OF1");
-    a->m_OutgoingLink = pipe;
-    a->m_OutgoingRoutes.AddTail(route);
-
-    TakeElementOutOfNetwork(list, *route);
-    EXPECT_TRUE(a->m_OutgoingRoutes.IsEmpty());
-    EXPECT_EQ(a->m_OutgoingLink, pipe);
-    TakeElementOutOfNetwork(list, *pipe);
-    EXPECT_EQ(a->m_OutgoingLink, nullptr);
-    EXPECT_EQ(list.CountElements(), 2);
-    // Out of the network but not deleted: the undo history keeps them.
-    delete pipe;
-    delete route;
-}
-
-TEST_F(ElementCommandsTest, DeletedNodeIsForgottenByItsLinksAndCatchment)
-{
-    Node* a = AddNode("A", 0, 0);
-    Node* b = AddNode("B", 100, 0);
-    TestLink* pipe = AddLink(kKindPipe, a, b, "P1");
-    pipe->m_DataComplete = 1;
-    auto* catchment = Add(new CCatchment());
-    catchment->m_Node = a;
-    a->m_Catchment = catchment;
-
-    EXPECT_TRUE(TakeElementOutOfNetwork(list, *a));  // the pipe is left incomplete
-    EXPECT_EQ(pipe->m_UpstreamNode, nullptr);
-    EXPECT_EQ(catchment->m_Node, nullptr);
-    delete a;
-
-    TakeElementOutOfNetwork(list, *catchment);
-    EXPECT_EQ(list.CountElements(), 2);
-    delete catchment;
 }
 
 TEST_F(ElementCommandsTest, FindIncompletePassesOverTypedPipesAndPitsUnlessNothingElseIsIncomplete)

@@ -6,8 +6,10 @@
 // draws into a back buffer (a device context on an image, with true exclusive-or drawing) that is
 // redrawn only when the network, the zoom or the scroll position changes; a paint copies it.
 
+#include "app/UndoHistory.h"
 #include "model/PlanViewAccess.h"
 #include "platform/Geometry.h"
+#include "platform/SafePtrList.h"
 #include "view/SettingsFile.h"
 
 #include <QAbstractScrollArea>
@@ -90,6 +92,27 @@ public:
     void ScrollToPosition(CPoint position);
     CRect GetClientRect() const;
 
+    // ----- Results and completeness
+    // Discards the results of the last run (when there are any) and the storms of the last run.
+    void ClearResults();
+    // The completeness flags that enable the analysis and design commands; with revalidate set every
+    // element first re-derives its data-complete flag.
+    void UpdateDataCompleteFlags(int revalidate);
+
+    // ----- Undo and Redo
+    // Edit / Undo and Edit / Redo: apply the step at the history's current index, or step back and
+    // apply the step below it.
+    void OnUndo();
+    void OnRedo();
+    CUndoHistory* GetUndoHistory() const { return m_pUndoHistory.get(); }
+
+    // ----- Deleting
+    // Deletes the selected element: it is erased, the network forgets it and it leaves the container.
+    // With more 0 (a single deletion) the network is reconnected and the deletion recorded as an undo
+    // step, which then owns the element; with more 1 (one of several deletions) nothing is recorded
+    // and the caller destroys the element.
+    void DeleteSelectedElement(int more);
+
     // ----- Settings and crash backup
     void ReadSettings();
     void WriteSettings(int report);
@@ -105,9 +128,6 @@ public:
     void OnEditData();
     // Delete of the context element (made the selection first).
     void OnDeleteContextElement();
-    // Deletes the selection; more is 1 while further deletions of the same operation follow (no
-    // reconnection and no undo step then: the caller owns the element afterwards).
-    void DeleteSelectedShape(int more);
     void OnReverseDirection();
     void OnCopyShape();
     void OnPasteShape();
@@ -130,10 +150,6 @@ public:
     void OnCustomiseText();
     // Scrolls by (dx, dy) drawing units, stopping at the drawing's edges; true when it scrolled.
     bool ScrollBy(int dx, int dy);
-    // Discards the results of the last run (Part of the run driver's services).
-    void ClearResults();
-    // Re-derives the completeness flags (every element re-validated first when revalidate is set).
-    void UpdateDataCompleteFlags(int revalidate);
     // Carries out what a command of the document asks of the view (DocumentViewUpdate flags).
     void ApplyDocumentUpdate(unsigned update);
     // The context menu shown last (for the tests); owned by the view.
@@ -169,6 +185,8 @@ public:
     double m_PanMaxX = 0, m_PanMaxY = 0, m_PanMinX = 0, m_PanMinY = 0;
     double m_PanOffsetX = 0, m_PanOffsetY = 0;
     int m_PanMoves = 0;
+    // The undo history of the plan's edits, made with the view.
+    std::unique_ptr<CUndoHistory> m_pUndoHistory;
 
     // CPlanViewAccess
     std::unique_ptr<CDC> CreateViewDC(CPluvixView* view) override;
@@ -179,6 +197,11 @@ public:
     CRect GetBlockRect(CPluvixView* view) override;
     void SetBlockRect(CPluvixView* view, const CRect& rect) override;
     void DiscardUndoHistory(CPluvixView* view) override;
+    CUndoHistory* GetUndoHistory(CPluvixView* view) override;
+    void ForgetElement(CPluvixView* view, cadshape* element) override;
+    void DiscardResults(CPluvixView* view) override;
+    void RedrawPlan(CPluvixView* view) override;
+    void ScrollPlanTo(CPluvixView* view, CPoint position) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -195,7 +218,12 @@ protected:
 private:
     void ShowStatus(const std::string& text);
     void ShowIdleStatus();
+    // After a zoom by the applied factor about the point (logical units before the zoom): the point
+    // is scaled and scrolled to the middle of the window, and an undo zoom step is recorded.
     void AfterZoom(double appliedFactor, CPoint point);
+    // Records an undo zoom step: the applied factor, the scroll position before the zoom and the zoom
+    // point (each coordinate not below 0).
+    void RecordZoomStep(double appliedFactor, CPoint scrollBefore, CPoint point);
     void UpdateVisibility();
     CPoint ClientToLogical(QPoint client) const;
     void StartPan(QPoint client);
@@ -204,6 +232,9 @@ private:
     void ChangeDrawingArea(bool extend);
     void LoadStandardStorms();
     void DrawPlan(CQtImageDC& dc);
+    // The back buffer, drawn up to date and set up for drawing in logical units: editing draws on it
+    // in exclusive-or mode and the next paint shows it.
+    CQtImageDC& PlanDC();
     void MakeSymbols();
     void SetCursorShape(const QCursor& cursor);
     bool IsRationalDefault() const;

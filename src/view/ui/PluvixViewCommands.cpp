@@ -5,6 +5,7 @@
 #include "view/ui/PluvixView.h"
 
 #include "analysis/Globals.h"
+#include "app/UndoHistory.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -99,7 +100,7 @@ void CPluvixView::ConnectElementCommands()
         {kIdEditDataNode, [this] { OnEditData(); }},
         {kIdDeleteLink, [this] { OnDeleteContextElement(); }},
         {kIdDeleteNode, [this] { OnDeleteContextElement(); }},
-        {kIdDeleteShape, [this] { DeleteSelectedShape(0); }},
+        {kIdDeleteShape, [this] { DeleteSelectedElement(0); }},
         {kIdReverseDirection, [this] { OnReverseDirection(); }},
         {kIdCopyShape, [this] { OnCopyShape(); }},
         {kIdPasteShape, [this] { OnPasteShape(); }},
@@ -136,46 +137,7 @@ void CPluvixView::ApplyDocumentUpdate(unsigned update)
     if (update & kViewRedrawNow) viewport()->repaint();
 }
 
-void CPluvixView::RecordUndoStep(cadshape*, int)
-{
-    // The drawing edits keep no undo history yet.
-}
-
-// ---------------------------------------------------------------------------------------------
-// Results and completeness
-
-void CPluvixView::ClearResults()
-{
-    if (g_ResultsAvailable) {
-        g_ResultsAvailable = 0;
-        InvalidatePlan();
-        // The result windows come with their own part of the program.
-    }
-    g_RunStorms.RemoveAll();
-    g_RunStormCount = 0;
-}
-
-void CPluvixView::UpdateDataCompleteFlags(int revalidate)
-{
-    m_bAllComplete = 0;
-    m_bReadyForDesign = 0;
-    if (!g_ShapeList || !g_ShapeList->GetHead()) return;
-    if (revalidate)
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) e->ValidateData();
-    bool all = true, design = true;
-    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
-        if (!e->m_DataComplete) all = false;
-        if (e->m_Kind == kKindPit) {
-            if (PitLacksSize(static_cast<const Node&>(*e))) design = false;
-        } else if (e->m_Kind == kKindPipe) {
-            if (static_cast<const CPipe*>(e)->m_TypeIndex < 0) design = false;
-        } else if (!e->m_DataComplete) {
-            design = false;
-        }
-    }
-    m_bAllComplete = all ? 1 : 0;
-    m_bReadyForDesign = design ? 1 : 0;
-}
+void CPluvixView::RecordUndoStep(cadshape* element, int kind) { m_pUndoHistory->RecordStep(element, kind, 1.0); }
 
 // ---------------------------------------------------------------------------------------------
 // Context menus
@@ -291,36 +253,9 @@ void CPluvixView::OnDeleteContextElement()
     if (!g_ContextElement) return;
     if (m_pSelected && m_pSelected != g_ContextElement) m_pSelected->Deselect(&ScratchDC());
     m_pSelected = g_ContextElement;
-    DeleteSelectedShape(0);
-}
-
-void CPluvixView::DeleteSelectedShape(int more)
-{
-    cadshape* element = m_pSelected;
-    if (!element || !g_ShapeList) return;
-    element->Deselect(&ScratchDC());
-    m_pSelected = nullptr;
-    if (m_pPicked == element) m_pPicked = nullptr;
-    if (g_ContextElement == element) g_ContextElement = nullptr;
-    if (TakeElementOutOfNetwork(*g_ShapeList, *element)) {
-        m_bAllComplete = 0;
-        m_bReadyForDesign = 0;
-    }
-    InvalidatePlan();
-    if (more) return;
-    g_ShapeList->ReconnectNetwork(this, 1);
-    if (g_RedrawAfterTopology) {
-        g_RedrawAfterTopology = 0;
-        InvalidatePlan();
-    }
-    m_Document.SetModifiedFlag(true);
-    ClearResults();
-    UpdateDataCompleteFlags(0);
-    RecordUndoStep(element, 3);
-    if (g_ShapeList->CountElements() == 0) {
-        m_Document.UpdateBasicModelMenu();
-        g_ProceduresVersion = 2020.061;
-    }
+    DeleteSelectedElement(0);
+    // The menu that named the element has gone with it.
+    g_ContextElement = nullptr;
 }
 
 void CPluvixView::OnReverseDirection()

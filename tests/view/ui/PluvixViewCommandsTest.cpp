@@ -15,6 +15,7 @@
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
 #include "overflow/Weir.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
 #include "rainfall/Globals.h"
@@ -241,7 +242,7 @@ TEST_F(PluvixViewCommandsTest, DeletingTheLastElementResetsTheProceduresVersion)
     EXPECT_TRUE(m_Document->IsModified());
     EXPECT_EQ(View().m_pSelected, nullptr);
     EXPECT_EQ(g_ContextElement, nullptr);
-    delete node;  // kept out of the network for the undo history
+    (void)node;  // the undo history owns it now
 }
 
 TEST_F(PluvixViewCommandsTest, DeleteKeyNeedsASelection)
@@ -256,7 +257,6 @@ TEST_F(PluvixViewCommandsTest, DeleteKeyNeedsASelection)
     EXPECT_TRUE(View().RunCommand(kIdDeleteShape));
     EXPECT_EQ(g_ShapeList->CountElements(), 1);
     EXPECT_DOUBLE_EQ(g_ProceduresVersion, 2020.061);
-    delete node;
 }
 
 TEST_F(PluvixViewCommandsTest, ReverseDirectionRebuildsTopologyMarksModifiedAndClearsResults)
@@ -280,6 +280,47 @@ TEST_F(PluvixViewCommandsTest, ReverseDirectionRebuildsTopologyMarksModifiedAndC
     EXPECT_EQ(a->m_OutgoingLink, nullptr);
     EXPECT_TRUE(m_Document->IsModified());
     EXPECT_EQ(g_ResultsAvailable, 0);
+}
+
+TEST_F(PluvixViewCommandsTest, ReverseDirectionThenUndoRestoresTheProjectByteForByte)
+{
+    // Drawn as a person draws it: the two nodes first (each an outlet, with its outlet levels, until
+    // the pipe joins them), then the pipe.
+    auto* a = Place(new Node(), "A", 200, 300);
+    auto* b = Place(new Node(), "B", 600, 300);
+    g_ShapeList->BuildTopology(0);
+    PipeBetween(a, b, "P1");
+    g_ShapeList->BuildTopology(0);
+    const std::string before = m_Data.File("before.pvx");
+    const std::string after = m_Data.File("after.pvx");
+    ASSERT_TRUE(m_Document->OnSaveDocument(before));
+
+    RightClick(400, 302);
+    MenuAction(kIdReverseDirection)->trigger();
+    EXPECT_EQ(m_Frame->FindCommand(kIdUndo)->text(), "&Undo Edit Data");
+    ASSERT_TRUE(View().RunCommand(kIdUndo));
+    ASSERT_TRUE(m_Document->OnSaveDocument(after));
+    std::vector<std::uint8_t> first, second;
+    ASSERT_TRUE(ReadWholeFile(before, first));
+    ASSERT_TRUE(ReadWholeFile(after, second));
+    EXPECT_EQ(first, second);
+
+    // Redo reverses the pipe again.
+    ASSERT_TRUE(View().RunCommand(kIdRedo));
+    auto* pipe = static_cast<CPipe*>(g_ShapeList->FindByName("P1"));
+    EXPECT_EQ(pipe->m_UpstreamNode, b);
+}
+
+TEST_F(PluvixViewCommandsTest, DeletionFromTheContextMenuIsUndone)
+{
+    Place(new Node(), "N1", 300, 300);
+    RightClick(301, 301);
+    MenuAction(kIdDeleteNode)->trigger();
+    EXPECT_EQ(g_ShapeList->CountElements(), 0);
+    EXPECT_EQ(m_Frame->FindCommand(kIdUndo)->text(), "&Undo Delete");
+    ASSERT_TRUE(View().RunCommand(kIdUndo));
+    EXPECT_EQ(g_ShapeList->CountElements(), 1);
+    EXPECT_NE(g_ShapeList->FindByName("N1"), nullptr);
 }
 
 TEST_F(PluvixViewCommandsTest, EditDataSaysWhichDialogIsMissing)
