@@ -27,6 +27,7 @@
 #include "view/ui/FindDlg.h"
 #include "view/ui/LineMeasuringDlg.h"
 #include "view/ui/PluvixView.h"
+#include "view/ui/PlanEditingFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +44,11 @@
 
 namespace {
 
-class PluvixViewCommandsTest : public ::testing::Test {
+class PluvixViewCommandsTest : public PlanEditingTest {
 protected:
     void SetUp() override
     {
-        ::setenv("PLUVIX_DATA_DIR", m_Data.Path().c_str(), 1);
-        ::setenv("TMP", m_Data.Path().c_str(), 1);
-        g_ProgramFolder = ProgramFolder();
-        m_Document = std::make_unique<CVessaDoc>();
-        m_Frame = std::make_unique<CMainFrame>(*m_Document);
-        m_Frame->resize(1000, 800);
-        m_Frame->show();
+        PlanEditingTest::SetUp();
         View().OnInitialUpdate();
         // A drawing larger than the window, so that Find can scroll.
         m_Document->m_DrawingSize = CSize(4000, 3000);
@@ -68,10 +63,8 @@ protected:
     {
         m_Frame.reset();
         if (g_ShapeList) g_ShapeList->DeleteAll(nullptr);
-        m_Document.reset();
-        ::unsetenv("TMP");
+        PlanEditingTest::TearDown();
     }
-    CPluvixView& View() { return *m_Frame->GetView(); }
 
     template <class T>
     T* Place(T* element, const std::string& name, double x, double y)
@@ -124,11 +117,6 @@ protected:
         if (QMenu* menu = View().ContextMenu()) menu->grab().save(QString::fromStdString(TestOutputDir() + "/" + name));
     }
 
-    TempFolder m_Data;
-    CScriptedServices m_Scripted;
-    ScopedServices m_Use{m_Scripted.Services()};
-    std::unique_ptr<CVessaDoc> m_Document;
-    std::unique_ptr<CMainFrame> m_Frame;
 };
 
 TEST_F(PluvixViewCommandsTest, RightClickNearAPitOpensTheNodePopup)
