@@ -111,3 +111,61 @@ inline constexpr int kIdImportMerge = 33102;
 inline constexpr int kIdExportXml = 33103;
 inline constexpr int kIdExportMerge = 33104;
 inline constexpr int kIdCopyDataToSpreadsheet = 33105;
+
+// Commands of the document without a menu item.
+inline constexpr int kIdSetPitLossCoefficients = 32995;  // every pit's Ku by the Mills equation
+inline constexpr int kIdHelpOverview = 32930;            // the help's overview page
+inline constexpr int kIdAnalysisResultsCommand = 32908;  // enabled with results of a run other than a design run
+
+// The element commands of the plan view's context menus.
+inline constexpr int kIdEditDataLink = 32835;            // Edit Data (Conveyance and Catchment popups)
+inline constexpr int kIdEditDataNode = 32838;            // Edit Data (Node, Basin and Culvert popups)
+inline constexpr int kIdDeleteLink = 32846;              // Delete (Conveyance and Catchment popups)
+inline constexpr int kIdDeleteNode = 32847;              // Delete (Node, Basin and Culvert popups)
+inline constexpr int kIdReverseDirection = 32900;
+inline constexpr int kIdCopyShape = 32923;
+inline constexpr int kIdPasteShape = 32924;
+inline constexpr int kIdSelectMedianStorms = 33075;      // Select Median (or Critical) Storms for Next Run
+inline constexpr int kIdStraightLineFloodMapping = 33080; // Treat as straight line for flood mapping
+
+// The result commands of the context menus.
+inline constexpr int kIdViewHydrographs = 32834;
+inline constexpr int kIdViewHydrographTables = 32869;
+inline constexpr int kIdViewDepthVsTime = 33015;
+inline constexpr int kIdCopyPeakFlows = 33020;
+inline constexpr int kIdLongSection = 32855;
+inline constexpr int kIdViewMaxWaterLevelProfile = 32910;
+inline constexpr int kIdViewHvsQGraph = 33003;
+inline constexpr int kIdViewPeakFlowTable = 33050;
+inline constexpr int kIdViewPeakFlowChart = 33060;
+inline constexpr int kIdViewPeakVxDChart = 33070;
+inline constexpr int kIdViewPeakDepthChart = 33071;
+inline constexpr int kIdViewHglGraphs = 32837;
+inline constexpr int kIdViewHglTables = 32875;
+inline constexpr int kIdCopyPeakHgls = 33023;
+inline constexpr int kIdViewPeakHglTable = 33052;
+inline constexpr int kIdViewPeakHglChart = 33059;
+inline constexpr int kIdTotalHydrographs = 32873;
+inline constexpr int kIdPavedAreaHydrographs = 32851;
+inline constexpr int kIdGrassedAreaHydrographs = 32852;
+inline constexpr int kIdCatchmentHydrographTables = 32874;
+inline constexpr int kIdCopyCatchmentPeakFlows = 33062;
+inline constexpr int kIdCatchmentPeakFlowTable = 33054;
+inline constexpr int kIdCatchmentPeakFlowChart = 33063;
+inline constexpr int kIdStorageVsElevationGraph = 32882;
+inline constexpr int kIdViewWaterLevelGraphs = 32887;
+inline constexpr int kIdViewWaterLevelTables = 32886;
+inline constexpr int kIdViewStorageGraphs = 32879;
+inline constexpr int kIdViewStorageTables = 32880;
+inline constexpr int kIdViewTailwaterGraphs = 32883;
+inline constexpr int kIdViewTailwaterTables = 32884;
+inline constexpr int kIdViewInflowOutflowHydrographs = 33045;
+inline constexpr int kIdViewInfiltrationHydrographs = 32985;
+inline constexpr int kIdCopyBasinPeakHgls = 33027;
+inline constexpr int kIdCopyBasinPeakVolumes = 33025;
+inline constexpr int kIdBasinPeakHglTable = 33055;
+inline constexpr int kIdBasinPeakHglChart = 33064;
+inline constexpr int kIdUpstreamWaterLevelGraphs = 32888;
+inline constexpr int kIdUpstreamWaterLevelTables = 32889;
+inline constexpr int kIdDownstreamWaterLevelGraphs = 32890;
+inline constexpr int kIdDownstreamWaterLevelTables = 32891;

@@ -1,6 +1,7 @@
 #include "app/UndoHistory.h"
 
 #include "analysis/Globals.h"
+#include "app/VessaDoc.h"
 #include "model/Cadshape.h"
 #include "model/ElementKinds.h"
 #include "model/Globals.h"
@@ -54,10 +55,27 @@ void CUndoHistory::ClearSlot(int i)
 // ---------------------------------------------------------------------------------------------
 // Recording
 
+namespace {
+
+// An element of the kind for the history's own copies of element data. It takes no element id and no
+// name from the project's counters, so that recording and applying steps leave the project as it was.
+std::unique_ptr<cadshape> CreateScratchElement(int kind)
+{
+    const int nextId = g_NextElementId;
+    const auto counters = NameCounters();
+    std::unique_ptr<cadshape> element = CreateElementOfKind(kind);
+    g_NextElementId = nextId;
+    const auto addresses = NameCounterAddresses();
+    for (std::size_t i = 0; i < addresses.size(); ++i) *addresses[i] = counters[i];
+    return element;
+}
+
+} // namespace
+
 std::unique_ptr<cadshape> CUndoHistory::SaveElementData(const cadshape* element)
 {
     if (!element || element->m_Kind == kKindCircularChannel || element->m_Kind == kKindHeadwall) return nullptr;
-    std::unique_ptr<cadshape> copy = CreateElementOfKind(element->m_Kind);
+    std::unique_ptr<cadshape> copy = CreateScratchElement(element->m_Kind);
     if (!copy || !CopyElementData(*copy, *element)) return nullptr;
     return copy;
 }
@@ -278,7 +296,7 @@ void CUndoHistory::ExchangeData(int t)
     cadshape* element = m_Element[t];
     cadshape* saved = m_SavedCopy[t];
     if (!element || !saved) return;
-    std::unique_ptr<cadshape> temporary = CreateElementOfKind(element->m_Kind);
+    std::unique_ptr<cadshape> temporary = CreateScratchElement(element->m_Kind);
     if (!temporary || !CopyElementData(*temporary, *saved)) return;
     CopyElementData(*saved, *element);
     CopyElementData(*element, *temporary);

@@ -4,6 +4,7 @@
 // the subsystems' globals) and runs its life: construction, new project, reading, closing and the
 // end of the program.
 
+#include "platform/DC.h"
 #include "platform/Document.h"
 #include "platform/Geometry.h"
 #include "platform/SafePtrList.h"
@@ -68,13 +69,6 @@ public:
     // Deletes every hydrological model and leaves no default model.
     void ClearHydrologicalModels();
 
-    // ----- Project menu
-    // Project / Description...: the comments and the title block in "Job Description".
-    void OnProjectDescription();
-    // Project / Hydrological Models...: the model list; afterwards the sub-catchments follow the
-    // default model. True when the dialog changed anything.
-    bool OnHydrologicalModels();
-
     // The project file: written when the archive is storing, read when it is loading. A file of the
     // UK edition or of a later format is refused with a message (RefusedFile() then tells so).
     // Throws CArchiveException when the stream ends early or is inconsistent.
@@ -93,6 +87,37 @@ public:
     void ApplyLegacyOutletInvert();
     // Every overflow route leaving a headwall takes the default spill data, then checks its data.
     void ApplyHeadwallOverflowDefaults(const CHeadwallOverflowDefaults& defaults);
+
+    // ----- Project-menu and background commands (app/DocumentCommands.cpp). Each returns what the
+    // plan view must do afterwards (DocumentViewUpdate flags, 0 for nothing).
+
+    // Project / Default Data Base: "Select Default Data Base for New Projects"; after OK the default
+    // data base is loaded at once into an empty drawing, else the person is told when it will be used.
+    unsigned OnDefaultDataBase();
+    // Project / Description: the job description dialog with the description and the title block.
+    unsigned OnProjectDescription();
+    // Project / Hydrological Models: the models dialog; after a change the sub-catchments follow the
+    // new default model and the menu bar is chosen again.
+    unsigned OnHydrologicalModels();
+    // Every pit's pit loss coefficient by the Mills equation, after a Yes.
+    unsigned OnSetPitLossCoefficients();
+    // Run / Revise Overflow Route Travel Times: every overflow route's computed travel time, after a Yes.
+    unsigned OnReviseOverflowTravelTimes();
+    // View / Background: shows or hides the background drawing.
+    unsigned OnToggleBackground();
+    // View / Background Colour...: the colour dialog with the background colour.
+    unsigned OnBackgroundColour();
+    // The help's overview page.
+    unsigned OnHelpOverview();
+    // The enabling rule of the document's commands and of the menu items whose rule the document
+    // keeps; handled is false for any other command.
+    struct CommandRule {
+        bool handled = false;
+        bool enabled = true;
+        bool checkable = false;
+        bool checked = false;
+    };
+    CommandRule GetCommandRule(int id) const;
 
     // ----- Members in declared order
     int m_LegacyInt1 = -1;
@@ -152,6 +177,55 @@ private:
     bool m_Restoring = false;  // reading back the open project after a failed open: nothing is asked
     bool m_AepChangedSinceResults = false;
 };
+
+// What the plan view does after a command of the document.
+enum DocumentViewUpdate : unsigned {
+    kViewRepaint = 1,             // the plan is drawn again at the next paint
+    kViewRedrawNow = 2,           // the plan is drawn again at once
+    kViewClearResults = 4,        // the results are discarded (CPluvixView::ClearResults)
+    kViewChooseMenu = 8,          // the frame's menu bar is chosen again for the default model
+    kViewUpdateCompleteFlags = 16 // the view's data-complete flags are refreshed
+};
+
+// The data of the job description dialog ("CJobDescriptionDlg"): the comments (control 1010), which
+// hold the project's description, and the description (control 102, at the top), which holds the
+// three title-block lines joined by "\r\n".
+class CJobDescriptionData : public CDialogData {
+public:
+    std::string m_Comments;
+    std::string m_Description;
+};
+
+// The data of the hydrological models dialog ("CLossModelsDlg"): the runoff-routing layout (-1 none,
+// 0 RORB, 1 RAFTS, 2 WBNM) in and out, and whether anything changed. The dialog changes the models
+// and the default model itself.
+class CLossModelsData : public CDialogData {
+public:
+    int m_Layout = -1;
+    int m_Changed = 0;
+};
+
+// The data of "Select Default Data Base for New Projects" ("CSelectDefaultDataBase"): the chosen file
+// name and the position of the chosen entry; on OK the dialog has made the file the default data
+// base named by g_DefaultDataBasePath.
+class CSelectDefaultDataBaseData : public CDialogData {
+public:
+    std::string m_FileName;
+    int m_Selection = -1;
+};
+
+// The data of the system's colour dialog ("CColorDialog"): the colour shown first and the one chosen.
+class CColourDialogData : public CDialogData {
+public:
+    COLORREF m_Colour = 0;
+};
+
+// The title block of the job description dialog: the three lines joined by "\r\n".
+std::string JoinTitleBlock(const std::string& line1, const std::string& line2, const std::string& line3);
+// Splits an edited title-block text back into three lines: with c the position of its first "\r"
+// and l that of its last "\n" (-1 when none), line 1 is the first c characters, line 2 the l - c - 3
+// characters from c + 2, line 3 everything after l (the whole text without a line feed).
+void SplitTitleBlock(const std::string& text, std::string& line1, std::string& line2, std::string& line3);
 
 // The twelve element name counters in the order the project file keeps them.
 std::array<int*, 12> NameCounterAddresses();

@@ -86,6 +86,8 @@ cadshape::~cadshape()
     m_StormSeries.DeleteAllArraysAndClear();
     m_CurrentSeries = nullptr;
     if (g_CopiedElement == this) g_CopiedElement = nullptr;
+    // A context menu still open on the element must not act on it once it is gone.
+    if (g_ContextElement == this) g_ContextElement = nullptr;
     m_ImportedAttributes.DeleteAllAndClear();
     m_MarkedStorms.RemoveAll();
 }

@@ -213,6 +213,21 @@ void COverflowRoute::FindMiddleVertex()
     m_MiddleVertex = vertex;
 }
 
+void COverflowRoute::ReverseVertices()
+{
+    PolyPoint* reversed = nullptr;
+    while (m_FirstVertex) {
+        PolyPoint* next = m_FirstVertex->m_Next;
+        m_FirstVertex->m_Next = reversed;
+        reversed = m_FirstVertex;
+        m_FirstVertex = next;
+    }
+    m_FirstVertex = reversed;
+    m_CursorVertex = nullptr;
+    FindMiddleVertex();
+    SetDirectionFromSegment(m_MiddleVertex);
+}
+
 void COverflowRoute::SetDirectionFromSegment(PolyPoint* vertex)
 {
     if (m_Kind >= kKindPump || !vertex || !vertex->m_Next) return;

@@ -129,6 +129,9 @@ public:
     void DeleteVertices();
     // The middle vertex: reached after CountSegments() / 2 steps from the first vertex.
     void FindMiddleVertex();
+    // Turns the chain round (the last vertex becomes the first) after the route's ends changed
+    // places; the middle vertex is found again and, for kinds below 15, the direction set from it.
+    void ReverseVertices();
     // Kinds below 15, when the vertex has a next vertex: the start point becomes the next vertex,
     // the end point the vertex itself and the position the midpoint of the two.
     void SetDirectionFromSegment(PolyPoint* vertex);

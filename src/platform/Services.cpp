@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <utility>
 
 void CDialogService::RegisterDialog(const std::string& name, DialogFunction run)
 {
@@ -22,11 +23,21 @@ int CDialogService::RunDialog(const std::string& name, CDialogData& data)
     DialogFunction run;
     {
         std::lock_guard lock(m_DialogMutex);
+        ++m_Requests.count;
         auto found = m_Dialogs.find(name);
-        if (found == m_Dialogs.end() || !found->second) return IDCANCEL;
+        if (found == m_Dialogs.end() || !found->second) {
+            m_Requests.missing.push_back(name);
+            return IDCANCEL;
+        }
         run = found->second;
     }
     return Invoke(run, data);
+}
+
+CDialogService::Requests CDialogService::TakeRequests()
+{
+    std::lock_guard lock(m_DialogMutex);
+    return std::exchange(m_Requests, Requests{});
 }
 
 int DefaultButtonOfStyle(unsigned style)

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Message box styles: one button set, one icon, an optional default button and the Help button.
 enum : unsigned {
@@ -154,6 +155,13 @@ public:
     // IDOK or IDCANCEL (or another button id the dialog returns); IDCANCEL when no dialog of that
     // name is registered.
     virtual int RunDialog(const std::string& name, CDialogData& data);
+    // What was asked of RunDialog since the last call: how many dialogs, and the names of those
+    // that no dialog was registered for (a command can then say which dialog is missing).
+    struct Requests {
+        int count = 0;
+        std::vector<std::string> missing;
+    };
+    Requests TakeRequests();
 
 protected:
     // Runs a registered dialog; an implementation may move the call to the user-interface thread.
@@ -162,6 +170,7 @@ protected:
 private:
     mutable std::mutex m_DialogMutex;
     std::map<std::string, DialogFunction> m_Dialogs;
+    Requests m_Requests;
 };
 
 // The installed services. Each pointer may be null: the headless implementation then answers.

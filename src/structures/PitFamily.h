@@ -3,6 +3,8 @@
 // tables. In the old format a pit size stands alone as a pit type and carries only the coefficients
 // of two closed-form inlet relations.
 
+#include "platform/Services.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,4 +46,11 @@ public:
 
     std::string m_Name;
     std::vector<std::unique_ptr<CPitSize>> m_Sizes;
+};
+
+// The data of the pit data base dialog in the old pit format ("CPitDataBase"): the list of old pit
+// types it edits (g_OldPitTypeList).
+class COldPitDataBaseData : public CDialogData {
+public:
+    std::vector<std::unique_ptr<CPitSize>>* m_OldPitTypes = nullptr;
 };

@@ -17,6 +17,8 @@ int g_CatchmentLabelMode;
 int g_OverflowRouteLabelMode;
 
 cadshape* g_CopiedElement = nullptr;
+cadshape* g_ContextElement = nullptr;
+int g_HideZeroFlows = 0;
 double g_PrintScale = 1.0;
 CFont g_LabelFont;
 CFont g_LargeLabelFont;
@@ -52,4 +54,6 @@ void ResetViewGlobals()
     g_PipeSizesChanged = 0;
     g_RedrawAfterTopology = 0;
     g_LargeCoordinates = 1;
+    g_ContextElement = nullptr;
+    g_HideZeroFlows = 0;
 }

@@ -30,6 +30,10 @@ class cadshape;
 
 // The element held for Paste; every element's destructor clears it when it points at that element.
 extern cadshape* g_CopiedElement;
+// The element under the last context menu, on which the element commands of the menu act.
+extern cadshape* g_ContextElement;
+// The "Hide zero flows" choice of Customise Text.
+extern int g_HideZeroFlows;
 // Device units per drawing unit while printing; every element constructor sets it back to 1.
 extern double g_PrintScale;
 // The label fonts of the plan (owned by the view; the large one while View / Large Text is on) and
@@ -76,5 +80,5 @@ extern int g_LargeCoordinates;            // drawing coordinates of 32767 and ab
 
 // The program-wide state of the plan view as the view's construction sets it: the settings at their
 // defaults (balloons off, an update check every 7 days, never checked yet), flood mapping off,
-// normal mouse mode, no pending redraws.
+// normal mouse mode, no pending redraws, no context element, zero flows shown.
 void ResetViewGlobals();

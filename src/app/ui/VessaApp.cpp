@@ -20,6 +20,10 @@
 #include "view/ui/PluvixView.h"
 #include "rainfall/ui/StormDialogs.h"
 #include "view/ui/ZoomDlg.h"
+#include "view/ui/CustomiseTextDlg.h"
+#include "view/ui/FindDlg.h"
+#include "view/ui/LineMeasuringDlg.h"
+#include "app/ui/ColorDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -112,6 +116,10 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterLossModelsDialog();
     RegisterNodeDialogs();
     RegisterStormDialogs();
+    RegisterFindDialog();
+    RegisterCustomiseTextDialog();
+    RegisterLineMeasuringDialog();
+    RegisterColorDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
@@ -131,7 +139,6 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     connectCommand(kIdWhatsNew, [this] { OnWhatsNew(); });
     for (int i = 0; i < CMainFrame::kRecentFileCount; ++i)
         connectCommand(kIdFileMruFile1 + i, [this, i] { OnOpenRecentFile(i); });
-    ConnectProjectMenuCommands(frame, *m_Document);
 
     // The command line: a file name opens that project, otherwise File / New starts a new one.
     // Options (arguments beginning with "-") are not the program's and are passed over; there is no

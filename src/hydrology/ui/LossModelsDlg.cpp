@@ -1,6 +1,6 @@
 #include "hydrology/ui/LossModelsDlg.h"
 
-#include "app/ProjectCommands.h"
+#include "app/VessaDoc.h"
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
 #include "hydrology/Globals.h"

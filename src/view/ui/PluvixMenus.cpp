@@ -189,17 +189,3 @@ const std::vector<MenuEntry>& MenuResource(int resource)
     }
 }
 
-void ConnectProjectMenuCommands(CMainFrame& frame, CVessaDoc& document)
-{
-    auto refreshView = [&frame] {
-        if (CPluvixView* view = frame.GetView()) {
-            view->ChooseFrameMenu();
-            view->InvalidatePlan();
-            view->UpdateCommands();
-        }
-    };
-    frame.ConnectCommand(kIdProjectDescription, [&document] { document.OnProjectDescription(); });
-    frame.ConnectCommand(kIdHydrologicalModels, [&document, refreshView] {
-        if (document.OnHydrologicalModels()) refreshView();
-    });
-}

@@ -21,7 +21,3 @@ const std::vector<MenuEntry>& MenuResource(int resource);
 class CMainFrame;
 class CVessaDoc;
 
-// Connects the Project menu's Description and Hydrological Models commands to the document,
-// so that the command-enabling rule enables them; after each the view shows the project's menu bar
-// and redraws.
-void ConnectProjectMenuCommands(CMainFrame& frame, CVessaDoc& document);

@@ -372,6 +372,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         m_Handlers[id] = handler;
         frame->ConnectCommand(id, [this, id] { RunCommand(id); });
     }
+    ConnectElementCommands();
     ChooseFrameMenu();
 }
 
@@ -508,8 +509,16 @@ CommandState CPluvixView::GetCommandState(int id) const
         }
         break;
     }
-    default:
+    default: {
+        // The commands whose rule the document keeps.
+        const CVessaDoc::CommandRule rule = m_Document.GetCommandRule(id);
+        if (rule.handled) {
+            state.enabled = rule.enabled;
+            state.checkable = rule.checkable;
+            state.checked = rule.checked;
+        }
         break;
+    }
     }
     // A command whose part of the program is not there yet stays disabled.
     if (!built) state.enabled = false;
@@ -979,6 +988,10 @@ void CPluvixView::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton) {
         OnPan();
         if (m_PanState) StartPan(client);
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        OnRightButtonDown(client);
         return;
     }
     if (event->button() != Qt::LeftButton) return;

@@ -125,6 +125,43 @@ public:
     bool WriteCrashBackup();
     void BackupAfterEdit();
 
+    // ----- Element commands, context menus, Find and Customise Text (PluvixViewCommands.cpp)
+    // The right button at a client point: the context menu of the element there, the Paste popup, or
+    // Customise Text on a label.
+    void OnRightButtonDown(QPoint client);
+    // Edit Data of the context element.
+    void OnEditData();
+    // Delete of the context element (made the selection first).
+    void OnDeleteContextElement();
+    void OnReverseDirection();
+    void OnCopyShape();
+    void OnPasteShape();
+    // The paste itself, placing the copy's position at m_PastePoint.
+    void PasteShape();
+    void OnSelectMedianStorms();
+    void OnStraightLineFloodMapping();
+    // After imports and before DXF exports: every pipe's end points from its nodes, repaint, modified.
+    void RefreshAfterEdit();
+    // The old-format pit data base dialog over g_OldPitTypeList.
+    void ShowOldPitDataBase();
+    // Edit / Find (Ctrl+F): the Find dialog, then the named element scrolled into the top left.
+    void OnFind();
+    // Edit / Find ?????: the first element whose data are incomplete, found and selected.
+    void OnFindIncomplete();
+    // Scrolls the element's position to 30 units from the top left corner (as far as the drawing's
+    // edges allow); null asks for a name first. False when nothing was found.
+    bool FindElement(cadshape* element);
+    // View / Customise Text.
+    void OnCustomiseText();
+    // Scrolls by (dx, dy) drawing units, stopping at the drawing's edges; true when it scrolled.
+    bool ScrollBy(int dx, int dy);
+    // Carries out what a command of the document asks of the view (DocumentViewUpdate flags).
+    void ApplyDocumentUpdate(unsigned update);
+    // The context menu shown last (for the tests); owned by the view.
+    QMenu* ContextMenu() const { return m_ContextMenu; }
+    CPoint m_RightClickPoint;
+    CPoint m_PastePoint{-1, -1};
+
     // ----- State the tests and the other windows read
     int m_bFirstUpdate = 1;
     int m_bOfferCrashBackup = 1;
@@ -224,4 +261,9 @@ private:
     CRect m_BlockRect;
     QPoint m_LastPanPoint;
     CPlanViewAccess* m_PreviousAccess = nullptr;
+    // The element commands, Find, Customise Text and the document's commands (PluvixViewCommands.cpp).
+    void ConnectElementCommands();
+    void ShowContextPopup(int resource, int popup, QPoint client);
+    void RecordUndoStep(cadshape* element, int kind);
+    QMenu* m_ContextMenu = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "hydrology/ui/OkrimLossDlg.h"
 #include "hydrology/ui/RatModelDlg.h"
 
-#include "app/ProjectCommands.h"
+#include "app/VessaDoc.h"
 #include "app/VessaDoc.h"
 #include "app/ui/DialogExchange.h"
 #include "hydrology/Catchment.h"
@@ -493,7 +493,7 @@ TEST(HydrologicalModelsCommand, SwitchingFromRationalMakesEverySubCatchmentUseTh
         return IDCANCEL;  // the changes are made already: Cancel reads "&Close"
     });
     document.SetModifiedFlag(false);
-    EXPECT_TRUE(document.OnHydrologicalModels());
+    EXPECT_NE(document.OnHydrologicalModels(), 0u);
     EXPECT_EQ(ilcl, own->m_Model);
     EXPECT_EQ(0, own->m_OwnModel);
     EXPECT_EQ(ilcl, plain->m_Model);
@@ -504,7 +504,7 @@ TEST(HydrologicalModelsCommand, SwitchingFromRationalMakesEverySubCatchmentUseTh
     // A dialog that changed nothing leaves the project alone.
     services.Dialogs().RegisterDialog("CLossModelsDlg", [](CDialogData&) { return IDCANCEL; });
     document.SetModifiedFlag(false);
-    EXPECT_FALSE(document.OnHydrologicalModels());
+    EXPECT_EQ(document.OnHydrologicalModels(), 0u);
     EXPECT_FALSE(document.IsModified());
 }
 

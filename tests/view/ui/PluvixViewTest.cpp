@@ -182,12 +182,13 @@ TEST_F(PluvixViewTest, MenusHoldEveryCommandAndUnbuiltOnesAreDisabled)
     for (QAction* menu : bar->actions()) titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Draw", "&Project", "&Run", "&Help"}));
     View().UpdateCommands();
-    // Built: the zoom commands; not yet built: drawing tools, runs, Find.
+    // Built: the zoom commands and Find; not yet built: drawing tools, runs, Copy Notes.
     EXPECT_TRUE(m_Frame->FindCommand(kIdZoomFactor)->isEnabled());
     EXPECT_TRUE(m_Frame->FindCommand(kIdPan)->isEnabled());
+    EXPECT_TRUE(m_Frame->FindCommand(kIdFind)->isEnabled());
     EXPECT_FALSE(m_Frame->FindCommand(kIdDrawPipe)->isEnabled());
     EXPECT_FALSE(m_Frame->FindCommand(kIdAnalyseMajorLite)->isEnabled());
-    EXPECT_FALSE(m_Frame->FindCommand(kIdFind)->isEnabled());
+    EXPECT_FALSE(m_Frame->FindCommand(kIdCopyNotes)->isEnabled());
     // Undo and Redo of a new project.
     EXPECT_EQ(m_Frame->FindCommand(kIdUndo)->text(), "&Undo");
     EXPECT_FALSE(m_Frame->FindCommand(kIdUndo)->isEnabled());
