@@ -1,0 +1,73 @@
+#include "conveyance/ui/DialogParts.h"
+
+#include "app/EntryChecks.h"
+#include "app/ui/DialogExchange.h"
+#include "conveyance/SlopeCompletion.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; }
+
+} // namespace
+
+QLineEdit* AddEditRow(QGridLayout* grid, int row, const QString& label, int id, QWidget* parent, int column, int labelId)
+{
+    auto* text = new QLabel(label, parent);
+    text->setObjectName(labelId ? QString::number(labelId) : "label" + QString::number(id));
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::number(id));
+    text->setBuddy(edit);
+    grid->addWidget(text, row, column);
+    grid->addWidget(edit, row, column + 1);
+    return edit;
+}
+
+QPushButton* AddButton(QBoxLayout* layout, const QString& text, int id, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::number(id));
+    button->setAutoDefault(false);
+    layout->addWidget(button);
+    return button;
+}
+
+QLabel* FindLabel(QWidget* dialog, const QString& name) { return dialog->findChild<QLabel*>(name); }
+
+std::string OpeningSlopeText(const std::string& slope, const std::string& length, const std::string& upstream,
+                             const std::string& downstream)
+{
+    if (!Blank(slope) || Blank(length) || Blank(upstream) || Blank(downstream)) return slope;
+    return Format("%.2f", SlopePercentOfLevels(TextToDouble(upstream), TextToDouble(downstream), TextToDouble(length)));
+}
+
+bool AcceptSlopeAgainstLevels(const std::string& slope, const std::string& length, const std::string& upstream,
+                              const std::string& downstream)
+{
+    const double levels = SlopePercentOfLevels(TextToDouble(upstream), TextToDouble(downstream), TextToDouble(length));
+    if (!(std::fabs(levels - TextToDouble(SlopeNumberText(slope))) > 0.01)) return true;
+    return AfxMessageBox("The upstream and downstream levels are not consistent with the slope.  The slope will be "
+                         "changed. Is this OK?",
+                         MB_YESNO | MB_ICONERROR, "Error") != IDNO;
+}
+
+bool CompleteLevelControls(QWidget* dialog, LevelField left)
+{
+    std::string upstream = ControlText(dialog, 137), downstream = ControlText(dialog, 138);
+    std::string slope = ControlText(dialog, 144);
+    const std::string before[3] = {upstream, downstream, slope};
+    const bool looked = CompleteLevelsOrSlope(left, ControlText(dialog, 136), upstream, downstream, slope);
+    if (upstream != before[0]) SetControlText(dialog, 137, upstream);
+    if (downstream != before[1]) SetControlText(dialog, 138, downstream);
+    if (slope != before[2]) SetControlText(dialog, 144, slope);
+    return looked;
+}

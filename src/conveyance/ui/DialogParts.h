@@ -1,0 +1,39 @@
+#pragma once
+// Pieces the conveyance dialogs are built from: labelled edit controls and buttons that carry their
+// control identifiers as object names, and the checks of levels and slope they share.
+
+#include "conveyance/SlopeCompletion.h"
+
+#include <QString>
+
+#include <string>
+
+class QBoxLayout;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+// A label in column `column` and an edit control (object name: its identifier) in the next column of
+// the grid's row. The label gets the object name "label<id>" unless labelId is given.
+QLineEdit* AddEditRow(QGridLayout* grid, int row, const QString& label, int id, QWidget* parent, int column = 0,
+                      int labelId = 0);
+// A push button with the identifier as object name, appended to the layout.
+QPushButton* AddButton(QBoxLayout* layout, const QString& text, int id, QWidget* parent);
+// The label found by object name ("label<id>" or the identifier).
+QLabel* FindLabel(QWidget* dialog, const QString& name);
+
+// The slope text that opening a dialog shows when it has none: "%.2f" of the levels' slope, when the
+// length and both inverts are given; otherwise the text as it was.
+std::string OpeningSlopeText(const std::string& slope, const std::string& length, const std::string& upstream,
+                             const std::string& downstream);
+
+// The slope test of the channel dialogs on OK: when the levels' slope differs from the typed one by
+// more than 0.01 %, asks whether the slope may change. False when the person answers No.
+bool AcceptSlopeAgainstLevels(const std::string& slope, const std::string& length, const std::string& upstream,
+                              const std::string& downstream);
+
+// The level fields of a pipe or channel dialog (upstream invert 137, downstream invert 138, slope
+// 144, length 136) completed after the person left one of them; CompleteLevelsOrSlope's result.
+bool CompleteLevelControls(QWidget* dialog, LevelField left);
