@@ -17,65 +17,148 @@ void ExchangeFloatText(CDataExchange* pDX, int controlId, float& value)
         edit->setText(QString::fromStdString(FormatFloatForEdit(value)));
 }
 
-// ----- Controls found by identifier
+// ----- Controls of a dialog by identifier.
 
 #include <QAbstractButton>
-#include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QTextEdit>
+#include <QRadioButton>
 
 void CWidgetControl::SetFocus()
 {
     if (m_Widget) m_Widget->setFocus(Qt::OtherFocusReason);
 }
 
-namespace {
-
-QWidget* FindControl(QWidget* dialog, int controlId)
+QWidget* DialogItem(QWidget* dialog, int controlId)
 {
-    return dialog ? dialog->findChild<QWidget*>(QString::number(controlId)) : nullptr;
+    if (!dialog) return nullptr;
+    return dialog->findChild<QWidget*>(QString::number(controlId));
 }
 
-} // namespace
-
-std::string ControlText(QWidget* dialog, int controlId)
+std::string GetItemText(QWidget* dialog, int controlId)
 {
-    QWidget* widget = FindControl(dialog, controlId);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text().toStdString();
-    if (auto* text = qobject_cast<QPlainTextEdit*>(widget)) return text->toPlainText().toStdString();
-    if (auto* text = qobject_cast<QTextEdit*>(widget)) return text->toPlainText().toStdString();
-    if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->currentText().toStdString();
-    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text().toStdString();
-    return std::string();
+    QWidget* item = DialogItem(dialog, controlId);
+    QString text;
+    if (auto* edit = qobject_cast<QLineEdit*>(item))
+        text = edit->text();
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(item))
+        text = multi->toPlainText().replace("\n", "\r\n");
+    else if (auto* label = qobject_cast<QLabel*>(item))
+        text = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(item))
+        text = button->text();
+    else if (auto* group = qobject_cast<QGroupBox*>(item))
+        text = group->title();
+    else if (auto* combo = qobject_cast<QComboBox*>(item))
+        text = combo->currentText();
+    return text.toStdString();
 }
 
-void SetControlText(QWidget* dialog, int controlId, const std::string& text)
+void SetItemText(QWidget* dialog, int controlId, const std::string& value)
 {
-    QWidget* widget = FindControl(dialog, controlId);
-    const QString value = QString::fromStdString(text);
-    if (auto* edit = qobject_cast<QLineEdit*>(widget))
-        edit->setText(value);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        plain->setPlainText(value);
-    else if (auto* rich = qobject_cast<QTextEdit*>(widget))
-        rich->setPlainText(value);
-    else if (auto* combo = qobject_cast<QComboBox*>(widget))
-        combo->setCurrentText(value);
-    else if (auto* label = qobject_cast<QLabel*>(widget))
-        label->setText(value);
-    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        button->setText(value);
+    QWidget* item = DialogItem(dialog, controlId);
+    const QString text = QString::fromStdString(value);
+    if (auto* edit = qobject_cast<QLineEdit*>(item))
+        edit->setText(text);
+    else if (auto* multi = qobject_cast<QPlainTextEdit*>(item))
+        multi->setPlainText(QString(text).replace("\r\n", "\n"));
+    else if (auto* label = qobject_cast<QLabel*>(item))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(item))
+        button->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(item))
+        group->setTitle(text);
+    else if (auto* combo = qobject_cast<QComboBox*>(item))
+        combo->setCurrentText(text);
 }
 
-bool CheckControlInRange(QWidget* dialog, int controlId, const std::string& minText, const std::string& maxText,
-                         bool allowEmpty, bool warnOnly)
+void ShowItem(QWidget* dialog, int controlId, bool show)
 {
-    CWidgetControl control(FindControl(dialog, controlId));
-    return CheckNumberInRange(ControlText(dialog, controlId), &control, minText, maxText, allowEmpty, warnOnly);
+    if (QWidget* item = DialogItem(dialog, controlId)) item->setVisible(show);
 }
+
+void EnableItem(QWidget* dialog, int controlId, bool enable)
+{
+    if (QWidget* item = DialogItem(dialog, controlId)) item->setEnabled(enable);
+}
+
+bool IsItemVisible(QWidget* dialog, int controlId)
+{
+    QWidget* item = DialogItem(dialog, controlId);
+    return item && !item->isHidden();
+}
+
+void FocusItem(QWidget* dialog, int controlId)
+{
+    CWidgetControl(DialogItem(dialog, controlId)).SetFocus();
+}
+
+void ExchangeText(CDataExchange* pDX, int controlId, std::string& value)
+{
+    if (!pDX || !DialogItem(pDX->m_pDlgWnd, controlId)) return;
+    if (pDX->m_bSaveAndValidate)
+        value = GetItemText(pDX->m_pDlgWnd, controlId);
+    else
+        SetItemText(pDX->m_pDlgWnd, controlId, value);
+}
+
+void ExchangeCheck(CDataExchange* pDX, int controlId, int& value)
+{
+    if (!pDX) return;
+    auto* box = qobject_cast<QAbstractButton*>(DialogItem(pDX->m_pDlgWnd, controlId));
+    if (!box) return;
+    if (pDX->m_bSaveAndValidate)
+        value = box->isChecked() ? 1 : 0;
+    else
+        box->setChecked(value != 0);
+}
+
+void ExchangeRadio(CDataExchange* pDX, std::initializer_list<int> controlIds, int& index)
+{
+    if (!pDX) return;
+    int i = 0;
+    if (pDX->m_bSaveAndValidate) {
+        index = -1;
+        for (int id : controlIds) {
+            auto* button = qobject_cast<QAbstractButton*>(DialogItem(pDX->m_pDlgWnd, id));
+            if (button && button->isChecked()) {
+                index = i;
+                break;
+            }
+            ++i;
+        }
+        return;
+    }
+    for (int id : controlIds) {
+        if (auto* button = qobject_cast<QAbstractButton*>(DialogItem(pDX->m_pDlgWnd, id))) {
+            // Exclusive groups refuse to uncheck their checked button directly.
+            QButtonGroup* group = button->group();
+            const bool exclusive = group ? group->exclusive() : button->autoExclusive();
+            if (group)
+                group->setExclusive(false);
+            else
+                button->setAutoExclusive(false);
+            button->setChecked(i == index);
+            if (group)
+                group->setExclusive(exclusive);
+            else
+                button->setAutoExclusive(exclusive);
+        }
+        ++i;
+    }
+}
+
+bool CheckItemInRange(QWidget* dialog, int controlId, const std::string& minText, const std::string& maxText,
+                      bool allowEmpty, bool warnOnly)
+{
+    CWidgetControl control(DialogItem(dialog, controlId));
+    return CheckNumberInRange(GetItemText(dialog, controlId), &control, minText, maxText, allowEmpty, warnOnly);
+}
+
+#include <QApplication>
 
 QWidget* DialogParentWindow()
 {

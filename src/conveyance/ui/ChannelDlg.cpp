@@ -85,7 +85,7 @@ CChannelDlg::CChannelDlg(CChannelDlgData& data, QWidget* parent) : QDialog(paren
     AddEditRow(grid, 6, "Downstream invert elev. (m)", 138, this, 0);
     AddEditRow(grid, 7, "Slope (%)", 144, this, 0);
     AddEditRow(grid, 8, "Manning's n", 140, this, 0, 135);
-    m_RoughnessLabel = FindLabel(this, "135");
+    m_RoughnessLabel = findChild<QLabel*>("135");
     AddEditRow(grid, 9, "Notes", 141, this, 0);
 
     auto* buttons = ButtonRow(layout);
@@ -108,7 +108,7 @@ CChannelDlg::CChannelDlg(CChannelDlgData& data, QWidget* parent) : QDialog(paren
                                     &data.m_Name,  &data.m_Length,    &data.m_UpstreamInvert,
                                     &data.m_DownstreamInvert, &data.m_Roughness, &data.m_Notes};
     for (int i = 0; i < 10; ++i) {
-        SetControlText(this, ids[i], *texts[i]);
+        SetItemText(this, ids[i], *texts[i]);
         m_Opening[i] = *texts[i];
     }
     m_Roofed->setChecked(data.m_Roofed != 0);
@@ -118,7 +118,7 @@ CChannelDlg::CChannelDlg(CChannelDlgData& data, QWidget* parent) : QDialog(paren
     setWindowTitle(QString::fromStdString(title));
     data.m_Changed = 0;
     data.m_Slope = OpeningSlopeText(data.m_Slope, data.m_Length, data.m_UpstreamInvert, data.m_DownstreamInvert);
-    SetControlText(this, 144, data.m_Slope);
+    SetItemText(this, 144, data.m_Slope);
     if (g_ChannelFrictionMode == 0)
         m_RoughnessLabel->setText("Roughness (mm)");
     else if (g_ChannelFrictionMode == 2)
@@ -139,7 +139,7 @@ void CChannelDlg::OnScaleOffLength()
 {
     if (!m_Data.m_Channel) return;
     const double length = m_Data.m_Channel->GetScaledLength();
-    if (length >= 0.0) SetControlText(this, 136, Format("%.1lf", length));
+    if (length >= 0.0) SetItemText(this, 136, Format("%.1lf", length));
 }
 
 void CChannelDlg::OnHelp() { HelpService().OpenHelpPage("Prismatic channel PS.htm"); }
@@ -157,10 +157,10 @@ void CChannelDlg::accept()
     for (const auto& check : checks) {
         const std::string min = check.min ? check.min : roughnessMin;
         const std::string max = check.max ? check.max : roughnessMax;
-        if (!CheckControlInRange(this, check.id, min, max, false)) return;
+        if (!CheckItemInRange(this, check.id, min, max, false)) return;
     }
-    if (!AcceptSlopeAgainstLevels(ControlText(this, 144), ControlText(this, 136), ControlText(this, 137),
-                                  ControlText(this, 138)))
+    if (!AcceptSlopeAgainstLevels(GetItemText(this, 144), GetItemText(this, 136), GetItemText(this, 137),
+                                  GetItemText(this, 138)))
         return;
 
     const int ids[10] = {180, 181, 182, 179, 143, 136, 137, 138, 140, 141};
@@ -169,10 +169,10 @@ void CChannelDlg::accept()
                               &m_Data.m_DownstreamInvert, &m_Data.m_Roughness, &m_Data.m_Notes};
     m_Data.m_Changed = 0;
     for (int i = 0; i < 10; ++i) {
-        *texts[i] = ControlText(this, ids[i]);
+        *texts[i] = GetItemText(this, ids[i]);
         if (*texts[i] != m_Opening[i]) m_Data.m_Changed = 1;
     }
-    m_Data.m_Slope = ControlText(this, 144);
+    m_Data.m_Slope = GetItemText(this, 144);
     m_Data.m_Roofed = m_Roofed->isChecked() ? 1 : 0;
     if (m_Data.m_Roofed != m_OpeningRoofed) m_Data.m_Changed = 1;
     QDialog::accept();
@@ -210,7 +210,7 @@ CCircChannelDlg::CCircChannelDlg(CCircChannelDlgData& data, QWidget* parent) : Q
     const std::string* texts[7] = {&data.m_Diameter, &data.m_Name, &data.m_Length, &data.m_UpstreamInvert,
                                    &data.m_DownstreamInvert, &data.m_ManningN, &data.m_Notes};
     for (int i = 0; i < 7; ++i) {
-        SetControlText(this, ids[i], *texts[i]);
+        SetItemText(this, ids[i], *texts[i]);
         m_Opening[i] = *texts[i];
     }
     std::string title = "Circular Channel";
@@ -218,7 +218,7 @@ CCircChannelDlg::CCircChannelDlg(CCircChannelDlgData& data, QWidget* parent) : Q
     setWindowTitle(QString::fromStdString(title));
     data.m_Changed = 0;
     data.m_Slope = OpeningSlopeText(data.m_Slope, data.m_Length, data.m_UpstreamInvert, data.m_DownstreamInvert);
-    SetControlText(this, 144, data.m_Slope);
+    SetItemText(this, 144, data.m_Slope);
 }
 
 QLineEdit* CCircChannelDlg::Edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
@@ -231,20 +231,20 @@ void CCircChannelDlg::OnKillFocusSlope() { Complete(static_cast<int>(LevelField:
 
 void CCircChannelDlg::accept()
 {
-    if (!CheckControlInRange(this, 139, "100", "15000", false)) return;
-    if (!CheckControlInRange(this, 140, "0.01", "0.15", false)) return;
-    if (!AcceptSlopeAgainstLevels(ControlText(this, 144), ControlText(this, 136), ControlText(this, 137),
-                                  ControlText(this, 138)))
+    if (!CheckItemInRange(this, 139, "100", "15000", false)) return;
+    if (!CheckItemInRange(this, 140, "0.01", "0.15", false)) return;
+    if (!AcceptSlopeAgainstLevels(GetItemText(this, 144), GetItemText(this, 136), GetItemText(this, 137),
+                                  GetItemText(this, 138)))
         return;
     const int ids[7] = {139, 143, 136, 137, 138, 140, 141};
     std::string* texts[7] = {&m_Data.m_Diameter, &m_Data.m_Name, &m_Data.m_Length, &m_Data.m_UpstreamInvert,
                              &m_Data.m_DownstreamInvert, &m_Data.m_ManningN, &m_Data.m_Notes};
     m_Data.m_Changed = 0;
     for (int i = 0; i < 7; ++i) {
-        *texts[i] = ControlText(this, ids[i]);
+        *texts[i] = GetItemText(this, ids[i]);
         if (*texts[i] != m_Opening[i]) m_Data.m_Changed = 1;
     }
-    m_Data.m_Slope = ControlText(this, 144);
+    m_Data.m_Slope = GetItemText(this, 144);
     QDialog::accept();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
+#include "app/ui/DialogLayout.h"
 #include "conveyance/SlopeCompletion.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -22,10 +23,8 @@ bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == st
 
 QLineEdit* AddEditRow(QGridLayout* grid, int row, const QString& label, int id, QWidget* parent, int column, int labelId)
 {
-    auto* text = new QLabel(label, parent);
-    text->setObjectName(labelId ? QString::number(labelId) : "label" + QString::number(id));
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::number(id));
+    QLabel* text = NewLabel(parent, label, labelId);
+    QLineEdit* edit = NewEdit(parent, id);
     text->setBuddy(edit);
     grid->addWidget(text, row, column);
     grid->addWidget(edit, row, column + 1);
@@ -34,14 +33,10 @@ QLineEdit* AddEditRow(QGridLayout* grid, int row, const QString& label, int id, 
 
 QPushButton* AddButton(QBoxLayout* layout, const QString& text, int id, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::number(id));
-    button->setAutoDefault(false);
+    QPushButton* button = NewButton(parent, text, id);
     layout->addWidget(button);
     return button;
 }
-
-QLabel* FindLabel(QWidget* dialog, const QString& name) { return dialog->findChild<QLabel*>(name); }
 
 std::string OpeningSlopeText(const std::string& slope, const std::string& length, const std::string& upstream,
                              const std::string& downstream)
@@ -62,12 +57,12 @@ bool AcceptSlopeAgainstLevels(const std::string& slope, const std::string& lengt
 
 bool CompleteLevelControls(QWidget* dialog, LevelField left)
 {
-    std::string upstream = ControlText(dialog, 137), downstream = ControlText(dialog, 138);
-    std::string slope = ControlText(dialog, 144);
+    std::string upstream = GetItemText(dialog, 137), downstream = GetItemText(dialog, 138);
+    std::string slope = GetItemText(dialog, 144);
     const std::string before[3] = {upstream, downstream, slope};
-    const bool looked = CompleteLevelsOrSlope(left, ControlText(dialog, 136), upstream, downstream, slope);
-    if (upstream != before[0]) SetControlText(dialog, 137, upstream);
-    if (downstream != before[1]) SetControlText(dialog, 138, downstream);
-    if (slope != before[2]) SetControlText(dialog, 144, slope);
+    const bool looked = CompleteLevelsOrSlope(left, GetItemText(dialog, 136), upstream, downstream, slope);
+    if (upstream != before[0]) SetItemText(dialog, 137, upstream);
+    if (downstream != before[1]) SetItemText(dialog, 138, downstream);
+    if (slope != before[2]) SetItemText(dialog, 144, slope);
     return looked;
 }

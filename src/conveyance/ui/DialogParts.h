@@ -15,14 +15,12 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// A label in column `column` and an edit control (object name: its identifier) in the next column of
-// the grid's row. The label gets the object name "label<id>" unless labelId is given.
+// A label (identifier labelId, none for 0) in column `column` and an edit control in the next
+// column of the grid's row.
 QLineEdit* AddEditRow(QGridLayout* grid, int row, const QString& label, int id, QWidget* parent, int column = 0,
                       int labelId = 0);
 // A push button with the identifier as object name, appended to the layout.
 QPushButton* AddButton(QBoxLayout* layout, const QString& text, int id, QWidget* parent);
-// The label found by object name ("label<id>" or the identifier).
-QLabel* FindLabel(QWidget* dialog, const QString& name);
 
 // The slope text that opening a dialog shows when it has none: "%.2f" of the levels' slope, when the
 // length and both inverts are given; otherwise the text as it was.

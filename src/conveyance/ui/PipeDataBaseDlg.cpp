@@ -43,11 +43,11 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, QVBoxLayout* layout)
 // one refused. size is the nominal diameter or the width in mm.
 bool CheckTrenchWidth(QWidget* dialog, double size)
 {
-    const std::string trench = ControlText(dialog, 149);
+    const std::string trench = GetItemText(dialog, 149);
     if (TextToDouble(trench) > size + 2000.0) {
         return AfxMessageBox("This trench width looks very large.  Do you want to change it?", MB_YESNO) == IDNO;
     }
-    return CheckControlInRange(dialog, 149, G(size + 100.0), G(size + 2000.0), true);
+    return CheckItemInRange(dialog, 149, G(size + 100.0), G(size + 2000.0), true);
 }
 
 } // namespace
@@ -338,10 +338,10 @@ CPipeTypeDlg::CPipeTypeDlg(CPipeTypeDlgData& data, QWidget* parent) : QDialog(pa
     layout->addWidget(hint);
     OkCancelRow(this, layout);
 
-    SetControlText(this, 176, data.m_Name);
-    SetControlText(this, 147, data.m_MinCover);
-    SetControlText(this, 242, data.m_k);
-    SetControlText(this, 121, data.m_n);
+    SetItemText(this, 176, data.m_Name);
+    SetItemText(this, 147, data.m_MinCover);
+    SetItemText(this, 242, data.m_k);
+    SetItemText(this, 121, data.m_n);
     (data.m_Shape == 1 ? rectangular : circular)->setChecked(true);
     circular->setEnabled(!data.m_HasSizes);
     rectangular->setEnabled(!data.m_HasSizes);
@@ -349,17 +349,17 @@ CPipeTypeDlg::CPipeTypeDlg(CPipeTypeDlgData& data, QWidget* parent) : QDialog(pa
 
 void CPipeTypeDlg::accept()
 {
-    if (ControlText(this, 176).empty()) {
+    if (GetItemText(this, 176).empty()) {
         AfxMessageBox("Please specify a Name for this pipe type");
         return;
     }
-    if (!CheckControlInRange(this, 147, "1", "10000", false)) return;
-    if (!CheckControlInRange(this, 242, "0.03", "20", false)) return;
-    if (!CheckControlInRange(this, 121, "0.005", "0.2", false)) return;
-    m_Data.m_Name = ControlText(this, 176);
-    m_Data.m_MinCover = ControlText(this, 147);
-    m_Data.m_k = ControlText(this, 242);
-    m_Data.m_n = ControlText(this, 121);
+    if (!CheckItemInRange(this, 147, "1", "10000", false)) return;
+    if (!CheckItemInRange(this, 242, "0.03", "20", false)) return;
+    if (!CheckItemInRange(this, 121, "0.005", "0.2", false)) return;
+    m_Data.m_Name = GetItemText(this, 176);
+    m_Data.m_MinCover = GetItemText(this, 147);
+    m_Data.m_k = GetItemText(this, 242);
+    m_Data.m_n = GetItemText(this, 121);
     m_Data.m_Shape = m_Shape->checkedId() == 1 ? 1 : 0;
     m_Data.m_Changed = m_Data.m_Name != m_Opening.m_Name || m_Data.m_k != m_Opening.m_k || m_Data.m_n != m_Opening.m_n ||
                        m_Data.m_MinCover != m_Opening.m_MinCover || m_Data.m_Shape != m_Opening.m_Shape;
@@ -397,44 +397,44 @@ CPipeDataDlg::CPipeDataDlg(CPipeDataDlgData& data, bool rectangular, QWidget* pa
     OkCancelRow(this, layout);
 
     if (rectangular) {
-        SetControlText(this, 179, data.m_Width);
-        SetControlText(this, 106, data.m_Height);
+        SetItemText(this, 179, data.m_Width);
+        SetItemText(this, 106, data.m_Height);
     } else {
-        SetControlText(this, 315, data.m_NominalSize);
-        SetControlText(this, 146, data.m_InternalDiameter);
+        SetItemText(this, 315, data.m_NominalSize);
+        SetItemText(this, 146, data.m_InternalDiameter);
     }
-    SetControlText(this, 147, data.m_WallThickness);
-    SetControlText(this, 148, data.m_MinSlope);
-    SetControlText(this, 149, data.m_TrenchWidth);
+    SetItemText(this, 147, data.m_WallThickness);
+    SetItemText(this, 148, data.m_MinSlope);
+    SetItemText(this, 149, data.m_TrenchWidth);
 }
 
 void CPipeDataDlg::accept()
 {
     if (m_Rectangular) {
-        if (!CheckControlInRange(this, 179, "10", "20000", false)) return;
-        if (!CheckControlInRange(this, 106, "10", "20000", false)) return;
-        if (!CheckControlInRange(this, 147, "5", "500", false)) return;
-        if (!CheckTrenchWidth(this, TextToDouble(ControlText(this, 179)))) return;
+        if (!CheckItemInRange(this, 179, "10", "20000", false)) return;
+        if (!CheckItemInRange(this, 106, "10", "20000", false)) return;
+        if (!CheckItemInRange(this, 147, "5", "500", false)) return;
+        if (!CheckTrenchWidth(this, TextToDouble(GetItemText(this, 179)))) return;
     } else {
         CWidgetControl nominal(findChild<QWidget*>("315"));
-        if (!CheckIntegerInRange(ControlText(this, 315), &nominal, "5", "5000", false, false)) return;
-        if (!CheckControlInRange(this, 146, "5", "5000", false)) return;
-        if (!CheckControlInRange(this, 147, "0", "400", true)) return;
-        if (!CheckTrenchWidth(this, TextToDouble(ControlText(this, 315)))) return;
+        if (!CheckIntegerInRange(GetItemText(this, 315), &nominal, "5", "5000", false, false)) return;
+        if (!CheckItemInRange(this, 146, "5", "5000", false)) return;
+        if (!CheckItemInRange(this, 147, "0", "400", true)) return;
+        if (!CheckTrenchWidth(this, TextToDouble(GetItemText(this, 315)))) return;
     }
-    if (!CheckControlInRange(this, 148, "0.1", "2", true)) return;
+    if (!CheckItemInRange(this, 148, "0.1", "2", true)) return;
 
     if (m_Rectangular) {
-        m_Data.m_Width = ControlText(this, 179);
-        m_Data.m_Height = ControlText(this, 106);
+        m_Data.m_Width = GetItemText(this, 179);
+        m_Data.m_Height = GetItemText(this, 106);
     } else {
-        m_Data.m_NominalSize = ControlText(this, 315);
-        m_Data.m_InternalDiameter = ControlText(this, 146);
+        m_Data.m_NominalSize = GetItemText(this, 315);
+        m_Data.m_InternalDiameter = GetItemText(this, 146);
         m_Data.m_NotForDesign = m_NotForDesign->isChecked() ? 1 : 0;
     }
-    m_Data.m_WallThickness = ControlText(this, 147);
-    m_Data.m_MinSlope = ControlText(this, 148);
-    m_Data.m_TrenchWidth = ControlText(this, 149);
+    m_Data.m_WallThickness = GetItemText(this, 147);
+    m_Data.m_MinSlope = GetItemText(this, 148);
+    m_Data.m_TrenchWidth = GetItemText(this, 149);
     m_Data.m_Changed = 1;
     QDialog::accept();
 }
