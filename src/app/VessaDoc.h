@@ -170,3 +170,12 @@ std::string BackupPathFor(const std::string& projectPath);
 std::string ProjectCannotBeOpenedMessage(const std::string& path);
 std::string ProjectTooLargeMessage(const std::string& path);
 std::string ProjectCannotBeWrittenMessage(const std::string& path, const FileResult& result);
+
+// The data of "Select Default Data Base for New Projects" ("CSelectDefaultDataBase"): the chosen file
+// name and the position of the chosen entry; on OK the dialog has made the file the default data
+// base named by g_DefaultDataBasePath.
+class CSelectDefaultDataBaseData : public CDialogData {
+public:
+    std::string m_FileName;
+    int m_Selection = -1;
+};

@@ -133,19 +133,3 @@ bool AcceptDefaultDataBaseChoice(const std::string& fileName, bool oldFound)
                   "not be used for projects already created.");
     return true;
 }
-
-bool SelectDefaultDataBase()
-{
-    CSelectDefaultDataBaseData data;
-    if (DialogService().RunDialog("CSelectDefaultDataBase", data) != IDOK) return false;
-    if (!NetworkHasElementOfKind(0)) {
-        try {
-            g_PipeTypeList.LoadDataBase(g_DefaultDataBasePath);
-        } catch (const CArchiveException& error) {
-            AfxMessageBox(error.what());
-        }
-    } else {
-        AfxMessageBox("The new data base will be used when you close this file, or next start Pluvix.");
-    }
-    return true;
-}

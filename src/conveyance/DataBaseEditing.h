@@ -25,15 +25,6 @@ public:
     int m_ShowNote = 0;
 };
 
-// "CSelectDefaultDataBase": the database files offered and the one chosen.
-class CSelectDefaultDataBaseData : public CDialogData {
-public:
-    std::vector<std::string> m_FileNames;   // filled by the dialog on opening
-    int m_OldFileFound = 0;                 // a "PLUVIX_OLD.db1" was found (and not listed)
-    std::string m_FileName;                 // the chosen file
-    int m_Index = -1;
-};
-
 // "Project / Pipe Data Base...": runs the editor; after a change asks whether to save the default data
 // base (and saves it on Yes), renumbers and sorts the sizes and gives every pipe its size's
 // dimensions again. True when the data base changed.
@@ -53,7 +44,3 @@ std::vector<std::string> ListDefaultDataBaseChoices(const std::string& folder, b
 // the dialog's messages; true when the chosen file became the default data base and the dialog may
 // close.
 bool AcceptDefaultDataBaseChoice(const std::string& fileName, bool oldFound);
-
-// "Project / Default Data Base": runs the dialog; after OK loads the new default at once when the
-// drawing is empty, otherwise says when it will be used. True after OK.
-bool SelectDefaultDataBase();

@@ -7,6 +7,7 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/SaveResultsDlg.h"
+#include "conveyance/ui/ConveyanceDialogs.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "model/Globals.h"
@@ -103,6 +104,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     m_Document = std::make_unique<CVessaDoc>();
     RegisterSaveResultsDialog();
     RegisterZoomDialogs();
+    RegisterConveyanceDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -102,10 +102,8 @@ CSelectDefaultDataBase::CSelectDefaultDataBase(CSelectDefaultDataBaseData& data,
     connect(ok, &QPushButton::clicked, this, &CSelectDefaultDataBase::accept);
     connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage("Default data base DB.htm"); });
 
-    bool oldFound = false;
-    data.m_FileNames = ListDefaultDataBaseChoices(g_ProgramFolder, oldFound);
-    data.m_OldFileFound = oldFound ? 1 : 0;
-    for (const std::string& name : data.m_FileNames) m_Files->addItem(QString::fromStdString(name));
+    for (const std::string& name : ListDefaultDataBaseChoices(g_ProgramFolder, m_OldFileFound))
+        m_Files->addItem(QString::fromStdString(name));
     m_Files->setCurrentIndex(-1);
 }
 
@@ -113,8 +111,8 @@ void CSelectDefaultDataBase::accept()
 {
     const int index = m_Files->currentIndex();
     const std::string name = index >= 0 ? m_Files->currentText().toStdString() : std::string();
-    if (!AcceptDefaultDataBaseChoice(name, m_Data.m_OldFileFound != 0)) return;
-    m_Data.m_Index = index;
+    if (!AcceptDefaultDataBaseChoice(name, m_OldFileFound)) return;
+    m_Data.m_Selection = index;
     m_Data.m_FileName = name;
     QDialog::accept();
 }

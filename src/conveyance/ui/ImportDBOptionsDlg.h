@@ -3,6 +3,7 @@
 // the project's: appended, replacing the project's (not offered while the drawing holds elements)
 // or ignored.
 
+#include "app/VessaDoc.h"
 #include "conveyance/DataBaseEditing.h"
 
 #include <QDialog>
@@ -35,6 +36,7 @@ public:
 private:
     CSelectDefaultDataBaseData& m_Data;
     QComboBox* m_Files = nullptr;
+    bool m_OldFileFound = false;   // a "PLUVIX_OLD.db1" was found (and is not listed)
 };
 
 // Makes both dialogs available.

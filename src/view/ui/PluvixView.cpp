@@ -333,6 +333,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         m_Handlers[id] = handler;
         frame->ConnectCommand(id, [this, id] { RunCommand(id); });
     }
+    ConnectDataBaseCommands();
     ChooseFrameMenu();
 }
 
