@@ -342,7 +342,7 @@ bool CRiverDlg::StoreSection(bool complain)
     const int filled = FilledRowCount();
     if (filled < 3) {
         if (complain)
-            AfxMessageBox(m_Cancel->isVisible() ? "Please enter more cross section data, or click Cancel to exit."
+            AfxMessageBox(!m_Cancel->isHidden() ? "Please enter more cross section data, or click Cancel to exit."
                                                 : "Please complete this cross section's data, or click Delete XSection.");
         return false;
     }
@@ -499,7 +499,7 @@ void CRiverDlg::accept()
 void CRiverDlg::reject()
 {
     // After a deletion only "Save and Close" leaves the dialog (Esc and the close box included).
-    if (!m_Cancel->isVisible()) return;
+    if (m_Cancel->isHidden()) return;
     QDialog::reject();
 }
 
