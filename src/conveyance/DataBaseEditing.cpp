@@ -54,11 +54,7 @@ bool EditPipeDataBase()
 
 bool ImportDataBaseFile()
 {
-    FileChoice choice;
-    choice.open = true;
-    choice.filter = "Pluvix Data Base Files (*.db1)|*.db1||";
-    choice.defaultExtension = "db1";
-    const auto path = FileDialogService().ChooseFile(choice);
+    const auto path = ChooseDataBaseFileToOpen();
     if (!path) return false;
     CArchive ar(CArchive::load);
     if (!ar.LoadFromFile(*path)) return false;

@@ -66,3 +66,24 @@ bool CompleteLevelControls(QWidget* dialog, LevelField left)
     if (slope != before[2]) SetItemText(dialog, 144, slope);
     return looked;
 }
+
+int ClipboardRowCount(const std::string& text)
+{
+    int rows = 1;
+    for (std::size_t i = 0; i + 2 < text.size(); ++i)
+        if (text[i] == '\r' && text[i + 1] == '\n') ++rows;
+    return rows;
+}
+
+std::vector<std::string> ClipboardTextLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}

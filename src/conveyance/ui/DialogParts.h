@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 class QBoxLayout;
 class QGridLayout;
@@ -35,3 +36,9 @@ bool AcceptSlopeAgainstLevels(const std::string& slope, const std::string& lengt
 // The level fields of a pipe or channel dialog (upstream invert 137, downstream invert 138, slope
 // 144, length 136) completed after the person left one of them; CompleteLevelsOrSlope's result.
 bool CompleteLevelControls(QWidget* dialog, LevelField left);
+
+// The rows of a pasted text: one more than its carriage-return line-feed pairs, a pair in the last
+// two characters not counted (so a final line end starts no further row).
+int ClipboardRowCount(const std::string& text);
+// The lines of a pasted text, split at carriage returns and line feeds, empty lines left out.
+std::vector<std::string> ClipboardTextLines(const std::string& text);

@@ -50,6 +50,23 @@ bool CheckTrenchWidth(QWidget* dialog, double size)
     return CheckItemInRange(dialog, 149, G(size + 100.0), G(size + 2000.0), true);
 }
 
+// The typed values of a size dialog into the size record, in the record's units (m for a box's width
+// and height, a fraction for the slope). A box keeps its design flag: its dialog has none.
+void StoreSizeValues(CPipeSize& size, const CPipeDataDlgData& values, bool rectangular)
+{
+    if (rectangular) {
+        size.m_Width = static_cast<float>(TextToDouble(values.m_Width) / 1000.0);
+        size.m_Height = static_cast<float>(TextToDouble(values.m_Height) / 1000.0);
+    } else {
+        size.m_NominalSize = values.m_NominalSize;
+        size.m_InternalDiameter = static_cast<float>(TextToDouble(values.m_InternalDiameter));
+        size.m_ExcludedFromDesign = values.m_NotForDesign;
+    }
+    size.m_WallThickness = static_cast<float>(TextToDouble(values.m_WallThickness));
+    size.m_MinSlope = static_cast<float>(TextToDouble(values.m_MinSlope) / 100.0);
+    size.m_TrenchWidth = values.m_TrenchWidth;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -222,17 +239,7 @@ void CPipeDataBaseDlg::OnAddSize()
     if (DialogService().RunDialog(rectangular ? "CRectPipeDataDlg" : "CPipeDataDlg", values) != IDOK) return;
     MarkChanged();
     auto size = std::make_unique<CPipeSize>();
-    if (rectangular) {
-        size->m_Width = static_cast<float>(TextToDouble(values.m_Width) / 1000.0);
-        size->m_Height = static_cast<float>(TextToDouble(values.m_Height) / 1000.0);
-    } else {
-        size->m_NominalSize = values.m_NominalSize;
-        size->m_InternalDiameter = static_cast<float>(TextToDouble(values.m_InternalDiameter));
-        size->m_ExcludedFromDesign = values.m_NotForDesign;
-    }
-    size->m_WallThickness = static_cast<float>(TextToDouble(values.m_WallThickness));
-    size->m_MinSlope = static_cast<float>(TextToDouble(values.m_MinSlope) / 100.0);
-    size->m_TrenchWidth = values.m_TrenchWidth;
+    StoreSizeValues(*size, values, rectangular);
     if (!type->AppendSize(size)) {
         AfxMessageBox(Format("The data base already contains a %s pipe.  You cannot add another.",
                              values.m_NominalSize.c_str()));
@@ -271,17 +278,7 @@ void CPipeDataBaseDlg::OnSizeProperties()
         !values.m_Changed)
         return;
     MarkChanged();
-    if (rectangular) {
-        size->m_Width = static_cast<float>(TextToDouble(values.m_Width) / 1000.0);
-        size->m_Height = static_cast<float>(TextToDouble(values.m_Height) / 1000.0);
-    } else {
-        size->m_NominalSize = values.m_NominalSize;
-        size->m_InternalDiameter = static_cast<float>(TextToDouble(values.m_InternalDiameter));
-        size->m_ExcludedFromDesign = values.m_NotForDesign;
-    }
-    size->m_WallThickness = static_cast<float>(TextToDouble(values.m_WallThickness));
-    size->m_MinSlope = static_cast<float>(TextToDouble(values.m_MinSlope) / 100.0);
-    size->m_TrenchWidth = values.m_TrenchWidth;
+    StoreSizeValues(*size, values, rectangular);
 }
 
 void CPipeDataBaseDlg::OnRemoveSize()

@@ -588,24 +588,17 @@ void CRiverDlg::OnPasteSection()
     }
     const std::string& text = *clipboard;
     // One row per line: a line end at the very end of the text starts no further row.
-    int rows = 1;
-    for (std::size_t i = 0; i + 2 < text.size(); ++i)
-        if (text[i] == '\r' && text[i + 1] == '\n') ++rows;
+    const int rows = ClipboardRowCount(text);
     if (text.size() < 3 || rows < 3) {
         AfxMessageBox("At least 3 points of data are required to define the cross section.", MB_OK, "Error");
         return;
     }
     const int taken = std::min(rows, kRows);
-    int row = 0;
-    std::size_t start = 0;
+    const std::vector<std::string> lines = ClipboardTextLines(text);
     bool complete = true;
-    while (row < taken && start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
-        if (line.empty()) continue;
+    for (int row = 0; row < taken && row < static_cast<int>(lines.size()); ++row) {
         std::array<std::string, 2> cells;
-        SplitClipboardRow(line, cells);
+        SplitClipboardRow(lines[static_cast<std::size_t>(row)], cells);
         if (!CheckNumberTextInRange(cells[0], nullptr, "-999", "99999", false, false) ||
             !CheckNumberTextInRange(cells[1], nullptr, "-100", "99999", false, false)) {
             complete = false;
@@ -613,7 +606,6 @@ void CRiverDlg::OnPasteSection()
         }
         m_X[static_cast<std::size_t>(row)] = cells[0];
         m_RL[static_cast<std::size_t>(row)] = cells[1];
-        ++row;
     }
     if (!complete) {
         m_Points.ExchangeVisibleRows(false);

@@ -146,24 +146,14 @@ void CSurveyDataDlg::OnPasteData()
         return;
     }
     const std::string& text = *clipboard;
-    // One row more than the line ends that come before the text's last two characters.
-    int rows = 1;
-    for (std::size_t i = 0; i + 1 < text.size() && i + 2 < text.size(); ++i)
-        if (text[i] == '\r' && text[i + 1] == '\n') ++rows;
-    rows = std::min(rows, kPasteRows);
+    const int rows = std::min(ClipboardRowCount(text), kPasteRows);
     m_Ground.ExchangeVisibleRows(true);
-    int row = 0;
-    std::size_t start = 0;
-    while (row < rows && start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        start = end == std::string::npos ? text.size() : end + 1;
-        if (line.empty()) continue;
+    const std::vector<std::string> lines = ClipboardTextLines(text);
+    for (int row = 0; row < rows && row < static_cast<int>(lines.size()); ++row) {
         std::array<std::string, 2> cells;
-        SplitClipboardRow(line, cells);
+        SplitClipboardRow(lines[static_cast<std::size_t>(row)], cells);
         m_Data.m_GroundChainages[static_cast<std::size_t>(row)] = cells[0];
         m_Data.m_GroundLevels[static_cast<std::size_t>(row)] = cells[1];
-        ++row;
     }
     m_Ground.ExchangeVisibleRows(false);
     m_Data.m_Changed = 1;
