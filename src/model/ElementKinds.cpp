@@ -274,3 +274,203 @@ bool GetCatchmentPeakFlow(const cadshape& element, int index, float& flow)
     flow = catchment->m_PeakTotalFlow[static_cast<std::size_t>(index)];
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Copying an element's data and the elements the drawing tools make
+
+namespace {
+
+// The copy operation of the class T when both elements are of that class.
+template <class T, class Copy>
+bool CopyAs(cadshape& destination, const cadshape& source, Copy copy)
+{
+    auto* to = dynamic_cast<T*>(&destination);
+    const auto* from = dynamic_cast<const T*>(&source);
+    if (!to || !from) return false;
+    (to->*copy)(from);
+    return true;
+}
+
+} // namespace
+
+bool CopyElementData(cadshape& destination, const cadshape& source)
+{
+    if (&destination == &source || destination.m_Kind != source.m_Kind) return false;
+    switch (source.m_Kind) {
+    case kKindNode:
+        return CopyAs<Node>(destination, source, &Node::CopyNodeData);
+    case kKindPipe:
+        return CopyAs<CPipe>(destination, source, &CPipe::CopyPipeData);
+    case kKindChannel:
+        return CopyAs<CChannel>(destination, source, &CChannel::CopyChannelData);
+    case kKindIrregularChannel:
+        return CopyAs<CIrregularChannel>(destination, source, &CIrregularChannel::CopySectionsFrom);
+    case kKindOverflowRoute:
+    case kKindPump:
+        return CopyAs<COverflowRoute>(destination, source, &COverflowRoute::CopyRouteData);
+    case kKindBridge:
+        return CopyAs<CBridge>(destination, source, &CBridge::CopyStructureData);
+    case kKindCulvert:
+    case kKindDetentionBasin:
+        // A culvert's own copy overrides the basin's.
+        return CopyAs<CDetentionBasin>(destination, source, &CDetentionBasin::CopyStructureData);
+    case kKindPit:
+        return CopyAs<CPit>(destination, source, &CPit::CopyStructureData);
+    case kKindCatchment:
+        return CopyAs<CCatchment>(destination, source, &CCatchment::CopyCatchmentData);
+    case kKindMultiChannel:
+        return CopyAs<CMultiChannel>(destination, source, &CMultiChannel::CopyChannelData);
+    case kKindHeadwall:
+        return CopyAs<CHeadwall>(destination, source, &CHeadwall::CopyStructureData);
+    case kKindHydroBrake:
+        return CopyAs<CHydroBrake>(destination, source, &CHydroBrake::CopyHydroBrakeData);
+    case kKindOrifice:
+        return CopyAs<COrifice>(destination, source, &COrifice::CopyOrificeData);
+    case kKindWeir:
+        return CopyAs<CWeir>(destination, source, &CWeir::CopyWeirData);
+    default:
+        return false;
+    }
+}
+
+std::unique_ptr<cadshape> CreateDrawnElement(int kind, CDC* dc, CPoint point)
+{
+    switch (kind) {
+    case kKindNode:
+        return std::make_unique<Node>(dc, point);
+    case kKindPipe:
+        return std::make_unique<CPipe>(dc, point);
+    case kKindChannel:
+        return std::make_unique<CChannel>(dc, point);
+    case kKindIrregularChannel:
+        return std::make_unique<CIrregularChannel>(dc, point);
+    case kKindOverflowRoute:
+        return std::make_unique<COverflowRoute>(dc, point);
+    case kKindStream: {
+        auto route = std::make_unique<COverflowRoute>(dc, point);
+        route->m_StreamFlag = 1;
+        return route;
+    }
+    case kKindBridge:
+        return std::make_unique<CBridge>(dc, point);
+    case kKindPit:
+        // A drawn pit starts as the default kind, on grade.
+        return std::make_unique<CPit>(dc, point, CPit::kOnGrade);
+    case kKindDetentionBasin:
+        return std::make_unique<CDetentionBasin>(dc, point);
+    case kKindCatchment:
+        return std::make_unique<CCatchment>(dc, point);
+    case kKindMultiChannel:
+        return std::make_unique<CMultiChannel>(dc, point);
+    case kKindHeadwall:
+        return std::make_unique<CHeadwall>(dc, point);
+    case kKindPump:
+        return std::make_unique<CPump>(dc, point);
+    case kKindOrifice:
+        return std::make_unique<COrifice>(dc, point);
+    case kKindWeir:
+        return std::make_unique<CWeir>(dc, point);
+    default:
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// References between elements
+
+namespace {
+
+template <class T>
+void RemoveFromList(CSafePtrList<T>& list, const cadshape* gone)
+{
+    POSITION pos = list.GetHeadPosition();
+    while (pos) {
+        const POSITION here = pos;
+        if (static_cast<const cadshape*>(list.GetNext(pos)) == gone) list.RemoveAt(here);
+    }
+}
+
+template <class T>
+void ClearIf(T*& pointer, const cadshape* gone)
+{
+    if (static_cast<const cadshape*>(pointer) == gone) pointer = nullptr;
+}
+
+} // namespace
+
+bool ForgetReferencesTo(cadshape& holder, const cadshape* gone)
+{
+    if (!gone || &holder == gone) return false;
+    bool referred = false;
+    auto clear = [&referred, gone](auto*& pointer) {
+        if (static_cast<const cadshape*>(pointer) != gone) return;
+        pointer = nullptr;
+        referred = true;
+    };
+    if (auto* link = dynamic_cast<CConveyance*>(&holder)) {
+        clear(link->m_UpstreamNode);
+        clear(link->m_DownstreamNode);
+        ClearIf(link->m_SavedUpstreamNode, gone);
+        ClearIf(link->m_SavedDownstreamNode, gone);
+    }
+    if (auto* device = dynamic_cast<CDeviceAtNode*>(&holder)) {
+        clear(device->m_Node);
+        ClearIf(device->m_SavedNode, gone);
+    }
+    if (auto* node = dynamic_cast<Node*>(&holder)) {
+        clear(node->m_Catchment);
+        clear(node->m_OutgoingLink);
+        clear(node->m_TwinPipe);
+        ClearIf(node->m_SavedCatchment, gone);
+        ClearIf(node->m_SavedOutgoingLink, gone);
+        ClearIf(node->m_SavedTwinPipe, gone);
+        ClearIf(node->m_DownstreamNode, gone);
+        const int before = node->m_OutgoingRoutes.GetCount() + node->m_IncomingLinks.GetCount();
+        RemoveFromList(node->m_OutgoingRoutes, gone);
+        RemoveFromList(node->m_IncomingLinks, gone);
+        if (node->m_OutgoingRoutes.GetCount() + node->m_IncomingLinks.GetCount() != before) referred = true;
+        RemoveFromList(node->m_SavedOutgoingRoutes, gone);
+        RemoveFromList(node->m_SavedIncomingLinks, gone);
+        RemoveFromList(node->m_UpstreamNodes, gone);
+        RemoveFromList(node->m_UpstreamCatchments, gone);
+    }
+    if (holder.m_Master == gone) holder.m_Master = nullptr;
+    return referred;
+}
+
+void MoveNodeAttachments(Node& node, double dx, double dy)
+{
+    if (node.m_Catchment) node.m_Catchment->MoveBy(dx, dy);
+    // The link leaving the node: its start follows the node, its mid point half as far.
+    for (CConveyance* link : {node.m_OutgoingLink, node.m_TwinPipe}) {
+        if (!link) continue;
+        link->m_StartX += dx;
+        link->m_StartY += dy;
+        link->m_X += dx / 2;
+        link->m_Y += dy / 2;
+    }
+    for (CConveyance* link : node.m_IncomingLinks) {
+        if (!link) continue;
+        const int kind = link->m_Kind;
+        if (kind == kKindPipe || kind == kKindChannel || kind == kKindIrregularChannel || kind == kKindMultiChannel) {
+            link->m_EndX += dx;
+            link->m_EndY += dy;
+            link->m_X += dx / 2;
+            link->m_Y += dy / 2;
+        } else if (auto* route = dynamic_cast<COverflowRoute*>(link)) {
+            // The head of a route's polyline is its downstream end.
+            if (PolyPoint* head = route->GetFirstVertex()) {
+                head->m_X += dx;
+                head->m_Y += dy;
+            }
+        }
+    }
+    for (CConveyance* link : node.m_OutgoingRoutes) {
+        auto* route = dynamic_cast<COverflowRoute*>(link);
+        if (!route) continue;
+        if (PolyPoint* tail = route->GetLastVertex()) {
+            tail->m_X += dx;
+            tail->m_Y += dy;
+        }
+    }
+}

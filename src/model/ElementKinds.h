@@ -8,9 +8,12 @@
 // named by a sub-catchment); they ask for them through the functions below, so that each element
 // class adds its own case here and nowhere else.
 
+#include "platform/Geometry.h"
+
 #include <memory>
 #include <string>
 
+class CDC;
 class cadshape;
 class CConveyance;
 class Node;
@@ -27,6 +30,30 @@ StoredKind ClassifyStoredKind(int kind);
 // A new element of the kind by its class's default constructor; null when the program has no class
 // stored under that code.
 std::unique_ptr<cadshape> CreateElementOfKind(int kind);
+
+// Copies the data of one element into another of the same kind by the kind's own copy operation
+// (for a link its end nodes too, for a sub-catchment its node). False, with nothing copied, when the
+// kinds differ or the kind has no copy operation (the circular channel, kind 11).
+bool CopyElementData(cadshape& destination, const cadshape& source);
+
+// A new element made by the drawing constructor of the kind at the point (the tools of the Draw
+// menu): plain node, pipe, prismatic, irregular and multiple channel, overflow route, stream (an
+// overflow route marked as a storage-routing stream), bridge, on-grade pit, detention basin,
+// sub-catchment, headwall, pump, orifice and weir. Null for any other kind.
+std::unique_ptr<cadshape> CreateDrawnElement(int kind, CDC* dc, CPoint point);
+
+// The element `gone` leaves for good: the holder lets go of every pointer it keeps to it (a link's
+// end nodes, a sub-catchment's node, a node's sub-catchment, outgoing and incoming links, twin pipe
+// and their snapshots, the run's lists, a working copy's master). True when the holder was
+// connected to it (end node, node, sub-catchment, outgoing or incoming link).
+bool ForgetReferencesTo(cadshape& holder, const cadshape* gone);
+
+// A node moved by (dx, dy) with its attachments: its sub-catchment moves by the whole delta; its
+// outgoing link and its twin pipe move their start by the delta and their mid point by half of it;
+// each incoming pipe or channel (kinds 2, 3, 4, 12) its end by the delta and its mid point by half,
+// each incoming overflow route or device its head vertex (downstream end) by the delta; each
+// outgoing overflow route or device its tail vertex (upstream end) by the delta.
+void MoveNodeAttachments(Node& node, double dx, double dy);
 
 // ----- Pipes (kind 2)
 

@@ -2,10 +2,11 @@
 // What the elements and the network container need of the plan view while they draw and hit-test:
 // a device context of the view to measure label text in, the view's symbol bitmaps (18 by 18
 // drawing units each) selected into memory device contexts, the part of the plan that the window
-// shows, the view's selected element, the outline of a block being moved and the view's undo
-// history. The plan view installs its implementation when it is made and removes it when it goes;
-// without one, labels are never hit, symbols are not drawn, nothing is in view and there is no
-// selection, no title-block corner and no undo history to discard.
+// shows, the view's selected element, the outline of a block being moved, the view's undo history
+// and what the view must do when the network changes under it. The plan view installs its
+// implementation when it is made and removes it when it goes; without one, labels are never hit,
+// symbols are not drawn, nothing is in view and there is no selection, no title-block corner and no
+// undo history.
 
 #include "platform/Geometry.h"
 
@@ -13,6 +14,7 @@
 
 class CDC;
 class CPluvixView;
+class CUndoHistory;
 class CVessaDoc;
 class cadshape;
 
@@ -46,6 +48,21 @@ public:
     virtual void SetBlockRect(CPluvixView* view, const CRect& rect) = 0;
     // Empties the view's undo history (a zoom makes every recorded position stale).
     virtual void DiscardUndoHistory(CPluvixView* view) = 0;
+
+    // The view's undo history (the element edit operations record their data changes in it); null
+    // when there is none.
+    virtual CUndoHistory* GetUndoHistory(CPluvixView*) { return nullptr; }
+    // The element left the network or is about to be destroyed: the view lets go of every pointer
+    // it keeps to it (selection, the element picked or under a balloon, the area selection, the
+    // context element, the nodes picked for a route).
+    virtual void ForgetElement(CPluvixView*, cadshape*) {}
+    // Discards the results of the last run, when there are any.
+    virtual void DiscardResults(CPluvixView*) {}
+    // The network changed: the view finds the elements in view again and redraws the plan.
+    virtual void RedrawPlan(CPluvixView*) {}
+    // The drawing size changed: the scroll range follows it and the view scrolls to the position
+    // (drawing units; negative coordinates as 0).
+    virtual void ScrollPlanTo(CPluvixView*, CPoint) {}
 };
 
 // Installs the plan view's access (null removes it) and returns the one installed before.

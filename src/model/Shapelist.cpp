@@ -8,6 +8,7 @@
 #include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/PlanViewAccess.h"
 #include "view/BkgShape.h"
 
 #include <algorithm>
@@ -122,6 +123,10 @@ int shapelist::CountElements() const
 void shapelist::DeleteAll(CVessaDoc* document)
 {
     DeleteBackgroundShapes();
+    // The plan's undo history refers to the network's elements: it goes with them, before them.
+    if (this == g_ShapeList) {
+        if (CPlanViewAccess* access = PlanViewAccess()) access->DiscardUndoHistory(nullptr);
+    }
     // Each element is deleted only after the walk has moved past it.
     m_Cursor = m_Head;
     while (m_Cursor) {

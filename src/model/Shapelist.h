@@ -67,7 +67,8 @@ public:
     // Reverses the chain in place.
     void ReverseOrder();
     int CountElements() const;
-    // Deletes every background shape (g_BackgroundShapes) and every element, empties the chain and
+    // Deletes every background shape (g_BackgroundShapes) and every element (for the project's
+    // network, after the plan view's undo history is emptied), empties the chain and
     // the cursor (and the list of named nodes), clears the document's modified flag (when a
     // document is given) and sets the five element counters to 0.
     void DeleteAll(CVessaDoc* document);
@@ -208,6 +209,13 @@ public:
     // After the user moved an element: link ends and sub-catchments near a moved node follow it; a
     // moved link is snapped. Then the topology is rebuilt.
     void ReattachLinksToNode(CPluvixView* view, CDC* dc, cadshape* moved);
+    // The element has been, or is being, taken out of the network: no element of the network keeps a
+    // pointer to it. A removed link leaves its end nodes' lists (its upstream node re-derives its
+    // data-complete flag); a removed node is detached from every element (DetachNode) and loses its
+    // own connections; a removed sub-catchment leaves its node. The element keeps its own end nodes
+    // or node, so that it can come back. True when an element of the network reports its data
+    // incomplete after losing a removed node.
+    bool DisconnectElement(cadshape* element);
     // Takes out of the network, and deletes, every link whose two ends are on the same node.
     void RemoveSelfLoops();
 

@@ -342,7 +342,11 @@ void shapelist::ReattachLinksToNode(CPluvixView* view, CDC*, cadshape* moved)
     auto* movedNode = moved->m_IsNode ? dynamic_cast<Node*>(moved) : nullptr;
     if (!movedNode) {
         auto* link = dynamic_cast<CConveyance*>(moved);
-        if (!link) return;
+        if (!link) {
+            // A sub-catchment moved or dropped on the plan is snapped to the node beside it.
+            if (moved->m_Kind == kKindCatchment) SnapLinkToNodes(view, moved);
+            return;
+        }
         Node* upstreamBefore = link->m_UpstreamNode;
         SnapLinkToNodes(view, moved);
         if (link->m_UpstreamNode != upstreamBefore) BuildTopology(1);
@@ -408,6 +412,39 @@ void shapelist::ReattachLinksToNode(CPluvixView* view, CDC*, cadshape* moved)
         }
     }
     BuildTopology(1);
+}
+
+bool shapelist::DisconnectElement(cadshape* element)
+{
+    if (!element) return false;
+    auto* removedNode = element->m_IsNode ? dynamic_cast<Node*>(element) : nullptr;
+    bool incomplete = false;
+    for (cadshape* e = m_Head; e; e = e->m_Next) {
+        if (e == element) continue;
+        // Every element forgets a removed node (by the element's own rule), and nothing keeps a
+        // pointer to the element that leaves: a link or sub-catchment that loses its node is
+        // incomplete.
+        if (removedNode && !e->DetachNode(removedNode)) incomplete = true;
+        if (ForgetReferencesTo(*e, element) && removedNode && !e->m_IsNode) {
+            e->m_DataComplete = 0;
+            incomplete = true;
+        }
+    }
+    if (auto* link = dynamic_cast<CConveyance*>(element)) {
+        if (link->m_UpstreamNode) link->m_UpstreamNode->ValidateData();
+    }
+    if (removedNode) {
+        // Its connections are found again when it comes back (ReattachLinksToNode).
+        removedNode->m_OutgoingLink = nullptr;
+        removedNode->m_TwinPipe = nullptr;
+        removedNode->m_Catchment = nullptr;
+        removedNode->m_OutgoingRoutes.RemoveAll();
+        removedNode->m_IncomingLinks.RemoveAll();
+        removedNode->m_UpstreamNodes.RemoveAll();
+        removedNode->m_UpstreamCatchments.RemoveAll();
+        removedNode->m_DownstreamNode = nullptr;
+    }
+    return incomplete;
 }
 
 void shapelist::RemoveSelfLoops()

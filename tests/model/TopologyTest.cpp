@@ -4,6 +4,9 @@
 #include "NetworkFixture.h"
 
 #include "analysis/Globals.h"
+#include "model/DeviceAtNode.h"
+#include "model/ElementKinds.h"
+#include "overflow/OverflowRoute.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 
@@ -384,6 +387,126 @@ TEST_F(Topology, AMovedNodeKeepsItsCatchmentBelow351AndTakesOneWithin349)
     list.ReattachLinksToNode(nullptr, nullptr, node);
     EXPECT_EQ(attached->m_Node, nullptr);
     EXPECT_EQ(loose->m_Node, node);
+}
+
+TEST_F(Topology, AMovedCatchmentIsSnappedToTheNodeBesideIt)
+{
+    // Dropped 5 right and 5 below a pit: attached and placed 7 right and 14 above it.
+    Node* pit = AddNode("Pit1", 100, 100, kKindPit);
+    CDeviceAtNode* catchment = AddCatchment(*this, 105, 105);
+    list.ReattachLinksToNode(nullptr, nullptr, catchment);
+    EXPECT_EQ(catchment->m_Node, pit);
+    EXPECT_EQ(pit->m_Catchment, catchment);
+    EXPECT_EQ(catchment->m_X, 107);
+    EXPECT_EQ(catchment->m_Y, 86);
+}
+
+TEST_F(Topology, ARemovedLinkLeavesItsNodesAndKeepsItsEnds)
+{
+    // A pipe and routes from one plain node: legal under the full unsteady model.
+    g_UnsteadyHydraulics = 1;
+    g_LiteHydraulics = 0;
+    Node* a = AddNode("A", 0, 0);
+    Node* b = AddNode("B", 50, 0);
+    TestLink* pipe = AddLink(kKindPipe, a, b);
+    TestLink* route = AddLink(kKindOverflowRoute, a, b);
+    TestLink* other = AddLink(kKindOverflowRoute, a, b);
+    ASSERT_EQ(list.BuildTopology(0), 1);
+    ASSERT_EQ(a->m_OutgoingRoutes.GetCount(), 2);
+
+    list.RemoveShape(pipe);
+    EXPECT_FALSE(list.DisconnectElement(pipe));
+    EXPECT_EQ(a->m_OutgoingLink, nullptr);
+    EXPECT_EQ(b->m_IncomingLinks.GetCount(), 2);
+    EXPECT_EQ(pipe->m_UpstreamNode, a);
+    EXPECT_EQ(pipe->m_DownstreamNode, b);
+
+    // Only the route that goes leaves the node's list of routes.
+    list.RemoveShape(route);
+    list.DisconnectElement(route);
+    ASSERT_EQ(a->m_OutgoingRoutes.GetCount(), 1);
+    EXPECT_EQ(a->m_OutgoingRoutes.GetHead(), other);
+    EXPECT_EQ(b->m_IncomingLinks.GetCount(), 1);
+    delete pipe;
+    delete route;
+}
+
+TEST_F(Topology, ARemovedNodeLeavesNoLinkOrCatchmentOnIt)
+{
+    Node* a = AddNode("A", 0, 0);
+    Node* b = AddNode("B", 50, 0);
+    TestLink* pipe = AddLink(kKindPipe, a, b);
+    pipe->m_DataComplete = 1;
+    CDeviceAtNode* catchment = AddCatchment(*this, 55, 5);
+    list.SnapLinkToNodes(nullptr, catchment);
+    ASSERT_EQ(list.BuildTopology(0), 1);
+    ASSERT_EQ(b->m_Catchment, catchment);
+
+    list.RemoveShape(b);
+    EXPECT_TRUE(list.DisconnectElement(b));
+    EXPECT_EQ(pipe->m_DownstreamNode, nullptr);
+    EXPECT_EQ(pipe->m_DataComplete, 0);
+    EXPECT_EQ(catchment->m_Node, nullptr);
+    EXPECT_EQ(b->m_Catchment, nullptr);
+    EXPECT_TRUE(b->m_IncomingLinks.IsEmpty());
+    delete b;
+    EXPECT_EQ(list.BuildTopology(0), 1);
+}
+
+TEST_F(Topology, ANodeMovedWithItsAttachmentsTakesEveryConnectionAlong)
+{
+    // N at (100, 100) moved by (20, -10): the outgoing pipe's start by (20, -10) and its mid point by
+    // (10, -5); the incoming channel's end by the delta and its mid point by half; the incoming
+    // route's head vertex (its downstream end) and the outgoing route's tail vertex (its upstream
+    // end) by the delta; the sub-catchment by the delta.
+    g_UnsteadyHydraulics = 1;
+    g_LiteHydraulics = 0;
+    Node* n = AddNode("N", 100, 100);
+    Node* down = AddNode("D", 200, 100);
+    Node* up = AddNode("U", 0, 100);
+    TestLink* out = AddLink(kKindPipe, n, down);
+    out->m_X = 150;
+    out->m_Y = 100;
+    TestLink* in = AddLink(kKindChannel, up, n);
+    in->m_X = 50;
+    in->m_Y = 100;
+    auto* inRoute = new COverflowRoute();
+    inRoute->m_UpstreamNode = up;
+    inRoute->m_DownstreamNode = n;
+    inRoute->AddVertex(CPoint(0, 100));
+    inRoute->AddVertex(CPoint(60, 80));
+    inRoute->AddVertex(CPoint(100, 100));  // the head: downstream end
+    list.AddShape(inRoute);
+    auto* outRoute = new COverflowRoute();
+    outRoute->m_UpstreamNode = n;
+    outRoute->m_DownstreamNode = down;
+    outRoute->AddVertex(CPoint(100, 100));  // the tail: upstream end
+    outRoute->AddVertex(CPoint(200, 100));
+    list.AddShape(outRoute);
+    CDeviceAtNode* catchment = AddCatchment(*this, 109, 92);
+    catchment->m_Node = n;
+    n->m_Catchment = catchment;
+    ASSERT_EQ(list.BuildTopology(0), 1);
+
+    MoveNodeAttachments(*n, 20, -10);
+    EXPECT_EQ(out->m_StartX, 120);
+    EXPECT_EQ(out->m_StartY, 90);
+    EXPECT_EQ(out->m_EndX, 200);
+    EXPECT_EQ(out->m_X, 160);
+    EXPECT_EQ(out->m_Y, 95);
+    EXPECT_EQ(in->m_EndX, 120);
+    EXPECT_EQ(in->m_EndY, 90);
+    EXPECT_EQ(in->m_StartX, 0);
+    EXPECT_EQ(in->m_X, 60);
+    EXPECT_EQ(in->m_Y, 95);
+    EXPECT_EQ(inRoute->GetFirstVertex()->m_X, 120);
+    EXPECT_EQ(inRoute->GetFirstVertex()->m_Y, 90);
+    EXPECT_EQ(inRoute->GetLastVertex()->m_X, 0);
+    EXPECT_EQ(outRoute->GetLastVertex()->m_X, 120);
+    EXPECT_EQ(outRoute->GetLastVertex()->m_Y, 90);
+    EXPECT_EQ(outRoute->GetFirstVertex()->m_X, 200);
+    EXPECT_EQ(catchment->m_X, 129);
+    EXPECT_EQ(catchment->m_Y, 82);
 }
 
 TEST_F(Topology, RemoveSelfLoopsTakesOutLinksFromANodeToItself)

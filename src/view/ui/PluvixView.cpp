@@ -100,6 +100,9 @@ CPluvixView::CPluvixView(CVessaDoc& document, QWidget* parent) : QAbstractScroll
     g_OnGradeBlockageMode = 1;
     g_LargeCoordinates = 1;
 
+    // The undo history of the plan's edits.
+    m_pUndoHistory = std::make_unique<CUndoHistory>(g_ShapeList, this);
+
     m_DrawingCursor = QCursor(Qt::CrossCursor);
     m_MoveCursor = QCursor(Qt::SizeAllCursor);
     m_ZoomCursor = MagnifierCursor();
@@ -110,6 +113,9 @@ CPluvixView::CPluvixView(CVessaDoc& document, QWidget* parent) : QAbstractScroll
 
 CPluvixView::~CPluvixView()
 {
+    // The history lets go of what it owns while the view can still hear of it.
+    if (m_pUndoHistory) m_pUndoHistory->Clear();
+    m_pUndoHistory.reset();
     InstallPlanViewAccess(m_PreviousAccess);
     for (auto& [resource, menus] : m_MenuBars)
         for (QMenu* menu : menus) delete menu;
@@ -189,8 +195,33 @@ cadshape* CPluvixView::GetSelectedElement(CPluvixView*) { return m_pSelected; }
 CVessaDoc* CPluvixView::GetDocument(CPluvixView*) { return &m_Document; }
 CRect CPluvixView::GetBlockRect(CPluvixView*) { return m_BlockRect; }
 void CPluvixView::SetBlockRect(CPluvixView*, const CRect& rect) { m_BlockRect = rect; }
-// The drawing edits have no undo history yet: there is nothing to discard.
-void CPluvixView::DiscardUndoHistory(CPluvixView*) {}
+void CPluvixView::DiscardUndoHistory(CPluvixView*)
+{
+    if (m_pUndoHistory) m_pUndoHistory->DiscardFrom(0);
+}
+
+CUndoHistory* CPluvixView::GetUndoHistory(CPluvixView*) { return m_pUndoHistory.get(); }
+
+void CPluvixView::ForgetElement(CPluvixView*, cadshape* element)
+{
+    if (!element) return;
+    if (m_pSelected == element) m_pSelected = nullptr;
+    if (m_pPicked == element) m_pPicked = nullptr;
+}
+
+void CPluvixView::DiscardResults(CPluvixView*) { ClearResults(); }
+
+void CPluvixView::RedrawPlan(CPluvixView*)
+{
+    UpdateVisibility();
+    InvalidatePlan();
+}
+
+void CPluvixView::ScrollPlanTo(CPluvixView*, CPoint position)
+{
+    SetScrollSizes(m_Document.m_DrawingSize);
+    ScrollToPosition(CPoint(std::max(0, position.x), std::max(0, position.y)));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Initial update
@@ -211,6 +242,7 @@ void CPluvixView::OnInitialUpdate()
     const bool firstUpdate = m_bFirstUpdate != 0;
     m_bFirstUpdate = 0;
     g_FloodMappingAvailable = 1;
+    m_pUndoHistory->Clear();
     if (!m_bMemDcMade) m_bMemDcMade = 1;
     m_bZoomFactorMode = 0;
     if (m_Document.m_DrawingSize.cx == 0 && m_Document.m_DrawingSize.cy == 0) {
@@ -328,6 +360,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         {kIdLargeText, [this] { OnLargeText(); }},            {kIdShowCatchments, [this] { OnShowCatchments(); }},
         {kIdFloodMapping, [this] { OnFloodMapping(); }},      {kIdPropertyBalloons, [this] { OnPropertyBalloons(); }},
         {kIdEscape, [this] { OnEscape(); }},
+        {kIdUndo, [this] { OnUndo(); }},                      {kIdRedo, [this] { OnRedo(); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
@@ -429,15 +462,37 @@ CommandState CPluvixView::GetCommandState(int id) const
         state.checkable = true;
         state.checked = g_LargeText != 0;
         break;
-    case kIdUndo:
-        // The drawing edits keep no undo history yet: nothing to undo.
-        state.enabled = false;
-        state.text = "&Undo";
+    case kIdUndo: {
+        static const char* const kUndoTexts[] = {"&Undo", "&Undo Edit Data", "&Undo Draw", "&Undo Delete", "&Undo Move",
+                                                 "&Undo Zoom"};
+        const CUndoHistory& history = *m_pUndoHistory;
+        state.enabled = history.CanUndo();
+        const int current = history.m_Current;
+        const int kind = current >= 0 && current < CUndoHistory::kStepCount ? history.m_Kind[current] : 0;
+        state.text = kind >= 1 && kind <= 5 ? kUndoTexts[kind] : kUndoTexts[0];
         break;
-    case kIdRedo:
-        state.enabled = false;
+    }
+    case kIdRedo: {
+        // The step below the current index: a draw undone reads as a delete step, and the other way
+        // round, so the texts name the edit the user made.
+        const CUndoHistory& history = *m_pUndoHistory;
+        const int current = history.m_Current;
         state.text = "&Redo";
+        if (current <= 0 || current > CUndoHistory::kStepCount) {
+            state.enabled = false;
+            break;
+        }
+        state.enabled = true;
+        switch (history.m_Kind[current - 1]) {
+        case CUndoHistory::kEditData: state.text = "&Redo Edit Data"; break;
+        case CUndoHistory::kDraw: state.text = "&Redo Delete"; break;
+        case CUndoHistory::kDelete: state.text = "&Redo Draw"; break;
+        case CUndoHistory::kMove: state.text = "&Redo Move"; break;
+        case CUndoHistory::kZoom: state.enabled = false; break;
+        default: break;
+        }
         break;
+    }
     default:
         break;
     }
@@ -544,6 +599,15 @@ const QImage& CPluvixView::RenderPlan()
     return m_MemDc->Image();
 }
 
+CQtImageDC& CPluvixView::PlanDC()
+{
+    RenderPlan();
+    m_MemDc->SetMapMode(MM_TEXT);
+    const CPoint scroll = GetScrollPosition();
+    m_MemDc->SetWindowOrg(scroll.x, scroll.y);
+    return *m_MemDc;
+}
+
 void CPluvixView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
@@ -621,7 +685,9 @@ void CPluvixView::ScrollToPosition(CPoint position)
 
 void CPluvixView::scrollContentsBy(int, int)
 {
-    // Scrolling with the scroll bars discards the undo history (there is none yet); the plan follows.
+    // Scrolling with the scroll bars discards the undo history (the recorded scroll positions go
+    // stale); the plan follows.
+    if (!m_SettingScroll) m_pUndoHistory->DiscardFrom(0);
     UpdateVisibility();
     InvalidatePlan();
 }
@@ -643,13 +709,21 @@ CPoint CPluvixView::ClientToLogical(QPoint client) const
 void CPluvixView::AfterZoom(double appliedFactor, CPoint point)
 {
     const CRect client = GetClientRect();
+    const CPoint scrollBefore = GetScrollPosition();
     SetScrollSizes(m_Document.m_DrawingSize);
     const int x = static_cast<int>(point.x * appliedFactor);
     const int y = static_cast<int>(point.y * appliedFactor);
     ScrollToPosition(CPoint(std::max(0, x - client.Width() / 2), std::max(0, y - client.Height() / 2)));
+    RecordZoomStep(appliedFactor, scrollBefore, CPoint(x, y));
     UpdateVisibility();
     InvalidatePlan();
     m_Document.SetModifiedFlag(true);
+}
+
+void CPluvixView::RecordZoomStep(double appliedFactor, CPoint scrollBefore, CPoint point)
+{
+    m_pUndoHistory->RecordStep(nullptr, CUndoHistory::kZoom, appliedFactor, scrollBefore.x, scrollBefore.y,
+                               std::max(0, point.x), std::max(0, point.y));
 }
 
 void CPluvixView::OnZoomFactor()
@@ -693,10 +767,13 @@ void CPluvixView::OnZoomExtents()
     if (maxX - minX < 490) maxX = minX + 490;
     if (maxY - minY < 330) maxY = minY + 330;
     const CRect client = GetClientRect();
+    const CPoint scrollBefore = GetScrollPosition();
     double factor = 0.8 * std::min(client.Width() / (maxX - minX), client.Height() / (maxY - minY));
     g_ShapeList->ZoomBy(this, &m_Document, factor, 1);
     SetScrollSizes(m_Document.m_DrawingSize);
     ScrollToPosition(CPoint(0, 0));
+    RecordZoomStep(factor, scrollBefore,
+                   CPoint(static_cast<int>((minX - 50) * factor), static_cast<int>((minY - 50) * factor)));
     m_bTrimShowsIndexSheet = 0;
     TrimDrawingEdges();
     m_bTrimShowsIndexSheet = 1;
@@ -764,6 +841,7 @@ void CPluvixView::OnPan()
 
 void CPluvixView::StartPan(QPoint client)
 {
+    m_pUndoHistory->DiscardFrom(0);
     m_PanState = 2;
     m_LastPanPoint = client;
     const CRect c = GetClientRect();

@@ -6,8 +6,10 @@
 // draws into a back buffer (a device context on an image, with true exclusive-or drawing) that is
 // redrawn only when the network, the zoom or the scroll position changes; a paint copies it.
 
+#include "app/UndoHistory.h"
 #include "model/PlanViewAccess.h"
 #include "platform/Geometry.h"
+#include "platform/SafePtrList.h"
 #include "view/SettingsFile.h"
 
 #include <QAbstractScrollArea>
@@ -94,6 +96,27 @@ public:
     void ScrollToPosition(CPoint position);
     CRect GetClientRect() const;
 
+    // ----- Results and completeness
+    // Discards the results of the last run (when there are any) and the storms of the last run.
+    void ClearResults();
+    // The completeness flags that enable the analysis and design commands; with revalidate set every
+    // element first re-derives its data-complete flag.
+    void UpdateDataCompleteFlags(int revalidate);
+
+    // ----- Undo and Redo
+    // Edit / Undo and Edit / Redo: apply the step at the history's current index, or step back and
+    // apply the step below it.
+    void OnUndo();
+    void OnRedo();
+    CUndoHistory* GetUndoHistory() const { return m_pUndoHistory.get(); }
+
+    // ----- Deleting
+    // Deletes the selected element: it is erased, the network forgets it and it leaves the container.
+    // With more 0 (a single deletion) the network is reconnected and the deletion recorded as an undo
+    // step, which then owns the element; with more 1 (one of several deletions) nothing is recorded
+    // and the caller destroys the element.
+    void DeleteSelectedElement(int more);
+
     // ----- Settings and crash backup
     void ReadSettings();
     void WriteSettings(int report);
@@ -129,6 +152,8 @@ public:
     double m_PanMaxX = 0, m_PanMaxY = 0, m_PanMinX = 0, m_PanMinY = 0;
     double m_PanOffsetX = 0, m_PanOffsetY = 0;
     int m_PanMoves = 0;
+    // The undo history of the plan's edits, made with the view.
+    std::unique_ptr<CUndoHistory> m_pUndoHistory;
 
     // CPlanViewAccess
     std::unique_ptr<CDC> CreateViewDC(CPluvixView* view) override;
@@ -139,6 +164,11 @@ public:
     CRect GetBlockRect(CPluvixView* view) override;
     void SetBlockRect(CPluvixView* view, const CRect& rect) override;
     void DiscardUndoHistory(CPluvixView* view) override;
+    CUndoHistory* GetUndoHistory(CPluvixView* view) override;
+    void ForgetElement(CPluvixView* view, cadshape* element) override;
+    void DiscardResults(CPluvixView* view) override;
+    void RedrawPlan(CPluvixView* view) override;
+    void ScrollPlanTo(CPluvixView* view, CPoint position) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -155,7 +185,12 @@ protected:
 private:
     void ShowStatus(const std::string& text);
     void ShowIdleStatus();
+    // After a zoom by the applied factor about the point (logical units before the zoom): the point
+    // is scaled and scrolled to the middle of the window, and an undo zoom step is recorded.
     void AfterZoom(double appliedFactor, CPoint point);
+    // Records an undo zoom step: the applied factor, the scroll position before the zoom and the zoom
+    // point (each coordinate not below 0).
+    void RecordZoomStep(double appliedFactor, CPoint scrollBefore, CPoint point);
     void UpdateVisibility();
     CPoint ClientToLogical(QPoint client) const;
     void StartPan(QPoint client);
@@ -164,6 +199,9 @@ private:
     void ChangeDrawingArea(bool extend);
     void LoadStandardStorms();
     void DrawPlan(CQtImageDC& dc);
+    // The back buffer, drawn up to date and set up for drawing in logical units: editing draws on it
+    // in exclusive-or mode and the next paint shows it.
+    CQtImageDC& PlanDC();
     void MakeSymbols();
     void SetCursorShape(const QCursor& cursor);
     bool IsRationalDefault() const;
