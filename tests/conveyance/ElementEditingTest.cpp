@@ -4,6 +4,8 @@
 
 #include "app/Globals.h"
 #include "app/ProjectGlobals.h"
+#include "app/UndoHistory.h"
+#include "../model/PlanAccessDouble.h"
 #include "conveyance/CircularChannel.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
@@ -357,6 +359,38 @@ TEST_F(MultiChannelEditingTest, AddWhoseMemberDialogIsCancelledKeepsNoMemberButC
     });
     EXPECT_TRUE(m_Channel.EditData(nullptr));
     EXPECT_EQ(2, m_Channel.GetMemberCount());
+}
+
+// The multiple channel records one step for the whole edit, before anything changes, and keeps the
+// steps recorded before it: Undo puts the members back.
+TEST_F(MultiChannelEditingTest, AcceptedEditIsOneUndoStepAndKeepsTheHistory)
+{
+    struct Access : TestPlanAccess {
+        CUndoHistory* GetUndoHistory(CPluvixView*) override { return m_History; }
+        CUndoHistory* m_History = nullptr;
+    } access;
+    CUndoHistory history(nullptr, nullptr);
+    access.m_History = &history;
+    CPlanViewAccess* previous = InstallPlanViewAccess(&access);
+    auto* view = reinterpret_cast<CPluvixView*>(&access);   // any view: the access answers for it
+
+    CChannel other(false);
+    history.RecordStep(&other, CUndoHistory::kEditData);   // an earlier edit
+    Script("CMultiChannelDlg", [](CDialogData& data) {
+        auto& values = static_cast<CMultiChannelDlgData&>(data);
+        values.DeleteMember(0);
+        return IDOK;
+    });
+    EXPECT_TRUE(m_Channel.EditData(view));
+    EXPECT_EQ(1, m_Channel.GetMemberCount());
+    EXPECT_EQ(0, access.m_UndoDiscarded);
+    EXPECT_EQ(CUndoHistory::kEditData, history.m_Kind[0]);
+    EXPECT_EQ(&m_Channel, history.m_Element[0]);
+    EXPECT_EQ(&other, history.m_Element[1]);   // the earlier step is still there
+    history.Undo();
+    EXPECT_EQ(2, m_Channel.GetMemberCount());
+    history.Clear();
+    InstallPlanViewAccess(previous);
 }
 
 } // namespace
