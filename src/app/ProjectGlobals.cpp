@@ -133,6 +133,8 @@ void ConstructDataBaseAndFriction()
     // "Pluvix.db1" of the program-data folder.
     g_DefaultDataBasePath = JoinPath(ProgramDataFolder(), "Pluvix.db1");
     g_FrictionFormula = 1;
+    g_LastPipeTypeIndex = -1;
+    g_LastPipeSizeIndex = -1;
     g_ChannelFrictionMode = 1;
     g_CrossSectionFrictionMode = 1;
     g_BackgroundColour = 0xC0C0C0;

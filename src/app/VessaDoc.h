@@ -251,3 +251,4 @@ std::string BackupPathFor(const std::string& projectPath);
 std::string ProjectCannotBeOpenedMessage(const std::string& path);
 std::string ProjectTooLargeMessage(const std::string& path);
 std::string ProjectCannotBeWrittenMessage(const std::string& path, const FileResult& result);
+

@@ -35,6 +35,9 @@ public:
     void Serialize(CArchive& ar) override;
     // Registers the channel as a circular pipe.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
+    // The circular channel dialog ("CCircChannelDlg"), as the prismatic channel's. True when the
+    // channel changed.
+    bool EditData(CPluvixView* view) override;
     // Nothing: there are no sections to prepare.
     void PrepareForRun(CStorm* storm) override;
     using CIrregularChannel::FormatDataRow;
@@ -58,4 +61,19 @@ public:
 
 private:
     void ApplyCircularDefaults(bool countName);
+};
+
+// What the circular channel dialog ("CCircChannelDlg") shows and returns.
+class CCircChannelDlgData : public CDialogData {
+public:
+    CCircularChannel* m_Channel = nullptr;   // for the caption; never changed by the dialog
+    std::string m_Name;
+    std::string m_Length;
+    std::string m_Diameter;          // mm
+    std::string m_ManningN;
+    std::string m_UpstreamInvert;
+    std::string m_DownstreamInvert;
+    std::string m_Slope;             // not stored with the channel
+    std::string m_Notes;
+    int m_Changed = 0;
 };

@@ -384,14 +384,19 @@ void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoi
     }
 }
 
-bool ChooseDesignDataBase(CPipeTypeList& pipeTypes)
+std::optional<std::string> ChooseDataBaseFileToOpen()
 {
-    (void)pipeTypes; // the project's own pipe types stay
     FileChoice choice;
     choice.open = true;
     choice.filter = "Pluvix Data Base Files (*.db1)|*.db1||";
     choice.defaultExtension = "db1";
-    const auto path = FileDialogService().ChooseFile(choice);
+    return FileDialogService().ChooseFile(choice);
+}
+
+bool ChooseDesignDataBase(CPipeTypeList& pipeTypes)
+{
+    (void)pipeTypes; // the project's own pipe types stay
+    const auto path = ChooseDataBaseFileToOpen();
     if (!path) return false;
     CArchive ar(CArchive::load);
     if (!ar.LoadFromFile(*path)) return false;

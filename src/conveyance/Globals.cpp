@@ -21,3 +21,5 @@ int g_DataBaseFormat = kDataBaseFormat;
 int g_CrossSectionIdsRenumbered;
 int g_PipeLengthsToScale;
 int g_MultiChannelNameCounter = 1;
+int g_LastPipeTypeIndex = -1;
+int g_LastPipeSizeIndex = -1;

@@ -41,3 +41,7 @@ extern int g_DataBaseFormat;
 extern int g_CrossSectionIdsRenumbered;
 extern int g_PipeLengthsToScale;   // pipe lengths follow the drawing's scale
 extern int g_MultiChannelNameCounter;
+// The pipe type and size last chosen in the pipe dialog, proposed for the next pipe without any
+// (-1 none).
+extern int g_LastPipeTypeIndex;
+extern int g_LastPipeSizeIndex;

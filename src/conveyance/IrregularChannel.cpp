@@ -4,6 +4,7 @@
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
+#include "conveyance/EditingSteps.h"
 #include "conveyance/Globals.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -681,44 +682,48 @@ void CIrregularChannel::SetModelSection(int linkIndex, int, int transectIndex, U
 // ---------------------------------------------------------------------------------------------
 // Editing
 
-bool CIrregularChannel::EditData(CPluvixView*)
+bool CIrregularChannel::EditData(CPluvixView* view)
 {
     for (CLossModel* model : g_HydrologicalModels)
         if (model && model->m_Type == 4) g_BasicModelAvailable = 1;
 
-    // A new channel takes over the last section of the irregular channel that enters its upstream
-    // node, at distance 0.
+    CRiverDlgData data;
+    data.m_Channel = this;
+    data.m_BasicModelLayout = g_BasicModelAvailable ? 1 : 0;
+    data.m_Name = m_Name;
+    data.m_Length = m_Length > 0.0f ? Format("%G", m_Length) : std::string();
+    for (const auto& section : m_Sections) data.m_Sections.push_back(std::make_unique<CCrossSection>(*section));
+
+    // A new channel is offered the last section of the irregular channel that enters its upstream
+    // node, at distance 0, in place of its first section. Like everything else in the dialog it
+    // reaches the channel only when the dialog is saved.
     if (m_Length <= 0.0f && m_UpstreamNode) {
         for (CConveyance* incoming : m_UpstreamNode->m_IncomingLinks) {
             auto* channel = dynamic_cast<CIrregularChannel*>(incoming);
             if (!channel || channel->m_Kind != kKindIrregularChannel || channel->GetSectionCount() == 0) continue;
             auto section = std::make_unique<CCrossSection>(*channel->m_Sections.back());
             section->m_ChannelDistance = section->m_LOBDistance = section->m_ROBDistance = "0.0";
-            if (m_Sections.empty())
-                m_Sections.push_back(std::move(section));
+            if (data.m_Sections.empty())
+                data.m_Sections.push_back(std::move(section));
             else
-                m_Sections[0] = std::move(section);
+                data.m_Sections[0] = std::move(section);
             break;
         }
     }
 
-    CRiverDlgData data;
-    data.m_BasicModelLayout = g_BasicModelAvailable ? 1 : 0;
-    data.m_Name = m_Name;
-    data.m_Length = m_Length > 0.0f ? Format("%G", m_Length) : std::string();
-    for (const auto& section : m_Sections) data.m_Sections.push_back(std::make_unique<CCrossSection>(*section));
-    const CCrossSection* first = GetSection(0);
+    const CCrossSection* first = data.m_Sections.empty() ? nullptr : data.m_Sections.front().get();
     data.m_Roofed = first && first->m_LidLevel < 999998.0f ? 1 : 0;
     if (m_UpstreamInvert > -999.0f) {
-        if (m_RepresentativeSection == -1) m_RepresentativeSection = 0;
         data.m_UpstreamInvert = Format("%g", m_UpstreamInvert);
         data.m_DownstreamInvert = Format("%g", m_DownstreamInvert);
-        data.m_RepresentativeSection = Format("%d", m_RepresentativeSection + 1);
+        // A channel without a representative section is shown the first.
+        data.m_RepresentativeSection = Format("%d", std::max(m_RepresentativeSection, 0) + 1);
     }
 
     if (DialogService().RunDialog("CRiverDlg", data) != IDOK || !data.m_Changed)
         return false;
 
+    if (!m_SubChannel) RecordDataChangeStep(view, *this);
     SetName(data.m_Name);
     m_Sections = std::move(data.m_Sections);
     m_Length = static_cast<float>(Number(data.m_Length));

@@ -153,6 +153,8 @@ private:
 // The data that the irregular channel dialog ("CRiverDlg") shows and returns.
 class CRiverDlgData : public CDialogData {
 public:
+    // The channel being edited, for Scale off Length; the dialog never changes it.
+    CIrregularChannel* m_Channel = nullptr;
     // 1: the layout with several sections (the basic model is available); 0: one representative
     // section only.
     int m_BasicModelLayout = 1;

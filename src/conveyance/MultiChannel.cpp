@@ -111,27 +111,34 @@ void CMultiChannel::GiveMembersEndNodes()
 // ---------------------------------------------------------------------------------------------
 // Copies
 
-std::unique_ptr<CIrregularChannel> CMultiChannel::CopyMember(const CIrregularChannel& member)
+std::unique_ptr<CIrregularChannel> CMultiChannel::CopyMember(const CIrregularChannel& member, bool countName)
 {
     switch (member.m_Kind) {
     case kKindChannel: {
-        auto copy = std::make_unique<CChannel>();
+        auto copy = std::make_unique<CChannel>(countName);
         copy->CopyChannelData(static_cast<const CChannel*>(&member));
         return copy;
     }
     case kKindIrregularChannel: {
-        auto copy = std::make_unique<CIrregularChannel>();
+        auto copy = std::make_unique<CIrregularChannel>(countName);
         copy->CopySectionsFrom(&member);
         return copy;
     }
     case kKindCircularChannel: {
-        auto copy = std::make_unique<CCircularChannel>();
+        auto copy = std::make_unique<CCircularChannel>(countName);
         copy->CopyCircularData(static_cast<const CCircularChannel*>(&member));
         return copy;
     }
     default:
         return nullptr;
     }
+}
+
+void CMultiChannel::SetMembers(std::vector<std::unique_ptr<CIrregularChannel>> members)
+{
+    DeleteAllMembers();
+    for (auto& member : members) AddMember(std::move(member));
+    m_MemberCount = GetMemberCount();
 }
 
 void CMultiChannel::CopyChannelData(const CMultiChannel* source)
@@ -234,8 +241,6 @@ void CMultiChannel::ValidateData()
         if (!member->m_DataComplete) m_DataComplete = 0;
     }
 }
-
-bool CMultiChannel::EditData(CPluvixView*) { return false; }
 
 void CMultiChannel::FormatDataRow(std::string& row) { FormatDataRow(row, 0); }
 

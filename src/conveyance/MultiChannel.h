@@ -50,8 +50,9 @@ public:
     // Each member in order: its run preparation, the shared end nodes, its own registration. The
     // multiple channel itself adds no record.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
-    // The members are edited in the multiple channel dialog, which is not part of the model library:
-    // nothing changes here.
+    // The multiple channel dialog ("CMultiChannelDlg") edits copies of the members; after OK with a
+    // change one data-change step is recorded for the multiple channel and the members, the name and
+    // the length (the mean of the member lengths) are taken over. True when the channel changed.
     bool EditData(CPluvixView* view) override;
     // Complete when both end nodes are attached, there is at least one member, and every member, with
     // the shared end nodes, is complete by its own rules. The length is not needed.
@@ -80,8 +81,10 @@ public:
     // Appends a copy of each of the source's members with its end nodes cleared (paste).
     void AppendMemberCopies(const CMultiChannel* source);
     // A copy of a member, made by the default constructor of its kind; null for a channel of another
-    // kind.
-    static std::unique_ptr<CIrregularChannel> CopyMember(const CIrregularChannel& member);
+    // kind. countName false advances no name counter.
+    static std::unique_ptr<CIrregularChannel> CopyMember(const CIrregularChannel& member, bool countName = true);
+    // Replaces the members by the given ones (each marked as a member).
+    void SetMembers(std::vector<std::unique_ptr<CIrregularChannel>> members);
 
     int GetMemberCount() const { return static_cast<int>(m_Members.size()); }
     // The member at a position; null outside the list.
@@ -104,3 +107,25 @@ private:
     std::vector<std::unique_ptr<CIrregularChannel>> m_Members;   // owned, in order
 };
 
+// What the multiple channel dialog ("CMultiChannelDlg") shows and edits: copies of the members,
+// changed in place by the dialog's buttons through the operations below.
+class CMultiChannelDlgData : public CDialogData {
+public:
+    CPluvixView* m_View = nullptr;        // handed on to the members' own dialogs
+    Node* m_UpstreamNode = nullptr;
+    Node* m_DownstreamNode = nullptr;
+    std::vector<std::unique_ptr<CIrregularChannel>> m_Members;
+    std::string m_Name;
+    int m_Changed = 0;
+
+    int GetMemberCount() const { return static_cast<int>(m_Members.size()); }
+    CIrregularChannel* GetMember(int index) const;
+    // A new member of kind 3, 4 (with one empty cross-section) or 11 between the end nodes, edited in
+    // its own dialog; appended when that dialog reports a change. Sets the changed flag whatever the
+    // outcome. The new member's position, or -1 when it was not kept.
+    int AddMember(int kind);
+    // The member's own dialog; true (and the changed flag set) when it reports a change.
+    bool EditMember(int index);
+    // Deletes the member; sets the changed flag. False outside the list.
+    bool DeleteMember(int index);
+};

@@ -13,7 +13,9 @@
 // area and area ratio factor.
 
 #include "model/Conveyance.h"
+#include "platform/Services.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,10 @@ public:
     void CreateWorkingCopies(int count) override;
     // Barrels × barrel area.
     float GetReachPondedArea() const override;
+    // The pipe dialog ("CPipeDlg"): the dialog edits copies; its values (survey data and barrels
+    // included) reach the pipe only after OK with a change or a suggestion, as one undo step. The
+    // trench quantities are refreshed whatever the outcome. True when the values were taken over.
+    bool EditData(CPluvixView* view) override;
     // The link's completeness (connected, with a length), then the pipe's own: a type, both inverts,
     // a size and, where the pipe sets its own roughness, a value for the project's friction formula.
     // The basic data flag keeps the part before the levels (connected, length and type).
@@ -338,4 +344,40 @@ private:
     double FlowAreaAtDepth(double depth);
     void ReadPipePart(CArchive& ar);
     void WritePipePart(CArchive& ar);
+};
+
+// What the pipe dialog ("CPipeDlg") shows and returns. The texts are the controls' texts.
+class CPipeDlgData : public CDialogData {
+public:
+    // The pipe being edited, for its end nodes, its stored status and length and the scaled length.
+    // The dialog never changes it.
+    CPipe* m_Pipe = nullptr;
+    // A copy of the pipe that the dialog works on: its survey points, service crossings, end
+    // chainages and barrel count are what the dialog edits. Made by CPipe::EditData.
+    std::unique_ptr<CPipe> m_Working;
+    int m_TypeIndex = -1;          // position in g_PipeTypeList, -1 none
+    int m_SizeIndex = -1;          // position in the type's sizes, -1 none
+    std::string m_InternalDiameter;
+    int m_OwnRoughness = 0;        // 0 the type's value, 1 the user's
+    std::string m_Roughness;       // k, n or C by g_FrictionFormula
+    std::string m_Length;
+    std::string m_UpstreamInvert;
+    std::string m_DownstreamInvert;
+    std::string m_Slope;
+    std::string m_Notes;
+    int m_Status = 0;
+    std::string m_Name;
+    int m_Barrels = 1;
+    int m_NonReturnValve = 0;
+    float m_ExitLossCoefficient = 0.0f;
+    int m_Suggested = 0;           // the type or size shown was proposed from the last pipe edited
+    int m_Changed = 0;
+    int m_SurveyChanged = 0;       // the survey data dialog changed the working copy's survey
+
+    // The quantities text of the dialog for a type, a size and the two invert texts, computed on a
+    // copy of the working pipe.
+    std::string QuantitiesText(int typeIndex, int sizeIndex) const;
+    // The minimum-cover text for the type, size, length and invert texts; empty unless a type and a
+    // size are chosen and the length and both inverts are given.
+    std::string CoverText(int typeIndex, int sizeIndex) const;
 };

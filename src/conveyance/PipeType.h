@@ -6,6 +6,7 @@
 #include "platform/RuntimeClass.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ enum DataBaseImportChoice { kImportAppend = 0, kImportReplace = 1, kImportIgnore
 // project's pit format (g_PitDataFormat) and its old pit list change only when pits are taken from a
 // file that holds pit data. Throws on a damaged block, leaving the project's data bases as they were.
 void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoice);
+
+// The file dialog of the commands that read a database file ("*.db1"); nothing when cancelled.
+std::optional<std::string> ChooseDataBaseFileToOpen();
 
 // Lets the user choose a database file whose pit families and overflow cross-sections replace the
 // project's (its pipe types are discarded). False when cancelled, when the file cannot be opened, or

@@ -37,6 +37,10 @@ public:
     void CreateWorkingCopies(int count) override;
     // Registers the channel as one conduit link with a trapezoidal section.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
+    // The prismatic channel dialog ("CChannelDlg"): after OK with a change a data-change step is
+    // recorded (not for a member of a multiple channel, which its own dialog records) and the values
+    // are copied back. True when the channel changed.
+    bool EditData(CPluvixView* view) override;
     // The sections from the dimensions, then the irregular channel's per-section preparation.
     void PrepareForRun(CStorm* storm) override;
     void GetLabelText(std::string& line1, std::string& line2, COLORREF& colour) override;
@@ -71,4 +75,23 @@ public:
 
 private:
     void ApplyPrismaticDefaults(bool countName);
+};
+
+// What the prismatic channel dialog ("CChannelDlg") shows and returns.
+class CChannelDlgData : public CDialogData {
+public:
+    CChannel* m_Channel = nullptr;   // for the caption and Scale off Length; never changed by the dialog
+    std::string m_LeftSlope;         // X1
+    std::string m_RightSlope;        // X2
+    std::string m_Depth;             // D
+    std::string m_BaseWidth;         // W
+    std::string m_Name;
+    std::string m_Length;
+    std::string m_UpstreamInvert;
+    std::string m_DownstreamInvert;
+    std::string m_Roughness;         // k, n or C by g_ChannelFrictionMode
+    std::string m_Notes;
+    std::string m_Slope;             // not stored with the channel
+    int m_Roofed = 0;
+    int m_Changed = 0;
 };

@@ -263,3 +263,11 @@ bool CheckItemInRange(QWidget* dialog, int controlId, const std::string& minText
     CWidgetControl control(DialogItem(dialog, controlId));
     return CheckNumberInRange(GetItemText(dialog, controlId), &control, minText, maxText, allowEmpty, warnOnly);
 }
+
+#include <QApplication>
+
+QWidget* DialogParentWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}

@@ -77,3 +77,7 @@ void ExchangeComboIndex(CDataExchange* pDX, int controlId, int& value);
 // the range and the focus moves to the control.
 bool CheckItemInRange(QWidget* dialog, int controlId, const std::string& minText, const std::string& maxText,
                       bool allowEmpty = false, bool warnOnly = false);
+
+// The window that a dialog opened now belongs to: the modal dialog on top, else the active window
+// (null when there is none).
+QWidget* DialogParentWindow();

@@ -8,6 +8,7 @@
 #include "app/ui/JobDescriptionDlg.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/SaveResultsDlg.h"
+#include "conveyance/ui/ConveyanceDialogs.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "model/Globals.h"
@@ -120,6 +121,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterCustomiseTextDialog();
     RegisterLineMeasuringDialog();
     RegisterColorDialog();
+    RegisterConveyanceDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

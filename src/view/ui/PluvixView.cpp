@@ -373,6 +373,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         frame->ConnectCommand(id, [this, id] { RunCommand(id); });
     }
     ConnectElementCommands();
+    ConnectDataBaseCommands();
     ChooseFrameMenu();
 }
 

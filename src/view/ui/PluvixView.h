@@ -88,6 +88,10 @@ public:
     void OnPropertyBalloons();
     // Esc: disarms a drawing tool, or ends the zoom-window and pan modes.
     void OnEscape();
+    // Project / Pipe Data Base... and File / Import / PLUVIX Database (DB1) File...
+    void ConnectDataBaseCommands();
+    void OnPipeDataBase();
+    void OnImportDataBase();
     // The mouse wheel turned forward (positive delta) or back with the pointer at a client point.
     void WheelZoom(int delta, QPoint client);
 
