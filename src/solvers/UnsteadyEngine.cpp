@@ -162,7 +162,7 @@ bool CUnsteadyEngine::RunTrials(double d)
     bool finite = true;
     while (m_Omega > 0.0f) {
         m_LastRelaxation = m_Omega;
-        finite = RunTrial(d);
+        finite = RunTrial(d, k == 0);
         ++k;
         if (!finite) break;
         if (k >= 2) {
@@ -178,7 +178,7 @@ bool CUnsteadyEngine::RunTrials(double d)
     return finite;
 }
 
-bool CUnsteadyEngine::RunTrial(double d)
+bool CUnsteadyEngine::RunTrial(double d, bool first)
 {
     // 1. Node surface areas; the flows of the trial start from the lateral inflows.
     for (int i = 0; i < m_NodeCount; ++i) {
@@ -213,7 +213,7 @@ bool CUnsteadyEngine::RunTrial(double d)
     bool finite = true;
     for (int i : m_NonOutfallNodes) {
         const float y0 = m_Depth[i];
-        UpdateNodeDepth(i, d);
+        UpdateNodeDepth(i, d, first);
         const float y = m_Depth[i];
         m_NodeConverged[i] = 1;
         if (std::fabs(y - y0) > 0.001f) {

@@ -101,7 +101,7 @@ private:
     // ----- Time stepping (UnsteadyEngine.cpp).
     float ComputeVariableStep() const;
     bool RunTrials(double d);
-    bool RunTrial(double d);
+    bool RunTrial(double d, bool first);
     void UpdateHighEarlyDischargeChambers(double elapsedSeconds);
     bool FindLinkAboveSection();
 
@@ -111,7 +111,7 @@ private:
     float ComputeOtherLinkFlow(int link, double d);
     void AddFlowToNodes(int link);
     void SetOutfallDepths();
-    void UpdateNodeDepth(int node, double d);
+    void UpdateNodeDepth(int node, double d, bool firstTrial);
     float NodeVolumeAtDepth(int node, float depth) const;
     float StorageVolumeAtDepth(int node, float depth) const;
     double StorageSurfaceArea(int node, float depth) const;

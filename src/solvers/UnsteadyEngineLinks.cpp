@@ -423,7 +423,7 @@ void CUnsteadyEngine::SetOutfallDepths()
 // ---------------------------------------------------------------------------------------------
 // Nodes
 
-void CUnsteadyEngine::UpdateNodeDepth(int i, double dt)
+void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
 {
     const double w = m_Weighting;
     const double oldArea = m_OldSurfaceArea[i];
@@ -445,7 +445,10 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt)
     // 3, 4.
     m_Overflow[i] = 0.0f;
     if (A > 0.0) {
-        const double omega = m_Omega;
+        // The first trial of a sub-step takes the whole continuity step: relaxing it against the
+        // depth at the start of the sub-step would keep only part of the step's inflow whenever the
+        // trials stop at the second (a quarter lost at every such sub-step).
+        const double omega = firstTrial ? 1.0 : m_Omega;
         const double y = std::max(0.0, (dV / A + m_OldDepth[i]) * omega + m_Depth[i] * (1.0 - omega));
         const float top = m_FullDepth[i] + m_SurchargeDepth[i];
         if (y > top) {
