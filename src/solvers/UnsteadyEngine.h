@@ -108,6 +108,8 @@ private:
     // ----- Link and node solution (UnsteadyEngineLinks.cpp).
     float ComputeConduitFlow(int link, double d);
     int FindFlowClass(int link, float q, float h1, float h2, float y1, float y2);
+    bool EndIsDrowned(int link, float q, float depthAboveOffset);
+    void FindEndDepths(int link, float q);
     float ComputeOtherLinkFlow(int link, double d);
     void AddFlowToNodes(int link);
     void SetOutfallDepths();
@@ -229,6 +231,15 @@ private:
     // Conduit values (meaningful for conduit links).
     std::vector<float> m_Barrels, m_Length, m_ModifiedLength, m_RoughnessFactor, m_Slope, m_Beta, m_Area,
         m_DownstreamHead, m_FlowPerBarrel;
+    // The critical and normal depth each conduit found last, with the flow (per barrel, cfs) each
+    // belongs to; a flow of -1 when none was found.
+    struct EndDepthMemory {
+        float criticalFlow = -1.0f;
+        float critical = 0.0f;
+        float normalFlow = -1.0f;
+        float normal = 0.0f;
+    };
+    std::vector<EndDepthMemory> m_EndDepthMemory;
     std::vector<int> m_ConduitLinks; // conduits of a shape other than 0, in index order
     std::vector<int> m_OtherLinks;   // every other link, in index order
     std::vector<int> m_OutfallLinks; // links with an outfall at either end, in index order

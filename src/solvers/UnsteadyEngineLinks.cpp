@@ -73,50 +73,73 @@ float CUnsteadyEngine::TopWidth(int j, float y) const
 // ---------------------------------------------------------------------------------------------
 // Conduit flow
 
+bool CUnsteadyEngine::EndIsDrowned(int j, float q, float depthAboveOffset)
+{
+    // Critical and normal depth both rise with the flow, so depths found for a larger flow bound
+    // those of this one from above; a flow found before is reused as it stands.
+    const float flow = std::fabs(q);
+    EndDepthMemory& memory = m_EndDepthMemory[static_cast<std::size_t>(j)];
+    if (flow <= memory.criticalFlow && depthAboveOffset >= memory.critical) return true;
+    if (flow <= memory.normalFlow && depthAboveOffset >= memory.normal) return true;
+    if (flow != memory.criticalFlow) {
+        memory.critical = CriticalDepth(j, flow);
+        memory.criticalFlow = flow;
+    }
+    m_EndDepths[0] = memory.critical;
+    if (depthAboveOffset >= memory.critical) return true;
+    if (flow != memory.normalFlow) {
+        memory.normal = NormalDepth(j, flow);
+        memory.normalFlow = flow;
+    }
+    m_EndDepths[1] = memory.normal;
+    return depthAboveOffset >= memory.normal;
+}
+
+void CUnsteadyEngine::FindEndDepths(int j, float q)
+{
+    const float flow = std::fabs(q);
+    EndDepthMemory& memory = m_EndDepthMemory[static_cast<std::size_t>(j)];
+    if (flow != memory.criticalFlow) {
+        memory.critical = CriticalDepth(j, flow);
+        memory.criticalFlow = flow;
+    }
+    if (flow != memory.normalFlow) {
+        memory.normal = NormalDepth(j, flow);
+        memory.normalFlow = flow;
+    }
+    m_EndDepths[0] = memory.critical;
+    m_EndDepths[1] = memory.normal;
+}
+
 int CUnsteadyEngine::FindFlowClass(int j, float q, float h1, float h2, float y1, float y2)
 {
     const int n1 = m_Upstream[j];
     const int n2 = m_Downstream[j];
     const float upOffset = m_UpstreamOffset[j];
     const float downOffset = m_DownstreamOffset[j];
-    bool endDepths = false;
-    auto computeEndDepths = [&] {
-        if (endDepths) return;
-        m_EndDepths[0] = CriticalDepth(j, q);
-        m_EndDepths[1] = NormalDepth(j, q);
-        endDepths = true;
-    };
 
-    int flowClass;
+    // Both ends wet: critical at a raised end unless the water there stands at or above the
+    // critical or the normal depth of the flow over the end.
     if (y1 > kDryDepth && y2 > kDryDepth) {
         if (q < 0.0f) {
-            flowClass = kSubcritical;
-            if (upOffset > 0.0f) {
-                computeEndDepths();
-                const float depth = m_Depth[n1];
-                flowClass = depth >= upOffset + m_EndDepths[0] || depth >= upOffset + m_EndDepths[1] ? kSubcritical
-                                                                                                  : kUpstreamCritical;
-            }
-        } else {
-            flowClass = kSubcritical;
-            if (downOffset > 0.0f) {
-                computeEndDepths();
-                const float depth = m_Depth[n2];
-                flowClass = depth >= downOffset + m_EndDepths[0] || depth >= downOffset + m_EndDepths[1]
-                                ? kSubcritical
-                                : kDownstreamCritical;
-            }
+            if (upOffset <= 0.0f || EndIsDrowned(j, q, m_Depth[n1] - upOffset)) return kSubcritical;
+            FindEndDepths(j, q);
+            return kUpstreamCritical;
         }
-    } else if (y1 <= kDryDepth && y2 <= kDryDepth) {
-        flowClass = kDry;
-    } else if (y2 <= kDryDepth) {
+        if (downOffset <= 0.0f || EndIsDrowned(j, q, m_Depth[n2] - downOffset)) return kSubcritical;
+        FindEndDepths(j, q);
+        return kDownstreamCritical;
+    }
+    if (y1 <= kDryDepth && y2 <= kDryDepth) return kDry;
+    int flowClass;
+    if (y2 <= kDryDepth) {
         const float z2 = m_Invert[n2] + downOffset;
         flowClass = h1 < z2 ? kDownstreamDry : downOffset > 0.0f ? kDownstreamCritical : kSubcritical;
     } else {
         const float z1 = m_Invert[n1] + upOffset;
         flowClass = h2 < z1 ? kUpstreamDry : upOffset > 0.0f ? kUpstreamCritical : kSubcritical;
     }
-    if (flowClass == kUpstreamCritical || flowClass == kDownstreamCritical) computeEndDepths();
+    if (flowClass == kUpstreamCritical || flowClass == kDownstreamCritical) FindEndDepths(j, q);
     return flowClass;
 }
 

@@ -536,6 +536,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
                     &m_FlowPerBarrel})
         v->assign(links, 0.0f);
     m_Barrels.assign(links, 1.0f);
+    m_EndDepthMemory.assign(links, EndDepthMemory{});
     m_ConduitLinks.clear();
     m_OtherLinks.clear();
     m_OutfallLinks.clear();
