@@ -2,6 +2,9 @@
 // Table look-ups and small numeric routines shared by the elements, the hydrology, the solvers and
 // the graph windows. None keeps state, allocates in the time-step loops or talks to the user.
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 // Linear interpolation in a table of n points whose x values either rise or fall along the table.
@@ -59,3 +62,18 @@ void FormatFixedDecimals(double x, int decimals, std::string& buffer);
 
 // Number of "," characters in the text.
 int CountCommas(const std::string& text);
+
+// The cube root of x, within a few units in the last place of std::cbrt and about twice as fast: a
+// start from the exponent bits, two Halley steps and a Newton step. For the section geometry of the
+// dynamic-wave engine, which takes cube roots in every trial.
+inline double CubeRoot(double x)
+{
+    if (!(x > 0.0)) return x == 0.0 || std::isnan(x) ? x : -CubeRoot(-x);
+    if (std::isinf(x)) return x;
+    double y = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) / 3 + 0x2a9f7893782da1ceULL);
+    double y3 = y * y * y;
+    y *= (y3 + 2.0 * x) / (2.0 * y3 + x);
+    y3 = y * y * y;
+    y *= (y3 + 2.0 * x) / (2.0 * y3 + x);
+    return y - (y * y * y - x) / (3.0 * y * y);
+}

@@ -55,6 +55,12 @@ double SectionNormalDepth(const UnsteadyCrossSection& xs, double beta, double fu
 double SectionNormalDepth(const UnsteadyLinkRecord& link, double q);
 // Critical depth of a flow q (its magnitude counts), within [0, full depth].
 double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q);
+// The critical flows A √(32.2 A / W) at the 26 depths k Yf / 25 that the stepping search of the
+// critical depth (circle-like sections) reads; a caller that finds many critical depths of one section
+// fills them once and passes them to the overload below, which then gives the same depths.
+inline constexpr int kCriticalFlowSteps = 26;
+void FillCriticalFlowSteps(const UnsteadyCrossSection& xs, double* steps);   // kCriticalFlowSteps values
+double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const double* steps);
 // Critical flow at depth y less a target t: A √(32.2 A / W) − t.
 double SectionCriticalFlowExcess(const UnsteadyCrossSection& xs, double y, double t);
 

@@ -43,13 +43,15 @@ float CUnsteadyEngine::NormalDepth(int j, float q) const
 
 float CUnsteadyEngine::CriticalDepth(int j, float q) const
 {
-    return static_cast<float>(SectionCriticalDepth(m_Sections[j], std::fabs(q)));
+    const double* steps = m_CriticalFlowSteps.data() + static_cast<std::size_t>(j) * kCriticalFlowSteps;
+    return static_cast<float>(SectionCriticalDepth(m_Sections[j], std::fabs(q), steps));
 }
 
 float CUnsteadyEngine::SlotArea(int j, float y) const
 {
     const UnsteadyCrossSection& section = m_Sections[j];
-    const float slot = m_ClosedShape[j] ? static_cast<float>(SectionSlotWidth(section, y)) : 0.0f;
+    const bool slotted = m_ClosedShape[j] && y > section.m_FullDepth;
+    const float slot = slotted ? static_cast<float>(SectionSlotWidth(section, y)) : 0.0f;
     const float area = slot > 0.0f ? section.m_FullArea + (y - section.m_FullDepth) * slot
                                    : static_cast<float>(SectionAreaAtDepth(section, y));
     return std::max(area, 1e-4f);
@@ -168,6 +170,7 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     int flowClass = FindFlowClass(j, q, h1, h2, y1, y2);
 
     // 4. End adjustments and the surface area the conduit lends its end nodes.
+    float middleWidth = -1.0f;   // the top width at mid depth, when read
     {
         const float e = std::max(kDryDepth, (y2 + kDryDepth) / 2.0f);
         const float g = std::max(kDryDepth, (y1 + kDryDepth) / 2.0f);
@@ -205,8 +208,9 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
             break;
         }
         default:
-            up = (TopWidth(j, m) + TopWidth(j, y1)) * length / 4.0f;
-            down = (TopWidth(j, m) + TopWidth(j, y2)) * length / 4.0f;
+            middleWidth = TopWidth(j, m);
+            up = (middleWidth + TopWidth(j, y1)) * length / 4.0f;
+            down = (middleWidth + TopWidth(j, y2)) * length / 4.0f;
             break;
         }
         m_UpstreamContribution[j] = up;
@@ -262,7 +266,11 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     // 14. Froude number.
     float F = 0.0f;
     if (ym > kDryDepth) {
-        F = static_cast<float>(ComputeFroudeNumber(v, SectionHydraulicDepth(section, ym)));
+        // A closed section part full has the hydraulic depth A / W at mid depth; both were read
+        // already when the ends were left as they are.
+        const bool readAtMiddle = middleWidth > 0.0f && ym >= 0.04f * yFull && ym < yFull && am > 1e-4f;
+        const double D = readAtMiddle && m_ClosedShape[j] ? am / middleWidth : SectionHydraulicDepth(section, ym);
+        F = static_cast<float>(ComputeFroudeNumber(v, D));
     }
     if (flowClass == kSubcritical && F > 1.0f) flowClass = kSupercritical;
 
