@@ -458,6 +458,9 @@ void CUnsteadyEngine::SetUpLink(UnsteadyNetworkData& data, int j)
             const float depth = link.m_Section.m_FullDepth;
             const float denominator = std::sqrt(kTwiceGravity * depth) * link.m_Section.m_FullArea;
             s.m_DischargeCoefficient = denominator > 0.0f ? WeirFlowForHead(j, depth) / denominator : 0.0f;
+            s.m_WorkingFields[0] = s.m_WorkingFields[1] = 0.0f;
+        } else if (kind != 6) {
+            s.m_WorkingFields[0] = 200.0f;
         }
         break;
     }

@@ -254,6 +254,26 @@ TEST_F(UnsteadyEngineStructureTest, CircularOrificeDeviceFlowsByOrificeLawAndFad
     ExpectLaw({{11.0f, 9.0f, 0.178260}, {10.3f, 9.0f, 0.0630243}}, orifice);
 }
 
+TEST_F(UnsteadyEngineStructureTest, BasinOutletPipeEntersThroughAnOrifice)
+{
+    // The entrance of a 0.3 m outlet pipe whose invert lies 0.1 m above the basin's (10.1 m), entry
+    // loss 0.5: with the basin at 11.0 m and the pipe free, √(2g × 0.9 m / 0.5) × 0.0706858 m² =
+    // 5.944103 × 0.0706858 = 0.420164; at 10.3 m, below the pipe's top at 10.4 m,
+    // √(2g × 0.2 / 0.5) × 0.0706858 × (0.5 + 0.5 sin(π / 6)) = 2.802080 × 0.0706858 × 0.75 = 0.148550.
+    const auto entrance = [](EngineNetwork& net, int from, int to) {
+        const int pipe = net.AddCircularConduit(from, to, 20.0f, 0.3f, 0.013f, 0.1f, 0.0f);
+        const int link = net.AddStructure(from, to, 11);
+        UnsteadyStructureRecord& s = net.Structure(link);
+        s.m_Diameter = 0.3f;
+        s.m_LinkIndex = pipe;
+        UnsteadyLinkRecord& record = net.data.m_Links[static_cast<std::size_t>(link)];
+        record.m_UpstreamOffset = 0.1f;
+        record.m_EntryLoss = 0.5f;
+        return link;
+    };
+    ExpectLaw({{11.0f, 9.0f, 0.420164}, {10.3f, 9.0f, 0.148550}}, entrance);
+}
+
 TEST_F(UnsteadyEngineStructureTest, RectangularOrificeOfTheCombinedLawInItsFourRanges)
 {
     // A side orifice 0.2 m high and 0.5 m wide with its sill at 10.1 m, Cd 0.6, √(2g) = 4.430477:
