@@ -18,6 +18,7 @@
 #include "app/Numeric.h"
 #include "app/ProjectGlobals.h"
 #include "solvers/CircularSectionTables.h"
+#include "solvers/CrossSectionGeometry.h"
 #include "solvers/UnsteadyEngine.h"
 #include "solvers/UnsteadyNetworkData.h"
 
@@ -136,14 +137,7 @@ std::unique_ptr<Network> BuildNetwork(int pits)
         conduit.m_Length = length;
         conduit.m_Roughness = 0.013f;
         conduit.m_Barrels = 1;
-        UnsteadyCrossSection& section = link.m_Section;
-        const float d = static_cast<float>(size / 1000.0 / kFoot);
-        section.m_Shape = 1;
-        section.m_FullDepth = section.m_MaxWidth = d;
-        section.m_FullArea = 0.7853982f * d * d;
-        section.m_FullRadius = d / 4.0f;
-        section.m_FullSectionFactor = section.m_FullArea * std::pow(section.m_FullRadius, 2.0f / 3.0f);
-        section.m_MaxSectionFactor = 1.08f * section.m_FullSectionFactor;
+        SetCircularSection(link.m_Section, static_cast<float>(size / 1000.0 / kFoot));
     }
     UnsteadyNodeRecord& out = data.m_Nodes[static_cast<std::size_t>(outfall)];
     CopyUnsteadyName(out.m_Name, "Outfall");

@@ -248,6 +248,19 @@ double CriticalDepthByRidder(const UnsteadyCrossSection& xs, double q, double y0
 // ---------------------------------------------------------------------------------------------
 // Closed shapes and the area of greatest conveyance
 
+void SetCircularSection(UnsteadyCrossSection& xs, float diameter)
+{
+    const float area = 0.7853982f * diameter * diameter;
+    const float radius = diameter / 4.0f;
+    xs.m_Shape = kSectionCircular;
+    xs.m_FullDepth = diameter;
+    xs.m_MaxWidth = diameter;
+    xs.m_FullArea = area;
+    xs.m_FullRadius = radius;
+    xs.m_FullSectionFactor = area * std::pow(radius, 2.0f / 3.0f);
+    xs.m_MaxSectionFactor = 1.08f * xs.m_FullSectionFactor;
+}
+
 double SectionMaxFlowAreaRatio(std::int32_t shape)
 {
     static constexpr double kRatios[12] = {1.0, 0.9756, 0.9756, 0.97, 1.0, 1.0, 1.0, 1.0, 1.0, 0.98, 0.98, 0.96};

@@ -28,6 +28,10 @@ enum : std::int32_t {
     kSectionIrregular = 22,       // the link's transect
 };
 
+// Writes a circular section of diameter d (ft) the way pipes write theirs: Af = 0.7853982 d²,
+// Rf = d / 4, Sf = Af Rf^(2/3) and Sm = 1.08 Sf, in single precision.
+void SetCircularSection(UnsteadyCrossSection& xs, float diameter);
+
 // Share of the full area up to which a closed shape conveys best (1 for open shapes and for codes
 // outside 0 .. 11). A shape whose ratio is below 1 is closed.
 double SectionMaxFlowAreaRatio(std::int32_t shape);

@@ -127,6 +127,17 @@ private:
     float ComputeDummyConduitFlow(int link) const;
     float ComputePumpFlow(int link, double d) const;
     float ComputeOrificeFlow(int link);
+    // The heads across a structure or orifice (ft): a weighted mean of the depths at the end and at
+    // the start of the sub-step at each end, which side the water comes from (s = +1 from the
+    // upstream node), the head on that side (U) and on the other (D).
+    struct StructureHeads {
+        float H1 = 0.0f;
+        float H2 = 0.0f;
+        float s = 1.0f;
+        float U = 0.0f;
+        float D = 0.0f;
+    };
+    StructureHeads FindStructureHeads(int link) const;
     float ComputeStructureFlow(int link);
     float ComputeOutletFlow(int link) const;
     float ComputeWeirFlow(int link, float U, float D, float s);

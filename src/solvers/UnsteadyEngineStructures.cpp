@@ -27,16 +27,6 @@ float Submergence(float r, float exponent)
     return std::pow(std::max(base, 0.0f), 0.385f);
 }
 
-// The heads across a structure or orifice: a weighted mean of the depths at the end and at the start
-// of the sub-step at each end, which side the water comes from and the two heads by side.
-struct StructureHeads {
-    float H1 = 0.0f;
-    float H2 = 0.0f;
-    float s = 1.0f;   // +1 when the water flows from the upstream node
-    float U = 0.0f;   // head on the side the water comes from
-    float D = 0.0f;   // head on the other side
-};
-
 // The two parts of a weir's free flow (m³/s) at head hm (m): the rectangular or notch part and, for a
 // trapezoidal weir, the flow through its sloping sides.
 struct WeirParts {
@@ -77,6 +67,19 @@ WeirParts ComputeWeirParts(const UnsteadyLinkRecord& link, const UnsteadyStructu
 }
 
 } // namespace
+
+CUnsteadyEngine::StructureHeads CUnsteadyEngine::FindStructureHeads(int j) const
+{
+    const int n1 = m_Upstream[j];
+    const int n2 = m_Downstream[j];
+    StructureHeads heads;
+    heads.H1 = 0.65f * m_Depth[n1] + 0.35f * m_OldDepth[n1] + m_Invert[n1];
+    heads.H2 = 0.65f * m_Depth[n2] + 0.35f * m_OldDepth[n2] + m_Invert[n2];
+    heads.s = heads.H1 >= heads.H2 ? 1.0f : -1.0f;
+    heads.U = std::max(heads.H1, heads.H2);
+    heads.D = std::min(heads.H1, heads.H2);
+    return heads;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Start-up values
@@ -163,14 +166,8 @@ float CUnsteadyEngine::ComputeOrificeFlow(int j)
 {
     const UnsteadyLinkRecord& link = m_Links[j];
     const UnsteadyOrificeRecord& orifice = m_Orifices[link.m_SubIndex];
-    const int n1 = m_Upstream[j];
-    const int n2 = m_Downstream[j];
-    const float z1 = m_Invert[n1];
-    const float H1 = 0.65f * m_Depth[n1] + 0.35f * m_OldDepth[n1] + z1;
-    const float H2 = 0.65f * m_Depth[n2] + 0.35f * m_OldDepth[n2] + m_Invert[n2];
-    const float s = H1 >= H2 ? 1.0f : -1.0f;
-    const float U = std::max(H1, H2);
-    const float D = std::min(H1, H2);
+    const float z1 = m_Invert[m_Upstream[j]];
+    const auto [H1, H2, s, U, D] = FindStructureHeads(j);
     const UnsteadyCrossSection& section = m_Sections[j];
     const float yFull = section.m_FullDepth;
     const float aFull = section.m_FullArea;
@@ -232,14 +229,9 @@ float CUnsteadyEngine::ComputeStructureFlow(int j)
 {
     const UnsteadyLinkRecord& link = m_Links[j];
     const UnsteadyStructureRecord& st = m_Structures[link.m_SubIndex];
-    const int n1 = m_Upstream[j];
     const int n2 = m_Downstream[j];
-    const float z1 = m_Invert[n1];
-    const float H1 = 0.65f * m_Depth[n1] + 0.35f * m_OldDepth[n1] + z1;
-    const float H2 = 0.65f * m_Depth[n2] + 0.35f * m_OldDepth[n2] + m_Invert[n2];
-    const float s = H1 >= H2 ? 1.0f : -1.0f;
-    const float U = std::max(H1, H2);
-    const float D = std::min(H1, H2);
+    const float z1 = m_Invert[m_Upstream[j]];
+    const auto [H1, H2, s, U, D] = FindStructureHeads(j);
     const float dH = (U - D) * kFootInMetres;
     const float c = z1 + st.m_CrestHeight / kFootInMetres;
 

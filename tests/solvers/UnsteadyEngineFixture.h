@@ -3,10 +3,16 @@
 // written the way the element writers write them (SI values, conduit sections in ft), with the counts
 // set to what was written.
 
+#include "solvers/CrossSectionGeometry.h"
+#include "solvers/UnsteadyEngine.h"
 #include "solvers/UnsteadyNetworkData.h"
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,17 +100,7 @@ public:
                            float downOffset = 0.0f, int barrels = 1)
     {
         const int link = AddConduitLink(from, to, length, n, upOffset, downOffset, barrels);
-        UnsteadyCrossSection& section = data.m_Links[static_cast<std::size_t>(link)].m_Section;
-        const float d = static_cast<float>(diameter / kFoot);
-        const float area = 0.7853982f * d * d;
-        const float radius = d / 4.0f;
-        section.m_Shape = 1;
-        section.m_FullDepth = d;
-        section.m_MaxWidth = d;
-        section.m_FullArea = area;
-        section.m_FullRadius = radius;
-        section.m_FullSectionFactor = area * std::pow(radius, 2.0f / 3.0f);
-        section.m_MaxSectionFactor = 1.08f * section.m_FullSectionFactor;
+        SetCircularSection(data.m_Links[static_cast<std::size_t>(link)].m_Section, static_cast<float>(diameter / kFoot));
         return link;
     }
 
@@ -153,19 +149,13 @@ public:
         orifice.m_FlowLaw = flowLaw;
         orifice.m_DischargeCoefficient = cd;
         data.m_Orifices.push_back(orifice);
-        UnsteadyLinkRecord link;
-        CopyUnsteadyName(link.m_Name, "O" + std::to_string(data.m_Links.size()));
-        link.m_LinkType = kUnsteadyOrificeLink;
-        link.m_SubIndex = static_cast<int>(data.m_Orifices.size()) - 1;
-        link.m_UpstreamNode = from;
-        link.m_DownstreamNode = to;
+        UnsteadyLinkRecord& link = AddLink(kUnsteadyOrificeLink, static_cast<int>(data.m_Orifices.size()) - 1, from, to);
         link.m_Section.m_Shape = 3;
         link.m_Section.m_FullDepth = height;
         link.m_Section.m_MaxWidth = width;
         link.m_Section.m_FullArea = height * width;
         link.m_UpstreamOffset = offset;
         link.m_DownstreamOffset = offset;
-        data.m_Links.push_back(link);
         return static_cast<int>(data.m_Links.size()) - 1;
     }
 
@@ -175,13 +165,7 @@ public:
         UnsteadyPumpRecord pump;
         pump.m_CurveIndex = AddCurve(curveType, std::move(levels), std::move(flows));
         data.m_Pumps.push_back(pump);
-        UnsteadyLinkRecord link;
-        CopyUnsteadyName(link.m_Name, "P" + std::to_string(data.m_Links.size()));
-        link.m_LinkType = kUnsteadyPumpLink;
-        link.m_SubIndex = static_cast<int>(data.m_Pumps.size()) - 1;
-        link.m_UpstreamNode = from;
-        link.m_DownstreamNode = to;
-        data.m_Links.push_back(link);
+        AddLink(kUnsteadyPumpLink, static_cast<int>(data.m_Pumps.size()) - 1, from, to);
         return static_cast<int>(data.m_Links.size()) - 1;
     }
 
@@ -210,7 +194,51 @@ public:
         return m_Arrays.back().data();
     }
 
+    // Finishes the network with the model step (s) and starts an engine on it; the test fails when
+    // the engine does not start.
+    std::unique_ptr<CUnsteadyEngine> Start(double step)
+    {
+        Finish(step);
+        std::string message;
+        auto engine = std::make_unique<CUnsteadyEngine>(data, message);
+        EXPECT_TRUE(engine->IsReady()) << message;
+        return engine;
+    }
+
+    // Advances the engine by a number of model steps, calling before (if given) ahead of each; false,
+    // with a test failure, when a step fails.
+    bool Advance(CUnsteadyEngine& engine, int steps, const std::function<void(UnsteadyNetworkData&)>& before = {})
+    {
+        for (int k = 0; k < steps; ++k) {
+            if (before) before(data);
+            std::string message;
+            if (engine.AdvanceTimeStep(data, message) == CUnsteadyEngine::kStepFailed) {
+                ADD_FAILURE() << "step " << k << ": " << message;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Sets the lateral inflow of a node to a flow in m³/s.
+    void SetInflow(int node, double flow)
+    {
+        data.m_Nodes[static_cast<std::size_t>(node)].m_LateralInflow = static_cast<float>(flow / kCubicFoot);
+    }
+
 private:
+    UnsteadyLinkRecord& AddLink(int type, int subIndex, int from, int to)
+    {
+        UnsteadyLinkRecord link;
+        CopyUnsteadyName(link.m_Name, "L" + std::to_string(data.m_Links.size()));
+        link.m_LinkType = type;
+        link.m_SubIndex = subIndex;
+        link.m_UpstreamNode = from;
+        link.m_DownstreamNode = to;
+        data.m_Links.push_back(link);
+        return data.m_Links.back();
+    }
+
     int AddStorageNode(const std::string& name, float invert, float fullDepth)
     {
         UnsteadyNodeRecord node;
@@ -230,15 +258,9 @@ private:
         conduit.m_Roughness = n;
         conduit.m_Barrels = barrels;
         data.m_Conduits.push_back(conduit);
-        UnsteadyLinkRecord link;
-        CopyUnsteadyName(link.m_Name, "C" + std::to_string(data.m_Links.size()));
-        link.m_LinkType = kUnsteadyConduitLink;
-        link.m_SubIndex = static_cast<int>(data.m_Conduits.size()) - 1;
-        link.m_UpstreamNode = from;
-        link.m_DownstreamNode = to;
+        UnsteadyLinkRecord& link = AddLink(kUnsteadyConduitLink, static_cast<int>(data.m_Conduits.size()) - 1, from, to);
         link.m_UpstreamOffset = upOffset;
         link.m_DownstreamOffset = downOffset;
-        data.m_Links.push_back(link);
         return static_cast<int>(data.m_Links.size()) - 1;
     }
 

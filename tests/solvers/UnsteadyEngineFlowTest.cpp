@@ -373,14 +373,9 @@ TEST_F(UnsteadyEngineFlowTest, OutfallBelowTheConduitOrBelowItsFixedLevel)
         const int pit = net.AddJunction("Pit", 10.0f);
         const int out = net.AddOutfall("Out", 9.0f, type, fixed);
         net.AddCircularConduit(pit, out, 30.0f, 0.375f, 0.013f, 0.0f, 0.2f);
-        net.Finish(5.0);
-        std::string message;
-        CUnsteadyEngine engine(net.data, message);
-        ASSERT_TRUE(engine.IsReady()) << message;
-        for (int k = 0; k < 60; ++k) {
-            net.data.m_Nodes[static_cast<std::size_t>(pit)].m_LateralInflow = static_cast<float>(0.05 / kCubicFoot);
-            ASSERT_NE(engine.AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepFailed) << message;
-        }
+        auto engine = net.Start(5.0);
+        ASSERT_TRUE(engine->IsReady());
+        ASSERT_TRUE(net.Advance(*engine, 60, [&](UnsteadyNetworkData&) { net.SetInflow(pit, 0.05); }));
         EXPECT_GT(net.data.m_Links[0].m_NewFlow, 0.0f);
         EXPECT_NEAR(net.data.m_Nodes[static_cast<std::size_t>(out)].m_Depth * kFoot, expected, 1e-5) << type;
     }
@@ -458,31 +453,23 @@ TEST_F(UnsteadyEngineFlowTest, OutletBarrelUnderInletControl)
 {
     // A 0.6 m barrel, 20 m at 2 %, with inlet control below a headwater 1.5 m over its invert:
     // s = max(0.02, 0.025) / 0.4 = 0.0625, H / D = 2.5 > 1.202 s^0.0575 = 1.0249, so
-    // Q = 1.62 H^0.63 D^1.87 = 1.62 × 1.291030 × 0.384711 = 0.804604 m³/s. The barrel alone would
-    // pass more under that head.
-    EngineNetwork net;
-    const int head = net.AddOutfall("Headwater", 10.0f, 2, 11.5f);
-    const int tail = net.AddOutfall("Tail", 9.0f, 0);
-    const int barrel = net.AddCircularConduit(head, tail, 20.0f, 0.6f, 0.013f, 0.0f, 0.6f);
-    net.data.m_Links[static_cast<std::size_t>(barrel)].m_InletControl = 1;
-    net.Finish(5.0);
-    std::string message;
-    CUnsteadyEngine engine(net.data, message);
-    ASSERT_TRUE(engine.IsReady()) << message;
-    for (int k = 0; k < 60; ++k) ASSERT_NE(engine.AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepFailed);
-    EXPECT_NEAR(net.data.m_Links[static_cast<std::size_t>(barrel)].m_NewFlow * kCubicFoot, 0.804604, 1e-4);
-
-    // Older procedures know no inlet control: the barrel passes more.
-    g_ProceduresVersion = 2018.07;
-    EngineNetwork old;
-    const int oldHead = old.AddOutfall("Headwater", 10.0f, 2, 11.5f);
-    const int oldTail = old.AddOutfall("Tail", 9.0f, 0);
-    const int oldBarrel = old.AddCircularConduit(oldHead, oldTail, 20.0f, 0.6f, 0.013f, 0.0f, 0.6f);
-    old.data.m_Links[static_cast<std::size_t>(oldBarrel)].m_InletControl = 1;
-    old.Finish(5.0);
-    CUnsteadyEngine oldEngine(old.data, message);
-    ASSERT_TRUE(oldEngine.IsReady()) << message;
-    for (int k = 0; k < 60; ++k) ASSERT_NE(oldEngine.AdvanceTimeStep(old.data, message), CUnsteadyEngine::kStepFailed);
-    EXPECT_GT(old.data.m_Links[static_cast<std::size_t>(oldBarrel)].m_NewFlow * kCubicFoot, 0.9);
+    // Q = 1.62 H^0.63 D^1.87 = 1.62 × 1.291030 × 0.384711 = 0.804604 m³/s. The barrel alone passes
+    // more under that head, as it does under older procedures, which know no inlet control.
+    for (const double version : {2020.061, 2018.07}) {
+        g_ProceduresVersion = version;
+        EngineNetwork net;
+        const int head = net.AddOutfall("Headwater", 10.0f, 2, 11.5f);
+        const int tail = net.AddOutfall("Tail", 9.0f, 0);
+        const int barrel = net.AddCircularConduit(head, tail, 20.0f, 0.6f, 0.013f, 0.0f, 0.6f);
+        net.data.m_Links[static_cast<std::size_t>(barrel)].m_InletControl = 1;
+        auto engine = net.Start(5.0);
+        ASSERT_TRUE(engine->IsReady());
+        ASSERT_TRUE(net.Advance(*engine, 60));
+        const double flow = net.data.m_Links[static_cast<std::size_t>(barrel)].m_NewFlow * kCubicFoot;
+        if (version > 2018.07)
+            EXPECT_NEAR(flow, 0.804604, 1e-4);
+        else
+            EXPECT_GT(flow, 0.9);
+    }
 }
 } // namespace

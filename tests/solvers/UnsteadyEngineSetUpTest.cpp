@@ -145,10 +145,8 @@ TEST_F(UnsteadyEngineSetUpTest, StorageTablesOfAreasAndOfVolumes)
     const int out = net.AddOutfall("Out", 5.0f, 0);
     net.AddCircularConduit(areas, out, 50.0f, 0.3f, 0.013f);
     net.AddCircularConduit(volumes, out, 50.0f, 0.3f, 0.013f);
-    net.Finish(60.0);
-    std::string message;
-    CUnsteadyEngine engine(net.data, message);
-    ASSERT_TRUE(message.empty()) << message;
+    auto engine = net.Start(60.0);
+    ASSERT_TRUE(engine->IsReady());
     ExpectEntries(net.data.m_Curves[0].m_Table, {{0.0, 100.0}, {1.0, 150.0}, {2.5, 400.0}});
     ExpectEntries(net.data.m_Curves[1].m_Table,
                   {{0.0, 1.0}, {0.499, 1.0}, {0.5, 200.0}, {1.0, 200.0}, {1.001, 200.0}, {2.001, 200.0}});
@@ -165,10 +163,8 @@ TEST_F(UnsteadyEngineSetUpTest, StorageTableOfVolumesKeepsItsFirstVolumeAndEqual
     const int out = net.AddOutfall("Out", 5.0f, 0);
     net.AddCircularConduit(basin, out, 50.0f, 0.3f, 0.013f);
     net.AddCircularConduit(raised, out, 50.0f, 0.3f, 0.013f);
-    net.Finish(60.0);
-    std::string message;
-    CUnsteadyEngine engine(net.data, message);
-    ASSERT_TRUE(message.empty()) << message;
+    auto engine = net.Start(60.0);
+    ASSERT_TRUE(engine->IsReady());
 
     // The first 20 m³ in a bottom layer 1 mm thick (20 000 m²) under the first layer; 10.5 m holds
     // the last volume given, 100 m³: 80 m³ over 0.5 m (160 m²), then 50 m³ over 0.5 m (100 m²).

@@ -77,6 +77,22 @@ std::function<int(EngineNetwork&, int, int)> Weir(int kind, float coefficient, f
     };
 }
 
+// A structure of the given kind rated by a table of flows against heads or levels (kind 14 reads its
+// second head table), its crest the given height above the upstream invert.
+std::function<int(EngineNetwork&, int, int)> Rated(int kind, float crestHeight, std::vector<float> heads,
+                                                  std::vector<float> flows)
+{
+    return [=](EngineNetwork& net, int from, int to) {
+        const int link = net.AddStructure(from, to, kind);
+        UnsteadyStructureRecord& s = net.Structure(link);
+        s.m_CrestHeight = crestHeight;
+        s.m_TableCount = static_cast<int>(heads.size());
+        (kind == 14 ? s.m_SecondTableHeads : s.m_TableHeads) = net.KeepArray(heads);
+        s.m_TableFlows = net.KeepArray(flows);
+        return link;
+    };
+}
+
 TEST_F(UnsteadyEngineStructureTest, TransverseWeirFlowsByHeadToThePowerOneAndAHalfAndDrownsByVillemonte)
 {
     // Q = Cw L h^1.5 with Cw = 1.7, L = 2 m, crest at 10.2 m: h = 0.1 m gives 3.4 × 0.0316228 =
@@ -136,27 +152,12 @@ TEST_F(UnsteadyEngineStructureTest, CulvertEntranceTakesTheLesserOfInletControlA
 
 TEST_F(UnsteadyEngineStructureTest, HeadTableRatingsInterpolateAndDrown)
 {
-    const auto levels = [](EngineNetwork& net, int from, int to) {
-        const int link = net.AddStructure(from, to, 6);
-        UnsteadyStructureRecord& s = net.Structure(link);
-        s.m_TableCount = 3;
-        s.m_TableHeads = net.KeepArray({10.0f, 10.5f, 11.0f});
-        s.m_TableFlows = net.KeepArray({0.0f, 0.4f, 1.2f});
-        return link;
-    };
+    const auto levels = Rated(6, 0.0f, {10.0f, 10.5f, 11.0f}, {0.0f, 0.4f, 1.2f});
     // Upstream level 10.25 m: 0.2; 10.75 m: 0.8; drowned at 10.5 m under 11.0 m:
     // 1.2 × (1 − 0.5^1.5)^0.385 = 1.2 × 0.845389 = 1.014467.
     ExpectLaw({{10.25f, 9.0f, 0.2}, {10.75f, 9.0f, 0.8}, {11.0f, 10.5f, 1.014467}}, levels);
 
-    const auto heads = [](EngineNetwork& net, int from, int to) {
-        const int link = net.AddStructure(from, to, 14);
-        UnsteadyStructureRecord& s = net.Structure(link);
-        s.m_CrestHeight = 0.2f;
-        s.m_TableCount = 3;
-        s.m_SecondTableHeads = net.KeepArray({0.0f, 0.5f, 1.0f});
-        s.m_TableFlows = net.KeepArray({0.0f, 0.3f, 0.5f});
-        return link;
-    };
+    const auto heads = Rated(14, 0.2f, {0.0f, 0.5f, 1.0f}, {0.0f, 0.3f, 0.5f});
     // Crest at 10.2 m: head 0.25 m gives 0.15, 0.8 m gives 0.42; below the crest nothing.
     ExpectLaw({{10.45f, 9.0f, 0.15}, {11.0f, 9.0f, 0.42}, {10.1f, 9.0f, 0.0}}, heads);
 }
@@ -166,15 +167,8 @@ TEST_F(UnsteadyEngineStructureTest, HydroBrakeTableOfLitresPerSecondByHeadOverIt
     // The outlet level (10.2 m) and the engine's levels are compared in the same unit: upstream
     // 10.7 m is 0.5 m of head, 20 L/s; 10.95 m is 0.75 m, 25 L/s; with the water downstream at
     // 10.5 m the head is 0.45 m, 18 L/s; upstream below the outlet level nothing flows.
-    const auto brake = [](EngineNetwork& net, int from, int to) {
-        const int link = net.AddStructure(from, to, 16);
-        UnsteadyStructureRecord& s = net.Structure(link);
-        s.m_CrestHeight = 10.2f;
-        s.m_TableCount = 3;
-        s.m_TableHeads = net.KeepArray({0.0f, 0.5f, 1.0f});
-        s.m_TableFlows = net.KeepArray({0.0f, 20.0f, 30.0f});
-        return link;
-    };
+    // The outlet level is kept where weirs keep their crest height.
+    const auto brake = Rated(16, 10.2f, {0.0f, 0.5f, 1.0f}, {0.0f, 20.0f, 30.0f});
     ExpectLaw({{10.7f, 9.0f, 0.020}, {10.95f, 9.0f, 0.025}, {10.95f, 10.5f, 0.018}, {10.1f, 9.0f, 0.0}}, brake);
 }
 
@@ -389,38 +383,39 @@ void MakeOnGradePit(OnGradePit& p, float blocking, bool withBypass)
         p.net.data.m_Links[static_cast<std::size_t>(p.inlet)].m_BypassLink = p.bypass;
     }
     p.net.AddCircularConduit(p.pit, below, 20.0f, 0.6f, 0.013f);
-    p.net.Finish(10.0);
 }
 
-TEST_F(UnsteadyEngineStructureTest, BlockedOnGradeInletPassesItsWholeApproachToTheBypass)
+TEST_F(UnsteadyEngineStructureTest, OnGradeInletPassesOnWhatItDoesNotCapture)
 {
-    OnGradePit p;
-    MakeOnGradePit(p, 1.0f, true);
-    std::string message;
-    CUnsteadyEngine engine(p.net.data, message);
-    ASSERT_TRUE(engine.IsReady()) << message;
-    for (int k = 0; k < 30; ++k) {
-        p.net.data.m_Nodes[static_cast<std::size_t>(p.surface)].m_LateralInflow = static_cast<float>(0.05 / kCubicFoot);
-        ASSERT_NE(engine.AdvanceTimeStep(p.net.data, message), 0) << message;
+    struct Case {
+        const char* name;
+        float blocking;
+        bool bypass;
+        double approach;   // m³/s
+        double captured;   // m³/s
+        double bypassed;   // m³/s, with a bypass route
+        int overflowFlag;
+    };
+    const Case cases[] = {
+        // Blocked: nothing captured, the whole approach runs on along the bypass route.
+        {"blocked, with a bypass", 1.0f, true, 0.05, 0.0, 0.05, 0},
+        // 0.3 m³/s approach: the capture table takes 0.146667 (above); the rest has nowhere to go.
+        {"open, without a bypass", 0.0f, false, 0.3, 0.146667, 0.0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnGradePit p;
+        MakeOnGradePit(p, c.blocking, c.bypass);
+        auto engine = p.net.Start(10.0);
+        ASSERT_TRUE(engine->IsReady());
+        ASSERT_TRUE(p.net.Advance(*engine, 30, [&](UnsteadyNetworkData&) { p.net.SetInflow(p.surface, c.approach); }));
+        const UnsteadyNetworkData& data = p.net.data;
+        EXPECT_NEAR(data.m_Links[static_cast<std::size_t>(p.inlet)].m_NewFlow * kCubicFoot, c.captured, 1e-4);
+        if (c.bypass) {
+            EXPECT_NEAR(data.m_Links[static_cast<std::size_t>(p.bypass)].m_NewFlow * kCubicFoot, c.bypassed, 1e-6);
+        }
+        EXPECT_EQ(data.m_Nodes[static_cast<std::size_t>(p.surface)].m_BypassOverflow, c.overflowFlag);
     }
-    EXPECT_EQ(p.net.data.m_Links[static_cast<std::size_t>(p.inlet)].m_NewFlow, 0.0f);
-    EXPECT_NEAR(p.net.data.m_Links[static_cast<std::size_t>(p.bypass)].m_NewFlow * kCubicFoot, 0.05, 1e-6);
-}
-
-TEST_F(UnsteadyEngineStructureTest, OnGradeInletWithoutBypassFlagsTheFlowItCannotTake)
-{
-    // 0.3 m³/s approach; the capture table takes 0.146667 (see above): the rest has nowhere to go.
-    OnGradePit p;
-    MakeOnGradePit(p, 0.0f, false);
-    std::string message;
-    CUnsteadyEngine engine(p.net.data, message);
-    ASSERT_TRUE(engine.IsReady()) << message;
-    for (int k = 0; k < 30; ++k) {
-        p.net.data.m_Nodes[static_cast<std::size_t>(p.surface)].m_LateralInflow = static_cast<float>(0.3 / kCubicFoot);
-        ASSERT_NE(engine.AdvanceTimeStep(p.net.data, message), 0) << message;
-    }
-    EXPECT_NEAR(p.net.data.m_Links[static_cast<std::size_t>(p.inlet)].m_NewFlow * kCubicFoot, 0.146667, 1e-4);
-    EXPECT_EQ(p.net.data.m_Nodes[static_cast<std::size_t>(p.surface)].m_BypassOverflow, 1);
 }
 
 } // namespace
