@@ -220,7 +220,9 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
             m_NodeConverged[i] = 0;
             m_Converged = 0;
         }
-        if (!std::isfinite(y)) finite = false;
+        // A flow or depth that is not a number (a law dividing by 0) would be swallowed by the
+        // bounds of the depth; it ends the step instead.
+        if (!std::isfinite(y) || !std::isfinite(m_Inflow[i] - m_Outflow[i])) finite = false;
     }
     return finite;
 }

@@ -440,8 +440,9 @@ void CUnsteadyEngine::SetOutfallDepths()
                 continue;
             }
             if (conduit && !depthsFound) {
-                yn = NormalDepth(j, perBarrel);
-                yc = CriticalDepth(j, perBarrel);
+                FindEndDepths(j, perBarrel);
+                yc = m_EndDepths[0];
+                yn = m_EndDepths[1];
                 depthsFound = true;
             }
             float depth = outfall.m_OutfallType == 0 ? std::min(yn, yc) : yn;

@@ -472,4 +472,28 @@ TEST_F(UnsteadyEngineFlowTest, OutletBarrelUnderInletControl)
             EXPECT_GT(flow, 0.9);
     }
 }
+TEST_F(UnsteadyEngineFlowTest, StepWhoseFlowsAreUndefinedFailsAndStaysFailed)
+{
+    // A bridge written without a resistance divides its head by 0: its flow is not a number, and no
+    // depth can follow from it. The step fails with the trial's message, and the engine is not
+    // advanced again as if it were sound.
+    EngineNetwork net;
+    const int upper = net.AddJunction("Upper", 10.0f);
+    const int lower = net.AddJunction("Lower", 9.0f);
+    const int out = net.AddOutfall("Out", 8.0f, 0);
+    const int bridge = net.AddStructure(upper, lower, 12);
+    net.Structure(bridge).m_DesignLevel = 11.0f;
+    net.AddCircularConduit(lower, out, 20.0f, 0.6f, 0.013f);
+    auto engine = net.Start(10.0);
+    ASSERT_TRUE(engine->IsReady());
+    net.SetInflow(upper, 1.0);
+    std::string message;
+    EXPECT_EQ(engine->AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepFailed);
+    EXPECT_EQ(message, "ERROR: There was a problem starting the unsteady flow model.  Please contact Merelane");
+    EXPECT_FALSE(engine->IsReady());
+    std::string again;
+    EXPECT_EQ(engine->AdvanceTimeStep(net.data, again), CUnsteadyEngine::kStepFailed);
+    EXPECT_FALSE(again.empty());
+}
+
 } // namespace
