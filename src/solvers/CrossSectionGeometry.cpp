@@ -540,7 +540,7 @@ double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const doub
         break;
     default: {
         if (!(yFull > 0.0)) return 0.0;
-        double y0 = 1.01 * std::pow(a / yFull, 0.25);
+        double y0 = 1.01 * std::sqrt(std::sqrt(a / yFull));
         if (y0 >= yFull) y0 = 0.97 * yFull;
         const double ratio = xs.m_FullArea / (0.7853981635 * yFull * yFull);
         y = ratio >= 0.5 && ratio <= 2.0 ? CriticalDepthByStepping(xs, q, y0, steps) : CriticalDepthByRidder(xs, q, y0);
