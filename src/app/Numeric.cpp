@@ -149,26 +149,7 @@ double InterpolateIfdTableText(const std::string& table, double duration)
     return v;
 }
 
-double InterpolateSectionTable(double x, const double* values, int n, bool allowExtrapolation)
-{
-    // A table of one value (or none) has no interval to interpolate in.
-    if (n < 2) return n == 1 ? std::max(0.0, values[0]) : 0.0;
-    double h = 1.0 / (n - 1);
-    double position = x / h;
-    // Positions below 0 use the first interval.
-    int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
-    if (i >= n - 1) {
-        if (!(allowExtrapolation && g_ExtrapolateSections)) return values[n - 1];
-        i = n - 2;
-    }
-    double v = values[i] + (values[i + 1] - values[i]) * (x - i * h) / h;
-    // The parabolic correction of the first two intervals needs the point after the interval.
-    if (i < 2 && i + 2 < n) {
-        double q = v + (x - (i + 1) * h) * (x - i * h) / (h * h) * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
-        if (q > 0) v = q;
-    }
-    return std::max(0.0, v);
-}
+bool SectionTablesExtrapolate() { return g_ExtrapolateSections != 0; }
 
 float FitQuadraticThroughPoints(const float xs[3], const float ys[3], float x)
 {

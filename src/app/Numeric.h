@@ -2,6 +2,9 @@
 // Table look-ups and small numeric routines shared by the elements, the hydrology, the solvers and
 // the graph windows. None keeps state, allocates in the time-step loops or talks to the user.
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <string>
 
 // Linear interpolation in a table of n points whose x values either rise or fall along the table.
@@ -27,10 +30,34 @@ float InterpolateUniformTable(float x, const float* values, float step);
 // of fewer than three lines. Results below 100 are rounded to one decimal.
 double InterpolateIfdTableText(const std::string& table, double duration);
 
+// True when the project lets section tables extend past their last point (g_ExtrapolateSections).
+bool SectionTablesExtrapolate();
+
 // Look-up in a table of n >= 3 values sampled evenly over the relative position 0 to 1, with a
 // parabolic correction in the first two intervals; never below 0. Past the end the last value,
 // unless allowExtrapolation and g_ExtrapolateSections are both set (the last interval is extended).
-double InterpolateSectionTable(double x, const double* values, int n, bool allowExtrapolation);
+// Inline: the dynamic-wave engine reads its section tables a dozen times per conduit and trial.
+inline double InterpolateSectionTable(double x, const double* values, int n, bool allowExtrapolation)
+{
+    // A table of one value (or none) has no interval to interpolate in.
+    if (n < 2) return n == 1 ? (values[0] > 0.0 ? values[0] : 0.0) : 0.0;
+    const double h = 1.0 / (n - 1);
+    const double position = x / h;
+    // Positions below 0 use the first interval.
+    int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
+    if (i >= n - 1) {
+        if (!(allowExtrapolation && SectionTablesExtrapolate())) return values[n - 1];
+        i = n - 2;
+    }
+    double v = values[i] + (values[i + 1] - values[i]) * (x - i * h) / h;
+    // The parabolic correction of the first two intervals needs the point after the interval.
+    if (i < 2 && i + 2 < n) {
+        const double q =
+            v + (x - (i + 1) * h) * (x - i * h) / (h * h) * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
+        if (q > 0) v = q;
+    }
+    return v > 0.0 ? v : 0.0;
+}
 
 // The value at x of the parabola y = y0 + g (x - x0) + f (x - x0)^2 through three points.
 float FitQuadraticThroughPoints(const float xs[3], const float ys[3], float x);
@@ -59,3 +86,18 @@ void FormatFixedDecimals(double x, int decimals, std::string& buffer);
 
 // Number of "," characters in the text.
 int CountCommas(const std::string& text);
+
+// The cube root of x, within a few units in the last place of std::cbrt and about twice as fast: a
+// start from the exponent bits, two Halley steps and a Newton step. For the section geometry of the
+// dynamic-wave engine, which takes cube roots in every trial.
+inline double CubeRoot(double x)
+{
+    if (!(x > 0.0)) return x == 0.0 || std::isnan(x) ? x : -CubeRoot(-x);
+    if (std::isinf(x)) return x;
+    double y = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) / 3 + 0x2a9f7893782da1ceULL);
+    double y3 = y * y * y;
+    y *= (y3 + 2.0 * x) / (2.0 * y3 + x);
+    y3 = y * y * y;
+    y *= (y3 + 2.0 * x) / (2.0 * y3 + x);
+    return y - (y * y * y - x) / (3.0 * y * y);
+}

@@ -19,6 +19,7 @@
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "solvers/Globals.h"
+#include "solvers/CrossSectionGeometry.h"
 #include "solvers/UnsteadyNetworkData.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
@@ -325,16 +326,7 @@ void CPipe::SetModelSection(int linkIndex, int, int transectIndex, UnsteadyNetwo
         const float reduced = 0.97f * area;
         section.m_MaxSectionFactor = wetted > 0.0f ? reduced * std::pow(reduced / wetted, 2.0f / 3.0f) : 0.0f;
     } else {
-        const float d = static_cast<float>(m_Diameter / 1000.0 / kFoot);
-        const float area = 0.7853982f * d * d;
-        const float radius = d / 4.0f;
-        section.m_Shape = 1;
-        section.m_FullDepth = d;
-        section.m_MaxWidth = d;
-        section.m_FullArea = area;
-        section.m_FullRadius = radius;
-        section.m_FullSectionFactor = area * std::pow(radius, 2.0f / 3.0f);
-        section.m_MaxSectionFactor = 1.08f * section.m_FullSectionFactor;
+        SetCircularSection(section, static_cast<float>(m_Diameter / 1000.0 / kFoot));
     }
     section.m_TransectIndex = transectIndex;
 }

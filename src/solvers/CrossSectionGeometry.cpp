@@ -14,7 +14,7 @@ constexpr double kGravity = 32.2;   // ft/s²
 constexpr int kTransectRows = UnsteadyTransectRecord::kTableSize;
 
 // x^(2/3), as the section factor and its slope use it.
-inline double TwoThirdsPower(double x) { return std::cbrt(x * x); }
+inline double TwoThirdsPower(double x) { return CubeRoot(x * x); }
 
 // The circular tables are read without extrapolation; the transect's with it when the option is on.
 inline double CircleTable(const double* table, double x)
@@ -198,23 +198,27 @@ void FactorAndSlope(const UnsteadyCrossSection& xs, double a, double& factor, do
     slope = SectionFactorSlope(xs, a);
 }
 
-// Critical depth by stepping through 25 depth steps from the starting depth y0.
-double CriticalDepthByStepping(const UnsteadyCrossSection& xs, double q, double y0)
+// Critical depth by stepping through 25 depth steps from the starting depth y0. The critical flows
+// at the steps come from `steps` when given (see FillCriticalFlowSteps), else they are computed.
+double CriticalDepthByStepping(const UnsteadyCrossSection& xs, double q, double y0, const double* steps)
 {
     const double yFull = xs.m_FullDepth;
     const double step = yFull / 25.0;
+    const auto flowAt = [&xs, step, steps](int k) {
+        return steps ? steps[k] : SectionCriticalFlowExcess(xs, k * step, 0.0);
+    };
     const int n = static_cast<int>(y0 / step);
-    double previous = SectionCriticalFlowExcess(xs, n * step, 0.0);
+    double previous = flowAt(n);
     if (q <= previous) {
         for (int k = n - 1; k >= 0; --k) {
-            const double qk = SectionCriticalFlowExcess(xs, k * step, 0.0);
+            const double qk = flowAt(k);
             if (q > qk) return (k + (q - qk) / (previous - qk)) * step;
             previous = qk;
         }
         return 0.0;
     }
     for (int k = n + 1; k <= 25; ++k) {
-        const double qk = SectionCriticalFlowExcess(xs, k * step, 0.0);
+        const double qk = flowAt(k);
         if (q <= qk) return (k - 1 + (q - previous) / (qk - previous)) * step;
         previous = qk;
     }
@@ -243,6 +247,19 @@ double CriticalDepthByRidder(const UnsteadyCrossSection& xs, double q, double y0
 
 // ---------------------------------------------------------------------------------------------
 // Closed shapes and the area of greatest conveyance
+
+void SetCircularSection(UnsteadyCrossSection& xs, float diameter)
+{
+    const float area = 0.7853982f * diameter * diameter;
+    const float radius = diameter / 4.0f;
+    xs.m_Shape = kSectionCircular;
+    xs.m_FullDepth = diameter;
+    xs.m_MaxWidth = diameter;
+    xs.m_FullArea = area;
+    xs.m_FullRadius = radius;
+    xs.m_FullSectionFactor = area * std::pow(radius, 2.0f / 3.0f);
+    xs.m_MaxSectionFactor = 1.08f * xs.m_FullSectionFactor;
+}
 
 double SectionMaxFlowAreaRatio(std::int32_t shape)
 {
@@ -460,12 +477,28 @@ double SectionAreaForFactor(const UnsteadyCrossSection& xs, double s)
 // ---------------------------------------------------------------------------------------------
 // Normal and critical depth
 
+namespace {
+double CircleAngleForFactorShare(double sigma);
+}
+
 double SectionNormalDepth(const UnsteadyCrossSection& xs, double beta, double fullFlow, double q)
 {
     const double flow = std::fabs(q);
     if (xs.m_Shape == kSectionNone || !(flow > 0.0)) return 0.0;
     if (flow >= fullFlow) return xs.m_FullDepth;
-    return SectionDepthForArea(xs, SectionAreaForFactor(xs, flow / beta));
+    const double factor = flow / beta;
+    if (xs.m_Shape == kSectionCircular && xs.m_FullSectionFactor > 0.0f && xs.m_FullArea > 0.0f) {
+        // A small flow's area and depth both come from the central angle of the wetted segment:
+        // the angle found for the section factor is the one the depth would be found from again.
+        const double sigma = factor / xs.m_FullSectionFactor;
+        if (sigma > 1e-6 && sigma <= 0.015) {
+            const double theta = CircleAngleForFactorShare(sigma);
+            const double alpha = (theta - std::sin(theta)) / (2.0 * kPi);
+            if (alpha > 1e-5 && alpha < 0.04) return xs.m_FullDepth * (1.0 - std::cos(theta / 2.0)) / 2.0;
+            return SectionDepthForArea(xs, xs.m_FullArea * alpha);
+        }
+    }
+    return SectionDepthForArea(xs, SectionAreaForFactor(xs, factor));
 }
 
 double SectionNormalDepth(const UnsteadyLinkRecord& link, double q)
@@ -484,7 +517,9 @@ double SectionCriticalFlowExcess(const UnsteadyCrossSection& xs, double y, doubl
     return a * std::sqrt(kGravity * a / w) - t;
 }
 
-double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q)
+double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q) { return SectionCriticalDepth(xs, q, nullptr); }
+
+double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const double* steps)
 {
     q = std::fabs(q);
     const double a = q * q / kGravity;
@@ -505,14 +540,20 @@ double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q)
         break;
     default: {
         if (!(yFull > 0.0)) return 0.0;
-        double y0 = 1.01 * std::pow(a / yFull, 0.25);
+        double y0 = 1.01 * std::sqrt(std::sqrt(a / yFull));
         if (y0 >= yFull) y0 = 0.97 * yFull;
         const double ratio = xs.m_FullArea / (0.7853981635 * yFull * yFull);
-        y = ratio >= 0.5 && ratio <= 2.0 ? CriticalDepthByStepping(xs, q, y0) : CriticalDepthByRidder(xs, q, y0);
+        y = ratio >= 0.5 && ratio <= 2.0 ? CriticalDepthByStepping(xs, q, y0, steps) : CriticalDepthByRidder(xs, q, y0);
         break;
     }
     }
     return std::clamp(y, 0.0, std::max(0.0, yFull));
+}
+
+void FillCriticalFlowSteps(const UnsteadyCrossSection& xs, double* steps)
+{
+    const double step = xs.m_FullDepth / 25.0;
+    for (int k = 0; k < kCriticalFlowSteps; ++k) steps[k] = SectionCriticalFlowExcess(xs, k * step, 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -582,8 +623,8 @@ double CircleAngleForFactorShare(double sigma)
     double theta = start;
     for (int iteration = 0; iteration < 40; ++iteration) {
         const double segment = theta - std::sin(theta);
-        const double cubeRootSegment = std::cbrt(segment);
-        const double cubeRootTheta = std::cbrt(theta);
+        const double cubeRootSegment = CubeRoot(segment);
+        const double cubeRootTheta = CubeRoot(theta);
         const double value = segment * cubeRootSegment * cubeRootSegment - c * cubeRootTheta * cubeRootTheta;
         const double slope = 5.0 / 3.0 * cubeRootSegment * cubeRootSegment * (1.0 - std::cos(theta)) -
                              2.0 / 3.0 * c / cubeRootTheta;

@@ -28,6 +28,10 @@ enum : std::int32_t {
     kSectionIrregular = 22,       // the link's transect
 };
 
+// Writes a circular section of diameter d (ft) the way pipes write theirs: Af = 0.7853982 d²,
+// Rf = d / 4, Sf = Af Rf^(2/3) and Sm = 1.08 Sf, in single precision.
+void SetCircularSection(UnsteadyCrossSection& xs, float diameter);
+
 // Share of the full area up to which a closed shape conveys best (1 for open shapes and for codes
 // outside 0 .. 11). A shape whose ratio is below 1 is closed.
 double SectionMaxFlowAreaRatio(std::int32_t shape);
@@ -55,6 +59,12 @@ double SectionNormalDepth(const UnsteadyCrossSection& xs, double beta, double fu
 double SectionNormalDepth(const UnsteadyLinkRecord& link, double q);
 // Critical depth of a flow q (its magnitude counts), within [0, full depth].
 double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q);
+// The critical flows A √(32.2 A / W) at the 26 depths k Yf / 25 that the stepping search of the
+// critical depth (circle-like sections) reads; a caller that finds many critical depths of one section
+// fills them once and passes them to the overload below, which then gives the same depths.
+inline constexpr int kCriticalFlowSteps = 26;
+void FillCriticalFlowSteps(const UnsteadyCrossSection& xs, double* steps);   // kCriticalFlowSteps values
+double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const double* steps);
 // Critical flow at depth y less a target t: A √(32.2 A / W) − t.
 double SectionCriticalFlowExcess(const UnsteadyCrossSection& xs, double y, double t);
 

@@ -285,6 +285,9 @@ struct UnsteadyStructureRecord {
     float m_DesignLevel = 0.0f;                // m
     float m_InletDimensionA = 0.0f;            // m
     float m_InletDimensionB = 0.0f;            // m
+    // Two working fields of the engine: cleared for weirs with a discharge coefficient of their own,
+    // the first 200.0 for other kinds but 6. No flow law reads them.
+    float m_WorkingFields[2] = {0.0f, 0.0f};         // engine
     UnsteadyLinkRecord* m_OwnerLink = nullptr;       // engine
     UnsteadyLinkRecord* m_Links = nullptr;           // engine
     UnsteadyConduitRecord* m_Conduits = nullptr;     // engine

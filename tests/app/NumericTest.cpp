@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -280,6 +281,19 @@ TEST(CountCommas, CountsEveryComma)
 {
     EXPECT_EQ(0, CountCommas(""));
     EXPECT_EQ(3, CountCommas("a,,b,"));
+}
+
+TEST(CubeRoot, ExactCubesAndTheLibraryToTheLastPlaces)
+{
+    // Exact cubes: 27 = 3³, 0.001 = 0.1³, 1e-30 = (1e-10)³, 8e21 = (2e7)³, −64 = (−4)³.
+    for (const auto& [x, root] : std::vector<std::pair<double, double>>{
+             {27.0, 3.0}, {0.001, 0.1}, {1e-30, 1e-10}, {8e21, 2e7}, {-64.0, -4.0}, {1.0, 1.0}})
+        EXPECT_NEAR(CubeRoot(x), root, 4e-16 * std::fabs(root)) << x;
+    EXPECT_EQ(CubeRoot(0.0), 0.0);
+    EXPECT_TRUE(std::isnan(CubeRoot(std::nan(""))));
+    EXPECT_EQ(CubeRoot(INFINITY), INFINITY);
+    // Across the range the engine uses, within a few units in the last place of std::cbrt.
+    for (double x = 1e-12; x < 1e6; x *= 1.37) EXPECT_NEAR(CubeRoot(x), std::cbrt(x), 1e-15 * std::cbrt(x)) << x;
 }
 
 } // namespace

@@ -283,6 +283,14 @@ TEST_F(SectionGeometryTest, NormalDepthOfEachShape)
         EXPECT_EQ(SectionNormalDepth(c.xs, beta, fullFlow, 10.0 * fullFlow), c.xs.m_FullDepth);
     }
 
+    // A small flow in the circle, a twentieth full: θ = 2 acos(0.9) = 0.902054, A/Af = (θ − sin θ) / 2π
+    // = 0.0186930, R/Rf = (θ − sin θ) / θ = 0.130205, S/Sf = 0.0186930 × 0.130205^(2/3) = 0.00480210,
+    // below 0.015, where area and depth come from the segment's angle.
+    {
+        const double fullFlow = circle.m_FullSectionFactor * beta;
+        EXPECT_NEAR(SectionNormalDepth(circle, beta, fullFlow, 0.00480210 * fullFlow), 0.05 * circle.m_FullDepth, 2e-6);
+    }
+
     // Through a link: only conduits have a normal depth.
     UnsteadyConduitRecord conduit;
     conduit.m_Beta = static_cast<float>(beta);
@@ -327,6 +335,16 @@ TEST_F(SectionGeometryTest, CriticalDepthOfEachShape)
     };
     EXPECT_NEAR(SectionCriticalDepth(circle, qc(0.3736, 0.9798)), 0.8, 1e-9);
     EXPECT_NEAR(SectionCriticalDepth(circle, (qc(0.3242, 0.96) + qc(0.3736, 0.9798)) / 2.0), 0.76, 1e-9);
+
+    // The same depths from critical flows filled once for the section.
+    double circleSteps[kCriticalFlowSteps];
+    FillCriticalFlowSteps(circle, circleSteps);
+    EXPECT_NEAR(circleSteps[10], qc(0.3736, 0.9798), 1e-9);
+    EXPECT_NEAR(SectionCriticalDepth(circle, qc(0.3736, 0.9798), circleSteps), 0.8, 1e-9);
+    EXPECT_NEAR(SectionCriticalDepth(circle, (qc(0.3242, 0.96) + qc(0.3736, 0.9798)) / 2.0, circleSteps), 0.76, 1e-9);
+    double trapezoidSteps[kCriticalFlowSteps];
+    FillCriticalFlowSteps(Trapezoid(4.0f), trapezoidSteps);
+    EXPECT_NEAR(SectionCriticalDepth(Trapezoid(4.0f), 14.742795, trapezoidSteps), 0.997976, 1e-6);
 }
 
 TEST_F(SectionGeometryTest, CriticalDepthAboveTheLargestCriticalFlowIsTheFullDepth)

@@ -1,0 +1,261 @@
+#pragma once
+// The dynamic-wave engine of the lite and full unsteady models.
+//
+// A storm's run object builds one engine on its UnsteadyNetworkData. The engine converts the records
+// once, in place, from the writers' SI units to its own (ft, ft², ft³, cfs, s), initialises every
+// node and link and then advances the whole network one model time step at a time in variable
+// sub-steps. Within a sub-step it finds the flows of all links and the depths of all nodes by up to
+// 15 under-relaxed trials: the momentum equation of every conduit, the flow law of every pump,
+// orifice and structure, and the continuity balance of every node.
+//
+// Layout. The records are the contract with the run object: between two model steps they hold the
+// engine's state in the fields the records define (the run object writes lateral inflows, clears the
+// last overflows and may reset a basin's depth and volume; it reads depths, volumes and flows). Inside
+// a step the engine works on its own flat arrays, one per quantity over all nodes and one per quantity
+// over all links, walked in index order; it reads the records' inputs at the start of each model step
+// and writes its state back at the end. Nothing is allocated inside a step.
+//
+// Failure. A start-up check that fails leaves a message and an engine that is not ready: it is kept
+// only to be deleted, and AdvanceTimeStep refuses to run it. A problem inside a step ends the step
+// with a message. No exception leaves the engine.
+
+#include "solvers/UnsteadyNetworkData.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CDetentionBasin;
+
+class CUnsteadyEngine {
+public:
+    // Results of AdvanceTimeStep.
+    enum : int {
+        kStepFailed = 0,        // the message says why; the engine's state is not usable
+        kStepDone = 1,
+        // The step was made, but an irregular section (a transect) filled to its top: its new depth
+        // reached its full depth less 1e-4 ft. GetLinkAboveSection names the first such link.
+        kStepAboveSection = 2,
+    };
+
+    static constexpr int kMaxTrials = 15;        // a sub-step never takes more trials
+    static constexpr double kMaxSubStep = 300.0; // s
+
+    // Builds the engine on the records of one storm: converts them, sets the initial state and makes
+    // the work arrays. A non-empty message afterwards means that a start-up check failed; the engine
+    // is then not ready and may only be deleted.
+    CUnsteadyEngine(UnsteadyNetworkData& data, std::string& message);
+    ~CUnsteadyEngine();
+    CUnsteadyEngine(const CUnsteadyEngine&) = delete;
+    CUnsteadyEngine& operator=(const CUnsteadyEngine&) = delete;
+
+    // Advances the model by one model time step (the data's time step, s). Returns kStepDone,
+    // kStepAboveSection, or kStepFailed with the message set (also for an engine that is not ready).
+    int AdvanceTimeStep(UnsteadyNetworkData& data, std::string& message);
+
+    // True when construction passed every check.
+    bool IsReady() const { return m_Ready; }
+
+    // ----- What the engine counted since it was built.
+
+    // Sub-steps and trials run.
+    long long GetSubStepCount() const { return m_SubStepCount; }
+    long long GetTrialCount() const { return m_TrialCount; }
+    // Sub-steps that ran into the 15th trial: its relaxation factor of 1.6e-8 changes almost nothing,
+    // so the sub-step is accepted with what the 14th trial left, converged or not.
+    long long GetTrialLimitSubStepCount() const { return m_TrialLimitSubStepCount; }
+    // The first link (in index order) whose irregular section filled in the last model step; -1 when
+    // none did.
+    int GetLinkAboveSection() const { return m_LinkAboveSection; }
+    // The variable step (s) chosen for the last sub-step, before it was fitted into the model step;
+    // 0 before the first sub-step.
+    float GetVariableStep() const { return m_VariableStep; }
+    // The length (s) of the last sub-step.
+    double GetLastSubStep() const { return m_LastSubStep; }
+    // The number of trials of the last sub-step and the relaxation factor of its last trial.
+    int GetLastTrialCount() const { return m_LastTrialCount; }
+    float GetLastRelaxation() const { return m_LastRelaxation; }
+
+    // The length (s) of the next sub-step of a model step of modelStep s, elapsedMs into it, for a
+    // variable step h (s): h, or the model step when that is shorter, or what is left of the model
+    // step.
+    static double FitSubStep(double h, double modelStep, double elapsedMs);
+    // The relaxation factor after trial k (1-based) given the factor of that trial: lowered by 0.1
+    // in double precision from the 10th trial on and stored in single precision.
+    static float NextRelaxation(float omega, int trial);
+
+private:
+    // ----- Construction (UnsteadyEngineSetUp.cpp).
+    bool CheckRecordIndices(const UnsteadyNetworkData& data) const;
+    void ConvertUnits(UnsteadyNetworkData& data, std::string& message);
+    void ConvertStorage(UnsteadyNetworkData& data, UnsteadyNodeRecord& node);
+    void SetUpLink(UnsteadyNetworkData& data, int index);
+    void InitialiseNodesAndLinks(UnsteadyNetworkData& data);
+    void StartUp(UnsteadyNetworkData& data);
+    void BuildArrays(const UnsteadyNetworkData& data);
+
+    // ----- Exchange with the records at the start and end of a model step.
+    void ReadInputs(const UnsteadyNetworkData& data);
+    void WriteState(UnsteadyNetworkData& data) const;
+
+    // ----- Time stepping (UnsteadyEngine.cpp).
+    float ComputeVariableStep() const;
+    bool RunTrials(double d);
+    bool RunTrial(double d, bool first);
+    void UpdateHighEarlyDischargeChambers(double elapsedSeconds);
+    bool FindLinkAboveSection();
+
+    // ----- Link and node solution (UnsteadyEngineLinks.cpp).
+    float ComputeConduitFlow(int link, double d);
+    int FindFlowClass(int link, float q, float h1, float h2, float y1, float y2);
+    bool EndIsDrowned(int link, float q, float depthAboveOffset);
+    void FindEndDepths(int link, float q);
+    float ComputeOtherLinkFlow(int link, double d);
+    void AddFlowToNodes(int link);
+    void SetOutfallDepths();
+    void UpdateNodeDepth(int node, double d, bool firstTrial);
+    float NodeVolumeAtDepth(int node, float depth) const;
+    float StorageVolumeAtDepth(int node, float depth) const;
+    double StorageSurfaceArea(int node, float depth) const;
+    float NormalDepth(int link, float q) const;
+    float CriticalDepth(int link, float q) const;
+    float SlotArea(int link, float y) const;
+    float SlotRadius(int link, float y) const;
+    float TopWidth(int link, float y) const;
+
+    // ----- Structure, pump and orifice flows (UnsteadyEngineStructures.cpp).
+    float ComputeDummyConduitFlow(int link) const;
+    float ComputePumpFlow(int link, double d) const;
+    float ComputeOrificeFlow(int link);
+    // The heads across a structure or orifice (ft): a weighted mean of the depths at the end and at
+    // the start of the sub-step at each end, which side the water comes from (s = +1 from the
+    // upstream node), the head on that side (U) and on the other (D).
+    struct StructureHeads {
+        float H1 = 0.0f;
+        float H2 = 0.0f;
+        float s = 1.0f;
+        float U = 0.0f;
+        float D = 0.0f;
+    };
+    StructureHeads FindStructureHeads(int link) const;
+    float ComputeStructureFlow(int link);
+    float ComputeOutletFlow(int link) const;
+    float ComputeWeirFlow(int link, float U, float D, float s);
+    float WeirFlowForHead(int link, float h) const;
+    float ComputeCulvertFlow(int link, float H1, float H2) const;
+    float ComputeOnGradeInletFlow(int link, float U, float D, float s);
+    float OrificeFlowAtFullOpening(int link) const;
+
+public:
+    // The capture of an on-grade inlet: captured flow (m³/s) for an approach flow (m³/s) from the
+    // capture table of n points, with blocking factor beta.
+    static float ComputeCaptureFromTable(float approach, const float* approachFlows, const float* capturedFlows,
+                                         int n, float beta);
+
+private:
+    // ----- The specified state.
+    double m_TimeStep = 0.0;            // s, the model step
+    std::int32_t m_ModelSwitch = 0;
+    std::int32_t m_NodeCount = 0, m_LinkCount = 0, m_CurveCount = 0, m_TransectCount = 0, m_JunctionCount = 0,
+                 m_OutfallCount = 0, m_StorageCount = 0, m_ConduitCount = 0, m_OrificeCount = 0, m_PumpCount = 0,
+                 m_StructureCount = 0, m_OutletCount = 0;
+    // Settings, fixed at construction.
+    std::int32_t m_InertialDamping = 1;
+    std::int32_t m_MaxSubStep = 300;    // s
+    float m_CourantFactor = 1.0f;
+    float m_MinSurfaceAreaSetting = 0.0f;
+    double m_ElapsedStepTime = 0.0;     // ms within the current model step
+    // The record arrays of the data (owned by the run object).
+    UnsteadyNodeRecord* m_Nodes = nullptr;
+    UnsteadyLinkRecord* m_Links = nullptr;
+    UnsteadyStructureRecord* m_Structures = nullptr;
+    UnsteadyConduitRecord* m_Conduits = nullptr;
+    UnsteadyTransectRecord* m_Transects = nullptr;
+    UnsteadyOutfallRecord* m_Outfalls = nullptr;
+    UnsteadyStorageRecord* m_Storages = nullptr;
+    UnsteadyCurveRecord* m_Curves = nullptr;
+    UnsteadyOrificeRecord* m_Orifices = nullptr;
+    UnsteadyPumpRecord* m_Pumps = nullptr;
+    UnsteadyOutletRecord* m_Outlets = nullptr;
+    // The node work array: converged, old and new surface area (ft²).
+    std::vector<std::uint8_t> m_NodeConverged;
+    std::vector<double> m_OldSurfaceArea;
+    std::vector<double> m_NewSurfaceArea;
+    // The link work array: bypassed, surface-area contributions to the upstream and downstream node.
+    std::vector<std::uint8_t> m_Bypassed;
+    std::vector<double> m_UpstreamContribution;
+    std::vector<double> m_DownstreamContribution;
+    float m_MinSurfaceArea = 0.0f;      // ft²
+    float m_VariableStep = 0.0f;        // s
+    float m_Omega = 0.5f;               // relaxation factor
+    float m_Weighting = 0.5f;           // weighting factor ω′
+    float m_EndDepths[2] = {0.0f, 0.0f}; // critical and normal depth of the current link's free end
+    std::int32_t m_Converged = 0;
+
+    // ----- Procedure switches, read once from the project at construction.
+    bool m_After2012081 = false;        // narrow top widths at and above full depth
+    bool m_After2018_07 = false;        // inlet control and the entrance limit of conduits
+    bool m_OldBoxBarrels = false;       // box barrels part full by r^1.5
+    bool m_Before2017_13 = false;       // the older two-dimension inlet law
+    bool m_OldOnGradeCapture = false;   // on-grade capture raised to the sag capacity without a test
+
+    // ----- Engine state and statistics.
+    bool m_Ready = false;
+    long long m_SubStepCount = 0;
+    long long m_TrialCount = 0;
+    long long m_TrialLimitSubStepCount = 0;
+    int m_LinkAboveSection = -1;
+    double m_LastSubStep = 0.0;
+    int m_LastTrialCount = 0;
+    float m_LastRelaxation = 0.0f;
+    double m_SubStep = 0.0;             // the sub-step being solved, s
+
+    // ----- Node arrays (one entry per node).
+    std::vector<std::uint8_t> m_NodeType;
+    std::vector<float> m_Invert, m_FullDepth, m_SurchargeDepth, m_PondedArea, m_CrownLevel, m_FullVolume;
+    std::vector<float> m_Depth, m_OldDepth, m_Volume, m_OldVolume, m_StepStartVolume;
+    std::vector<float> m_Inflow, m_Outflow, m_Overflow, m_LastOverflow, m_NewLateralFlow, m_OldNetInflow,
+        m_LateralInflow;
+    std::vector<std::uint8_t> m_BypassOverflow;
+    std::vector<std::int32_t> m_NodeStorage; // storage record of a storage node, else -1
+    std::vector<int> m_NonOutfallNodes;
+    // High-early-discharge chambers: node, basin, and the links that join it.
+    struct Chamber {
+        int node = -1;
+        const CDetentionBasin* basin = nullptr;
+        std::vector<int> upstreamOf;   // links leaving the chamber
+        std::vector<int> downstreamOf; // links arriving at it
+    };
+    std::vector<Chamber> m_Chambers;
+
+    // ----- Link arrays (one entry per link).
+    std::vector<std::uint8_t> m_LinkType;
+    std::vector<std::int32_t> m_Upstream, m_Downstream;
+    std::vector<float> m_UpstreamOffset, m_DownstreamOffset;
+    std::vector<UnsteadyCrossSection> m_Sections;
+    std::vector<std::uint8_t> m_ClosedShape;  // the section is closed (gets a slot above full depth)
+    std::vector<float> m_EntryLoss, m_ExitLoss, m_AverageLoss;
+    std::vector<std::uint8_t> m_FlapGate, m_Closed, m_InletControl, m_HasLosses;
+    std::vector<float> m_Setting;
+    std::vector<float> m_OldFlow, m_NewFlow, m_NewDepth, m_NewVolume, m_FullFlow, m_Froude;
+    std::vector<std::uint8_t> m_FlowClass;
+    // Conduit values (meaningful for conduit links).
+    std::vector<float> m_Barrels, m_Length, m_ModifiedLength, m_RoughnessFactor, m_Slope, m_Beta, m_Area,
+        m_DownstreamHead, m_FlowPerBarrel;
+    // The critical and normal depth each conduit found last, with the flow (per barrel, cfs) each
+    // belongs to; a flow of -1 when none was found.
+    struct EndDepthMemory {
+        float criticalFlow = -1.0f;
+        float critical = 0.0f;
+        float normalFlow = -1.0f;
+        float normal = 0.0f;
+    };
+    std::vector<EndDepthMemory> m_EndDepthMemory;
+    // The critical flows at the 26 depth steps of each conduit's section, read by the stepping search
+    // of its critical depth (kCriticalFlowSteps per link).
+    std::vector<double> m_CriticalFlowSteps;
+    std::vector<int> m_ConduitLinks; // conduits of a shape other than 0, in index order
+    std::vector<int> m_OtherLinks;   // every other link, in index order
+    std::vector<int> m_OutfallLinks; // links with an outfall at either end, in index order
+    std::vector<int> m_IrregularLinks; // conduits of irregular section
+};

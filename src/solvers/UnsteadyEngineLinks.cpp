@@ -1,0 +1,534 @@
+// CUnsteadyEngine: the momentum solution of conduits, the flow classes, the node balance and the
+// storage geometry. Engine units throughout: ft, ft², ft³, cfs, s.
+
+#include "solvers/UnsteadyEngine.h"
+
+#include "solvers/UnitFactor.h"
+#include "solvers/CrossSectionGeometry.h"
+#include "solvers/UnsteadyEngineInternal.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace unsteady_engine;
+
+namespace {
+
+// The flow classes of UnsteadyLinkRecord::m_FlowClass.
+enum : int {
+    kDry = 0,
+    kUpstreamDry = 1,
+    kDownstreamDry = 2,
+    kSubcritical = 3,
+    kSupercritical = 4,
+    kUpstreamCritical = 5,
+    kDownstreamCritical = 6,
+};
+
+float Sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }
+
+// r^(2/3).
+float TwoThirdsPower(float r) { return std::cbrt(r * r); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Section values as the momentum solution sees them
+
+float CUnsteadyEngine::NormalDepth(int j, float q) const
+{
+    if (m_LinkType[j] != kUnsteadyConduitLink) return 0.0f;
+    return static_cast<float>(SectionNormalDepth(m_Sections[j], m_Beta[j], m_FullFlow[j], q));
+}
+
+float CUnsteadyEngine::CriticalDepth(int j, float q) const
+{
+    const double* steps = m_CriticalFlowSteps.data() + static_cast<std::size_t>(j) * kCriticalFlowSteps;
+    return static_cast<float>(SectionCriticalDepth(m_Sections[j], std::fabs(q), steps));
+}
+
+float CUnsteadyEngine::SlotArea(int j, float y) const
+{
+    const UnsteadyCrossSection& section = m_Sections[j];
+    const bool slotted = m_ClosedShape[j] && y > section.m_FullDepth;
+    const float slot = slotted ? static_cast<float>(SectionSlotWidth(section, y)) : 0.0f;
+    const float area = slot > 0.0f ? section.m_FullArea + (y - section.m_FullDepth) * slot
+                                   : static_cast<float>(SectionAreaAtDepth(section, y));
+    return std::max(area, 1e-4f);
+}
+
+float CUnsteadyEngine::SlotRadius(int j, float y) const
+{
+    const UnsteadyCrossSection& section = m_Sections[j];
+    const float radius = m_ClosedShape[j] && y > section.m_FullDepth ? section.m_FullRadius
+                                                                     : static_cast<float>(SectionRadiusAtDepth(section, y));
+    return std::max(radius, 1e-4f);
+}
+
+float CUnsteadyEngine::TopWidth(int j, float y) const
+{
+    const UnsteadyCrossSection& section = m_Sections[j];
+    if (m_After2012081 && y >= section.m_FullDepth) return 0.001f * section.m_MaxWidth;
+    return static_cast<float>(SectionWidthAtDepth(section, std::max(y, 0.04f * section.m_FullDepth)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conduit flow
+
+bool CUnsteadyEngine::EndIsDrowned(int j, float q, float depthAboveOffset)
+{
+    // Critical and normal depth both rise with the flow, so depths found for a larger flow bound
+    // those of this one from above; a flow found before is reused as it stands.
+    const float flow = std::fabs(q);
+    EndDepthMemory& memory = m_EndDepthMemory[static_cast<std::size_t>(j)];
+    if (flow <= memory.criticalFlow && depthAboveOffset >= memory.critical) return true;
+    if (flow <= memory.normalFlow && depthAboveOffset >= memory.normal) return true;
+    if (flow != memory.criticalFlow) {
+        memory.critical = CriticalDepth(j, flow);
+        memory.criticalFlow = flow;
+    }
+    m_EndDepths[0] = memory.critical;
+    if (depthAboveOffset >= memory.critical) return true;
+    if (flow != memory.normalFlow) {
+        memory.normal = NormalDepth(j, flow);
+        memory.normalFlow = flow;
+    }
+    m_EndDepths[1] = memory.normal;
+    return depthAboveOffset >= memory.normal;
+}
+
+void CUnsteadyEngine::FindEndDepths(int j, float q)
+{
+    const float flow = std::fabs(q);
+    EndDepthMemory& memory = m_EndDepthMemory[static_cast<std::size_t>(j)];
+    if (flow != memory.criticalFlow) {
+        memory.critical = CriticalDepth(j, flow);
+        memory.criticalFlow = flow;
+    }
+    if (flow != memory.normalFlow) {
+        memory.normal = NormalDepth(j, flow);
+        memory.normalFlow = flow;
+    }
+    m_EndDepths[0] = memory.critical;
+    m_EndDepths[1] = memory.normal;
+}
+
+int CUnsteadyEngine::FindFlowClass(int j, float q, float h1, float h2, float y1, float y2)
+{
+    const int n1 = m_Upstream[j];
+    const int n2 = m_Downstream[j];
+    const float upOffset = m_UpstreamOffset[j];
+    const float downOffset = m_DownstreamOffset[j];
+
+    // Both ends wet: critical at a raised end unless the water there stands at or above the
+    // critical or the normal depth of the flow over the end.
+    if (y1 > kDryDepth && y2 > kDryDepth) {
+        if (q < 0.0f) {
+            if (upOffset <= 0.0f || EndIsDrowned(j, q, m_Depth[n1] - upOffset)) return kSubcritical;
+            FindEndDepths(j, q);
+            return kUpstreamCritical;
+        }
+        if (downOffset <= 0.0f || EndIsDrowned(j, q, m_Depth[n2] - downOffset)) return kSubcritical;
+        FindEndDepths(j, q);
+        return kDownstreamCritical;
+    }
+    if (y1 <= kDryDepth && y2 <= kDryDepth) return kDry;
+    int flowClass;
+    if (y2 <= kDryDepth) {
+        const float z2 = m_Invert[n2] + downOffset;
+        flowClass = h1 < z2 ? kDownstreamDry : downOffset > 0.0f ? kDownstreamCritical : kSubcritical;
+    } else {
+        const float z1 = m_Invert[n1] + upOffset;
+        flowClass = h2 < z1 ? kUpstreamDry : upOffset > 0.0f ? kUpstreamCritical : kSubcritical;
+    }
+    if (flowClass == kUpstreamCritical || flowClass == kDownstreamCritical) FindEndDepths(j, q);
+    return flowClass;
+}
+
+float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
+{
+    const float d = static_cast<float>(dt);
+    const int n1 = m_Upstream[j];
+    const int n2 = m_Downstream[j];
+    const UnsteadyCrossSection& section = m_Sections[j];
+    const float yFull = section.m_FullDepth;
+    const float aFull = section.m_FullArea;
+    const float barrels = m_Barrels[j];
+    const float length = m_ModifiedLength[j];
+
+    // 1, 2. Heads and depths at the two ends.
+    const float z1 = m_Invert[n1] + m_UpstreamOffset[j];
+    const float z2 = m_Invert[n2] + m_DownstreamOffset[j];
+    float h1 = std::max(m_Invert[n1] + m_Depth[n1], z1);
+    float h2 = std::max(m_Invert[n2] + m_Depth[n2], z2);
+    float y1 = std::max(h1 - z1, kDryDepth);
+    float y2 = std::max(h2 - z2, kDryDepth);
+    const float q = m_FlowPerBarrel[j];
+    const float qOld = m_OldFlow[j] / barrels;
+
+    // 3. Flow class.
+    int flowClass = FindFlowClass(j, q, h1, h2, y1, y2);
+
+    // 4. End adjustments and the surface area the conduit lends its end nodes.
+    float middleWidth = -1.0f;   // the top width at mid depth, when read
+    {
+        const float e = std::max(kDryDepth, (y2 + kDryDepth) / 2.0f);
+        const float g = std::max(kDryDepth, (y1 + kDryDepth) / 2.0f);
+        const float m = std::max(kDryDepth, (y1 + y2) / 2.0f);
+        double up = 0.0;
+        double down = 0.0;
+        switch (flowClass) {
+        case kDry:
+            up = down = 0.5 * 1e-4 * length;
+            break;
+        case kUpstreamDry:
+            up = m_UpstreamOffset[j] <= 0.0f ? (TopWidth(j, e) + TopWidth(j, kDryDepth)) * length / 4.0f : 0.0f;
+            down = (TopWidth(j, e) + TopWidth(j, y2)) * length / 4.0f;
+            y1 = kDryDepth;
+            break;
+        case kDownstreamDry:
+            up = (TopWidth(j, g) + TopWidth(j, y1)) * length / 4.0f;
+            down = m_DownstreamOffset[j] <= 0.0f ? (TopWidth(j, g) + TopWidth(j, kDryDepth)) * length / 4.0f : 0.0f;
+            y2 = kDryDepth;
+            break;
+        case kUpstreamCritical: {
+            const float yc = m_EndDepths[0];
+            up = 0.0;
+            down = (TopWidth(j, y2) + TopWidth(j, std::max(kDryDepth, (y2 + yc) / 2.0f))) * length / 2.0f;
+            y1 = yc;
+            h1 = z1 + yc;
+            break;
+        }
+        case kDownstreamCritical: {
+            const float b = std::min(m_EndDepths[0], m_EndDepths[1]);
+            up = (TopWidth(j, y1) + TopWidth(j, std::max(kDryDepth, (b + y1) / 2.0f))) * length / 2.0f;
+            down = 0.0;
+            y2 = b;
+            h2 = z2 + b;
+            break;
+        }
+        default:
+            middleWidth = TopWidth(j, m);
+            up = (middleWidth + TopWidth(j, y1)) * length / 4.0f;
+            down = (middleWidth + TopWidth(j, y2)) * length / 4.0f;
+            break;
+        }
+        m_UpstreamContribution[j] = up;
+        m_DownstreamContribution[j] = down;
+    }
+
+    // 5 to 8. Areas and radii at the ends and in the middle.
+    const float a1 = SlotArea(j, y1);
+    const float a2 = SlotArea(j, y2);
+    const float r1 = SlotRadius(j, y1);
+    const float r2 = SlotRadius(j, y2);
+    const float ym = (y1 + y2) / 2.0f;
+    const float am = SlotArea(j, ym);
+    const float rm = SlotRadius(j, ym);
+
+    // 9. Dry conduits and closed links carry nothing.
+    if (flowClass == kDry || flowClass == kUpstreamDry || flowClass == kDownstreamDry || m_Closed[j]) {
+        const float area = (a1 + a2) / 2.0f;
+        m_Area[j] = area;
+        m_FlowPerBarrel[j] = 0.0f;
+        m_DownstreamHead[j] = h2;
+        m_Froude[j] = 0.0f;
+        m_NewDepth[j] = std::min(ym, yFull);
+        m_NewVolume[j] = area * m_Length[j] * barrels;
+        m_FlowClass[j] = static_cast<std::uint8_t>(flowClass);
+        return 0.0f;
+    }
+
+    // 10. Weighted area and radius.
+    const float aBar = 2.0f / 3.0f * am + a1 / 6.0f + a2 / 6.0f;
+    const float rBar = 2.0f / 3.0f * rm + r1 / 6.0f + r2 / 6.0f;
+
+    // 11. Head difference and slope ratio.
+    const float dh = h1 - h2;
+    const float slope = m_Slope[j];
+    const float N = dh / length / slope;
+    const float absN = std::fabs(N);
+
+    // 12. Inertial damping.
+    float aPrime = aBar;
+    float rPrime = rBar;
+    if (m_InertialDamping) {
+        const float damping = absN <= 0.1f ? 1.0f : absN >= 1.0f ? 0.0f : (1.0f - absN) / 0.9f;
+        const float aEnd = dh >= 0.0f ? a1 : a2;
+        const float rEnd = dh >= 0.0f ? r1 : r2;
+        aPrime = aEnd + damping * (aBar - aEnd);
+        rPrime = rEnd + damping * (rBar - rEnd);
+    }
+
+    // 13. Velocity.
+    const float v = std::min(std::fabs(q) / std::max(1e-4f, aBar), 50.0f);
+
+    // 14. Froude number.
+    float F = 0.0f;
+    if (ym > kDryDepth) {
+        // A closed section part full has the hydraulic depth A / W at mid depth; both were read
+        // already when the ends were left as they are.
+        const bool readAtMiddle = middleWidth > 0.0f && ym >= 0.04f * yFull && ym < yFull && am > 1e-4f;
+        const double D = readAtMiddle && m_ClosedShape[j] ? am / middleWidth : SectionHydraulicDepth(section, ym);
+        F = static_cast<float>(ComputeFroudeNumber(v, D));
+    }
+    if (flowClass == kSubcritical && F > 1.0f) flowClass = kSupercritical;
+
+    // 15. Friction, pressure and local losses.
+    const float friction = d * m_RoughnessFactor[j] / std::pow(std::max(1e-4f, rPrime), 1.33333f) * v;
+    const float h2Prime = std::fabs(dh) < 0.001f ? h1 : h2;
+    const float pressure = d * kGravity * std::max(1e-4f, aPrime) * (h2Prime - h1) / length;
+    float losses = 0.0f;
+    if (m_HasLosses[j]) {
+        const float absQ = std::fabs(q);
+        float sum = 0.0f;
+        if (a1 > 0.0f) sum += m_EntryLoss[j] * absQ / a1;
+        if (aFull > 0.0f) sum += m_ExitLoss[j] * absQ / aFull;
+        if (aBar > 0.0f) sum += m_AverageLoss[j] * absQ / aBar;
+        losses = 0.5f * d / length * sum;
+    }
+    float Q = (qOld - pressure) / (1.0f + friction + losses);
+
+    // 16. Limits.
+    const bool normalFlowApplies = absN < 1.0f || F >= 1.0f;
+    const float entryLoss = m_EntryLoss[j];
+    // 16.1 Inlet control of an outlet pipe's barrel.
+    if (m_After2018_07 && m_InletControl[j]) {
+        const float H = (h1 - z1) * kFootInMetres;
+        const float Dm = yFull * kFootInMetres;
+        float Qm;
+        if (section.m_Shape == kSectionCircular) {
+            const float s = std::max(slope, 0.025f) / 0.4f;
+            if (H / Dm < 0.812f) Qm = 1.5f * std::pow(s, 0.05f) * std::pow(H, 1.9f) * std::pow(Dm, 0.6f);
+            else if (H / Dm < 1.202f * std::pow(s, 0.0575f)) Qm = 1.38f * std::pow(s, 0.05f) * std::pow(H, 1.5f) * Dm;
+            else Qm = 1.62f * std::pow(H, 0.63f) * std::pow(Dm, 1.87f);
+        } else {
+            const float B = section.m_MaxWidth * kFootInMetres;
+            if (H / Dm < 1.336f) Qm = 1.7f * std::pow(H, 1.5f) * B;
+            else Qm = 2.2f * std::pow(H, 0.61f) * std::pow(Dm, 0.89f) * B;
+        }
+        Q = std::min(Q, Qm / kCubicFootInCubicMetres);
+    }
+    // 16.2 Entrance limit.
+    if (m_After2018_07 && Q > 0.0f && entryLoss > 0.05f && normalFlowApplies) {
+        const float Qm = Q * kCubicFootInCubicMetres;
+        float yc;
+        if (section.m_Shape == kSectionCircular) {
+            yc = 0.053f * std::pow(Qm, 0.52f) / std::pow(yFull * kFootInMetres, 0.3f);
+        } else {
+            const float B = section.m_MaxWidth * kFootInMetres;
+            yc = std::cbrt(Qm * Qm / (B * B * 9.82f));
+        }
+        const float head = std::max(0.0f, h1 - z1 - std::min(yFull, yc / kFootInMetres));
+        Q = std::min(Q, std::sqrt(kTwiceGravity * head / entryLoss) * std::min(a1, aFull));
+    }
+    // 16.3 Normal flow downstream.
+    if (Q > 0.0f && h1 <= m_CrownLevel[n1] && normalFlowApplies) {
+        const float beta = m_Beta[j];
+        float Qn = beta * a1 * TwoThirdsPower(r1);
+        if (m_ModelSwitch == 1 && entryLoss > 0.001f && y1 < yFull) {
+            // The depth just inside the entrance, where the entry loss has been spent.
+            float y = 0.8f * y1;
+            Qn = beta * SlotArea(j, y) * TwoThirdsPower(SlotRadius(j, y));
+            float low = 0.0f;
+            float high = y1;
+            for (int k = 0; k < 20; ++k) {
+                const float ratio = Qn / a1;
+                const float yEntrance = y1 - entryLoss * ratio * ratio / kTwiceGravity;
+                if (std::fabs(y - yEntrance) < 0.001f) break;
+                if (y > yEntrance) high = y;
+                else low = y;
+                y = (low + high) / 2.0f;
+                Qn = beta * SlotArea(j, y) * TwoThirdsPower(SlotRadius(j, y));
+            }
+        }
+        Q = std::min(Q, Qn);
+    }
+    // 16.4 Normal flow upstream.
+    if (Q < 0.0f && h2Prime <= m_CrownLevel[n2] && normalFlowApplies)
+        Q = std::max(Q, -m_Beta[j] * a2 * TwoThirdsPower(r2));
+
+    // 17. Relaxation, and the rules for a change of direction and dry ends.
+    Q = (1.0f - m_Omega) * q + m_Omega * Q;
+    if (Q * q < 0.0f) Q = kNoFlow * Sign(Q);
+    else if (Q > 0.0f && q > 0.0f && m_Depth[n1] <= kDryDepth) Q = kNoFlow;
+    else if (Q < 0.0f && q < 0.0f && m_Depth[n2] <= kDryDepth) Q = -kNoFlow;
+    if (Q < 0.0f && m_FlapGate[j]) Q = 0.0f;
+    {
+        const int from = Q > 0.0f ? n1 : Q < 0.0f ? n2 : -1;
+        if (from >= 0 && m_NodeType[from] == kUnsteadyOutfall && m_Outfalls[m_Nodes[from].m_SubIndex].m_FlapGate)
+            Q = 0.0f;
+    }
+
+    // 18. Results.
+    m_Area[j] = aBar;
+    m_FlowPerBarrel[j] = Q;
+    m_Froude[j] = F;
+    m_FlowClass[j] = static_cast<std::uint8_t>(flowClass);
+    m_NewDepth[j] = std::min(ym, yFull);
+    m_NewVolume[j] = barrels * std::min(aBar, aFull) * m_Length[j];
+    m_DownstreamHead[j] = y2 + z2;
+    return barrels * Q;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Other links and outfalls
+
+float CUnsteadyEngine::ComputeOtherLinkFlow(int j, double d)
+{
+    // 1, 2.
+    const float c = m_NewFlow[j];
+    bool relax = true;
+    float q = 0.0f;
+    const int type = m_LinkType[j];
+    const bool open = m_Setting[j] != 0.0f && !m_Closed[j];
+    switch (type) {
+    case kUnsteadyConduitLink:
+        q = open ? ComputeDummyConduitFlow(j) : 0.0f;
+        break;
+    case kUnsteadyPumpLink:
+        // 3. The pump law includes the limit by its upstream node.
+        q = open ? ComputePumpFlow(j, d) : 0.0f;
+        break;
+    case kUnsteadyOrificeLink:
+        q = open ? ComputeOrificeFlow(j) : 0.0f;
+        relax = m_Orifices[m_Links[j].m_SubIndex].m_FlowLaw == 1;
+        break;
+    case kUnsteadyStructureLink: {
+        const int kind = m_Structures[m_Links[j].m_SubIndex].m_StructureKind;
+        if (kind == 9) q = c;   // the pit's inlet (kind 8) set it in this trial
+        else q = open ? ComputeStructureFlow(j) : 0.0f;
+        relax = kind != 8 && kind != 9;
+        break;
+    }
+    case kUnsteadyOutletLink:
+        q = open ? ComputeOutletFlow(j) : 0.0f;
+        break;
+    default:
+        break;
+    }
+
+    // 4. Flap gates.
+    if (q < 0.0f && m_FlapGate[j]) q = 0.0f;
+    {
+        const int from = q > 0.0f ? m_Upstream[j] : q < 0.0f ? m_Downstream[j] : -1;
+        if (from >= 0 && m_NodeType[from] == kUnsteadyOutfall && m_Outfalls[m_Nodes[from].m_SubIndex].m_FlapGate)
+            q = 0.0f;
+    }
+    // 5. Relaxation.
+    if (relax) q = (1.0f - m_Omega) * c + m_Omega * q;
+    // 6. A change of direction passes through a small flow.
+    if (q * m_OldFlow[j] < 0.0f) q = kNoFlow * Sign(q);
+    return q;
+}
+
+void CUnsteadyEngine::SetOutfallDepths()
+{
+    for (int j : m_OutfallLinks) {
+        const bool conduit = m_LinkType[j] == kUnsteadyConduitLink;
+        const float perBarrel = conduit ? std::fabs(m_NewFlow[j]) / m_Barrels[j] : 0.0f;
+        bool depthsFound = false;
+        float yn = 0.0f;
+        float yc = 0.0f;
+        for (int end = 0; end < 2; ++end) {
+            const int node = end == 0 ? m_Downstream[j] : m_Upstream[j];
+            if (m_NodeType[node] != kUnsteadyOutfall) continue;
+            const UnsteadyOutfallRecord& outfall = m_Outfalls[m_Nodes[node].m_SubIndex];
+            const float offset = end == 0 ? m_DownstreamOffset[j] : m_UpstreamOffset[j];
+            if (outfall.m_OutfallType == 2) {
+                m_Depth[node] = outfall.m_FixedLevel - m_Invert[node];
+                continue;
+            }
+            if (conduit && !depthsFound) {
+                FindEndDepths(j, perBarrel);
+                yc = m_EndDepths[0];
+                yn = m_EndDepths[1];
+                depthsFound = true;
+            }
+            float depth = outfall.m_OutfallType == 0 ? std::min(yn, yc) : yn;
+            if (offset > 0.0f) depth = 0.0f;
+            m_Depth[node] = depth;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
+void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
+{
+    const double w = m_Weighting;
+    const double oldArea = m_OldSurfaceArea[i];
+    const double newArea = m_NewSurfaceArea[i];
+    const double net = static_cast<double>(m_Inflow[i]) - m_Outflow[i];
+    double dV;
+    double A;
+    if (oldArea != 0.0) {
+        dV = (m_OldNetInflow[i] * (1.0 - w) + w * net) * dt;
+        A = w * newArea + (1.0 - w) * oldArea;
+    } else {
+        dV = net * dt;
+        A = newArea;
+    }
+    // 2.
+    const bool storage = m_NodeStorage[i] >= 0;
+    if (!storage && m_FullVolume[i] > 0.0f)
+        m_Volume[i] = static_cast<float>(std::min<double>(m_FullVolume[i], std::max(0.0, m_OldVolume[i] + dV)));
+    // 3, 4.
+    m_Overflow[i] = 0.0f;
+    if (A > 0.0) {
+        // The first trial of a sub-step takes the whole continuity step: relaxing it against the
+        // depth at the start of the sub-step would keep only part of the step's inflow whenever the
+        // trials stop at the second (a quarter lost at every such sub-step).
+        const double omega = firstTrial ? 1.0 : m_Omega;
+        const double y = std::max(0.0, (dV / A + m_OldDepth[i]) * omega + m_Depth[i] * (1.0 - omega));
+        const float top = m_FullDepth[i] + m_SurchargeDepth[i];
+        if (y > top) {
+            m_Overflow[i] = static_cast<float>(std::max(0.0, (m_OldVolume[i] + dV - m_FullVolume[i]) / dt));
+            m_Volume[i] = m_FullVolume[i];
+            m_Depth[i] = top;
+        } else {
+            m_Depth[i] = static_cast<float>(y);
+            m_Volume[i] = NodeVolumeAtDepth(i, m_Depth[i]);
+        }
+    }
+    // 5.
+    if (m_Overflow[i] > 0.0f) m_LastOverflow[i] = m_Overflow[i];
+}
+
+float CUnsteadyEngine::NodeVolumeAtDepth(int i, float depth) const
+{
+    if (m_NodeStorage[i] >= 0) return StorageVolumeAtDepth(i, depth);
+    return m_FullDepth[i] > 0.0f ? depth / m_FullDepth[i] * m_FullVolume[i] : 0.0f;
+}
+
+float CUnsteadyEngine::StorageVolumeAtDepth(int i, float depth) const
+{
+    if (depth == 0.0f) return 0.0f;
+    if (depth >= m_FullDepth[i] && m_FullVolume[i] > 0.0f) return m_FullVolume[i];
+    const UnsteadyStorageRecord& storage = m_Storages[m_NodeStorage[i]];
+    const double L = GetUnitFactor(3);
+    const double V = GetUnitFactor(5);
+    const double ym = depth * L;
+    if (storage.m_CurveIndex < 0) {
+        const double e = storage.m_AreaExponent;
+        return static_cast<float>(
+            (storage.m_AreaCoefficient / (e + 1.0) * std::pow(ym, e + 1.0) + storage.m_ConstantArea * ym) / V);
+    }
+    return static_cast<float>(m_Curves[storage.m_CurveIndex].m_Table.GetVolumeForDepth(ym) / V);
+}
+
+double CUnsteadyEngine::StorageSurfaceArea(int i, float depth) const
+{
+    const UnsteadyStorageRecord& storage = m_Storages[m_NodeStorage[i]];
+    const double L = GetUnitFactor(3);
+    double area;
+    if (storage.m_CurveIndex < 0) {
+        const double e = storage.m_AreaExponent;
+        area = e != 0.0 ? storage.m_AreaCoefficient * std::pow(L * depth, e) + storage.m_ConstantArea
+                        : storage.m_AreaCoefficient + storage.m_ConstantArea;
+    } else {
+        area = m_Curves[storage.m_CurveIndex].m_Table.Lookup(L * depth);
+    }
+    return area / (L * L);
+}

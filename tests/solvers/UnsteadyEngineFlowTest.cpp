@@ -1,0 +1,499 @@
+// The dynamic-wave engine on whole networks: steady uniform flow, mass balance over a storm, the
+// sub-step schedule and the trial sequence, outfalls and storages.
+
+#include "UnsteadyEngineFixture.h"
+
+#include "conveyance/CrossSection.h"
+#include "solvers/Transect.h"
+#include "solvers/UnsteadyEngine.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Globals.h"
+#include "support/TestSupport.h"
+#include "app/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+using namespace engine_test;
+
+namespace {
+
+class UnsteadyEngineFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartFreshProject(); }
+};
+
+// A chain of equal reaches of an open rectangular channel on a uniform slope, fed at its first
+// junction, ending at a free outfall.
+struct Channel {
+    EngineNetwork net;
+    std::vector<int> junctions;
+    std::vector<int> links;
+    int outfall = -1;
+};
+
+std::unique_ptr<Channel> MakeChannel(int reaches, float reachLength, float width, float slope, float n)
+{
+    auto channel = std::make_unique<Channel>();
+    const float top = 100.0f;
+    for (int i = 0; i < reaches; ++i)
+        channel->junctions.push_back(channel->net.AddJunction("J" + std::to_string(i), top - slope * reachLength * i));
+    channel->outfall = channel->net.AddOutfall("Out", top - slope * reachLength * reaches, 0);
+    for (int i = 0; i < reaches; ++i) {
+        const int to = i + 1 < reaches ? channel->junctions[static_cast<std::size_t>(i) + 1] : channel->outfall;
+        channel->links.push_back(channel->net.AddRectangularChannel(channel->junctions[static_cast<std::size_t>(i)], to,
+                                                                    reachLength, width, 2.0f, n));
+    }
+    return channel;
+}
+
+// Runs the engine for a number of model steps, with the lateral inflow (m³/s) of each node given as a
+// function of the time (s) at the start of the step.
+void RunSteps(CUnsteadyEngine& engine, UnsteadyNetworkData& data, int steps,
+         const std::function<void(double, std::vector<UnsteadyNodeRecord>&)>& inflow,
+         const std::function<void(const UnsteadyNetworkData&)>& afterStep = {})
+{
+    for (int k = 0; k < steps; ++k) {
+        inflow(k * data.m_TimeStep, data.m_Nodes);
+        std::string message;
+        ASSERT_NE(engine.AdvanceTimeStep(data, message), CUnsteadyEngine::kStepFailed) << message;
+        if (afterStep) afterStep(data);
+    }
+}
+
+// A long prismatic channel fed at a constant rate settles to Manning's normal depth and flow.
+TEST_F(UnsteadyEngineFlowTest, LongPrismaticChannelSettlesToNormalDepthAndFlow)
+{
+    // 20 reaches of 100 m, 2 m wide, n = 0.015, slope 0.001, fed with 1 m³/s.
+    // Normal depth by hand: Q n / √S = 1 × 0.015 / 0.0316228 = 0.474342 = A R^(2/3) with A = 2y,
+    // R = 2y / (2 + 2y). y = 0.495: A R^(2/3) = 0.99 × (0.99 / 2.99)^(2/3) = 0.473818; y = 0.500:
+    // 1.0 × (1 / 3)^(2/3) = 0.480750; linear between them y = 0.495 + 0.005 × 0.000524 / 0.006932
+    // = 0.49538 m.
+    auto channel = MakeChannel(20, 100.0f, 2.0f, 0.001f, 0.015f);
+    channel->net.Finish(60.0);
+    std::string message;
+    CUnsteadyEngine engine(channel->net.data, message);
+    ASSERT_TRUE(message.empty()) << message;
+    ASSERT_TRUE(engine.IsReady());
+
+    const int first = channel->junctions[0];
+    RunSteps(engine, channel->net.data, 240, [&](double, std::vector<UnsteadyNodeRecord>& nodes) {
+        nodes[static_cast<std::size_t>(first)].m_LateralInflow = static_cast<float>(1.0 / kCubicFoot);
+    });
+
+    // The fifth reach lies well upstream of the drawdown towards the free outfall.
+    const UnsteadyLinkRecord& reach = channel->net.data.m_Links[static_cast<std::size_t>(channel->links[4])];
+    EXPECT_NEAR(reach.m_NewFlow * kCubicFoot, 1.0, 0.01);
+    EXPECT_NEAR(reach.m_NewDepth * kFoot, 0.49538, 0.01 * 0.49538);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Mass balance
+
+// A triangular hydrograph rising from 0 to the peak at 30 minutes and back to 0 at 60 minutes.
+double Triangle(double t, double peak)
+{
+    if (t <= 0.0 || t >= 3600.0) return 0.0;
+    return t <= 1800.0 ? peak * t / 1800.0 : peak * (3600.0 - t) / 1800.0;
+}
+
+struct Balance {
+    double inflow = 0.0;   // ft³ that entered as lateral inflow
+    double outflow = 0.0;  // ft³ that left into outfalls
+    double flooded = 0.0;  // ft³ lost above the nodes' full depths
+    double stored = 0.0;   // ft³ in conduits and storages at the end
+    double Error() const { return (inflow - outflow - flooded - stored) / inflow; }
+};
+
+// Runs a storm of triangular inflows (peak m³/s by node) for the given time with model steps of
+// `step` s, each of which makes a single sub-step, and sums what came in, left and stayed.
+Balance RunStorm(EngineNetwork& net, const std::vector<std::pair<int, double>>& peaks, double step, double duration)
+{
+    net.Finish(step);
+    std::string message;
+    CUnsteadyEngine engine(net.data, message);
+    EXPECT_TRUE(engine.IsReady()) << message;
+    Balance b;
+    UnsteadyNetworkData& data = net.data;
+    const int steps = static_cast<int>(duration / step);
+    for (int k = 0; k < steps && engine.IsReady(); ++k) {
+        for (const auto& [node, peak] : peaks)
+            data.m_Nodes[static_cast<std::size_t>(node)].m_LateralInflow =
+                static_cast<float>(Triangle(k * step, peak) / kCubicFoot);
+        for (const auto& [node, peak] : peaks) b.inflow += data.m_Nodes[static_cast<std::size_t>(node)].m_LateralInflow * step;
+        EXPECT_NE(engine.AdvanceTimeStep(data, message), CUnsteadyEngine::kStepFailed) << message;
+        EXPECT_EQ(engine.GetLastSubStep(), step);
+        for (const UnsteadyLinkRecord& link : data.m_Links) {
+            const double mean = (static_cast<double>(link.m_OldFlow) + link.m_NewFlow) / 2.0 * step;
+            if (data.m_Nodes[static_cast<std::size_t>(link.m_DownstreamNode)].m_NodeType == kUnsteadyOutfall) b.outflow += mean;
+            if (data.m_Nodes[static_cast<std::size_t>(link.m_UpstreamNode)].m_NodeType == kUnsteadyOutfall) b.outflow -= mean;
+        }
+        for (const UnsteadyNodeRecord& node : data.m_Nodes)
+            if (node.m_NodeType != kUnsteadyOutfall) b.flooded += node.m_Overflow * step;
+    }
+    for (const UnsteadyLinkRecord& link : data.m_Links) b.stored += link.m_NewVolume;
+    for (const UnsteadyNodeRecord& node : data.m_Nodes)
+        if (node.m_NodeType == kUnsteadyStorage) b.stored += node.m_Volume;
+    return b;
+}
+
+// Every test network keeps its water: what came in left, stayed or flooded, within 0.1 % over the
+// storm.
+TEST_F(UnsteadyEngineFlowTest, MassBalanceOfTestNetworksOverAStorm)
+{
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::pair<int, double>>(EngineNetwork&)> build;
+        double step;
+    };
+    const Case cases[] = {
+        {"prismatic channel",
+         [](EngineNetwork& net) {
+             std::vector<int> j;
+             for (int i = 0; i < 10; ++i) j.push_back(net.AddJunction("J" + std::to_string(i), 100.0f - 0.1f * i));
+             const int out = net.AddOutfall("Out", 99.0f, 0);
+             for (int i = 0; i < 10; ++i)
+                 net.AddRectangularChannel(j[static_cast<std::size_t>(i)], i < 9 ? j[static_cast<std::size_t>(i) + 1] : out,
+                                           100.0f, 2.0f, 2.0f, 0.015f);
+             return std::vector<std::pair<int, double>>{{j[0], 1.0}, {j[5], 0.5}};
+         },
+         2.0},
+        {"pipes with drops into each pit",
+         [](EngineNetwork& net) {
+             // Five pits in a branched line, each pipe arriving 0.05 m above the pit's invert.
+             const int p0 = net.AddJunction("P0", 20.0f);
+             const int p1 = net.AddJunction("P1", 19.5f);
+             const int p2 = net.AddJunction("P2", 19.9f);
+             const int p3 = net.AddJunction("P3", 19.0f);
+             const int p4 = net.AddJunction("P4", 18.5f);
+             const int out = net.AddOutfall("Out", 18.0f, 0);
+             net.AddCircularConduit(p0, p1, 45.0f, 0.375f, 0.013f, 0.0f, 0.05f);
+             net.AddCircularConduit(p2, p1, 35.0f, 0.3f, 0.013f, 0.0f, 0.35f);
+             net.AddCircularConduit(p1, p3, 45.0f, 0.525f, 0.013f, 0.0f, 0.05f);
+             net.AddCircularConduit(p3, p4, 45.0f, 0.6f, 0.013f, 0.0f, 0.05f);
+             net.AddCircularConduit(p4, out, 45.0f, 0.6f, 0.013f, 0.0f, 0.05f);
+             return std::vector<std::pair<int, double>>{{p0, 0.1}, {p1, 0.08}, {p2, 0.05}, {p3, 0.1}, {p4, 0.05}};
+         },
+         0.5},
+        {"basin with a weir and an outlet pipe",
+         [](EngineNetwork& net) {
+             const int in = net.AddJunction("In", 12.0f);
+             const int basin = net.AddStorage("Basin", 10.0f, 400.0f, 20.0f, 1.0f);
+             const int below = net.AddJunction("Below", 9.5f);
+             const int out = net.AddOutfall("Out", 9.0f, 0);
+             net.AddCircularConduit(in, basin, 30.0f, 0.6f, 0.013f, 0.0f, 1.5f);
+             net.AddCircularConduit(basin, below, 20.0f, 0.225f, 0.013f);
+             const int weir = net.AddStructure(basin, below, 0);
+             net.Structure(weir).m_WeirCoefficient = 1.7f;
+             net.Structure(weir).m_WeirLength = 2.0f;
+             net.Structure(weir).m_CrestHeight = 0.8f;
+             net.data.m_Links[static_cast<std::size_t>(weir)].m_Section.m_Shape = 4;
+             net.AddCircularConduit(below, out, 30.0f, 0.6f, 0.013f);
+             return std::vector<std::pair<int, double>>{{in, 0.5}};
+         },
+         1.0},
+        {"pumped sump",
+         [](EngineNetwork& net) {
+             const int in = net.AddJunction("In", 12.0f);
+             const int sump = net.AddStorage("Sump", 10.0f, 30.0f);
+             const int rising = net.AddJunction("Rising", 14.0f);
+             const int out = net.AddOutfall("Out", 13.0f, 0);
+             net.AddCircularConduit(in, sump, 30.0f, 0.45f, 0.013f, 0.0f, 1.5f);
+             net.AddPump(sump, rising, {10.0f, 10.5f, 11.0f, 12.0f}, {0.0f, 0.05f, 0.12f, 0.2f});
+             net.AddCircularConduit(rising, out, 40.0f, 0.45f, 0.013f);
+             return std::vector<std::pair<int, double>>{{in, 0.1}};
+         },
+         1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineNetwork net;
+        const auto peaks = c.build(net);
+        const Balance b = RunStorm(net, peaks, c.step, 3.0 * 3600.0);
+        EXPECT_GT(b.outflow, 0.9 * b.inflow);
+        EXPECT_LT(std::fabs(b.Error()), 0.001) << "in " << b.inflow << " out " << b.outflow << " flooded " << b.flooded
+                                               << " stored " << b.stored;
+    }
+}
+
+// A basin filled at a steady rate holds what it received, whatever the model step: the first trial
+// of every sub-step takes the whole continuity step.
+TEST_F(UnsteadyEngineFlowTest, BasinHoldsItsInflowAtEveryModelStep)
+{
+    // 100 m² filled with 0.1 m³/s for 1000 s: 100 m³ and 1 m, at the 0.3 s step of the program's
+    // pipe networks as at longer ones.
+    for (double step : {0.3, 1.0, 5.0, 50.0}) {
+        EngineNetwork net;
+        const int basin = net.AddStorage("Basin", 10.0f, 100.0f);
+        const int out = net.AddOutfall("Out", 5.0f, 0);
+        net.AddPump(basin, out, {10.0f, 20.0f}, {0.0f, 0.0f});   // a pump that never runs
+        net.Finish(step);
+        std::string message;
+        CUnsteadyEngine engine(net.data, message);
+        ASSERT_TRUE(engine.IsReady()) << message;
+        const int steps = static_cast<int>(std::lround(1000.0 / step));
+        for (int k = 0; k < steps; ++k) {
+            net.data.m_Nodes[static_cast<std::size_t>(basin)].m_LateralInflow = static_cast<float>(0.1 / kCubicFoot);
+            ASSERT_NE(engine.AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepFailed) << message;
+        }
+        const UnsteadyNodeRecord& node = net.data.m_Nodes[static_cast<std::size_t>(basin)];
+        EXPECT_NEAR(node.m_Depth * kFoot, 1.0, 1e-3) << step;
+        EXPECT_NEAR(node.m_Volume * 0.02832, 100.0, 0.1) << step;   // the engine's volume factor
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sub-steps and trials
+
+TEST_F(UnsteadyEngineFlowTest, SubStepsFillTheModelStepExactly)
+{
+    // A variable step of 7 s in a model step of 60 s: eight of 7 s and a last of 4 s, the clock
+    // reaching 60 000 ms.
+    double elapsed = 0.0;
+    std::vector<double> steps;
+    while (elapsed < 60.0 * 1000.0 - 0.001) {
+        const double d = CUnsteadyEngine::FitSubStep(7.0, 60.0, elapsed);
+        steps.push_back(d);
+        elapsed += d * 1000.0;
+    }
+    EXPECT_EQ(steps, (std::vector<double>{7, 7, 7, 7, 7, 7, 7, 7, 4}));
+    EXPECT_EQ(elapsed, 60000.0);
+    // A variable step longer than the model step takes the model step.
+    EXPECT_EQ(CUnsteadyEngine::FitSubStep(300.0, 60.0, 0.0), 60.0);
+}
+
+TEST_F(UnsteadyEngineFlowTest, FirstSubStepIsThirtySecondsOrTheModelStep)
+{
+    for (const auto& [modelStep, subSteps, last] :
+         std::vector<std::tuple<double, long long, double>>{{60.0, 2, 30.0}, {10.0, 1, 10.0}}) {
+        EngineNetwork net;
+        const int tank = net.AddStorage("Tank", 10.0f, 100.0f);
+        const int out = net.AddOutfall("Out", 5.0f, 0);
+        net.AddPump(tank, out, {10.0f, 20.0f}, {0.0f, 0.0f});
+        net.Finish(modelStep);
+        std::string message;
+        CUnsteadyEngine engine(net.data, message);
+        ASSERT_TRUE(engine.IsReady()) << message;
+        EXPECT_EQ(engine.GetVariableStep(), 0.0f);
+        ASSERT_EQ(engine.AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepDone);
+        // 30 s first; then, with nothing to limit it, the maximum of 300 s fitted into what is left.
+        EXPECT_EQ(engine.GetSubStepCount(), subSteps) << modelStep;
+        EXPECT_EQ(engine.GetLastSubStep(), last) << modelStep;
+    }
+}
+
+TEST_F(UnsteadyEngineFlowTest, TrialsRelaxLessFromTheTenthAndEndAtTheFifteenth)
+{
+    // Trials 1 to 10 at 0.5, then 0.4, 0.3, 0.2, 0.1 and the single-precision remainder 1.6e-8;
+    // after the 15th the factor is no longer above 0.
+    std::vector<float> omegas;
+    float omega = 0.5f;
+    for (int k = 1; omega > 0.0f; ++k) {
+        omegas.push_back(omega);
+        omega = CUnsteadyEngine::NextRelaxation(omega, k);
+    }
+    ASSERT_EQ(omegas.size(), 15u);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(omegas[static_cast<std::size_t>(k)], 0.5f);
+    EXPECT_NEAR(omegas[10], 0.4, 1e-6);
+    EXPECT_NEAR(omegas[11], 0.3, 1e-6);
+    EXPECT_NEAR(omegas[12], 0.2, 1e-6);
+    EXPECT_NEAR(omegas[13], 0.1, 1e-6);
+    EXPECT_GT(omegas[14], 0.0f);
+    EXPECT_NEAR(omegas[14], 1.6e-8, 0.05e-8);
+}
+
+TEST_F(UnsteadyEngineFlowTest, SubStepsThatRunIntoTheFifteenthTrialAreCounted)
+{
+    // A small junction 2 m deep drained by a bottom orifice of 1 m² and fed with 5 m³/s: with 30 s
+    // sub-steps the orifice flow swings the junction's depth from trial to trial.
+    EngineNetwork net;
+    const int junction = net.AddJunction("J", 10.0f);
+    net.data.m_Nodes[static_cast<std::size_t>(junction)].m_InitialDepth = 2.0f;
+    const int out = net.AddOutfall("Out", 5.0f, 0);
+    net.AddOrifice(junction, out, 1, 1, 0.6f, 1.0f, 1.0f, 0.0f);
+    net.Finish(30.0);
+    std::string message;
+    CUnsteadyEngine engine(net.data, message);
+    ASSERT_TRUE(engine.IsReady()) << message;
+    long long counted = 0;
+    for (int k = 0; k < 6; ++k) {
+        net.data.m_Nodes[static_cast<std::size_t>(junction)].m_LateralInflow = static_cast<float>(5.0 / kCubicFoot);
+        ASSERT_NE(engine.AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepFailed) << message;
+        ASSERT_EQ(engine.GetSubStepCount(), k + 1);
+        ASSERT_LE(engine.GetLastTrialCount(), 15);
+        if (engine.GetLastTrialCount() == 15) {
+            ++counted;
+            EXPECT_NEAR(engine.GetLastRelaxation(), 1.6e-8, 0.05e-8);
+        }
+        EXPECT_EQ(engine.GetTrialLimitSubStepCount(), counted);
+    }
+    EXPECT_GE(counted, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outfalls
+
+TEST_F(UnsteadyEngineFlowTest, OutfallDepthsByType)
+{
+    // 1 m³/s leaving the prismatic channel (2 m wide, n 0.015, slope 0.001): normal depth 0.49538 m
+    // (above); critical depth (Q² / (32.2 W²))^(1/3) = (35.3147² / (32.2 × 6.56168²))^(1/3) =
+    // 0.96532 ft = 0.29423 m. A free outfall takes the smaller.
+    for (const auto& [type, expected] : std::vector<std::pair<int, double>>{{0, 0.29423}, {1, 0.49538}}) {
+        auto channel = MakeChannel(20, 100.0f, 2.0f, 0.001f, 0.015f);
+        channel->net.data.m_Outfalls[0].m_OutfallType = type;
+        channel->net.Finish(60.0);
+        std::string message;
+        CUnsteadyEngine engine(channel->net.data, message);
+        ASSERT_TRUE(engine.IsReady()) << message;
+        const int first = channel->junctions[0];
+        RunSteps(engine, channel->net.data, 240, [&](double, std::vector<UnsteadyNodeRecord>& nodes) {
+            nodes[static_cast<std::size_t>(first)].m_LateralInflow = static_cast<float>(1.0 / kCubicFoot);
+        });
+        EXPECT_NEAR(channel->net.data.m_Nodes[static_cast<std::size_t>(channel->outfall)].m_Depth * kFoot, expected,
+                    0.01 * expected)
+            << type;
+    }
+}
+
+TEST_F(UnsteadyEngineFlowTest, OutfallBelowTheConduitOrBelowItsFixedLevel)
+{
+    // The pipe arrives 0.2 m above the free outfall's invert: the outfall stays at depth 0. A fixed
+    // outfall 0.3 m below its invert gets a depth of −0.3 m.
+    for (const auto& [type, fixed, expected] :
+         std::vector<std::tuple<int, float, double>>{{0, 0.0f, 0.0}, {2, 8.7f, -0.3}}) {
+        EngineNetwork net;
+        const int pit = net.AddJunction("Pit", 10.0f);
+        const int out = net.AddOutfall("Out", 9.0f, type, fixed);
+        net.AddCircularConduit(pit, out, 30.0f, 0.375f, 0.013f, 0.0f, 0.2f);
+        auto engine = net.Start(5.0);
+        ASSERT_TRUE(engine->IsReady());
+        ASSERT_TRUE(net.Advance(*engine, 60, [&](UnsteadyNetworkData&) { net.SetInflow(pit, 0.05); }));
+        EXPECT_GT(net.data.m_Links[0].m_NewFlow, 0.0f);
+        EXPECT_NEAR(net.data.m_Nodes[static_cast<std::size_t>(out)].m_Depth * kFoot, expected, 1e-5) << type;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Irregular sections, high-early-discharge chambers, inlet control
+
+TEST_F(UnsteadyEngineFlowTest, IrregularSectionThatFillsIsReportedWithItsLink)
+{
+    // A walled channel 4 m wide and 1 m deep (n 0.03) on a slope of 0.001 carries about 3 m³/s
+    // full; 10 m³/s fill it.
+    EngineNetwork net;
+    CCrossSection section;
+    section.SetPoints({0.0f, 0.0f, 4.0f, 4.0f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    section.m_MainN = "0.03";
+    auto transect = std::make_unique<UnsteadyTransectRecord>();
+    ASSERT_TRUE(BuildTransectFromCrossSection(*transect, section));
+    net.data.m_Transects.push_back(*transect);
+    const int upper = net.AddJunction("Upper", 10.1f);
+    const int lower = net.AddJunction("Lower", 10.0f);
+    const int out = net.AddOutfall("Out", 9.9f, 0);
+    for (const auto& [from, to] : {std::pair{upper, lower}, std::pair{lower, out}}) {
+        const int link = net.AddRectangularChannel(from, to, 100.0f, 4.0f, 1.0f, 0.03f);
+        net.data.m_Links[static_cast<std::size_t>(link)].m_Section.m_Shape = 22;
+        net.data.m_Links[static_cast<std::size_t>(link)].m_Section.m_TransectIndex = 0;
+    }
+    net.Finish(10.0);
+    std::string message;
+    CUnsteadyEngine engine(net.data, message);
+    ASSERT_TRUE(engine.IsReady()) << message;
+    int result = CUnsteadyEngine::kStepDone;
+    for (int k = 0; k < 360 && result == CUnsteadyEngine::kStepDone; ++k) {
+        const double flow = k < 30 ? 1.0 : 10.0;
+        net.data.m_Nodes[static_cast<std::size_t>(upper)].m_LateralInflow = static_cast<float>(flow / kCubicFoot);
+        result = engine.AdvanceTimeStep(net.data, message);
+        if (k < 30) {
+            EXPECT_EQ(result, CUnsteadyEngine::kStepDone) << k;
+        }
+    }
+    ASSERT_EQ(result, CUnsteadyEngine::kStepAboveSection);
+    const int link = engine.GetLinkAboveSection();
+    ASSERT_GE(link, 0);
+    const UnsteadyLinkRecord& full = net.data.m_Links[static_cast<std::size_t>(link)];
+    EXPECT_GT(full.m_NewDepth, full.m_Section.m_FullDepth - 1e-4f);
+}
+
+TEST_F(UnsteadyEngineFlowTest, HighEarlyDischargeChamberKeepsItsOwnBalance)
+{
+    // A basin whose table holds 100 m³ per metre above 10.0 m, with a high-early-discharge
+    // arrangement; its separate storage node receives 1 cfs for 60 s and nothing leaves it:
+    // 60 ft³ = 1.699011 m³, level 10.0 + 1.699011 / 100 m = 10.016990 m, depth 0.016990 m.
+    g_BasinStorageByArea = 0;
+    CDetentionBasin basin;
+    basin.m_HighEarlyDischarge = 1;
+    basin.m_StorageLevels = {10.0f, 11.0f, 12.0f};
+    basin.m_StorageValues = {0.0f, 100.0f, 200.0f};
+    EngineNetwork net;
+    const int chamber = net.AddStorageTable("Chamber", 10.0f, 8, {10.0f, 11.0f, 12.0f}, {0.0f, 100.0f, 200.0f});
+    net.data.m_Nodes[static_cast<std::size_t>(chamber)].m_Owner = &basin;
+    const int out = net.AddOutfall("Out", 5.0f, 0);
+    net.AddPump(chamber, out, {10.0f, 20.0f}, {0.0f, 0.0f});
+    net.Finish(60.0);
+    std::string message;
+    CUnsteadyEngine engine(net.data, message);
+    ASSERT_TRUE(engine.IsReady()) << message;
+    net.data.m_Nodes[static_cast<std::size_t>(chamber)].m_LateralInflow = 1.0f;
+    ASSERT_EQ(engine.AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepDone) << message;
+    const UnsteadyNodeRecord& node = net.data.m_Nodes[static_cast<std::size_t>(chamber)];
+    EXPECT_NEAR(node.m_Volume, 60.0, 1e-4);
+    EXPECT_NEAR(node.m_Depth * kFoot, 0.016990, 1e-5);
+}
+
+TEST_F(UnsteadyEngineFlowTest, OutletBarrelUnderInletControl)
+{
+    // A 0.6 m barrel, 20 m at 2 %, with inlet control below a headwater 1.5 m over its invert:
+    // s = max(0.02, 0.025) / 0.4 = 0.0625, H / D = 2.5 > 1.202 s^0.0575 = 1.0249, so
+    // Q = 1.62 H^0.63 D^1.87 = 1.62 × 1.291030 × 0.384711 = 0.804604 m³/s. The barrel alone passes
+    // more under that head, as it does under older procedures, which know no inlet control.
+    for (const double version : {2020.061, 2018.07}) {
+        g_ProceduresVersion = version;
+        EngineNetwork net;
+        const int head = net.AddOutfall("Headwater", 10.0f, 2, 11.5f);
+        const int tail = net.AddOutfall("Tail", 9.0f, 0);
+        const int barrel = net.AddCircularConduit(head, tail, 20.0f, 0.6f, 0.013f, 0.0f, 0.6f);
+        net.data.m_Links[static_cast<std::size_t>(barrel)].m_InletControl = 1;
+        auto engine = net.Start(5.0);
+        ASSERT_TRUE(engine->IsReady());
+        ASSERT_TRUE(net.Advance(*engine, 60));
+        const double flow = net.data.m_Links[static_cast<std::size_t>(barrel)].m_NewFlow * kCubicFoot;
+        if (version > 2018.07)
+            EXPECT_NEAR(flow, 0.804604, 1e-4);
+        else
+            EXPECT_GT(flow, 0.9);
+    }
+}
+TEST_F(UnsteadyEngineFlowTest, StepWhoseFlowsAreUndefinedFailsAndStaysFailed)
+{
+    // A bridge written without a resistance divides its head by 0: its flow is not a number, and no
+    // depth can follow from it. The step fails with the trial's message, and the engine is not
+    // advanced again as if it were sound.
+    EngineNetwork net;
+    const int upper = net.AddJunction("Upper", 10.0f);
+    const int lower = net.AddJunction("Lower", 9.0f);
+    const int out = net.AddOutfall("Out", 8.0f, 0);
+    const int bridge = net.AddStructure(upper, lower, 12);
+    net.Structure(bridge).m_DesignLevel = 11.0f;
+    net.AddCircularConduit(lower, out, 20.0f, 0.6f, 0.013f);
+    auto engine = net.Start(10.0);
+    ASSERT_TRUE(engine->IsReady());
+    net.SetInflow(upper, 1.0);
+    std::string message;
+    EXPECT_EQ(engine->AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepFailed);
+    EXPECT_EQ(message, "ERROR: There was a problem starting the unsteady flow model.  Please contact Merelane");
+    EXPECT_FALSE(engine->IsReady());
+    std::string again;
+    EXPECT_EQ(engine->AdvanceTimeStep(net.data, again), CUnsteadyEngine::kStepFailed);
+    EXPECT_FALSE(again.empty());
+}
+
+} // namespace
