@@ -16,7 +16,7 @@ int g_LiteHydraulics;
 int g_ParallelRun;
 
 int g_RunStormCount;
-int g_StepCounts[kMaxRunStorms];
+std::vector<int> g_StepCounts(kMaxRunStorms, 0);
 int g_ResultsAvailable;
 CSafePtrList<CStorm> g_RunStorms;
 CSafePtrList<Node> g_OrderedNodes;
@@ -28,3 +28,19 @@ std::string g_SensitivityGrassedArea;
 std::string g_SensitivityPavedTime;
 std::string g_SensitivityGrassedTime;
 int g_DisplayedStormIndex;
+
+std::atomic<int> g_RunAborted{0};
+std::string g_RunStormNames;
+int g_KeepAllStepResults;
+int g_StorageStepQuestionAsked;
+int g_PitOutletPipeSwitch;
+float g_NetworkPeakInflowSum;
+float g_RationalRunLength;
+float g_RationalRunEnd;
+int g_RoofAreasUsed;
+int g_LevelsAssignedMessageShown;
+
+int StepCountOf(int k)
+{
+    return k >= 0 && static_cast<std::size_t>(k) < g_StepCounts.size() ? g_StepCounts[static_cast<std::size_t>(k)] : 0;
+}
