@@ -343,6 +343,8 @@ int CNetworkAnalysis::MarkReversedRoutes()
         if (auto* route = e->m_Kind == kKindOverflowRoute || e->m_Kind == kKindPump ? dynamic_cast<COverflowRoute*>(e)
                                                                                       : nullptr)
             routes.push_back(route);
+    // Without a route or pump nothing can be marked: the walk is not made again.
+    if (routes.empty()) return 0;
     for (COverflowRoute* route : routes) {
         route->m_SavedRoutingMethod = route->m_RoutingMethod;
         if (route->m_Kind == kKindOverflowRoute) route->m_RoutingMethod = 0;
@@ -486,6 +488,8 @@ int CNetworkAnalysis::SetUpRunoffRoutingLayout()
 
 int CNetworkAnalysis::ResetResults(CRunDriver*, int runIndex)
 {
+    // The reset before the first storm serves every storm of a sequential run.
+    if (runIndex >= 1 && !g_ParallelRun) return 1;
     shapelist* network = m_Network ? m_Network : g_ShapeList;
     if (!network) return 0;
     // The run-wide steps (undo history, the negative-capacity list, the step arrays of the previous
