@@ -1,6 +1,9 @@
 #pragma once
 // Project-wide flags of the network hydraulic solvers.
 
+#include "platform/SafePtrList.h"
+#include "solvers/PressureRecords.h"
+
 #include <atomic>
 
 extern int g_OscillationCheckFlag; // pipes marked as oscillating are damped in the unsteady model
@@ -9,3 +12,15 @@ extern int g_OscillationFoundFlag; // the oscillation check marked a pipe
 // to g_OscillationCheckFlag at the end of every unsteady run. Not stored. The storm tasks of a
 // parallel run write it at the same time, hence atomic.
 extern std::atomic<int> g_OscillationDampingUsed;
+
+// The pressure network of one solution attempt of the basic model's hydraulic step (see
+// solvers/PressureRecords.h). The lists own their records; they are empty between solver calls.
+extern CSafePtrList<PressureJunctionRecord> g_PressureJunctions;     // junction nodes
+extern CSafePtrList<PressureFixedHeadRecord> g_PressureFixedHeads;   // fixed-head nodes
+extern CSafePtrList<PressureNodeDemandRecord> g_PressureNodeDemands; // demands on junctions
+// First barrels of outlet and twin pipes, basin connections to their storage and overtopping heads,
+// the links inside pits.
+extern CSafePtrList<PressurePipeRecord> g_PressurePipes;
+extern CSafePtrList<PressurePipeRecord> g_PressurePipes2; // second and further barrels
+extern CSafePtrList<PressurePipeRecord> g_PressurePipes3; // connections to surface heads, back-flow bypasses
+extern CSafePtrList<PressureValveRecord> g_PressureValves; // one-way control valves

@@ -1,0 +1,245 @@
+#include "solvers/SparseSymmetricSolver.h"
+
+#include "solvers/PressureSolver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <limits>
+#include <utility>
+
+namespace {
+
+// One neighbour of a junction in the elimination graph, with the coefficient index of their pair.
+struct Neighbour {
+    int m_Node;
+    int m_Coefficient;
+};
+
+// The smallest (degree, position) over the positions still to be eliminated: a tournament tree over
+// the positions 1 .. n, each leaf holding the degree of the junction at that position.
+class PositionTree {
+public:
+    explicit PositionTree(int n)
+    {
+        while (m_Leaves < n + 1) m_Leaves *= 2;
+        m_Nodes.assign(2 * static_cast<std::size_t>(m_Leaves), {kRemoved, 0});
+    }
+    void Set(int position, int degree) { Update(position, {degree, position}); }
+    void Remove(int position) { Update(position, {kRemoved, position}); }
+    std::pair<int, int> Smallest() const { return m_Nodes[1]; }
+
+private:
+    static constexpr int kRemoved = std::numeric_limits<int>::max();
+    void Update(int position, std::pair<int, int> value)
+    {
+        std::size_t i = static_cast<std::size_t>(m_Leaves + position);
+        m_Nodes[i] = value;
+        for (i /= 2; i >= 1; i /= 2) m_Nodes[i] = std::min(m_Nodes[2 * i], m_Nodes[2 * i + 1]);
+    }
+    int m_Leaves = 1;
+    std::vector<std::pair<int, int>> m_Nodes;
+};
+
+} // namespace
+
+int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
+{
+    try {
+        const int nodes = network.m_Nodes;
+        const int links = network.m_Links;
+        const int n = network.m_Junctions;
+        m_N = n;
+        m_Coefficients = links;
+        m_FillIn = 0;
+        m_Order.assign(nodes + 1, 0);
+        m_Row.assign(nodes + 1, 0);
+        for (int i = 0; i <= nodes; ++i) m_Order[i] = m_Row[i] = i;
+        m_CoefficientIndex.assign(links + 1, 0);
+
+        // Adjacency: every node's distinct neighbours with their coefficient index. A link between two
+        // nodes already joined is parallel: it takes the coefficient of the first and adds nothing.
+        std::vector<std::vector<Neighbour>> adjacency(nodes + 1);
+        std::vector<int> degree(nodes + 1, 0);
+        for (int k = 1; k <= links; ++k) {
+            const int i = network.m_N1[k];
+            const int j = network.m_N2[k];
+            m_CoefficientIndex[k] = k;
+            if (i == j) continue; // a link from a node to itself joins nothing
+            const auto& shorter = adjacency[i].size() <= adjacency[j].size() ? adjacency[i] : adjacency[j];
+            const int other = &shorter == &adjacency[i] ? j : i;
+            auto found = std::find_if(shorter.begin(), shorter.end(),
+                                      [other](const Neighbour& e) { return e.m_Node == other; });
+            if (found != shorter.end()) {
+                m_CoefficientIndex[k] = found->m_Coefficient;
+                continue;
+            }
+            adjacency[i].push_back({j, k});
+            adjacency[j].push_back({i, k});
+            ++degree[i];
+            ++degree[j];
+        }
+        for (int i = 1; i <= nodes; ++i)
+            if (degree[i] == 0) return kPressureErrorUnconnectedNode;
+
+        // Only junctions are eliminated. A junction's degree counts its fixed-head neighbours for good,
+        // so they can leave the lists now; the lists keep the junctions still to be eliminated.
+        for (int i = 1; i <= n; ++i)
+            std::erase_if(adjacency[i], [n](const Neighbour& e) { return e.m_Node > n; });
+        for (int i = n + 1; i <= nodes; ++i) {
+            adjacency[i].clear();
+            adjacency[i].shrink_to_fit();
+        }
+
+        // Minimum-degree ordering. At every position i the junction of smallest degree among the
+        // positions i .. n is eliminated, ties going to the earliest position, or the junction at
+        // position n when every degree is n or more. Its neighbours still to be eliminated lose it and
+        // become joined to one another (fill-in); it swaps places with the junction at position i. The
+        // candidates are kept by position in a tournament tree of (degree, position).
+        PositionTree candidates(n);
+        for (int i = 1; i <= n; ++i) candidates.Set(i, degree[i]);
+        std::vector<char> eliminated(n + 1, 0);
+        std::vector<int> mark(n + 1, 0);
+        std::vector<std::vector<Neighbour>> columns(n + 1); // the factor's column of each position, by node
+        for (int i = 1; i <= n; ++i) {
+            const auto [smallest, position] = candidates.Smallest();
+            const int p = smallest >= n ? n : position;
+            const int v = m_Order[p];
+            eliminated[v] = 1;
+
+            auto& column = columns[i];
+            for (const Neighbour& e : adjacency[v])
+                if (!eliminated[e.m_Node]) column.push_back(e);
+            adjacency[v].clear();
+            adjacency[v].shrink_to_fit();
+
+            for (std::size_t x = 0; x < column.size(); ++x) {
+                const int a = column[x].m_Node;
+                --degree[a];
+                // Mark a's neighbours, dropping those already eliminated (v among them).
+                auto& list = adjacency[a];
+                std::erase_if(list, [&](const Neighbour& e) { return eliminated[e.m_Node] != 0; });
+                for (const Neighbour& e : list) mark[e.m_Node] = a;
+                for (std::size_t y = x + 1; y < column.size(); ++y) {
+                    const int b = column[y].m_Node;
+                    if (mark[b] == a) continue;
+                    const int coefficient = ++m_Coefficients;
+                    ++m_FillIn;
+                    list.push_back({b, coefficient});
+                    adjacency[b].push_back({a, coefficient});
+                    mark[b] = a;
+                    ++degree[a];
+                    ++degree[b];
+                }
+            }
+            for (const Neighbour& e : column) candidates.Set(m_Row[e.m_Node], degree[e.m_Node]);
+
+            // Swap v into position i.
+            const int w = m_Order[i];
+            m_Order[p] = w;
+            m_Row[w] = p;
+            m_Order[i] = v;
+            m_Row[v] = i;
+            degree[v] = 0;
+            candidates.Set(p, degree[w]);
+            candidates.Remove(i);
+        }
+        adjacency.clear();
+        for (int i = 1; i <= n; ++i) m_Row[m_Order[i]] = i;
+
+        // Compressed columns, rows ascending within each.
+        std::size_t entries = 0;
+        for (int j = 1; j <= n; ++j) entries += columns[j].size();
+        m_ColumnStart.assign(n + 2, 0);
+        m_RowOfEntry.assign(entries + 1, 0);
+        m_CoefficientOfEntry.assign(entries + 1, 0);
+        int next = 1;
+        for (int j = 1; j <= n; ++j) {
+            m_ColumnStart[j] = next;
+            auto& column = columns[j];
+            for (Neighbour& e : column) e.m_Node = m_Row[e.m_Node];
+            std::sort(column.begin(), column.end(),
+                      [](const Neighbour& a, const Neighbour& b) { return a.m_Node < b.m_Node; });
+            for (const Neighbour& e : column) {
+                m_RowOfEntry[next] = e.m_Node;
+                m_CoefficientOfEntry[next] = e.m_Coefficient;
+                ++next;
+            }
+            column.clear();
+            column.shrink_to_fit();
+        }
+        m_ColumnStart[n + 1] = next;
+
+        m_Link.assign(n + 1, 0);
+        m_First.assign(n + 1, 0);
+        m_Temp.assign(n + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+        return kPressureErrorSolutionArrays;
+    }
+    return 0;
+}
+
+int SparseSymmetricSolver::Solve(int n, double* aii, double* aij, double* b)
+{
+    // Left-looking Cholesky. m_Link chains, for each row position, the earlier columns whose next entry
+    // still to be used lies in that row; m_First[k] is that entry of column k.
+    std::fill(m_Link.begin(), m_Link.end(), 0);
+    std::fill(m_Temp.begin(), m_Temp.end(), 0.0);
+    const int* start = m_ColumnStart.data();
+    const int* rows = m_RowOfEntry.data();
+    const int* coefficient = m_CoefficientOfEntry.data();
+    int* link = m_Link.data();
+    int* first = m_First.data();
+    double* temp = m_Temp.data();
+
+    for (int j = 1; j <= n; ++j) {
+        double diag = 0.0;
+        int k = link[j];
+        while (k != 0) {
+            const int nextColumn = link[k];
+            const int entry = first[k];
+            const double ljk = aij[coefficient[entry]];
+            diag += ljk * ljk;
+            const int from = entry + 1;
+            const int to = start[k + 1];
+            if (from < to) {
+                first[k] = from;
+                const int r = rows[from];
+                link[k] = link[r];
+                link[r] = k;
+                for (int e = from; e < to; ++e) temp[rows[e]] += aij[coefficient[e]] * ljk;
+            }
+            k = nextColumn;
+        }
+        diag = aii[j] - diag;
+        if (!(diag > 0.0)) return j;
+        diag = std::sqrt(diag);
+        aii[j] = diag;
+        const int from = start[j];
+        const int to = start[j + 1];
+        if (from < to) {
+            first[j] = from;
+            const int r = rows[from];
+            link[j] = link[r];
+            link[r] = j;
+            for (int e = from; e < to; ++e) {
+                const int row = rows[e];
+                aij[coefficient[e]] = (aij[coefficient[e]] - temp[row]) / diag;
+                temp[row] = 0.0;
+            }
+        }
+    }
+
+    // Forward substitution L y = b, then back substitution L^T x = y.
+    for (int j = 1; j <= n; ++j) {
+        const double bj = b[j] / aii[j];
+        b[j] = bj;
+        for (int e = start[j]; e < start[j + 1]; ++e) b[rows[e]] -= aij[coefficient[e]] * bj;
+    }
+    for (int j = n; j >= 1; --j) {
+        double bj = b[j];
+        for (int e = start[j]; e < start[j + 1]; ++e) bj -= aij[coefficient[e]] * b[rows[e]];
+        b[j] = bj / aii[j];
+    }
+    return 0;
+}
