@@ -80,22 +80,6 @@ int CNetworkAnalysis::UpdateNodeLevels(int step, int stepCount, int runIndex, fl
     return 1;
 }
 
-int CNetworkAnalysis::SolveHglStep(int step, int runIndex, float stepLength)
-{
-    // The pressure network: the nodes whose outlet pipe runs reversed, surcharged at its upstream
-    // end or above its capacity.
-    bool anyInNetwork = false;
-    for (Node* master : g_OrderedNodes) {
-        Node* node = WorkingElement(master, runIndex);
-        CPipe* pipe = AsPipe(node->m_OutgoingLink);
-        if (!pipe) continue;
-        if (At(pipe->m_CurrentSeries, step) < -0.0005f || pipe->IsUpstreamEndSurcharged(step)) anyInNetwork = true;
-    }
-    if (anyInNetwork) return SolvePressureStep(step, runIndex, stepLength);
-    ResolveSurchargeAndOverflow(step, runIndex, stepLength);
-    return 1;
-}
-
 void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float stepLength)
 {
     const int i = step;
@@ -211,15 +195,3 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
     }
 }
 
-int CNetworkAnalysis::PressureNumberOf(const Node* node) const
-{
-    const auto it = m_PressureNumbers.find(node);
-    return it == m_PressureNumbers.end() ? 0 : it->second;
-}
-
-int CNetworkAnalysis::SolvePressureStep(int, int, float)
-{
-    m_PressureNumbers.clear();
-    AfxMessageBox("Internal error running pressure calculations.  Please contact Merelane.");
-    return 0;
-}

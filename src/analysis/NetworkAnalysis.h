@@ -90,6 +90,13 @@ public:
     // times (after its message).
     int SolveHglStep(int step, int runIndex, float stepLength);
 
+    // Pressure solutions of the step made so far; the solver's statistics of the last one.
+    int m_SolutionsThisStep = 0;
+    int m_TrialsOfLastSolution = 0;
+    int m_FillInOfLastSolution = 0;
+    long long m_Solutions = 0;
+    long long m_Trials = 0;
+
     // ----- Fields, in declared order.
     int m_HasBasins = 0;
     std::string m_Message;
@@ -101,12 +108,17 @@ public:
     int m_UnconvergedSolutions = 0;
 
 protected:
-    // The pressure network of the step: built from the nodes whose outlet pipes run under
-    // pressure, solved, and its flows and heads taken back into the pipes and nodes.
-    int SolvePressureStep(int step, int runIndex, float stepLength);
+    // Steps G to J after a pressure solution (flows in L/s per barrel and heads in m, indexed by
+    // pressure number); true when a node changed state.
+    bool TakeBackPressureResults(int step, int runIndex, float stepLength, const std::vector<float>& flows,
+                                 const std::vector<float>& twinFlows, const std::vector<float>& heads);
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
     std::unordered_map<const Node*, int> m_PressureNumbers;
+    // Per node for the step: 1 outlet control, 0 inlet control (the structure limits the outflow);
+    // and 1 when the node exchanges freely with its surface.
+    std::unordered_map<const Node*, int> m_OutletControl;
+    std::unordered_map<const Node*, int> m_SurfaceConnection;
     // The pond volume of each pit at the start of the step (the step loops record it).
     std::unordered_map<const Node*, float> m_SavedPondVolumes;
     // Storms that sub-catchments of this object's storm run instead of the run storm, copied so
@@ -119,6 +131,9 @@ class CBasicAnalysis : public CNetworkAnalysis {
 public:
     explicit CBasicAnalysis(CVessaDoc* document) : CNetworkAnalysis(document) {}
 };
+
+// Deletes every record of the seven pressure record lists.
+void EmptyPressureRecords();
 
 // The only writer of g_TimeStep during a run.
 void StoreTimeStep(float step, int quiet);
