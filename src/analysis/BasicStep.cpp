@@ -143,40 +143,37 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         }
         if (!pit) continue;
 
-        // 5. A pit: what it cannot pass joins its pond or leaves through its route.
+        // 5. A pit. Its own step has kept in its pond what it could neither take in nor pass on
+        // (sag pits up to their full pond, on-grade pits their bypass of the step); what lies
+        // beyond leaves over the surface by the pit's route.
         if (!rational && At(node->m_LevelSeries, i) > node->SurfaceLevelForRun() - g_MinPitFreeboard + 0.001f &&
             !pit->BoltDownLid())
             pit->m_CapacityLimited = 1;
-        float h = -At(out ? out->m_CurrentSeries : nullptr, i) - At(twin ? twin->m_CurrentSeries : nullptr, i);
-        float volume = m_SavedPondVolumes.count(node) ? m_SavedPondVolumes[node] : pit->m_StoredVolume;
-        h += incomingFlow(false);
+        float h = -At(out ? out->m_CurrentSeries : nullptr, i) - At(twin ? twin->m_CurrentSeries : nullptr, i) +
+                  incomingFlow(false);
         if (!pit->m_BaseFlowOn) h += node->m_BaseFlow;
         if (!pit->m_UserInflowOn) h += node->GetInflowHydrographValue(i, stepLength);
         if (rational) h -= node->m_RationalFlowCorrection;
-        float total = 0.0f;
-        if (pit->m_BaseFlowOn) total += node->m_BaseFlow;
-        if (pit->m_UserInflowOn) total += node->GetInflowHydrographValue(i, stepLength);
-        total += runoff;
-        h += total;
-        pit->m_PeakSurfaceInflow = std::max(pit->m_PeakSurfaceInflow, total);
+        float surface = runoff;
+        if (pit->m_BaseFlowOn) surface += node->m_BaseFlow;
+        if (pit->m_UserInflowOn) surface += node->GetInflowHydrographValue(i, stepLength);
+        h += surface;
+        pit->m_PeakSurfaceInflow = std::max(pit->m_PeakSurfaceInflow, surface);
         if (std::fabs(h) < 0.002f) h = 0.0f;
         CConveyance* route = FirstRoute(*pit);
         const int mode = PondingMode(*pit);
-        const float spill = std::max(pit->FullPondVolume(), 0.0f);
+        float volume = pit->m_StoredVolume;
         if (rational) {
             if (route) Set(route->m_CurrentSeries, i, std::max(h, 0.0f));
-        } else if (At(node->m_LevelSeries, i) > node->SurfaceLevelForRun() - 0.001f && !pit->BoltDownLid()) {
-            volume += seconds * h;
-            if (mode == 1 && volume > spill) {
+        } else if (mode == 1) {
+            const float spill = std::max(pit->FullPondVolume(), 0.0f);
+            if (volume > spill) {
                 if (route) Set(route->m_CurrentSeries, i, (volume - spill) / seconds);
                 volume = spill;
-            } else if (mode == 2 && volume > 0.001f) {
-                if (route) {
-                    Set(route->m_CurrentSeries, i, volume / seconds);
-                    pit->SplitApproachFlow(i, stepLength);
-                }
-                volume = 0.0f;
             }
+        } else if (mode == 2 && volume > 0.001f) {
+            if (route) Set(route->m_CurrentSeries, i, volume / seconds);
+            volume = 0.0f;
         }
         if (volume < 0.001f) volume = 0.0f;
         pit->m_StoredVolume = volume;

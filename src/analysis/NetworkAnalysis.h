@@ -119,7 +119,9 @@ protected:
     // and 1 when the node exchanges freely with its surface.
     std::unordered_map<const Node*, int> m_OutletControl;
     std::unordered_map<const Node*, int> m_SurfaceConnection;
-    // The pond volume of each pit at the start of the step (the step loops record it).
+    // Records every pit's pond volume after the hand-over of the step, before the levels.
+    void SavePondVolumes(int runIndex);
+    // The pond volume of each pit after the hand-over of the step (the step loops record it).
     std::unordered_map<const Node*, float> m_SavedPondVolumes;
     // Storms that sub-catchments of this object's storm run instead of the run storm, copied so
     // that no two storm tasks write the same storm.

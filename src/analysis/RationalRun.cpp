@@ -198,7 +198,6 @@ int CNetworkAnalysis::RunRationalMethod(CRunDriver* view)
                                                                 doing.c_str(), 100 * i / n));
         for (Node* node : g_OrderedNodes) {
             auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
-            if (pit) m_SavedPondVolumes[node] = pit->m_StoredVolume;
             float s = 0.0f;
             double p = 0.0;
             for (CConveyance* link : node->m_IncomingLinks) {
@@ -226,6 +225,7 @@ int CNetworkAnalysis::RunRationalMethod(CRunDriver* view)
             node->PassFlowToOutlet(s, p, i, 0);
             node->m_LargestFlow = std::max(node->m_LargestFlow, s);
         }
+        SavePondVolumes(-1);
         if (!UpdateNodeLevels(i, n, -1, 5.0f)) return 0;
         if (g_RunMode == 2 && !SolveHglStep(i, -1, 5.0f)) return 0;
     }

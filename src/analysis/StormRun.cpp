@@ -252,6 +252,15 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
     return 1;
 }
 
+void CNetworkAnalysis::SavePondVolumes(int runIndex)
+{
+    for (Node* master : g_OrderedNodes) {
+        Node* node = WorkingElement(master, runIndex);
+        if (const auto* pit = node->m_Kind == kKindPit ? dynamic_cast<const CPit*>(node) : nullptr)
+            m_SavedPondVolumes[node] = pit->m_StoredVolume;
+    }
+}
+
 void CNetworkAnalysis::ResetLinkStartValues(int runIndex)
 {
     for (Node* master : g_OrderedNodes) {
@@ -300,7 +309,6 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         for (Node* master : g_OrderedNodes) {
             Node* node = WorkingElement(master, runIndex);
             auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
-            if (pit) m_SavedPondVolumes[node] = pit->m_StoredVolume;
             float s = 0.0f;
             double p = 0.0;
             const bool outIsPipe = node->m_OutgoingLink && node->m_OutgoingLink->m_Kind == kKindPipe;
@@ -349,6 +357,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
             }
         }
 
+        SavePondVolumes(runIndex);
         if (!g_UnsteadyHydraulics && !UpdateNodeLevels(i, n, runIndex, dt)) return 0;
         if (g_RunMode == 2 && !SolveHglStep(i, runIndex, dt)) return 0;
 
