@@ -5,7 +5,10 @@
 #include "RunFixture.h"
 
 #include "analysis/EnsembleStatistics.h"
+#include "conveyance/Pipe.h"
 #include "hydrology/LossModel.h"
+#include "overflow/OverflowRoute.h"
+#include "solvers/Globals.h"
 
 #include <cmath>
 #include <vector>
@@ -388,6 +391,116 @@ TEST_F(RunDriverTest, EscStopsTheRunWithoutResults)
     EXPECT_EQ(g_ResultsAvailable, 0);
     EXPECT_EQ(g_RunAborted.load(), 0);
     EXPECT_FALSE(driver.m_Summary.completed);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunTest, AReversedRouteBesideAGenuineLoopIsMarkedOnceAndTheLoopIsReported)
+{
+    // S -> T -> Z by links and a storage-routed route Z -> S carrying water back up; beside them
+    // W -> X and X <-> Y, a genuine loop. The route is marked reversed at the first attempt; the
+    // loop stalls every walk after that, and the set-up ends with its message instead of starting
+    // again for the route it has already marked.
+    Node* s = AddNode("S");
+    Node* t = AddNode("T");
+    Node* z = AddNode("Z");
+    Node* w = AddNode("W");
+    Node* x = AddNode("X");
+    Node* y = AddNode("Y");
+    AddLink(s, t);
+    AddLink(t, z);
+    AddLink(w, x);
+    AddLink(x, y);
+    AddLink(y, x, 30.0f, kKindIrregularChannel);
+    auto* route = new COverflowRoute();
+    route->SetName("R1");
+    route->m_IsLink = 1;
+    route->m_UpstreamNode = z;
+    route->m_DownstreamNode = s;
+    route->m_RoutingMethod = COverflowRoute::kRoutingKQm;
+    network.AddShape(route);
+    CNetworkAnalysis analysis(nullptr);
+    EXPECT_EQ(analysis.SetUpNetwork(0, 1), 0);
+    EXPECT_EQ(route->m_CarriedUphill, 1);
+    EXPECT_GE(services.Messages().CountOf(
+                  "Internal error setting up geometry somewhere near X. This is often caused by links in opposing "
+                  "directions.  (eg a pipe from Pit Y to Pit X and another pipe from Pit X to Y).  Pluvix cannot "
+                  "handle links going round in circles.  If you cannot find and rectify the problem please contact "
+                  "Merelane."),
+              1);
+}
+
+TEST_F(RunTest, TheRationalMethodRunsFiveMinutesPerLinkAndAtLeastAHundred)
+{
+    // max(100, 5 × links): 30 links run 150 minutes in int(150 / 5 + 0.999) = 30 steps; 10 links
+    // run 100 minutes in 20 steps.
+    struct Case {
+        int links;
+        float length;
+        int steps;
+    };
+    for (const Case& c : {Case{30, 150.0f, 30}, Case{10, 100.0f, 20}}) {
+        network.DeleteAll(nullptr);
+        Node* previous = AddNode("N0");
+        for (int i = 1; i <= c.links; ++i) {
+            Node* next = AddNode("N" + std::to_string(i));
+            AddLink(previous, next);
+            previous = next;
+        }
+        CNetworkAnalysis analysis(nullptr);
+        analysis.SetRationalRunLength();
+        EXPECT_FLOAT_EQ(g_RationalRunLength, c.length) << c.links;
+        EXPECT_EQ(static_cast<int>(g_RationalRunLength / 5.0f + 0.999f), c.steps) << c.links;
+    }
+}
+
+TEST_F(RunTest, PressureNumbersThatWouldCollideBetweenRolesAreRefused)
+{
+    // 10,001 pipes in a chain, every one surcharged at its upstream end: the pressure network would
+    // need numbers from 1 to 10,001, and number 10,000's surface head (50,000 + 10,000) would be the
+    // overtopping head id of number 0 + 60,000 - so the step refuses the network with a message
+    // instead of solving it.
+    constexpr int kPipes = 10001;
+    std::vector<Node*> nodes;
+    for (int i = 0; i <= kPipes; ++i) nodes.push_back(AddNode("N" + std::to_string(i)));
+    std::vector<CPipe*> pipes;
+    for (int i = 0; i < kPipes; ++i) {
+        auto* pipe = new CPipe();
+        pipe->SetName("P" + std::to_string(i));
+        pipe->m_UpstreamNode = nodes[static_cast<std::size_t>(i)];
+        pipe->m_DownstreamNode = nodes[static_cast<std::size_t>(i) + 1];
+        pipe->m_Length = 20.0f;
+        pipe->m_UpstreamInvert = 50.0f - 0.01f * static_cast<float>(i);
+        pipe->m_DownstreamInvert = pipe->m_UpstreamInvert - 0.005f;
+        pipe->m_Diameter = 300.0f;
+        pipe->m_Status = 2;
+        network.AddShape(pipe);
+        pipes.push_back(pipe);
+    }
+    CNetworkAnalysis analysis(nullptr);
+    ASSERT_EQ(analysis.SetUpNetwork(0, 1), 1);
+    std::vector<std::vector<float>> levels(nodes.size(), std::vector<float>(3, 60.0f));
+    std::vector<std::vector<float>> hgl(nodes.size(), std::vector<float>(3, 60.0f));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i]->m_LevelSeries = levels[i].data();
+        nodes[i]->m_SeriesB = hgl[i].data();
+    }
+    std::vector<std::vector<float>> flows(pipes.size(), std::vector<float>(3, 0.01f));
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        pipes[i]->m_CurrentSeries = flows[i].data();
+        pipes[i]->m_RunUpstreamLevels.assign(3, 60.0f);
+        pipes[i]->m_RunDownstreamLevels.assign(3, 60.0f);
+    }
+    EXPECT_EQ(analysis.SolveHglStep(1, -1, 1.0f), 0);
+    EXPECT_EQ(services.Messages().CountOf("The pressure network of this time step needs more than 9999 nodes under "
+                                          "pressure; the basic model cannot solve it."),
+              1);
+    EXPECT_TRUE(g_PressurePipes.IsEmpty());
+    EXPECT_TRUE(g_PressureJunctions.IsEmpty());
+    for (Node* node : nodes) node->m_LevelSeries = node->m_SeriesB = nullptr;
+    for (CPipe* pipe : pipes) pipe->m_CurrentSeries = nullptr;
 }
 
 } // namespace
