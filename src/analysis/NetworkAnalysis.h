@@ -112,6 +112,8 @@ protected:
     // pressure number); true when a node changed state.
     bool TakeBackPressureResults(int step, int runIndex, float stepLength, const std::vector<float>& flows,
                                  const std::vector<float>& twinFlows, const std::vector<float>& heads);
+    // Shows a message of the storm, or, in a task of a parallel run, keeps it in m_Message.
+    void ReportStormMessage(const std::string& text);
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
     std::unordered_map<const Node*, int> m_PressureNumbers;

@@ -26,14 +26,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <mutex>
 #include <vector>
 
 namespace {
-
-// The record lists and the solver's state are module-level: the storms of a parallel run take
-// turns from building the records to emptying them.
-std::mutex s_PressureLock;
 
 float At(const float* series, int step) { return series && step >= 0 ? series[step] : 0.0f; }
 void Set(float* series, int step, float value)
@@ -96,6 +93,16 @@ void EmptyPressureRecords()
     g_PressureNodeDemands.DeleteAllAndClear();
 }
 
+void CNetworkAnalysis::ReportStormMessage(const std::string& text)
+{
+    // A storm task of a parallel run keeps its message for the driver to show after the loop.
+    if (g_ParallelRun) {
+        if (m_Message.empty()) m_Message = text;
+        return;
+    }
+    AfxMessageBox(text);
+}
+
 int CNetworkAnalysis::PressureNumberOf(const Node* node) const
 {
     const auto it = m_PressureNumbers.find(node);
@@ -150,7 +157,6 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             return n;
         };
 
-        std::unique_lock lock(s_PressureLock);
         for (Node* node : nodes) {
             CPipe* out = AsPipe(node->m_OutgoingLink);
             if (!out) continue;
@@ -389,15 +395,10 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         if (counter >= kPressureNumberLimit) {
             // The ids of the roles would collide: such a network is refused, never solved wrongly.
             EmptyPressureRecords();
-            lock.unlock();
-            m_Message = Format(kPressureNumberLimitMessage, kPressureNumberLimit - 1);
-            AfxMessageBox(m_Message);
+            ReportStormMessage(Format(kPressureNumberLimitMessage, kPressureNumberLimit - 1));
             return 0;
         }
-        if (counter == 0) {
-            lock.unlock();
-            break;
-        }
+        if (counter == 0) break;
 
         // The solution.
         const auto size = static_cast<std::size_t>(counter + 1);
@@ -407,8 +408,8 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         PressureSolutionStats stats;
         const int error = SolvePressureNetwork(flows, twinFlows, heads, formula, &stats);
         EmptyPressureRecords();
-        lock.unlock();
         if (error != 0) {
+            if (std::getenv("PVX_DEBUG")) std::fprintf(stderr, "pressure error %d at step %d, %d numbers\n", error, k, counter);
             if (!v1) {
                 v1 = true;
                 continue;
@@ -424,11 +425,10 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                 if (number && (number == error || number == error - 200000 || number == error - 220000))
                     near = node->GetName();
             }
-            m_Message = near.empty() ? "Internal error running pressure calculations.  Please contact Merelane."
-                                     : Format("Internal error near %s running pressure calculations.  Please contact "
-                                              "Merelane.",
-                                              near.c_str());
-            AfxMessageBox(m_Message);
+            ReportStormMessage(near.empty() ? "Internal error running pressure calculations.  Please contact Merelane."
+                                            : Format("Internal error near %s running pressure calculations.  Please "
+                                                     "contact Merelane.",
+                                                     near.c_str()));
             return 0;
         }
         ++successes;

@@ -346,7 +346,12 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         }
     }
     m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    for (const auto& run : runs) m_Summary.unconvergedSolutions += run->m_UnconvergedSolutions;
+    for (const auto& run : runs) {
+        m_Summary.unconvergedSolutions += run->m_UnconvergedSolutions;
+        m_Summary.pressureSolutions += run->m_Solutions;
+        m_Summary.pressureTrials += run->m_Trials;
+        m_Summary.factorFillIn = std::max(m_Summary.factorFillIn, run->m_FillInOfLastSolution);
+    }
     if (g_RunAborted) m_Summary.stormsStopped = count - m_Summary.stormsRun + (g_ParallelRun ? 0 : 0);
 
     const bool incomplete = m_Summary.stormsFailed > 0 || g_RunAborted;

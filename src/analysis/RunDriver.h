@@ -20,6 +20,9 @@ struct RunSummary {
     int stormsStopped = 0;    // storms cut short by Esc
     std::vector<int> failedStorms;  // their run indices, in run order
     int unconvergedSolutions = 0;   // pressure solutions that stopped at the solver's trial limit
+    long long pressureSolutions = 0;  // pressure solutions made
+    long long pressureTrials = 0;     // their trials, together
+    int factorFillIn = 0;             // fill-in of the sparse factor of the last solution
     double seconds = 0.0;     // time of the storm loop
     bool completed = false;   // results are in place and shown as complete
 };

@@ -195,6 +195,7 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount)
     for (int s = 0; s < stormCount; ++s) {
         auto* storm = new CStorm(182.5f, 2.5f);
         storm->m_Name = Format("Storm %d", s + 1);
+        storm->m_Ari = "100";
         const int periods = storm->GetPeriodCount();
         const int peakAt = (s * 7) % std::max(periods, 1);
         const float peak = 60.0f + static_cast<float>((s * 37) % 91);
