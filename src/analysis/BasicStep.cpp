@@ -6,6 +6,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunSeries.h"
 #include "app/Globals.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
@@ -27,16 +28,6 @@
 
 namespace {
 
-float At(const float* series, int step) { return series && step >= 0 ? series[step] : 0.0f; }
-void Set(float* series, int step, float value)
-{
-    if (series && step >= 0) series[step] = value;
-}
-
-CPipe* AsPipe(CConveyance* link)
-{
-    return link && link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr;
-}
 
 // The ponding modes of a pit: 0 no limit, 1 storage up to a spill volume (sag pits), 2 no storage,
 // everything ponded leaves at once (on-grade pits).
@@ -71,7 +62,7 @@ int CNetworkAnalysis::UpdateNodeLevels(int step, int stepCount, int runIndex, fl
         Node* node = WorkingElement(g_OrderedNodes.GetPrev(p), runIndex);
         CConveyance* out = node->m_OutgoingLink;
         CConveyance* twin = node->m_TwinPipe;
-        if (!out || !twin || out->m_UpstreamInvert <= twin->m_UpstreamInvert || At(out->m_CurrentSeries, step) >= 0.0005f)
+        if (!out || !twin || out->m_UpstreamInvert <= twin->m_UpstreamInvert || SeriesAt(out->m_CurrentSeries, step) >= 0.0005f)
             continue;
         std::swap(node->m_OutgoingLink, node->m_TwinPipe);
         node->ComputeWaterLevel(step, stepLength, 1);
@@ -95,17 +86,17 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         // 1. A pit outside the pressure network passes no more than its outlet capacity.
         if (pit && number == 0 && out) {
             const float capacity = pit->ComputeOutletCapacity(-1.0f);
-            if (At(out->m_CurrentSeries, i) > capacity) {
-                Set(out->m_CurrentSeries, i, capacity);
+            if (SeriesAt(out->m_CurrentSeries, i) > capacity) {
+                SetSeriesAt(out->m_CurrentSeries, i, capacity);
                 const float level = node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, runIndex, i);
-                Set(node->m_LevelSeries, i, level);
+                SetSeriesAt(node->m_LevelSeries, i, level);
                 if (CPipe* pipe = AsPipe(out)) {
                     int full = 1;
                     const float upstream = level - pipe->ComputeInletHeadLoss(capacity, full, 0.0f);
                     if (static_cast<std::size_t>(i) < pipe->m_RunUpstreamLevels.size()) pipe->m_RunUpstreamLevels[i] = upstream;
                     const float z = pipe->m_DownstreamInvert;
                     const float downstreamLevel =
-                        std::max(pipe->m_DownstreamNode ? At(pipe->m_DownstreamNode->m_LevelSeries, i) : z,
+                        std::max(pipe->m_DownstreamNode ? SeriesAt(pipe->m_DownstreamNode->m_LevelSeries, i) : z,
                                  std::min(pipe->ComputeCriticalLevel(capacity, z), pipe->ComputeNormalDepth(capacity) + z));
                     if (static_cast<std::size_t>(i) < pipe->m_RunDownstreamLevels.size())
                         pipe->m_RunDownstreamLevels[i] = downstreamLevel;
@@ -127,18 +118,18 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
                 int lag = link->m_RoutingLag;
                 if (link->m_Kind == kKindPipe && link->m_UpstreamNode && PressureNumberOf(link->m_UpstreamNode)) lag = 0;
                 if (pipesOnly && link->m_Kind != kKindPipe) continue;
-                if (i >= lag) h += At(link->m_CurrentSeries, i - lag);
+                if (i >= lag) h += SeriesAt(link->m_CurrentSeries, i - lag);
             }
             return h;
         };
-        const float runoff = node->m_Catchment ? At(node->m_Catchment->m_CurrentSeries, i) : 0.0f;
+        const float runoff = node->m_Catchment ? SeriesAt(node->m_Catchment->m_CurrentSeries, i) : 0.0f;
         if ((node->m_Kind == kKindNode || node->m_Kind == kKindHeadwall) && i >= 1) {
-            float h = -At(out ? out->m_CurrentSeries : nullptr, i) - At(twin ? twin->m_CurrentSeries : nullptr, i) +
+            float h = -SeriesAt(out ? out->m_CurrentSeries : nullptr, i) - SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i) +
                       incomingFlow(false) + runoff + node->m_BaseFlow + node->GetInflowHydrographValue(i, stepLength);
             if (rational) h -= node->m_RationalFlowCorrection;
             if (node->m_Kind == kKindNode && !number) continue;
             CConveyance* route = FirstRoute(*node);
-            if (route && route->m_CurrentSeries) Set(route->m_CurrentSeries, i, std::max(0.0f, h));
+            if (route && route->m_CurrentSeries) SetSeriesAt(route->m_CurrentSeries, i, std::max(0.0f, h));
             continue;
         }
         if (!pit) continue;
@@ -146,10 +137,10 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         // 5. A pit. Its own step has kept in its pond what it could neither take in nor pass on
         // (sag pits up to their full pond, on-grade pits their bypass of the step); what lies
         // beyond leaves over the surface by the pit's route.
-        if (!rational && At(node->m_LevelSeries, i) > node->SurfaceLevelForRun() - g_MinPitFreeboard + 0.001f &&
+        if (!rational && SeriesAt(node->m_LevelSeries, i) > node->SurfaceLevelForRun() - g_MinPitFreeboard + 0.001f &&
             !pit->BoltDownLid())
             pit->m_CapacityLimited = 1;
-        float h = -At(out ? out->m_CurrentSeries : nullptr, i) - At(twin ? twin->m_CurrentSeries : nullptr, i) +
+        float h = -SeriesAt(out ? out->m_CurrentSeries : nullptr, i) - SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i) +
                   incomingFlow(false);
         if (!pit->m_BaseFlowOn) h += node->m_BaseFlow;
         if (!pit->m_UserInflowOn) h += node->GetInflowHydrographValue(i, stepLength);
@@ -164,15 +155,15 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         const int mode = PondingMode(*pit);
         float volume = pit->m_StoredVolume;
         if (rational) {
-            if (route) Set(route->m_CurrentSeries, i, std::max(h, 0.0f));
+            if (route) SetSeriesAt(route->m_CurrentSeries, i, std::max(h, 0.0f));
         } else if (mode == 1) {
             const float spill = std::max(pit->FullPondVolume(), 0.0f);
             if (volume > spill) {
-                if (route) Set(route->m_CurrentSeries, i, (volume - spill) / seconds);
+                if (route) SetSeriesAt(route->m_CurrentSeries, i, (volume - spill) / seconds);
                 volume = spill;
             }
         } else if (mode == 2 && volume > 0.001f) {
-            if (route) Set(route->m_CurrentSeries, i, volume / seconds);
+            if (route) SetSeriesAt(route->m_CurrentSeries, i, volume / seconds);
             volume = 0.0f;
         }
         if (volume < 0.001f) volume = 0.0f;
@@ -188,7 +179,7 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         Node* node = WorkingElement(master, runIndex);
         for (CConveyance* link : node->m_IncomingLinks)
             if (CPipe* pipe = AsPipe(link); pipe && static_cast<std::size_t>(i) < pipe->m_RunDownstreamLevels.size())
-                pipe->m_RunDownstreamLevels[i] = std::max(pipe->m_RunDownstreamLevels[i], At(node->m_LevelSeries, i));
+                pipe->m_RunDownstreamLevels[i] = std::max(pipe->m_RunDownstreamLevels[i], SeriesAt(node->m_LevelSeries, i));
     }
 }
 

@@ -64,6 +64,18 @@ bool LinkCountsForOrdering(const CConveyance& link)
 
 float ReadNumber(const std::string& text) { return static_cast<float>(std::atof(text.c_str())); }
 
+// A pipe at a basin or headwall that a design may not size becomes analysis only (status 1), with
+// the warning; false when its data are then incomplete (after saying so).
+bool MarkForAnalysisOnly(CConveyance& pipe, const char* warning)
+{
+    if (pipe.m_Status == 1 || pipe.m_Status == 2) return true;
+    AfxMessageBox(Format(warning, pipe.GetName().c_str()));
+    pipe.m_Status = 1;
+    if (pipe.m_DataComplete) return true;
+    AfxMessageBox("Please specify levels and diameter for this pipe.");
+    return false;
+}
+
 // Fills a float array of count entries with value.
 void Fill(float* values, int count, float value)
 {
@@ -136,32 +148,20 @@ int CNetworkAnalysis::SetUpNetwork(int quiet, int allowReorder)
                                      link->GetName().c_str()));
                 return 0;
             }
-            if ((upKind == kKindDetentionBasin || upKind == kKindHeadwall) && link->m_Status != 1 && link->m_Status != 2) {
-                AfxMessageBox(Format("WARNING: Pipe %s leads out of a detention basin or headwall.  Such pipes cannot be "
-                                     "designed.  This pipe has been marked for analysis only.",
-                                     link->GetName().c_str()));
-                link->m_Status = 1;
-                if (!link->m_DataComplete) {
-                    AfxMessageBox("Please specify levels and diameter for this pipe.");
-                    return 0;
-                }
-            }
+            if ((upKind == kKindDetentionBasin || upKind == kKindHeadwall) &&
+                !MarkForAnalysisOnly(*link, "WARNING: Pipe %s leads out of a detention basin or headwall.  Such pipes "
+                                            "cannot be designed.  This pipe has been marked for analysis only."))
+                return 0;
             Node* down = link->m_DownstreamNode;
             if (!down) {
                 AfxMessageBox(Format("Please draw a pit, node or detention basin at the downstream end of %s",
                                      link->GetName().c_str()));
                 return 0;
             }
-            if (down->m_Kind == kKindDetentionBasin && link->m_Status != 1 && link->m_Status != 2) {
-                AfxMessageBox(Format("WARNING: Pipe %s leads into a culvert or detention basin.  Such pipes cannot be "
-                                     "designed.  This pipe has been marked for analysis only.",
-                                     link->GetName().c_str()));
-                link->m_Status = 1;
-                if (!link->m_DataComplete) {
-                    AfxMessageBox("Please specify levels and diameter for this pipe.");
-                    return 0;
-                }
-            }
+            if (down->m_Kind == kKindDetentionBasin &&
+                !MarkForAnalysisOnly(*link, "WARNING: Pipe %s leads into a culvert or detention basin.  Such pipes "
+                                            "cannot be designed.  This pipe has been marked for analysis only."))
+                return 0;
         }
         if (topNodes.IsEmpty()) return 0;
 

@@ -6,6 +6,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunSeries.h"
 #include "conveyance/Pipe.h"
 #include "model/Conveyance.h"
 #include "model/Globals.h"
@@ -20,43 +21,6 @@
 
 namespace {
 
-float At(const float* series, int step) { return series && step >= 0 ? series[step] : 0.0f; }
-void Set(float* series, int step, float value)
-{
-    if (series && step >= 0) series[step] = value;
-}
-float At(const std::vector<float>& series, int step)
-{
-    return step >= 0 && static_cast<std::size_t>(step) < series.size() ? series[static_cast<std::size_t>(step)] : 0.0f;
-}
-void Set(std::vector<float>& series, int step, float value)
-{
-    if (step >= 0 && static_cast<std::size_t>(step) < series.size()) series[static_cast<std::size_t>(step)] = value;
-}
-
-CPipe* AsPipe(CConveyance* link)
-{
-    return link && link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr;
-}
-
-float FullHeight(const CPipe& pipe)
-{
-    return pipe.m_Shape == CPipe::kShapeRectangular ? pipe.m_Height : pipe.m_Diameter / 1000.0f;
-}
-
-bool BoltedDown(const Node& node)
-{
-    const auto* pit = node.m_Kind == kKindPit ? dynamic_cast<const CPit*>(&node) : nullptr;
-    return pit && pit->BoltDownLid();
-}
-
-bool HasSurfaceText(const Node& node) { return node.m_SurfaceLevelText.find_first_not_of(" \t") != std::string::npos; }
-
-float ArrivingFlow(const Node& node)
-{
-    if (const auto* pit = node.m_Kind == kKindPit ? dynamic_cast<const CPit*>(&node) : nullptr) return pit->m_CapturedFlow;
-    return node.m_HandedOverFlow;
-}
 
 // The level at the downstream end of a pipe that does not run full there: the downstream node's
 // level, or the lower of the critical and normal-depth levels of the flow when those are higher.
@@ -88,7 +52,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         CConveyance* outLink = node->m_OutgoingLink;
         if (control(node) == 0 && outLink && outLink->m_DownstreamNode) {
             const int dsNumber = PressureNumberOf(outLink->m_DownstreamNode);
-            if (dsNumber && At(node->m_LevelSeries, k) < head(dsNumber) + 0.002f) {
+            if (dsNumber && SeriesAt(node->m_LevelSeries, k) < head(dsNumber) + 0.002f) {
                 m_OutletControl[node] = 1;
                 changed = true;
             }
@@ -100,17 +64,17 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         const int dsNumber = ds ? PressureNumberOf(ds) : 0;
         const int nb = std::max(out->m_Barrels, 1);
         const float q = static_cast<float>(nb) * flows[static_cast<std::size_t>(n)] / 1000.0f;
-        Set(out->m_CurrentSeries, k, q);
+        SetSeriesAt(out->m_CurrentSeries, k, q);
         float h = out->ComputeNormalDepth(q) + out->m_UpstreamInvert;
         int full = 0;
         (void)out->ComputeInletHeadLoss(q, full, 0.0f);
         if (dsNumber)
             h = std::min(h, out->ComputeUpstreamHgl(head(dsNumber), q));
         else if (k > 0 && ds)
-            h = std::min(h, out->ComputeUpstreamHgl(At(ds->m_LevelSeries, k - 1), q));
+            h = std::min(h, out->ComputeUpstreamHgl(SeriesAt(ds->m_LevelSeries, k - 1), q));
         h += out->ComputeInletHeadLoss(q, full, h - out->m_UpstreamInvert);
         int fullFlag = 1;
-        h = std::min(h, FullHeight(*out) + out->m_UpstreamInvert + out->ComputeInletHeadLoss(q, fullFlag, 0.0f));
+        h = std::min(h, BarrelHeight(*out) + out->m_UpstreamInvert + out->ComputeInletHeadLoss(q, fullFlag, 0.0f));
         if (node->m_Kind == kKindPit && !BoltedDown(*node))
             h = std::min(h, node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, r, k));
         const float solved = head(n);
@@ -118,37 +82,37 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             m_OutletControl[node] = 0;
             changed = true;
         }
-        Set(node->m_LevelSeries, k, std::max(h, solved));
-        const float level = At(node->m_LevelSeries, k);
+        SetSeriesAt(node->m_LevelSeries, k, std::max(h, solved));
+        const float level = SeriesAt(node->m_LevelSeries, k);
         if (control(node) == 1) {
             int one = 1;
             const float hgl = level - out->ComputeInletHeadLoss(q, one, 0.0f);
-            Set(node->m_SeriesB, k, hgl);
-            Set(out->m_RunUpstreamLevels, k, hgl);
-            if (!dsNumber && ds) Set(out->m_RunDownstreamLevels, k, FreeOutletLevel(*out, q, At(ds->m_LevelSeries, k)));
+            SetSeriesAt(node->m_SeriesB, k, hgl);
+            SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
+            if (!dsNumber && ds) SetSeriesAt(out->m_RunDownstreamLevels, k, FreeOutletLevel(*out, q, SeriesAt(ds->m_LevelSeries, k)));
         } else {
             float hgl = 0.0f;
             if (dsNumber) {
                 hgl = std::max(out->ComputeFrictionLoss(q) + head(dsNumber), out->ComputeNormalDepth(q) + out->m_UpstreamInvert);
             } else {
-                const float downstream = FreeOutletLevel(*out, q, ds ? At(ds->m_LevelSeries, k) : out->m_DownstreamInvert);
-                Set(out->m_RunDownstreamLevels, k, downstream);
+                const float downstream = FreeOutletLevel(*out, q, ds ? SeriesAt(ds->m_LevelSeries, k) : out->m_DownstreamInvert);
+                SetSeriesAt(out->m_RunDownstreamLevels, k, downstream);
                 hgl = out->ComputeUpstreamHgl(downstream, q);
             }
-            Set(node->m_SeriesB, k, hgl);
-            Set(out->m_RunUpstreamLevels, k, hgl);
+            SetSeriesAt(node->m_SeriesB, k, hgl);
+            SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
             if (node->m_Kind == kKindDetentionBasin && hgl > level) {
                 m_OutletControl[node] = 1;
                 changed = true;
             }
         }
         if (CPipe* twin = AsPipe(node->m_TwinPipe)) {
-            const float flow = At(twin->m_CurrentSeries, k) > -980000.0f
+            const float flow = SeriesAt(twin->m_CurrentSeries, k) > -980000.0f
                                    ? static_cast<float>(std::max(twin->m_Barrels, 1)) * twinFlows[static_cast<std::size_t>(n)] / 1000.0f
                                    : 0.0f;
-            Set(twin->m_CurrentSeries, k, flow);
+            SetSeriesAt(twin->m_CurrentSeries, k, flow);
             int twinFull = control(node) == 1 ? 1 : 0;
-            Set(twin->m_RunUpstreamLevels, k, level - twin->ComputeInletHeadLoss(flow, twinFull, 0.0f));
+            SetSeriesAt(twin->m_RunUpstreamLevels, k, level - twin->ComputeInletHeadLoss(flow, twinFull, 0.0f));
         }
         // Structure limits.
         if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
@@ -159,20 +123,20 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         } else if (auto* headwall = node->m_Kind == kKindHeadwall ? dynamic_cast<CHeadwall*>(node) : nullptr) {
             float raised = level;
             out->ApplyInletControl(raised, q);
-            Set(node->m_LevelSeries, k, raised);
+            SetSeriesAt(node->m_LevelSeries, k, raised);
             if (q > headwall->SplitFlow(ArrivingFlow(*node), k) + 0.001f) {
                 m_OutletControl[node] = 0;
-                Set(node->m_LevelSeries, k, node->SurfaceLevelForRun());
+                SetSeriesAt(node->m_LevelSeries, k, node->SurfaceLevelForRun());
                 changed = true;
             }
         } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr) {
             const int type = basin->m_OutletType;
             if (type == CDetentionBasin::kOutletCircularCulvert || type == CDetentionBasin::kOutletRectangularCulvert ||
                 type == CDetentionBasin::kOutletPitOrSump) {
-                const float limit = basin->OutletInletControlFlow(At(node->m_LevelSeries, k));
+                const float limit = basin->OutletInletControlFlow(SeriesAt(node->m_LevelSeries, k));
                 if (q > limit + 0.001f) {
                     m_OutletControl[node] = 0;
-                    Set(out->m_CurrentSeries, k, limit);
+                    SetSeriesAt(out->m_CurrentSeries, k, limit);
                     changed = true;
                 }
             }
@@ -185,23 +149,23 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
                 if (!(ds && ds->m_Kind == kKindDetentionBasin)) m_SurfaceConnection[node] = 1;
             }
             if (solved > surface) {
-                Set(node->m_LevelSeries, k, surface);
-                Set(node->m_SeriesB, k, surface);
+                SetSeriesAt(node->m_LevelSeries, k, surface);
+                SetSeriesAt(node->m_SeriesB, k, surface);
             }
         }
-        Set(out->m_CurrentSecondSeries, k, FullHeight(*out));
+        SetSeriesAt(out->m_CurrentSecondSeries, k, BarrelHeight(*out));
         for (CConveyance* link : node->m_IncomingLinks)
             if (CPipe* in = AsPipe(link))
-                Set(in->m_RunDownstreamLevels, k, FreeOutletLevel(*in, At(in->m_CurrentSeries, k), At(node->m_LevelSeries, k)));
+                SetSeriesAt(in->m_RunDownstreamLevels, k, FreeOutletLevel(*in, SeriesAt(in->m_CurrentSeries, k), SeriesAt(node->m_LevelSeries, k)));
     }
 
     // H. Noise flows between two nodes at the same level.
     for (Node* node : nodes) {
         CPipe* out = AsPipe(node->m_OutgoingLink);
         if (!out || !out->m_DownstreamNode || !PressureNumberOf(out->m_DownstreamNode)) continue;
-        if (std::fabs(At(node->m_LevelSeries, k) - At(out->m_DownstreamNode->m_LevelSeries, k)) < 0.001f &&
-            std::fabs(At(out->m_CurrentSeries, k)) < 0.0005f)
-            Set(out->m_CurrentSeries, k, 0.0f);
+        if (std::fabs(SeriesAt(node->m_LevelSeries, k) - SeriesAt(out->m_DownstreamNode->m_LevelSeries, k)) < 0.001f &&
+            std::fabs(SeriesAt(out->m_CurrentSeries, k)) < 0.0005f)
+            SetSeriesAt(out->m_CurrentSeries, k, 0.0f);
     }
 
     // I. The nodes outside the network.
@@ -212,13 +176,13 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         float q = ArrivingFlow(*node);
         if (k > 0)
             for (CConveyance* in : node->m_IncomingLinks)
-                if (in && in->m_Kind != kKindOverflowRoute) q += At(in->m_CurrentSeries, k - 1);
+                if (in && in->m_Kind != kKindOverflowRoute) q += SeriesAt(in->m_CurrentSeries, k - 1);
         if (pit) {
             if (!pit->m_BaseFlowOn) q += node->m_BaseFlow;
             if (!pit->m_UserInflowOn) q += node->GetInflowHydrographValue(k, dt);
         }
         if (rational) q -= node->m_RationalFlowCorrection;
-        Set(node->m_OutgoingLink->m_CurrentSeries, k, q);
+        SetSeriesAt(node->m_OutgoingLink->m_CurrentSeries, k, q);
         if (CPipe* twin = AsPipe(node->m_TwinPipe); twin && AsPipe(node->m_OutgoingLink))
             node->ComputeTwinPipeFlowSplit(AsPipe(node->m_OutgoingLink), twin, k);
         if (pit) {
@@ -226,14 +190,14 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             if (saved != m_SavedPondVolumes.end()) pit->m_StoredVolume = saved->second;
         }
         node->ComputeWaterLevel(k, dt, 0);
-        const float level = At(node->m_LevelSeries, k);
+        const float level = SeriesAt(node->m_LevelSeries, k);
         for (CConveyance* link : node->m_IncomingLinks) {
             CPipe* in = AsPipe(link);
             if (!in) continue;
             if ((!in->m_UpstreamNode || !PressureNumberOf(in->m_UpstreamNode)) && level > in->GetDownstreamObvert())
                 changed = true;
-            const float downstream = FreeOutletLevel(*in, At(in->m_CurrentSeries, k), level);
-            Set(in->m_RunDownstreamLevels, k, std::min(downstream, At(in->m_RunUpstreamLevels, k)));
+            const float downstream = FreeOutletLevel(*in, SeriesAt(in->m_CurrentSeries, k), level);
+            SetSeriesAt(in->m_RunDownstreamLevels, k, std::min(downstream, SeriesAt(in->m_RunUpstreamLevels, k)));
         }
         if (CPipe* out = AsPipe(node->m_OutgoingLink); out && out->IsUpstreamEndSurcharged(k)) changed = true;
     }
@@ -254,26 +218,26 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         CPipe* out = AsPipe(link);
         if (!out) {
             const float level = link->ComputeUpstreamLevel(k, dt);
-            Set(node->m_LevelSeries, k, level);
-            Set(node->m_SeriesB, k, level);
+            SetSeriesAt(node->m_LevelSeries, k, level);
+            SetSeriesAt(node->m_SeriesB, k, level);
         } else {
-            const float flow = At(out->m_CurrentSeries, k);
-            const float tailwater = out->m_DownstreamNode ? At(out->m_DownstreamNode->m_LevelSeries, k) : out->m_DownstreamInvert;
+            const float flow = SeriesAt(out->m_CurrentSeries, k);
+            const float tailwater = out->m_DownstreamNode ? SeriesAt(out->m_DownstreamNode->m_LevelSeries, k) : out->m_DownstreamInvert;
             const float hgl = out->ComputeUpstreamHgl(tailwater, flow);
-            Set(out->m_RunUpstreamLevels, k, hgl);
-            Set(node->m_SeriesB, k, hgl);
+            SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
+            SetSeriesAt(node->m_SeriesB, k, hgl);
             int full = hgl > out->GetUpstreamObvert() + 0.001f ? 1 : 0;
             float level = hgl + out->ComputeInletHeadLoss(flow, full, hgl - out->m_UpstreamInvert);
             out->ApplyInletControl(level, flow);
-            Set(node->m_LevelSeries, k, level);
+            SetSeriesAt(node->m_LevelSeries, k, level);
         }
         const float surface = node->SurfaceLevelForRun();
-        const float level = At(node->m_LevelSeries, k);
+        const float level = SeriesAt(node->m_LevelSeries, k);
         if (level >= surface) {
             if (auto* pit = kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
                 const float limit = surface + (pit->m_PitKind == CPit::kSag ? node->GetPondingDepth(-1.0f, r, k) : 0.0f);
                 if (level > limit + 0.0001f) {
-                    Set(node->m_LevelSeries, k, limit);
+                    SetSeriesAt(node->m_LevelSeries, k, limit);
                     changed = true;
                 }
             } else {

@@ -7,6 +7,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunSeries.h"
 #include "app/Globals.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
@@ -32,41 +33,11 @@
 
 namespace {
 
-float At(const float* series, int step) { return series && step >= 0 ? series[step] : 0.0f; }
-void Set(float* series, int step, float value)
-{
-    if (series && step >= 0) series[step] = value;
-}
 
-CPipe* AsPipe(CConveyance* link)
-{
-    return link && link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr;
-}
-
-bool IsRectangular(const CPipe& pipe) { return pipe.m_Shape == CPipe::kShapeRectangular; }
-
-// The full height of a barrel: its height (rectangular) or its diameter.
-float FullHeight(const CPipe& pipe) { return IsRectangular(pipe) ? pipe.m_Height : pipe.m_Diameter / 1000.0f; }
-
-float DownstreamObvertLevel(const CPipe& pipe) { return FullHeight(pipe) + pipe.m_DownstreamInvert; }
-
-bool HasSurfaceText(const Node& node) { return node.m_SurfaceLevelText.find_first_not_of(" \t") != std::string::npos; }
-
-bool BoltedDown(const Node& node)
-{
-    const auto* pit = node.m_Kind == kKindPit ? dynamic_cast<const CPit*>(&node) : nullptr;
-    return pit && pit->BoltDownLid();
-}
+float DownstreamObvertLevel(const CPipe& pipe) { return BarrelHeight(pipe) + pipe.m_DownstreamInvert; }
 
 // The pipe is surcharged at its upstream end, or its inflow is above its capacity.
 bool UnderPressure(CPipe& pipe, int step) { return pipe.IsUpstreamEndSurcharged(step); }
-
-// The flow a node receives for the step from the hand-over.
-float ArrivingFlow(const Node& node)
-{
-    if (const auto* pit = node.m_Kind == kKindPit ? dynamic_cast<const CPit*>(&node) : nullptr) return pit->m_CapturedFlow;
-    return node.m_HandedOverFlow;
-}
 
 template <class Record>
 void Add(CSafePtrList<Record>& list, const Record& record)
@@ -160,7 +131,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         for (Node* node : nodes) {
             CPipe* out = AsPipe(node->m_OutgoingLink);
             if (!out) continue;
-            const bool enters = At(out->m_CurrentSeries, k) < -0.0005f || UnderPressure(*out, k);
+            const bool enters = SeriesAt(out->m_CurrentSeries, k) < -0.0005f || UnderPressure(*out, k);
             if (!enters) continue;
             Node* ds = out->m_DownstreamNode;
             if (node->m_Kind == kKindDetentionBasin) {
@@ -199,7 +170,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                         const int kind = in->m_Kind;
                         if (pipeFromOutside || kind == kKindChannel || kind == kKindIrregularChannel ||
                             kind == kKindMultiChannel || kind == kKindPump)
-                            q += At(in->m_CurrentSeries, k - lag);
+                            q += SeriesAt(in->m_CurrentSeries, k - lag);
                     }
                 }
                 if (pit) {
@@ -268,15 +239,15 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             bool basinCondition = false;
             std::int32_t start = n;
             if (!dsInNetwork) {
-                float h = ds ? At(ds->m_LevelSeries, k) : out->m_DownstreamInvert;
+                float h = ds ? SeriesAt(ds->m_LevelSeries, k) : out->m_DownstreamInvert;
                 if (ds && !AsPipe(ds->m_OutgoingLink) && HasSurfaceText(*ds)) {
                     h = std::min(h, ds->SurfaceLevelForRun());
-                    Set(ds->m_LevelSeries, k, h);
+                    SetSeriesAt(ds->m_LevelSeries, k, h);
                 }
                 if (auto* dsBasin = ds && ds->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(ds) : nullptr;
                     dsBasin && dsBasin->m_OutletType == CDetentionBasin::kOutletPitOrSump &&
                     !dsBasin->m_StorageLevels.empty() && dsBasin->m_StorageLevels.front() > out->m_DownstreamInvert) {
-                    h = At(node->m_SeriesB, k);
+                    h = SeriesAt(node->m_SeriesB, k);
                     basinCondition = true;
                 }
                 h = std::max(h, out->GetDownstreamObvert());
@@ -313,8 +284,8 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
 
             // E. The twin outlet pipe.
             if (CPipe* twin = AsPipe(node->m_TwinPipe)) {
-                if (At(node->m_LevelSeries, k) <= twin->m_UpstreamInvert) {
-                    Set(twin->m_CurrentSeries, k, -989898.0f);
+                if (SeriesAt(node->m_LevelSeries, k) <= twin->m_UpstreamInvert) {
+                    SetSeriesAt(twin->m_CurrentSeries, k, -989898.0f);
                 } else {
                     const int nbt = std::max(twin->m_Barrels, 1);
                     twin->ComputeEquivalentDiameter();
@@ -327,13 +298,13 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                                               (tds->m_Kind == kKindPit || tds->m_Kind == kKindNode) &&
                                               UnderPressure(*tBeyond, k);
                     if (!tdsInNetwork) {
-                        float h = tds ? At(tds->m_LevelSeries, k) : twin->m_DownstreamInvert;
+                        float h = tds ? SeriesAt(tds->m_LevelSeries, k) : twin->m_DownstreamInvert;
                         if (tds && !AsPipe(tds->m_OutgoingLink) && HasSurfaceText(*tds))
                             h = std::min(h, tds->SurfaceLevelForRun());
-                        if (basinCondition) h = At(node->m_SeriesB, k);
+                        if (basinCondition) h = SeriesAt(node->m_SeriesB, k);
                         const float obvert = DownstreamObvertLevel(*twin);
                         if (h < obvert)
-                            h = std::min(obvert, std::max(h, At(node->m_LevelSeries, k) -
+                            h = std::min(obvert, std::max(h, SeriesAt(node->m_LevelSeries, k) -
                                                                  (twin->m_UpstreamInvert - twin->m_DownstreamInvert)));
                         Add(g_PressureFixedHeads, PressureFixedHeadRecord{n + kPressureTwinOffset, h});
                         Add(g_PressureJunctions, PressureJunctionRecord{n + kPressureTwinEntryOffset, kPressureAuxiliaryElevation});
@@ -366,9 +337,9 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
 
             // F. Heads beside the node.
             if (basin) {
-                const float level = At(node->m_LevelSeries, k);
+                const float level = SeriesAt(node->m_LevelSeries, k);
                 const double stored = basin->m_Volume;
-                if (basin->VolumeAtLevel(level, 1) > 0.001 || (ds && At(ds->m_LevelSeries, k) > level)) {
+                if (basin->VolumeAtLevel(level, 1) > 0.001 || (ds && SeriesAt(ds->m_LevelSeries, k) > level)) {
                     Add(g_PressureFixedHeads,
                         PressureFixedHeadRecord{n + kPressureSurfaceOffset, static_cast<float>(basin->LevelAtVolume(stored))});
                     AddPipe(g_PressurePipes, n + kPressureSurfaceOffset, n + kPressureSurfaceOffset, n, 0.1f, 10000.0f,

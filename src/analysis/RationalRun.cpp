@@ -5,6 +5,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunSeries.h"
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
 #include "conveyance/IrregularChannel.h"
@@ -26,14 +27,6 @@
 
 namespace {
 
-float At(const float* series, int step) { return series && step >= 0 ? series[step] : 0.0f; }
-
-float* NewSeries(int count, float value)
-{
-    float* series = NewResultSeries(std::max(count, 1));
-    std::fill(series, series + std::max(count, 1), value);
-    return series;
-}
 
 float DesignIntensity(float duration)
 {
@@ -114,7 +107,7 @@ void CNetworkAnalysis::ComputeRationalPeakFlows()
         node->m_RationalCriticalDuration = d;
         node->m_RationalPeakFlow = q;
         if (CConveyance* out = node->m_OutgoingLink) out->m_StartFlow = out->m_StartFlow;
-        float inflow = own ? At(own->m_CurrentSeries, 0) : 0.0f;
+        float inflow = own ? SeriesAt(own->m_CurrentSeries, 0) : 0.0f;
         for (CConveyance* link : node->m_IncomingLinks)
             if (link && link->m_Kind != kKindOverflowRoute && link->m_UpstreamNode)
                 inflow += link->m_UpstreamNode->m_RationalPeakFlow;
@@ -173,12 +166,7 @@ int CNetworkAnalysis::RunRationalMethod(CRunDriver* view)
         }
         if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
             node->m_LargestFlow = 0.0f;
-            node->m_LevelSeries = NewSeries(values, 0.0f);
-            node->m_LevelSeriesPerStorm.AddTail(node->m_LevelSeries);
-            node->m_SeriesB = NewSeries(values, 0.0f);
-            node->m_SeriesBPerStorm.AddTail(node->m_SeriesB);
-            node->m_SeriesC = NewSeries(values, 0.0f);
-            node->m_SeriesCPerStorm.AddTail(node->m_SeriesC);
+            AddNodeStepSeries(*node, values);
             if (node->m_Kind == kKindNode && !node->m_OutgoingLink) {
                 const float* first = node->m_OutletLevels.IsEmpty() ? nullptr : node->m_OutletLevels.GetHead();
                 node->m_OutletLevel = first ? *first : -999.0f;
@@ -197,7 +185,6 @@ int CNetworkAnalysis::RunRationalMethod(CRunDriver* view)
         if (i % 10 == 0) ProgressService().SetStatusText(Format("%s %d%% complete.  Press Esc to terminate analysis",
                                                                 doing.c_str(), 100 * i / n));
         for (Node* node : g_OrderedNodes) {
-            auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
             float s = 0.0f;
             double p = 0.0;
             for (CConveyance* link : node->m_IncomingLinks) {
@@ -206,22 +193,17 @@ int CNetworkAnalysis::RunRationalMethod(CRunDriver* view)
                 if (auto* pipe = link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr; pipe && i >= 1 &&
                     pipe->m_UpstreamNode) {
                     const float top = pipe->m_Shape == CPipe::kShapeRectangular ? pipe->m_Height : pipe->m_Diameter / 1000.0f;
-                    if (At(pipe->m_UpstreamNode->m_LevelSeries, i - 1) > pipe->m_UpstreamInvert + top) lag = 0;
+                    if (SeriesAt(pipe->m_UpstreamNode->m_LevelSeries, i - 1) > pipe->m_UpstreamInvert + top) lag = 0;
                 }
                 if (i < lag) continue;
                 if (link->m_Kind == kKindOverflowRoute)
-                    s += At(link->m_CurrentSeries, i - lag);
+                    s += SeriesAt(link->m_CurrentSeries, i - lag);
                 else
-                    p += At(link->m_CurrentSeries, i - lag);
+                    p += SeriesAt(link->m_CurrentSeries, i - lag);
             }
-            if (node->m_Catchment) s += At(node->m_Catchment->m_CurrentSeries, i);
+            if (node->m_Catchment) s += SeriesAt(node->m_Catchment->m_CurrentSeries, i);
             const float own = node->GetInflowHydrographValue(i, 5.0f);
-            if (pit) {
-                if (pit->m_BaseFlowOn) s += node->m_BaseFlow; else p += node->m_BaseFlow;
-                if (pit->m_UserInflowOn) s += own; else p += own;
-            } else {
-                s += node->m_BaseFlow + own;
-            }
+            SplitOwnInflow(*node, own, s, p);
             node->PassFlowToOutlet(s, p, i, 0);
             node->m_LargestFlow = std::max(node->m_LargestFlow, s);
         }

@@ -57,53 +57,20 @@ void StoreEndVolumes(int k, int count)
 CRunDriver::CRunDriver(CVessaDoc* document) : m_Document(document) {}
 CRunDriver::~CRunDriver() = default;
 
-void CRunDriver::OnAnalyseMajorBasic()
+void CRunDriver::Analyse(int purpose, int unsteady, int lite, int stormSet)
 {
-    g_RunPurpose = 7;
-    g_UnsteadyHydraulics = 0;
-    g_LiteHydraulics = 0;
-    RunAnalysis(1, 0);
+    g_RunPurpose = purpose;
+    g_UnsteadyHydraulics = unsteady;
+    g_LiteHydraulics = lite;
+    RunAnalysis(stormSet, 0);
 }
 
-void CRunDriver::OnAnalyseMinorBasic()
-{
-    g_RunPurpose = 8;
-    g_UnsteadyHydraulics = 0;
-    g_LiteHydraulics = 0;
-    RunAnalysis(2, 0);
-}
-
-void CRunDriver::OnAnalyseMajorLite()
-{
-    g_RunPurpose = 7;
-    g_UnsteadyHydraulics = 1;
-    g_LiteHydraulics = 1;
-    RunAnalysis(1, 0);
-}
-
-void CRunDriver::OnAnalyseMinorLite()
-{
-    g_RunPurpose = 8;
-    g_UnsteadyHydraulics = 1;
-    g_LiteHydraulics = 1;
-    RunAnalysis(2, 0);
-}
-
-void CRunDriver::OnAnalyseMajorFull()
-{
-    g_RunPurpose = 7;
-    g_UnsteadyHydraulics = 1;
-    g_LiteHydraulics = 0;
-    RunAnalysis(1, 0);
-}
-
-void CRunDriver::OnAnalyseMinorFull()
-{
-    g_RunPurpose = 8;
-    g_UnsteadyHydraulics = 1;
-    g_LiteHydraulics = 0;
-    RunAnalysis(2, 0);
-}
+void CRunDriver::OnAnalyseMajorBasic() { Analyse(7, 0, 0, 1); }
+void CRunDriver::OnAnalyseMinorBasic() { Analyse(8, 0, 0, 2); }
+void CRunDriver::OnAnalyseMajorLite() { Analyse(7, 1, 1, 1); }
+void CRunDriver::OnAnalyseMinorLite() { Analyse(8, 1, 1, 2); }
+void CRunDriver::OnAnalyseMajorFull() { Analyse(7, 1, 0, 1); }
+void CRunDriver::OnAnalyseMinorFull() { Analyse(8, 1, 0, 2); }
 
 void CRunDriver::SetStormProgress(int runIndex, int perMille)
 {

@@ -75,6 +75,8 @@ public:
     RunSummary m_Summary;
 
 private:
+    // Sets the run's purpose and hydraulic model, then runs the driver.
+    void Analyse(int purpose, int unsteady, int lite, int stormSet);
     // Runs the storms as tasks of one parallel region; true when every storm succeeded.
     void RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
     // After the loop: the failed and stopped storms, said once, and the results withheld.

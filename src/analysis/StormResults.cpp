@@ -4,6 +4,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunSeries.h"
 #include "app/Globals.h"
 #include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
@@ -24,15 +25,15 @@
 
 namespace {
 
-float At(const float* series, int step) { return series && step >= 0 ? series[step] : 0.0f; }
-float At(const std::vector<float>& series, int step)
+// A per-storm result, -9999 where the array has no such entry.
+float PeakAt(const std::vector<float>& values, int k)
 {
-    return step >= 0 && static_cast<std::size_t>(step) < series.size() ? series[static_cast<std::size_t>(step)] : -9999.0f;
+    return k >= 0 && static_cast<std::size_t>(k) < values.size() ? values[static_cast<std::size_t>(k)] : -9999.0f;
 }
 
 float& Entry(std::vector<float>& values, int k)
 {
-    static float scratch;
+    thread_local float scratch;
     if (k < 0 || static_cast<std::size_t>(k) >= values.size()) return scratch = 0.0f;
     return values[static_cast<std::size_t>(k)];
 }
@@ -66,24 +67,24 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
         for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
             cadshape* e = WorkingElement(master, r);
             if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
-                Entry(node->m_HighestLevelPerStorm, r) = At(node->m_LevelSeries, k);
-                Entry(node->m_SecondValuePerStorm, r) = At(node->m_SeriesB, k);
+                Entry(node->m_HighestLevelPerStorm, r) = SeriesAt(node->m_LevelSeries, k);
+                Entry(node->m_SecondValuePerStorm, r) = SeriesAt(node->m_SeriesB, k);
             } else if (auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr) {
-                Entry(catchment->m_PeakTotalFlow, r) = At(catchment->m_CurrentSeries, k);
+                Entry(catchment->m_PeakTotalFlow, r) = SeriesAt(catchment->m_CurrentSeries, k);
             } else if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {
                 if (!HasEntry(link->m_PeakFlow, *link, r)) continue;
-                link->m_PeakFlow[r] = At(link->m_CurrentSeries, k);
+                link->m_PeakFlow[r] = SeriesAt(link->m_CurrentSeries, k);
                 if (link->m_Kind == kKindOverflowRoute) {
                     link->m_PeakFlow[r] = std::max(link->m_PeakFlow[r], 0.0f);
                     if (link->m_PeakOutflow) link->m_PeakOutflow[0] = link->m_PeakFlow[r];
                 }
                 if (auto* pipe = link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr) {
-                    link->m_MaxUpstreamLevels[r] = At(pipe->m_RunUpstreamLevels, k);
-                    link->m_MaxDownstreamLevels[r] = At(pipe->m_RunDownstreamLevels, k);
+                    link->m_MaxUpstreamLevels[r] = SeriesAt(pipe->m_RunUpstreamLevels, k);
+                    link->m_MaxDownstreamLevels[r] = SeriesAt(pipe->m_RunDownstreamLevels, k);
                     const Node* up = link->m_UpstreamNode;
                     const Node* down = link->m_DownstreamNode;
-                    const float upLevel = up ? At(const_cast<Node*>(up)->m_HighestLevelPerStorm, r) : 0.0f;
-                    const float downLevel = down ? At(const_cast<Node*>(down)->m_HighestLevelPerStorm, r) : 0.0f;
+                    const float upLevel = up ? PeakAt(up->m_HighestLevelPerStorm, r) : 0.0f;
+                    const float downLevel = down ? PeakAt(down->m_HighestLevelPerStorm, r) : 0.0f;
                     link->m_ResultTexts[0] += Format("%.3f\n", upLevel);
                     link->m_ResultTexts[1] += Format("%.3f\n", link->m_PeakFlow[r]);
                     link->m_ResultTexts[2] += Format("%.3f\n", downLevel);
@@ -107,8 +108,8 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
         float level = -9999.0f;
         float hgl = -9999.0f;
         for (int j = 1; j <= K - 1; ++j) {
-            level = std::max(level, At(node->m_LevelSeries, j));
-            hgl = std::max(hgl, At(node->m_SeriesB, j));
+            level = std::max(level, SeriesAt(node->m_LevelSeries, j));
+            hgl = std::max(hgl, SeriesAt(node->m_SeriesB, j));
         }
         Entry(node->m_HighestLevelPerStorm, r) = level;
         Entry(node->m_SecondValuePerStorm, r) = hgl;
@@ -120,8 +121,8 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
             float second = -9999.0f;
             float rest = -9999.0f;
             for (int j = 1; j <= K - 1; ++j) {
-                const float q = At(catchment->m_CurrentSeries, j);
-                const float q2 = At(catchment->m_CurrentSecondRunoff, j);
+                const float q = SeriesAt(catchment->m_CurrentSeries, j);
+                const float q2 = SeriesAt(catchment->m_CurrentSecondRunoff, j);
                 total = std::max(total, q);
                 second = std::max(second, q2);
                 rest = std::max(rest, q - q2);
@@ -141,14 +142,14 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
         const Node* up = link->m_UpstreamNode;
         const Node* down = link->m_DownstreamNode;
         for (int j = 1; j <= K - 1; ++j) {
-            const float q = At(link->m_CurrentSeries, j);
+            const float q = SeriesAt(link->m_CurrentSeries, j);
             link->m_PeakFlow[r] = std::max(link->m_PeakFlow[r], q);
             link->m_Volume[r] += q;
-            if (route) link->m_PeakOutflow[r] = std::max(link->m_PeakOutflow[r], At(route->m_CurrentOutflowSeries, j));
+            if (route) link->m_PeakOutflow[r] = std::max(link->m_PeakOutflow[r], SeriesAt(route->m_CurrentOutflowSeries, j));
             if (!pipe || keepPipeLevels || !up || !down) continue;
-            float u = At(pipe->m_RunUpstreamLevels, j);
-            const float w = At(up->m_LevelSeries, j);
-            const float c = At(down->m_LevelSeries, j);
+            float u = SeriesAt(pipe->m_RunUpstreamLevels, j);
+            const float w = SeriesAt(up->m_LevelSeries, j);
+            const float c = SeriesAt(down->m_LevelSeries, j);
             int full = 0;
             const float m = pipe->ComputeInletHeadLoss(q, full, 0.0f);
             const float obvert = pipe->GetUpstreamObvert();
@@ -158,7 +159,7 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
             } else if ((upKind == kKindPit || upKind == kKindHeadwall) && q > 0.0f && u > obvert && u > w - m) {
                 u = std::max(w - m, (w - c) / 10.0f + c);
             } else if (upKind == kKindHeadwall && q > 0.0f && u > obvert && c > u) {
-                u = pipe->ComputeFrictionLoss(q) + At(pipe->m_RunDownstreamLevels, j);
+                u = pipe->ComputeFrictionLoss(q) + SeriesAt(pipe->m_RunDownstreamLevels, j);
             } else if (upKind == kKindDetentionBasin && q > 0.0f) {
                 const auto* basin = dynamic_cast<const CDetentionBasin*>(up);
                 if (basin && basin->m_OutletType == 4) {
@@ -175,7 +176,7 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
                     link->m_MaxUpstreamLevels[r] = std::max(link->m_MaxUpstreamLevels[r], normal);
                 }
             }
-            link->m_MaxDownstreamLevels[r] = std::max(link->m_MaxDownstreamLevels[r], At(pipe->m_RunDownstreamLevels, j));
+            link->m_MaxDownstreamLevels[r] = std::max(link->m_MaxDownstreamLevels[r], SeriesAt(pipe->m_RunDownstreamLevels, j));
         }
         if (pipe && up) {
             auto* upNode = const_cast<Node*>(up);
@@ -184,8 +185,8 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
         if (route && link->m_LargerPeak) link->m_LargerPeak[r] = std::max(link->m_PeakFlow[r], link->m_PeakOutflow[r]);
         link->m_Volume[r] *= dt * 60.0f;
         if (pipe) {
-            const float upLevel = up ? At(const_cast<Node*>(up)->m_HighestLevelPerStorm, r) : 0.0f;
-            const float downLevel = down ? At(const_cast<Node*>(down)->m_HighestLevelPerStorm, r) : 0.0f;
+            const float upLevel = up ? PeakAt(up->m_HighestLevelPerStorm, r) : 0.0f;
+            const float downLevel = down ? PeakAt(down->m_HighestLevelPerStorm, r) : 0.0f;
             link->m_ResultTexts[0] += Format("%.3f\n", upLevel);
             link->m_ResultTexts[1] += Format("%.3f\n", link->m_PeakFlow[r]);
             link->m_ResultTexts[2] += Format("%.3f\n", downLevel);
@@ -238,7 +239,7 @@ void SelectWorstCaseStorms()
         if (c < 2) {
             e->m_CriticalStormIndex = 0;
             if (auto* basin = e->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(e) : nullptr)
-                basin->m_PeakVolume = basin->VolumeAtLevel(At(basin->m_HighestLevelPerStorm, 0), 1);
+                basin->m_PeakVolume = basin->VolumeAtLevel(PeakAt(basin->m_HighestLevelPerStorm, 0), 1);
             continue;
         }
         if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {

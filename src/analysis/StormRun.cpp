@@ -6,6 +6,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunSeries.h"
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
@@ -37,20 +38,6 @@ namespace {
 
 std::mutex s_RunLock;
 
-// A new per-step array of count values, each value.
-float* NewSeries(int count, float value)
-{
-    float* series = NewResultSeries(std::max(count, 1));
-    std::fill(series, series + std::max(count, 1), value);
-    return series;
-}
-
-float At(const float* series, int step) { return series && step >= 0 ? series[step] : 0.0f; }
-
-CPipe* AsPipe(CConveyance* link)
-{
-    return link && link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr;
-}
 
 // The storm's position in the list that holds its tailwater levels.
 int StormPosition(const CStorm* storm)
@@ -73,12 +60,6 @@ float TailwaterLevel(const Node& node, int position)
     if (position < 0 || position >= levels.GetCount()) return -999.0f;
     const float* level = levels.GetAt(levels.FindIndex(position));
     return level ? *level : -999.0f;
-}
-
-// Height of a pipe's barrel: its height (box pipes) or its diameter.
-float BarrelHeight(const CPipe& pipe)
-{
-    return pipe.m_Shape == CPipe::kShapeRectangular ? pipe.m_Height : pipe.m_Diameter / 1000.0f;
 }
 
 } // namespace
@@ -216,17 +197,7 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
 
         auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr;
         if (!node) continue;
-        if (e->m_Kind == kKindCulvert || e->m_Kind == kKindDetentionBasin) {
-            float* flow = NewSeries(values, 0.0f);
-            node->m_StormSeries.AddTail(flow);
-            node->m_CurrentSeries = flow;
-        }
-        node->m_LevelSeries = NewSeries(values, 0.0f);
-        node->m_LevelSeriesPerStorm.AddTail(node->m_LevelSeries);
-        node->m_SeriesB = NewSeries(values, 0.0f);
-        node->m_SeriesBPerStorm.AddTail(node->m_SeriesB);
-        node->m_SeriesC = NewSeries(values, 0.0f);
-        node->m_SeriesCPerStorm.AddTail(node->m_SeriesC);
+        AddNodeStepSeries(*node, values);
         if (node->m_Kind == kKindNode && !node->m_OutgoingLink) {
             node->m_OutletLevel = TailwaterLevel(*node, position);
             std::fill(node->m_LevelSeries, node->m_LevelSeries + values, node->m_OutletLevel);
@@ -308,7 +279,6 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         // Hand-over, upstream first.
         for (Node* master : g_OrderedNodes) {
             Node* node = WorkingElement(master, runIndex);
-            auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
             float s = 0.0f;
             double p = 0.0;
             const bool outIsPipe = node->m_OutgoingLink && node->m_OutgoingLink->m_Kind == kKindPipe;
@@ -317,7 +287,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
                 int lag = link->m_RoutingLag;
                 if (CPipe* pipe = AsPipe(link)) {
                     if (i >= 1 && outIsPipe && pipe->m_UpstreamNode &&
-                        At(pipe->m_UpstreamNode->m_LevelSeries, i - 1) > pipe->m_UpstreamInvert + BarrelHeight(*pipe))
+                        SeriesAt(pipe->m_UpstreamNode->m_LevelSeries, i - 1) > pipe->m_UpstreamInvert + BarrelHeight(*pipe))
                         lag = 0;
                     if (node->m_Kind == kKindDetentionBasin) lag = 1;
                 }
@@ -328,20 +298,15 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
                     } else if (method > 1 && !rational) {
                         s += GetRouteRoutedOutflow(*link, i);
                     } else if (i >= lag) {
-                        s += At(link->m_CurrentSeries, i - lag);
+                        s += SeriesAt(link->m_CurrentSeries, i - lag);
                     }
                 } else if (i >= lag) {
-                    p += At(link->m_CurrentSeries, i - lag);
+                    p += SeriesAt(link->m_CurrentSeries, i - lag);
                 }
             }
-            if (node->m_Catchment) s += At(node->m_Catchment->m_CurrentSeries, i);
+            if (node->m_Catchment) s += SeriesAt(node->m_Catchment->m_CurrentSeries, i);
             const float own = node->GetInflowHydrographValue(i, dt);
-            if (pit) {
-                if (pit->m_BaseFlowOn) s += node->m_BaseFlow; else p += node->m_BaseFlow;
-                if (pit->m_UserInflowOn) s += own; else p += own;
-            } else {
-                s += node->m_BaseFlow + own;
-            }
+            SplitOwnInflow(*node, own, s, p);
             const float before = s;
             node->PassFlowToOutlet(s, p, i, runIndex);
             node->m_LargestFlow = std::max(node->m_LargestFlow, s);
@@ -378,7 +343,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
             for (Node* master : g_OrderedNodes) {
                 const Node* node = WorkingElement(master, runIndex);
                 const CConveyance* out = node->m_OutgoingLink;
-                if (out && At(out->m_CurrentSeries, i) > out->m_StartFlow + 0.001f) {
+                if (out && SeriesAt(out->m_CurrentSeries, i) > out->m_StartFlow + 0.001f) {
                     flowing = true;
                     break;
                 }

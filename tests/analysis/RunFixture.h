@@ -1,6 +1,6 @@
 #pragma once
 // A small network in the project's own container for the run tests: plain nodes joined by links
-// of a kind without hydraulics of their own (so that a node's level is its outlet's), fresh project
+// of a kind without hydraulics of their own (TestLink) (so that a node's level is its outlet's), fresh project
 // state, scripted services that record every message, and storms made to measure.
 
 #include "analysis/Globals.h"
@@ -11,6 +11,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
 #include "model/Globals.h"
+#include "model/NetworkFixture.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "platform/Scripted.h"
@@ -22,26 +23,6 @@
 
 #include <memory>
 #include <string>
-
-// A link of any kind code without the data of the kind's own class; its working copies are links of
-// the same kind.
-class RunTestLink : public CConveyance {
-public:
-    explicit RunTestLink(int kind)
-    {
-        m_Kind = kind;
-        m_IsLink = 1;
-    }
-    void CreateWorkingCopies(int count) override
-    {
-        DeleteWorkingCopies();
-        for (int i = 0; i < count; ++i) {
-            auto copy = std::make_unique<RunTestLink>(m_Kind);
-            copy->CopyLinkData(this);
-            AddWorkingCopy(std::move(copy));
-        }
-    }
-};
 
 class RunTest : public ::testing::Test {
 protected:
@@ -81,9 +62,10 @@ public:
         return node;
     }
     // A link between two nodes (kind 3, a channel, unless given).
-    RunTestLink* AddLink(Node* up, Node* down, float length = 30.0f, int kind = kKindChannel)
+    TestLink* AddLink(Node* up, Node* down, float length = 30.0f, int kind = kKindChannel)
     {
-        auto* link = new RunTestLink(kind);
+        auto* link = new TestLink(kind);
+        link->m_IsLink = 1;
         link->SetName(up->GetName() + "-" + down->GetName());
         link->m_UpstreamNode = up;
         link->m_DownstreamNode = down;

@@ -20,8 +20,8 @@ struct Chain {
     Node* n1;
     Node* n2;
     Node* n3;
-    RunTestLink* a;
-    RunTestLink* b;
+    TestLink* a;
+    TestLink* b;
 };
 
 Chain MakeChain(RunTest& t, float baseFlow)
@@ -89,9 +89,9 @@ TEST_F(RunTest, BaseFlowsOfThreeNodesReachTheOutletLink)
     Node* n2 = AddNode("N2", 0.01f);
     Node* n3 = AddNode("N3", 0.01f);
     Node* out = AddNode("Out");
-    RunTestLink* a = AddLink(n1, n2);
-    RunTestLink* b = AddLink(n2, n3);
-    RunTestLink* c = AddLink(n3, out);
+    TestLink* a = AddLink(n1, n2);
+    TestLink* b = AddLink(n2, n3);
+    TestLink* c = AddLink(n3, out);
     CNetworkAnalysis analysis(nullptr);
     ASSERT_EQ(analysis.SetUpNetwork(0, 1), 1);
     analysis.ResetLinkStartValues(-1);
@@ -168,7 +168,7 @@ TEST_F(RunTest, ThinningKeepsEveryFifthValue)
     // series 0, 1, 2, ... keeps 0, 4, 9, 14, ... and the storm's step becomes 1.0.
     Node* n1 = AddNode("N1");
     Node* n2 = AddNode("N2");
-    RunTestLink* link = AddLink(n1, n2);
+    TestLink* link = AddLink(n1, n2);
     CStorm storm(10.0f, 5.0f);
     storm.m_ComputationStep = 0.2f;
     storm.m_StorageStep = 1.0f;
@@ -226,7 +226,7 @@ TEST_F(RunTest, TheEnsembleMeanDividesByTheEnsemblesSize)
     // One ensemble of four storms whose link peaks are 1, 2, 3, 6: mean (1 + 2 + 3 + 6) / 4 = 3.
     Node* n1 = AddNode("N1");
     Node* n2 = AddNode("N2");
-    RunTestLink* link = AddLink(n1, n2);
+    TestLink* link = AddLink(n1, n2);
     std::vector<CStorm> storms(4);
     for (int k = 0; k < 4; ++k) {
         storms[static_cast<std::size_t>(k)].m_RunIndex = k;
@@ -253,7 +253,7 @@ TEST_F(RunTest, EqualPeaksKeepTheFirstStormAsWorstCase)
 {
     Node* n1 = AddNode("N1");
     Node* n2 = AddNode("N2");
-    RunTestLink* link = AddLink(n1, n2);
+    TestLink* link = AddLink(n1, n2);
     g_RunStormCount = 3;
     g_ResultsAvailable = 1;
     link->AllocatePeakArrays(4);

@@ -59,29 +59,6 @@ std::string CsvCell(const std::string& text)
     return quoted + "\"";
 }
 
-const char* KindText(int kind)
-{
-    switch (kind) {
-    case kKindNode: return "node";
-    case kKindPipe: return "pipe";
-    case kKindChannel: return "channel";
-    case kKindIrregularChannel: return "irregular-channel";
-    case kKindOverflowRoute: return "route";
-    case kKindBridge: return "bridge";
-    case kKindCulvert: return "culvert";
-    case kKindPit: return "pit";
-    case kKindDetentionBasin: return "basin";
-    case kKindCatchment: return "catchment";
-    case kKindMultiChannel: return "multiple-channel";
-    case kKindHeadwall: return "headwall";
-    case kKindPump: return "pump";
-    case kKindHydroBrake: return "hydro-brake";
-    case kKindOrifice: return "orifice";
-    case kKindWeir: return "weir";
-    default: return "element";
-    }
-}
-
 } // namespace
 
 void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount)
@@ -243,7 +220,7 @@ std::string FormatRunResultsCsv()
         if (const auto* catchment = dynamic_cast<const CCatchment*>(e);
             catchment && static_cast<std::size_t>(entry) < catchment->m_PeakTotalFlow.size())
             runoff = Format("%.4f", catchment->m_PeakTotalFlow[static_cast<std::size_t>(entry)]);
-        csv += std::string(KindText(e->m_Kind)) + "," + CsvCell(e->GetName()) + "," + flow + "," + level + "," + runoff + "\r\n";
+        csv += std::string(KindName(e->m_Kind)) + "," + CsvCell(e->GetName()) + "," + flow + "," + level + "," + runoff + "\r\n";
     }
     return csv;
 }
