@@ -201,9 +201,15 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
     if (!setUp.SetUpNetwork(0, 1)) return;
     if (!rational) {
         setUp.BuildRunStormList(stormSet);
+        // The storms take their steps of this run now (each storm's run sets the same again), so
+        // that the run's time step is the smallest step the storms will run at.
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (e->m_Kind == kKindDetentionBasin) setUp.m_HasBasins = 1;
         float smallest = g_TimeStep;
-        for (CStorm* storm : g_RunStorms)
+        for (CStorm* storm : g_RunStorms) {
+            setUp.SetStormSteps(*storm);
             if (storm->m_ComputationStep > 0.0f) smallest = std::min(smallest, storm->m_ComputationStep);
+        }
         g_TimeStep = smallest;
     }
     if (!RunPreRunChecks(setUp, 0)) return;
@@ -320,6 +326,10 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         m_Summary.factorFillIn = std::max(m_Summary.factorFillIn, run->m_FillInOfLastSolution);
     }
     if (g_RunAborted) m_Summary.stormsStopped = count - m_Summary.stormsRun + (g_ParallelRun ? 0 : 0);
+
+    // After the basic model's storms the time step is chosen again for later runs; it does not
+    // change between the storms of this run, whose results are then the same in any order.
+    if (!g_UnsteadyHydraulics) setUp.ChooseTimeStep(1);
 
     const bool incomplete = m_Summary.stormsFailed > 0 || g_RunAborted;
     if (!incomplete) {

@@ -363,8 +363,5 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
     storm.m_EndTime = static_cast<float>(last - 1) * dt;
     if (runIndex >= 0 && static_cast<std::size_t>(runIndex) < g_StepCounts.size())
         g_StepCounts[static_cast<std::size_t>(runIndex)] = n;
-    // After a basic-model storm the time step is chosen again; the storm itself is not repeated. A
-    // task of a parallel run leaves the run-wide step alone.
-    if (!g_UnsteadyHydraulics && !g_ParallelRun) ChooseTimeStep(1);
     return 1;
 }

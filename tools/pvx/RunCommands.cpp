@@ -61,7 +61,7 @@ std::string CsvCell(const std::string& text)
 
 } // namespace
 
-void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount)
+void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet)
 {
     document.DeleteContents();
     shapelist& list = *g_ShapeList;
@@ -122,6 +122,8 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount)
             }
         const float diameter = kSizes[sizeIndex];
         const int barrels = std::max(1, static_cast<int>(std::ceil(flow / FullCapacity(diameter, 0.01))));
+        pits[static_cast<std::size_t>(i)]->m_SurfaceLevelText = Format("%.2f", upInvert + diameter / 1000.0f + 1.5f);
+        if (withoutLastOutlet && i == n) continue;
         auto* pipe = new CPipe();
         pipe->SetName(Format("P%d", i));
         pipe->m_UpstreamNode = pits[static_cast<std::size_t>(i)];
@@ -144,7 +146,6 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount)
         pipe->m_ManningN = 0.013f;
         pipe->m_DownstreamChainage = length;
         list.AddShape(pipe);
-        pits[static_cast<std::size_t>(i)]->m_SurfaceLevelText = Format("%.2f", upInvert + diameter / 1000.0f + 1.5f);
     }
     for (int i = 1; i <= n; ++i) {
         auto* catchment = new CCatchment();
@@ -191,10 +192,10 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount)
     g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
 }
 
-int BenchProjectWrite(int pitCount, int stormCount, const std::string& path)
+int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, bool withoutLastOutlet)
 {
     Session session;
-    GenerateDendriticProject(session.document, pitCount, stormCount);
+    GenerateDendriticProject(session.document, pitCount, stormCount, withoutLastOutlet);
     if (!session.document.OnSaveDocument(path)) return 1;
     std::printf("pits: %d\nstorms: %d\nelements: %d\n", pitCount, stormCount, g_ShapeList->CountElements());
     return 0;

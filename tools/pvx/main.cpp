@@ -51,10 +51,11 @@ void PrintUsage(std::FILE* out)
                "  roundtrip <in.pvx> <out.pvx>       read a project and write it back\n"
                "  dump <file.pvx>                    read a project and list its options, storms, models\n"
                "                                     and elements\n"
-               "  bench-project <pits> <storms> <file.pvx>\n"
+               "  bench-project <pits> <storms> <file.pvx> [broken]\n"
                "                                     write a generated dendritic network of pits, each\n"
                "                                     with a sub-catchment, and its storms: the network the\n"
-               "                                     run benchmarks time\n"
+               "                                     run benchmarks time (broken: the last pit has no\n"
+               "                                     outlet pipe, so that its storms fail)\n"
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
                "      [--out results.csv]            run the analysis and write each element's worst-case\n"
                "                                     peak flow, peak level and peak runoff as CSV; one\n"
@@ -597,7 +598,7 @@ int main(int argc, char** argv)
             }
             return ProjectWrite(count, argv[3]);
         }
-        if (command == "bench-project" && argc == 5) {
+        if (command == "bench-project" && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "broken") == 0))) {
             const int pits = ParseCount(argv[2]);
             const int storms = ParseCount(argv[3]);
             if (pits < 1 || pits > kMaxGeneratedProjectNodes || storms < 1 || storms > 10000) {
@@ -605,7 +606,7 @@ int main(int argc, char** argv)
                              argv[3], kMaxGeneratedProjectNodes);
                 return 2;
             }
-            return BenchProjectWrite(pits, storms, argv[4]);
+            return BenchProjectWrite(pits, storms, argv[4], argc == 6);
         }
         if (command == "run" && argc >= 3) {
             RunOptions options;
