@@ -165,6 +165,12 @@ int CNetworkAnalysis::SetUpNetwork(int quiet, int allowReorder)
         }
         if (topNodes.IsEmpty()) return 0;
 
+        // The sub-catchments of every node, in container order.
+        std::map<const Node*, std::vector<CCatchment*>> catchments;
+        for (cadshape* e = network->GetHead(); e; e = e->m_Next)
+            if (auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr; catchment && catchment->m_Node)
+                catchments[catchment->m_Node].push_back(catchment);
+
         // The walk.
         g_OrderedNodes.RemoveAll();
         POSITION cursor = topNodes.GetHeadPosition();
@@ -190,16 +196,15 @@ int CNetworkAnalysis::SetUpNetwork(int quiet, int allowReorder)
             Node* node = current;
             if (lookUpCatchment) {
                 node->m_Catchment = nullptr;
-                for (cadshape* e = network->GetHead(); e; e = e->m_Next) {
-                    auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr;
-                    if (!catchment || catchment->m_Node != node) continue;
-                    if (node->m_Catchment) {
+                const auto found = catchments.find(node);
+                if (found != catchments.end()) {
+                    if (found->second.size() > 1) {
                         AfxMessageBox(Format("You can have only one catchment at a node or pit.  See %s",
                                              node->GetName().c_str()),
                                       MB_OK | MB_ICONERROR);
                         return 0;
                     }
-                    node->m_Catchment = catchment;
+                    node->m_Catchment = found->second.front();
                 }
             }
             lookUpCatchment = true;
