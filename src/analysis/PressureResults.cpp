@@ -58,6 +58,12 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             }
         }
         if (!n) continue;
+        // The solution passes all that reaches a pit in the network: what the pit's own level put
+        // into its pond before the solution is not stored as well.
+        if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+            const auto saved = m_SavedPondVolumes.find(node);
+            if (saved != m_SavedPondVolumes.end()) pit->m_StoredVolume = saved->second;
+        }
         CPipe* out = AsPipe(outLink);
         if (!out) continue;
         Node* ds = out->m_DownstreamNode;

@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -377,18 +376,9 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         twinFlows.assign(size, 0.0f);
         heads.assign(size, 0.0f);
         PressureSolutionStats stats;
-        if (std::getenv("PVX_DEBUG")) {
-            for (const PressurePipeRecord* p : g_PressurePipes) if (!std::isfinite(p->m_Length) || !std::isfinite(p->m_Diameter) || !(p->m_Diameter > 0) || !std::isfinite(p->m_MinorLoss) || !std::isfinite(p->m_Roughness)) std::fprintf(stderr, "bad pipe %d %g %g %g %g\n", p->m_LinkId, p->m_Length, p->m_Diameter, p->m_Roughness, p->m_MinorLoss);
-            for (const PressurePipeRecord* p : g_PressurePipes2) if (!std::isfinite(p->m_Diameter) || !(p->m_Diameter > 0) || !std::isfinite(p->m_MinorLoss)) std::fprintf(stderr, "bad pipe2 %d %g %g\n", p->m_LinkId, p->m_Diameter, p->m_MinorLoss);
-            for (const PressurePipeRecord* p : g_PressurePipes3) if (!std::isfinite(p->m_Diameter) || !(p->m_Diameter > 0) || !std::isfinite(p->m_MinorLoss)) std::fprintf(stderr, "bad pipe3 %d %g %g\n", p->m_LinkId, p->m_Diameter, p->m_MinorLoss);
-            for (const PressureValveRecord* p : g_PressureValves) if (!std::isfinite(p->m_Diameter) || !(p->m_Diameter > 0) || !std::isfinite(p->m_Setting)) std::fprintf(stderr, "bad valve %d %g %g\n", p->m_LinkId, p->m_Diameter, p->m_Setting);
-            for (const PressureFixedHeadRecord* p : g_PressureFixedHeads) if (!std::isfinite(p->m_Head)) std::fprintf(stderr, "bad head %d %g\n", p->m_NodeId, p->m_Head);
-            for (const PressureNodeDemandRecord* p : g_PressureNodeDemands) if (!std::isfinite(p->m_Demand)) std::fprintf(stderr, "bad demand %d %g\n", p->m_NodeId, p->m_Demand);
-        }
         const int error = SolvePressureNetwork(flows, twinFlows, heads, formula, &stats);
         EmptyPressureRecords();
         if (error != 0) {
-            if (std::getenv("PVX_DEBUG")) std::fprintf(stderr, "pressure error %d at step %d, %d numbers\n", error, k, counter);
             if (!v1) {
                 v1 = true;
                 continue;

@@ -79,3 +79,37 @@ TEST_F(BasicModelTest, ADrownedChainOfPitsFollowsTheHandBackwaterCalculation)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BasicModelTest, PitsFullToTheirSurfaceInThePressureNetworkCreateNoWater)
+{
+    // The chain above with its surfaces below the grade line of the flows (Pit1 101.75 against its
+    // 101.86, Pit2 101.6 against 101.69) and the flows arriving at the surface of simple sag pits:
+    // the pits stand at their surfaces and the pressure network passes what reaches them. Nothing
+    // may leave the outlet pipe faster than the 0.05 + 0.05 = 0.10 m³/s that arrives.
+    g_FrictionFormula = 1;
+    CPit* pit1 = AddPit("Pit1", 0.05f);
+    CPit* pit2 = AddPit("Pit2", 0.05f);
+    for (CPit* pit : {pit1, pit2}) {
+        pit->m_PitKind = CPit::kIlludas;
+        pit->m_BaseFlowOn = 1;
+    }
+    pit1->m_SurfaceLevelText = "101.75";
+    pit2->m_SurfaceLevelText = "101.6";
+    Node* out = AddNode("Out");
+    out->m_SurfaceLevelText = "105";
+    out->m_OutletLevels.AddTail(new float(101.0f));
+    AddPipe(pit1, pit2, 100.2f, 100.1f);
+    CPipe* last = AddPipe(pit2, out, 100.0f, 99.9f);
+    AddStorm("Steady", 30.0f);
+    g_EnsembleMode = 0;
+    g_MajorStormChoice = 0;
+    CRunDriver driver(nullptr);
+    driver.OnAnalyseMajorBasic();
+    ASSERT_EQ(g_ResultsAvailable, 1);
+    EXPECT_LE(last->m_PeakFlow[0], 0.1001f);
+    EXPECT_GT(last->m_PeakFlow[0], 0.09f);
+}
+
+} // namespace
