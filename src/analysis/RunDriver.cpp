@@ -33,6 +33,9 @@ namespace {
 
 bool OnUiThread() { return omp_get_thread_num() == g_UiThreadNumber; }
 
+// The result of a storm task that ran until Esc stopped it.
+constexpr int kStormStopped = 2;
+
 // The pre-run checks run here before any storm; they pass everything until the checks are built.
 int RunPreRunChecks(CNetworkAnalysis&, int) { return 1; }
 // The run log is written here after the results are in place.
@@ -155,7 +158,8 @@ void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysi
             } catch (...) {
                 result = 0;
             }
-            results[static_cast<std::size_t>(k)] = result;
+            // A storm that ends after Esc was cut short.
+            results[static_cast<std::size_t>(k)] = result && g_RunAborted ? kStormStopped : result;
             SetStormProgress(k, 1000);
         }
     }
@@ -165,10 +169,14 @@ void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysi
 void CRunDriver::ReportIncompleteStorms(const std::vector<int>& results, int count)
 {
     m_Summary.failedStorms.clear();
-    for (int k = 0; k < count; ++k)
-        if (!results[static_cast<std::size_t>(k)]) m_Summary.failedStorms.push_back(k);
+    m_Summary.stormsStopped = 0;
+    for (int k = 0; k < count; ++k) {
+        const int result = results[static_cast<std::size_t>(k)];
+        if (!result) m_Summary.failedStorms.push_back(k);
+        if (result == kStormStopped) ++m_Summary.stormsStopped;
+    }
     m_Summary.stormsFailed = static_cast<int>(m_Summary.failedStorms.size());
-    m_Summary.stormsRun = count - m_Summary.stormsFailed;
+    m_Summary.stormsRun = count - m_Summary.stormsFailed - m_Summary.stormsStopped;
     const std::lock_guard lock(RunLock());
     g_ResultsAvailable = m_Summary.stormsFailed == 0 ? 1 : 0;
 }
@@ -307,6 +315,11 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
                 if (!runs[0]->m_Message.empty()) AfxMessageBox(runs[0]->m_Message);
                 return;
             }
+            if (g_RunAborted) {
+                // Esc cut this storm short: it and the storms after it did not run whole.
+                m_Summary.stormsStopped = count - k;
+                break;
+            }
             StoreEndVolumes(k, count);
             m_Summary.stormsRun = k + 1;
         }
@@ -325,7 +338,6 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         m_Summary.pressureTrials += run->m_Trials;
         m_Summary.factorFillIn = std::max(m_Summary.factorFillIn, run->m_FillInOfLastSolution);
     }
-    if (g_RunAborted) m_Summary.stormsStopped = count - m_Summary.stormsRun + (g_ParallelRun ? 0 : 0);
 
     // After the basic model's storms the time step is chosen again for later runs; it does not
     // change between the storms of this run, whose results are then the same in any order.

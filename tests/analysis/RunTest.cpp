@@ -391,6 +391,9 @@ TEST_F(RunDriverTest, EscStopsTheRunWithoutResults)
     EXPECT_EQ(g_ResultsAvailable, 0);
     EXPECT_EQ(g_RunAborted.load(), 0);
     EXPECT_FALSE(driver.m_Summary.completed);
+    // Esc at the first step of the first storm: all three storms are reported as stopped.
+    EXPECT_EQ(driver.m_Summary.stormsStopped, 3);
+    EXPECT_EQ(driver.m_Summary.stormsRun, 0);
 }
 
 } // namespace
