@@ -3,7 +3,9 @@
 
 #include "platform/SafePtrList.h"
 
+#include <atomic>
 #include <string>
+#include <vector>
 
 class CStorm;
 class Node;
@@ -26,14 +28,16 @@ extern int g_ParallelRun;               // 1 while the run's storms run as paral
 // step searches the outflow below it.
 extern float g_NetworkPeakInflowSum;
 
-// A run holds at most this many storms.
+// A project file holds the results of at most this many storms; a run may hold more.
 inline constexpr int kMaxRunStorms = 500;
 // The results of the last run: the number of its storms (every per-storm result array has one entry
-// more, last, for the worst case), the number of stored time steps of each run storm, and whether the
-// model holds results at all.
+// more, last, for the worst case), the number of stored time steps of each run storm (one entry per
+// run storm: the run sizes it before its storms start), and whether the model holds results at all.
 extern int g_RunStormCount;
-extern int g_StepCounts[kMaxRunStorms];
+extern std::vector<int> g_StepCounts;
 extern int g_ResultsAvailable;
+// The number of stored steps of run storm k; 0 for an index the run does not have.
+int StepCountOf(int k);
 // The storms of the last run in run order (not owned): the position of a storm here is its index in
 // every per-storm result array.
 extern CSafePtrList<CStorm> g_RunStorms;
@@ -48,3 +52,20 @@ extern std::string g_SensitivityGrassedArea;
 extern std::string g_SensitivityPavedTime;
 extern std::string g_SensitivityGrassedTime;
 extern int g_DisplayedStormIndex;       // run index of the storm whose results the plan shows
+
+// Set once the person pressed Esc during a run: every storm's step loop stops at its next step.
+// Written by the user-interface thread, read by every storm task.
+extern std::atomic<int> g_RunAborted;
+// The names of the storms of the last run, each followed by "\n".
+extern std::string g_RunStormNames;
+// Results are kept for every computation step (projects from before the storage-step procedure).
+extern int g_KeepAllStepResults;
+// The storage-step question was asked in this project.
+extern int g_StorageStepQuestionAsked;
+// The user accepted the storage-step procedure: pipes leaving pits are marked for the unsteady model.
+extern int g_PitOutletPipeSwitch;
+// Length of the Rational Method run and the time of its last step (minutes).
+extern float g_RationalRunLength;
+extern float g_RationalRunEnd;
+// A sub-catchment with a roof area uses a model that combines roof C values (reports add a note).
+extern int g_RoofAreasUsed;

@@ -401,6 +401,8 @@ void CVessaDoc::ReadProject(CArchive& ar)
         if (g_RunStormCount > kMaxRunStorms)
             ar.ThrowError(CArchiveException::generic, Format("results of %d storms", g_RunStormCount));
         if (g_RunStormCount > 0) ar.CheckCount(static_cast<std::uint64_t>(g_RunStormCount), 4);
+        if (g_StepCounts.size() < static_cast<std::size_t>(std::max(g_RunStormCount, 0)))
+            g_StepCounts.resize(static_cast<std::size_t>(g_RunStormCount), 0);
         for (int i = 0; i < g_RunStormCount; ++i) g_StepCounts[i] = ar.ReadInt();
     }
     if (!g_ResultsAvailable) g_RunLog.clear();

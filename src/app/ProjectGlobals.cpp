@@ -167,7 +167,7 @@ void ResetStoredItemsToStartValues()
     g_RunStormSet = 0;
     g_UnsteadyHydraulics = 0;
     g_LiteHydraulics = 0;
-    std::fill(std::begin(g_StepCounts), std::end(g_StepCounts), 0);
+    g_StepCounts.assign(kMaxRunStorms, 0);
     g_RunLog.clear();
     g_RunLog2.clear();
 

@@ -130,6 +130,8 @@ public:
     std::string m_ProjectText6;
     std::string m_ProjectText4;
     CSafePtrList<cadshape> m_PendingElements;  // emptied at the start of every read and write
+    // The elements in network order (not owned), rebuilt by every set-up of the network for a run.
+    CSafePtrList<cadshape> m_NetworkOrderList;
     int m_ProjectInt1 = 0;
     std::string m_ProjectText2;
     std::string m_TitleLine1;

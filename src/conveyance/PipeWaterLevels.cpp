@@ -111,7 +111,9 @@ float CPipe::ComputeUpstreamHgl(float tailwater, float flow)
                                                reachLength, level, barrelFlow);
         }
     } else {
-        CCircularChannel channel(false);
+        // One stand-in channel per thread: making an element for every call would advance the
+        // element counter, which the storms of a parallel run all share.
+        thread_local CCircularChannel channel(false);
         channel.m_Diameter = m_Diameter;
         channel.m_Length = length;
         channel.m_UpstreamInvert = m_UpstreamInvert;
@@ -239,7 +241,7 @@ void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
         return;
     }
     if (m_Diameter <= 0.0f) return;
-    CCircularChannel channel(false);
+    thread_local CCircularChannel channel(false);
     channel.m_Diameter = m_Diameter;
     channel.m_Length = m_Length;
     channel.m_UpstreamInvert = m_UpstreamInvert;

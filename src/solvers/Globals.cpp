@@ -4,10 +4,10 @@ int g_OscillationCheckFlag;
 int g_OscillationFoundFlag;
 std::atomic<int> g_OscillationDampingUsed{0};
 
-CSafePtrList<PressureJunctionRecord> g_PressureJunctions;
-CSafePtrList<PressureFixedHeadRecord> g_PressureFixedHeads;
-CSafePtrList<PressureNodeDemandRecord> g_PressureNodeDemands;
-CSafePtrList<PressurePipeRecord> g_PressurePipes;
-CSafePtrList<PressurePipeRecord> g_PressurePipes2;
-CSafePtrList<PressurePipeRecord> g_PressurePipes3;
-CSafePtrList<PressureValveRecord> g_PressureValves;
+thread_local CSafePtrList<PressureJunctionRecord> g_PressureJunctions;
+thread_local CSafePtrList<PressureFixedHeadRecord> g_PressureFixedHeads;
+thread_local CSafePtrList<PressureNodeDemandRecord> g_PressureNodeDemands;
+thread_local CSafePtrList<PressurePipeRecord> g_PressurePipes;
+thread_local CSafePtrList<PressurePipeRecord> g_PressurePipes2;
+thread_local CSafePtrList<PressurePipeRecord> g_PressurePipes3;
+thread_local CSafePtrList<PressureValveRecord> g_PressureValves;

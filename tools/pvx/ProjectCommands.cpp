@@ -36,6 +36,8 @@
 
 namespace {
 
+}  // namespace
+
 const char* KindName(int kind)
 {
     switch (kind) {
@@ -59,6 +61,8 @@ const char* KindName(int kind)
     default: return "kind";
     }
 }
+
+namespace {
 
 std::string NameOf(const cadshape* element) { return element ? "\"" + element->GetName() + "\"" : "-"; }
 

@@ -22,5 +22,8 @@ int ProjectDump(const std::string& path);
 // stored results when asked; a fuzzing seed.
 int ProjectFixtureWrite(const std::string& version, const std::string& path, bool results);
 
+// The harness's word for an element kind ("pipe", "pit", "hydro-brake"; "kind" for an unknown code).
+const char* KindName(int kind);
+
 // The fewest significant digits that read back as exactly the value ("2016.0405", "2018.02").
 std::string ExactNumberText(double value);

@@ -3,6 +3,7 @@
 #include "NetworkGenerator.h"
 #include "ProjectCommands.h"
 #include "ShippedFiles.h"
+#include "RunCommands.h"
 #include "Session.h"
 
 #include "conveyance/CrossSection.h"
@@ -51,6 +52,15 @@ void PrintUsage(std::FILE* out)
                "  roundtrip <in.pvx> <out.pvx>       read a project and write it back\n"
                "  dump <file.pvx>                    read a project and list its options, storms, models\n"
                "                                     and elements\n"
+               "  bench-project <pits> <storms> <file.pvx> [broken]\n"
+               "                                     write a generated dendritic network of pits, each\n"
+               "                                     with a sub-catchment, and its storms: the network the\n"
+               "                                     run benchmarks time (broken: the last pit has no\n"
+               "                                     outlet pipe, so that its storms fail)\n"
+               "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
+               "      [--out results.csv]            run the analysis and write each element's worst-case\n"
+               "                                     peak flow, peak level and peak runoff as CSV; one\n"
+               "                                     summary line; exit code 1 when a storm failed\n"
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
@@ -594,6 +604,39 @@ int main(int argc, char** argv)
         }
         if (command == "standard-storms" && argc == 3) return StandardStormsWrite(argv[2]);
         if (command == "example-project" && argc == 3) return ExampleProjectWrite(argv[2]);
+        if (command == "bench-project" && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "broken") == 0))) {
+            const int pits = ParseCount(argv[2]);
+            const int storms = ParseCount(argv[3]);
+            if (pits < 1 || pits > kMaxGeneratedProjectNodes || storms < 1 || storms > 10000) {
+                std::fprintf(stderr, "pvx: \"%s %s\" are not numbers of pits (1 to %d) and storms (1 to 10000)\n", argv[2],
+                             argv[3], kMaxGeneratedProjectNodes);
+                return 2;
+            }
+            return BenchProjectWrite(pits, storms, argv[4], argc == 6);
+        }
+        if (command == "run" && argc >= 3) {
+            RunOptions options;
+            bool good = true;
+            for (int i = 3; i < argc && good; ++i) {
+                const std::string option = argv[i];
+                const bool hasValue = i + 1 < argc;
+                if (option == "--model" && hasValue) {
+                    options.model = argv[++i];
+                    good = options.model == "basic" || options.model == "lite" || options.model == "full";
+                } else if (option == "--storms" && hasValue) {
+                    options.storms = argv[++i];
+                    good = options.storms == "major" || options.storms == "minor";
+                } else if (option == "--threads" && hasValue) {
+                    options.threads = ParseCount(argv[++i]);
+                    good = options.threads >= 1 && options.threads <= 1024;
+                } else if (option == "--out" && hasValue) {
+                    options.out = argv[++i];
+                } else {
+                    good = false;
+                }
+            }
+            if (good) return ProjectRun(argv[2], options);
+        }
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
@@ -604,8 +647,8 @@ int main(int argc, char** argv)
     }
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
-        command == "roundtrip" || command == "dump" || command == "project-fixture" ||
-        command == "standard-storms" || command == "example-project") {
+        command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
+        command == "run" || command == "standard-storms" || command == "example-project") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -1,0 +1,163 @@
+#pragma once
+// The analysis of the network for one run. The run driver keeps one on the stack for the set-up
+// steps (time step, network order, storm list, result buffers) and one per storm task (or one for a
+// sequential run) that runs storms: CBasicAnalysis for the basic hydraulic model. Everything a storm
+// touches is reached through the element container, the ordered node list and, in a parallel run,
+// the working copies of the storm's run index.
+//
+// Flows in m³/s, levels in m, volumes in m³, times in minutes.
+
+#include "platform/SafePtrList.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CConveyance;
+class CRunDriver;
+class CStorm;
+class CVessaDoc;
+class Node;
+class cadshape;
+class shapelist;
+
+class CNetworkAnalysis {
+public:
+    explicit CNetworkAnalysis(CVessaDoc* document);
+    virtual ~CNetworkAnalysis();
+    CNetworkAnalysis(const CNetworkAnalysis&) = delete;
+    CNetworkAnalysis& operator=(const CNetworkAnalysis&) = delete;
+
+    // ----- Network set-up (the order of the nodes from the top of the network downstream).
+
+    // Orders every node reached from the top nodes into g_OrderedNodes, upstream nodes first, and
+    // gives each node its sub-catchment, outlet node and upstream nodes. 1 when ordered; 0 after a
+    // refusal (its message shown; quiet hides only the message about a route without downstream
+    // node, and only with allowReorder).
+    int SetUpNetwork(int quiet, int allowReorder);
+    // Marks the overflow routes and pumps that carry flow back up the network; 1 when a route was
+    // newly marked.
+    int MarkReversedRoutes();
+    // The document's list of elements in network order.
+    void BuildNetworkOrderList(CSafePtrList<Node>& topNodes);
+    int SetUpRunoffRoutingLayout();
+    int HasRorbCatchment();
+    // Clears the results of the previous run and allocates every per-storm result array (the
+    // master elements for runIndex -1, else the working copies of that run index). 0 when memory ran
+    // out (after its message).
+    int ResetResults(CRunDriver* view, int runIndex);
+    int AllocateStormResults(int runIndex);
+    // Frees the per-step arrays the elements keep from the previous run.
+    void FreeStepArrays();
+
+    // ----- Storms of the run, time step and storm length.
+
+    void BuildRunStormList(int stormSet);
+    void ChooseTimeStep(int quiet);
+    void SetStormEndTime(CStorm& storm);
+    // The storm's computation and storage steps for this run.
+    void SetStormSteps(CStorm& storm) const;
+
+    // ----- One storm.
+
+    // Runs run storm runIndex (the Rational Method's one pass under that model). 1 when the storm
+    // ran (also when Esc ended it early), 0 when it was refused or a hydraulic step failed.
+    int RunStorm(CRunDriver* view, int runIndex, int stormCount);
+    int PrepareStorm(CStorm& storm, int runIndex);
+    void ResetLinkStartValues(int runIndex);
+    int RunStormTimeSteps(CRunDriver* view, CStorm& storm, int runIndex, int stormCount);
+
+    // ----- Rational Method run.
+
+    int RunRationalMethod(CRunDriver* view);
+    void ComputeRationalPeakFlows();
+    void SetRationalRunLength();
+
+    // ----- Storm results.
+
+    void StoreStormResults(CStorm* storm, int runIndex, CVessaDoc* document, int stepCount, int keepPipeLevels);
+
+    // ----- Basic hydraulic model.
+
+    // Node levels before the pressure solution: every node's own level, downstream first.
+    int UpdateNodeLevels(int step, int stepCount, int runIndex, float stepLength);
+    // After the solution: outlet capacities, surplus flows as surface overflow, pond storage or
+    // route inflow, and the flags that say so.
+    void ResolveSurchargeAndOverflow(int step, int runIndex, float stepLength);
+    // One time step of the basic model. 1 when done; 0 when the pressure solution failed three
+    // times (after its message).
+    int SolveHglStep(int step, int runIndex, float stepLength);
+
+    // Pressure solutions of the step made so far; the solver's statistics of the last one.
+    int m_SolutionsThisStep = 0;
+    int m_TrialsOfLastSolution = 0;
+    int m_FillInOfLastSolution = 0;
+    long long m_Solutions = 0;
+    long long m_Trials = 0;
+
+    // ----- Fields, in declared order.
+    int m_HasBasins = 0;
+    std::string m_Message;
+    int m_RunIndex = 0;
+    CVessaDoc* m_Document = nullptr;
+    shapelist* m_Network = nullptr;
+    // Pressure solutions of this object's storms that stopped at the solver's trial limit with the
+    // last trial accepted, and the storm of the first of them.
+    int m_UnconvergedSolutions = 0;
+
+protected:
+    // Steps G to J after a pressure solution (flows in L/s per barrel and heads in m, indexed by
+    // pressure number); true when a node changed state.
+    bool TakeBackPressureResults(int step, int runIndex, float stepLength, const std::vector<float>& flows,
+                                 const std::vector<float>& twinFlows, const std::vector<float>& heads);
+    // Shows a message of the storm, or, in a task of a parallel run, keeps it in m_Message.
+    void ReportStormMessage(const std::string& text);
+    // A node's number in the pressure network of the current attempt; 0 when not in it.
+    int PressureNumberOf(const Node* node) const;
+    std::unordered_map<const Node*, int> m_PressureNumbers;
+    // Per node for the step: 1 outlet control, 0 inlet control (the structure limits the outflow);
+    // and 1 when the node exchanges freely with its surface.
+    std::unordered_map<const Node*, int> m_OutletControl;
+    std::unordered_map<const Node*, int> m_SurfaceConnection;
+    // Records every pit's pond volume after the hand-over of the step, before the levels.
+    void SavePondVolumes(int runIndex);
+    // The pond volume of each pit after the hand-over of the step (the step loops record it).
+    std::unordered_map<const Node*, float> m_SavedPondVolumes;
+    // Storms that sub-catchments of this object's storm run instead of the run storm, copied so
+    // that no two storm tasks write the same storm.
+    std::vector<std::unique_ptr<CStorm>> m_OwnStorms;
+};
+
+// The basic hydraulic model's run object.
+class CBasicAnalysis : public CNetworkAnalysis {
+public:
+    explicit CBasicAnalysis(CVessaDoc* document) : CNetworkAnalysis(document) {}
+};
+
+// The only writer of g_TimeStep during a run.
+void StoreTimeStep(float step, int quiet);
+// g_NetworkPeakInflowSum for the run.
+void ComputePeakFlowBound();
+// The index-th storm of g_RunStorms; null when the list is shorter.
+CStorm* GetRunStorm(int index);
+// Thins the storm's step arrays to its storage step.
+void DecimateHydrographs(CStorm& storm);
+// The worst-case entry of every per-storm result array after a run of individual storms.
+void SelectWorstCaseStorms();
+
+// The element that a storm of run index runIndex works on: the working copy of that index when the
+// element has copies, else the element itself.
+template <class T>
+T* WorkingElement(T* element, int runIndex)
+{
+    if (!element || runIndex < 0 || element->GetWorkingCopyCount() == 0) return element;
+    return static_cast<T*>(element->GetWorkingCopy(runIndex));
+}
+
+// The one lock of a run: it guards the run-wide records that storm tasks write.
+std::mutex& RunLock();
+
+// The default hydrological model is the Rational Method (type 4).
+bool RationalMethodRun();

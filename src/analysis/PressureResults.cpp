@@ -1,0 +1,257 @@
+// After each pressure solution of a basic-model step: the solved flows and heads go back into the
+// pipes and nodes, every pit, headwall and basin decides whether it runs under outlet or inlet
+// control and whether it floods, noise flows are cleared, and the nodes outside the pressure network
+// are computed. The result says whether any node changed state, so that the step solves again.
+
+#include "analysis/NetworkAnalysis.h"
+
+#include "analysis/Globals.h"
+#include "analysis/RunSeries.h"
+#include "conveyance/Pipe.h"
+#include "model/Conveyance.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Headwall.h"
+#include "structures/Pit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+
+// The level at the downstream end of a pipe that does not run full there: the downstream node's
+// level, or the lower of the critical and normal-depth levels of the flow when those are higher.
+float FreeOutletLevel(CPipe& pipe, float flow, float downstreamLevel)
+{
+    const float z = pipe.m_DownstreamInvert;
+    return std::max(downstreamLevel, std::min(pipe.ComputeCriticalLevel(flow, z), pipe.ComputeNormalDepth(flow) + z));
+}
+
+} // namespace
+
+bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std::vector<float>& flows,
+                                               const std::vector<float>& twinFlows, const std::vector<float>& heads)
+{
+    bool changed = false;
+    std::vector<Node*> nodes;
+    for (Node* master : g_OrderedNodes) nodes.push_back(WorkingElement(master, r));
+    auto head = [&heads](int n) { return n > 0 && static_cast<std::size_t>(n) < heads.size() ? heads[static_cast<std::size_t>(n)] : 0.0f; };
+    auto control = [this](const Node* node) {
+        const auto it = m_OutletControl.find(node);
+        return it == m_OutletControl.end() ? 1 : it->second;
+    };
+    const bool rational = RationalMethodRun();
+
+    // G. The solved flows and heads, downstream first.
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        Node* node = *it;
+        const int n = PressureNumberOf(node);
+        CConveyance* outLink = node->m_OutgoingLink;
+        if (control(node) == 0 && outLink && outLink->m_DownstreamNode) {
+            const int dsNumber = PressureNumberOf(outLink->m_DownstreamNode);
+            if (dsNumber && SeriesAt(node->m_LevelSeries, k) < head(dsNumber) + 0.002f) {
+                m_OutletControl[node] = 1;
+                changed = true;
+            }
+        }
+        if (!n) continue;
+        // The solution passes all that reaches a pit in the network: what the pit's own level put
+        // into its pond before the solution is not stored as well.
+        if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+            const auto saved = m_SavedPondVolumes.find(node);
+            if (saved != m_SavedPondVolumes.end()) pit->m_StoredVolume = saved->second;
+        }
+        CPipe* out = AsPipe(outLink);
+        if (!out) continue;
+        Node* ds = out->m_DownstreamNode;
+        const int dsNumber = ds ? PressureNumberOf(ds) : 0;
+        const int nb = std::max(out->m_Barrels, 1);
+        const float q = static_cast<float>(nb) * flows[static_cast<std::size_t>(n)] / 1000.0f;
+        SetSeriesAt(out->m_CurrentSeries, k, q);
+        float h = out->ComputeNormalDepth(q) + out->m_UpstreamInvert;
+        int full = 0;
+        (void)out->ComputeInletHeadLoss(q, full, 0.0f);
+        if (dsNumber)
+            h = std::min(h, out->ComputeUpstreamHgl(head(dsNumber), q));
+        else if (k > 0 && ds)
+            h = std::min(h, out->ComputeUpstreamHgl(SeriesAt(ds->m_LevelSeries, k - 1), q));
+        h += out->ComputeInletHeadLoss(q, full, h - out->m_UpstreamInvert);
+        int fullFlag = 1;
+        h = std::min(h, BarrelHeight(*out) + out->m_UpstreamInvert + out->ComputeInletHeadLoss(q, fullFlag, 0.0f));
+        if (node->m_Kind == kKindPit && !BoltedDown(*node))
+            h = std::min(h, node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, r, k));
+        const float solved = head(n);
+        if (h > solved) {
+            m_OutletControl[node] = 0;
+            changed = true;
+        }
+        SetSeriesAt(node->m_LevelSeries, k, std::max(h, solved));
+        const float level = SeriesAt(node->m_LevelSeries, k);
+        if (control(node) == 1) {
+            int one = 1;
+            const float hgl = level - out->ComputeInletHeadLoss(q, one, 0.0f);
+            SetSeriesAt(node->m_SeriesB, k, hgl);
+            SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
+            if (!dsNumber && ds) SetSeriesAt(out->m_RunDownstreamLevels, k, FreeOutletLevel(*out, q, SeriesAt(ds->m_LevelSeries, k)));
+        } else {
+            float hgl = 0.0f;
+            if (dsNumber) {
+                hgl = std::max(out->ComputeFrictionLoss(q) + head(dsNumber), out->ComputeNormalDepth(q) + out->m_UpstreamInvert);
+            } else {
+                const float downstream = FreeOutletLevel(*out, q, ds ? SeriesAt(ds->m_LevelSeries, k) : out->m_DownstreamInvert);
+                SetSeriesAt(out->m_RunDownstreamLevels, k, downstream);
+                hgl = out->ComputeUpstreamHgl(downstream, q);
+            }
+            SetSeriesAt(node->m_SeriesB, k, hgl);
+            SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
+            if (node->m_Kind == kKindDetentionBasin && hgl > level) {
+                m_OutletControl[node] = 1;
+                changed = true;
+            }
+        }
+        if (CPipe* twin = AsPipe(node->m_TwinPipe)) {
+            const float flow = SeriesAt(twin->m_CurrentSeries, k) > -980000.0f
+                                   ? static_cast<float>(std::max(twin->m_Barrels, 1)) * twinFlows[static_cast<std::size_t>(n)] / 1000.0f
+                                   : 0.0f;
+            SetSeriesAt(twin->m_CurrentSeries, k, flow);
+            int twinFull = control(node) == 1 ? 1 : 0;
+            SetSeriesAt(twin->m_RunUpstreamLevels, k, level - twin->ComputeInletHeadLoss(flow, twinFull, 0.0f));
+        }
+        // Structure limits.
+        if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+            if (!pit->BoltDownLid() && pit->ComputeOutletCapacity(-1.0f) < q) {
+                m_OutletControl[node] = 0;
+                changed = true;
+            }
+        } else if (auto* headwall = node->m_Kind == kKindHeadwall ? dynamic_cast<CHeadwall*>(node) : nullptr) {
+            float raised = level;
+            out->ApplyInletControl(raised, q);
+            SetSeriesAt(node->m_LevelSeries, k, raised);
+            if (q > headwall->SplitFlow(ArrivingFlow(*node), k) + 0.001f) {
+                m_OutletControl[node] = 0;
+                SetSeriesAt(node->m_LevelSeries, k, node->SurfaceLevelForRun());
+                changed = true;
+            }
+        } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr) {
+            const int type = basin->m_OutletType;
+            if (type == CDetentionBasin::kOutletCircularCulvert || type == CDetentionBasin::kOutletRectangularCulvert ||
+                type == CDetentionBasin::kOutletPitOrSump) {
+                const float limit = basin->OutletInletControlFlow(SeriesAt(node->m_LevelSeries, k));
+                if (q > limit + 0.001f) {
+                    m_OutletControl[node] = 0;
+                    SetSeriesAt(out->m_CurrentSeries, k, limit);
+                    changed = true;
+                }
+            }
+        }
+        // Flooding.
+        if ((node->m_Kind == kKindPit || node->m_Kind == kKindHeadwall) && !BoltedDown(*node) && HasSurfaceText(*node)) {
+            const float surface = node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, r, k);
+            if (solved > surface + 0.1f) {
+                changed = true;
+                if (!(ds && ds->m_Kind == kKindDetentionBasin)) m_SurfaceConnection[node] = 1;
+            }
+            if (solved > surface) {
+                SetSeriesAt(node->m_LevelSeries, k, surface);
+                SetSeriesAt(node->m_SeriesB, k, surface);
+            }
+        }
+        SetSeriesAt(out->m_CurrentSecondSeries, k, BarrelHeight(*out));
+        for (CConveyance* link : node->m_IncomingLinks)
+            if (CPipe* in = AsPipe(link))
+                SetSeriesAt(in->m_RunDownstreamLevels, k, FreeOutletLevel(*in, SeriesAt(in->m_CurrentSeries, k), SeriesAt(node->m_LevelSeries, k)));
+    }
+
+    // H. Noise flows between two nodes at the same level.
+    for (Node* node : nodes) {
+        CPipe* out = AsPipe(node->m_OutgoingLink);
+        if (!out || !out->m_DownstreamNode || !PressureNumberOf(out->m_DownstreamNode)) continue;
+        if (std::fabs(SeriesAt(node->m_LevelSeries, k) - SeriesAt(out->m_DownstreamNode->m_LevelSeries, k)) < 0.001f &&
+            std::fabs(SeriesAt(out->m_CurrentSeries, k)) < 0.0005f)
+            SetSeriesAt(out->m_CurrentSeries, k, 0.0f);
+    }
+
+    // I. The nodes outside the network.
+    for (Node* node : nodes) {
+        if (PressureNumberOf(node) || !node->m_OutgoingLink) continue;
+        if (node->m_Kind != kKindPit && node->m_Kind != kKindNode) continue;
+        auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
+        float q = ArrivingFlow(*node);
+        if (k > 0)
+            for (CConveyance* in : node->m_IncomingLinks)
+                if (in && in->m_Kind != kKindOverflowRoute) q += SeriesAt(in->m_CurrentSeries, k - 1);
+        if (pit) {
+            if (!pit->m_BaseFlowOn) q += node->m_BaseFlow;
+            if (!pit->m_UserInflowOn) q += node->GetInflowHydrographValue(k, dt);
+        }
+        if (rational) q -= node->m_RationalFlowCorrection;
+        SetSeriesAt(node->m_OutgoingLink->m_CurrentSeries, k, q);
+        if (CPipe* twin = AsPipe(node->m_TwinPipe); twin && AsPipe(node->m_OutgoingLink))
+            node->ComputeTwinPipeFlowSplit(AsPipe(node->m_OutgoingLink), twin, k);
+        if (pit) {
+            const auto saved = m_SavedPondVolumes.find(node);
+            if (saved != m_SavedPondVolumes.end()) pit->m_StoredVolume = saved->second;
+        }
+        node->ComputeWaterLevel(k, dt, 0);
+        const float level = SeriesAt(node->m_LevelSeries, k);
+        for (CConveyance* link : node->m_IncomingLinks) {
+            CPipe* in = AsPipe(link);
+            if (!in) continue;
+            if ((!in->m_UpstreamNode || !PressureNumberOf(in->m_UpstreamNode)) && level > in->GetDownstreamObvert())
+                changed = true;
+            const float downstream = FreeOutletLevel(*in, SeriesAt(in->m_CurrentSeries, k), level);
+            SetSeriesAt(in->m_RunDownstreamLevels, k, std::min(downstream, SeriesAt(in->m_RunUpstreamLevels, k)));
+        }
+        if (CPipe* out = AsPipe(node->m_OutgoingLink); out && out->IsUpstreamEndSurcharged(k)) changed = true;
+    }
+
+    // J. The node just upstream of each run of numbered nodes, walking downstream first.
+    for (std::size_t pos = nodes.size(); pos > 0;) {
+        // Skip unnumbered nodes, then the run of numbered ones.
+        while (pos > 0 && !PressureNumberOf(nodes[pos - 1])) --pos;
+        if (pos == 0) break;
+        while (pos > 0 && PressureNumberOf(nodes[pos - 1])) --pos;
+        if (pos == 0) break;
+        Node* node = nodes[--pos];
+        const int kind = node->m_Kind;
+        if (kind != kKindNode && kind != kKindPit && kind != kKindHeadwall) continue;
+        if (kind == kKindPit && node->m_TwinPipe) (void)node->m_TwinPipe->ComputeUpstreamLevel(k, dt);
+        CConveyance* link = node->m_OutgoingLink;
+        if (!link) continue;
+        CPipe* out = AsPipe(link);
+        if (!out) {
+            const float level = link->ComputeUpstreamLevel(k, dt);
+            SetSeriesAt(node->m_LevelSeries, k, level);
+            SetSeriesAt(node->m_SeriesB, k, level);
+        } else {
+            const float flow = SeriesAt(out->m_CurrentSeries, k);
+            const float tailwater = out->m_DownstreamNode ? SeriesAt(out->m_DownstreamNode->m_LevelSeries, k) : out->m_DownstreamInvert;
+            const float hgl = out->ComputeUpstreamHgl(tailwater, flow);
+            SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
+            SetSeriesAt(node->m_SeriesB, k, hgl);
+            int full = hgl > out->GetUpstreamObvert() + 0.001f ? 1 : 0;
+            float level = hgl + out->ComputeInletHeadLoss(flow, full, hgl - out->m_UpstreamInvert);
+            out->ApplyInletControl(level, flow);
+            SetSeriesAt(node->m_LevelSeries, k, level);
+        }
+        const float surface = node->SurfaceLevelForRun();
+        const float level = SeriesAt(node->m_LevelSeries, k);
+        if (level >= surface) {
+            if (auto* pit = kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+                const float limit = surface + (pit->m_PitKind == CPit::kSag ? node->GetPondingDepth(-1.0f, r, k) : 0.0f);
+                if (level > limit + 0.0001f) {
+                    SetSeriesAt(node->m_LevelSeries, k, limit);
+                    changed = true;
+                }
+            } else {
+                for (CConveyance* in : node->m_IncomingLinks)
+                    if (in && in->m_Kind != kKindPipe && in->m_Kind != kKindOverflowRoute && in->m_Kind != kKindPump)
+                        changed = true;
+            }
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,398 @@
+// The run driver: from an Analyse command to stored results, with the storms run one after the
+// other or as the tasks of one OpenMP parallel region (dynamic schedule, one storm at a time, the
+// last storm of the run list first).
+
+#include "analysis/RunDriver.h"
+
+#include "analysis/EnsembleStatistics.h"
+#include "analysis/Globals.h"
+#include "analysis/NetworkAnalysis.h"
+#include "app/Globals.h"
+#include "app/Messages.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Globals.h"
+#include "structures/Pit.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+namespace {
+
+bool OnUiThread() { return omp_get_thread_num() == g_UiThreadNumber; }
+
+// The result of a storm task that ran until Esc stopped it.
+constexpr int kStormStopped = 2;
+
+// The pre-run checks run here before any storm; they pass everything until the checks are built.
+int RunPreRunChecks(CNetworkAnalysis&, int) { return 1; }
+// The run log is written here after the results are in place.
+void WriteRunLog() {}
+
+// Entry k of every basin's and sag pit's per-storm end volume.
+void StoreEndVolumes(int k, int count)
+{
+    for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) {
+        if (auto* basin = e->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(e) : nullptr) {
+            if (basin->m_BasinWorkArray.size() < static_cast<std::size_t>(count)) basin->m_BasinWorkArray.assign(count, 0.0f);
+            basin->m_BasinWorkArray[static_cast<std::size_t>(k)] = static_cast<float>(basin->m_Volume);
+        } else if (auto* pit = e->m_Kind == kKindPit ? dynamic_cast<CPit*>(e) : nullptr; pit && pit->m_PitKind == CPit::kSag) {
+            if (pit->m_StormStoredVolume.size() < static_cast<std::size_t>(count)) pit->m_StormStoredVolume.assign(count, 0.0f);
+            pit->m_StormStoredVolume[static_cast<std::size_t>(k)] = pit->m_StoredVolume;
+        }
+    }
+}
+
+} // namespace
+
+CRunDriver::CRunDriver(CVessaDoc* document) : m_Document(document) {}
+CRunDriver::~CRunDriver() = default;
+
+void CRunDriver::Analyse(int purpose, int unsteady, int lite, int stormSet)
+{
+    g_RunPurpose = purpose;
+    g_UnsteadyHydraulics = unsteady;
+    g_LiteHydraulics = lite;
+    RunAnalysis(stormSet, 0);
+}
+
+void CRunDriver::OnAnalyseMajorBasic() { Analyse(7, 0, 0, 1); }
+void CRunDriver::OnAnalyseMinorBasic() { Analyse(8, 0, 0, 2); }
+void CRunDriver::OnAnalyseMajorLite() { Analyse(7, 1, 1, 1); }
+void CRunDriver::OnAnalyseMinorLite() { Analyse(8, 1, 1, 2); }
+void CRunDriver::OnAnalyseMajorFull() { Analyse(7, 1, 0, 1); }
+void CRunDriver::OnAnalyseMinorFull() { Analyse(8, 1, 0, 2); }
+
+void CRunDriver::SetStormProgress(int runIndex, int perMille)
+{
+    if (runIndex >= 0 && runIndex < m_StormProgressCount) m_StormProgress[runIndex].store(perMille);
+}
+
+int CRunDriver::GetStormProgress(int runIndex) const
+{
+    return runIndex >= 0 && runIndex < m_StormProgressCount ? m_StormProgress[runIndex].load() : 0;
+}
+
+bool CRunDriver::EscapePressed()
+{
+    if (!OnUiThread()) return false;
+    return ProgressService().CheckEscape();
+}
+
+void CRunDriver::PumpMessages(int escPermission)
+{
+    if (!OnUiThread()) return;
+    if (ProgressService().CheckEscape() && escPermission >= 0) g_RunAborted = 1;
+}
+
+void CRunDriver::ShowRunProgress(int storms)
+{
+    if (!OnUiThread() || RationalMethodRun() || g_RunMode == 0 || storms <= 0) return;
+    int finished = 0;
+    int running = 0;
+    long long sum = 0;
+    for (int k = 0; k < std::min(storms, m_StormProgressCount); ++k) {
+        const int value = m_StormProgress[k].load();
+        if (value > 998) ++finished;
+        if (value >= 1 && value <= 997) ++running;
+        sum += value;
+    }
+    const int percent = static_cast<int>(sum / (static_cast<long long>(storms) * 10));
+    if (percent - m_LastProgressPercent < 1) return;
+    m_LastProgressPercent = percent;
+    std::string text;
+    if (storms == 1 || !g_UseMultiCore)
+        text = Format("Running hydraulics for %d storm, %d%% complete.  Press ESC to terminate run.", storms, percent);
+    else if (running <= 1)
+        text = Format("Finished %d of %d storms.  Running 1 storm.  Overall %d%% complete.  Press ESC to terminate run.",
+                      finished, storms, percent);
+    else
+        text = Format("Finished %d of %d storms.  Running %d storms.  Overall %d%% complete.  Press ESC to terminate run.",
+                      finished, storms, storms - finished, percent);
+    ProgressService().SetStatusText(text);
+    ProgressService().SetProgress(percent * 10);
+}
+
+int CRunDriver::WaitForStorms(int count, int storms)
+{
+    for (;;) {
+        long long sum = 0;
+        for (int k = 0; k < std::min(storms, m_StormProgressCount); ++k) sum += m_StormProgress[k].load();
+        if (storms <= 0 || sum / storms > 998) return 1;
+        PumpMessages(count);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ShowRunProgress(storms);
+    }
+}
+
+void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count)
+{
+    std::vector<int> results(static_cast<std::size_t>(count), 0);
+    const int threads = m_ThreadCount > 0 ? m_ThreadCount : omp_get_max_threads();
+#pragma omp parallel num_threads(threads)
+    {
+        if (omp_get_num_threads() > 1 && omp_get_thread_num() == g_UiThreadNumber) WaitForStorms(count, count);
+        if (omp_get_thread_num() == g_UiThreadNumber) ProgressService().SetProgress(-1);
+#pragma omp for schedule(dynamic, 1)
+        for (int i = 0; i < count; ++i) {
+            const int k = count - 1 - i;
+            int result = 0;
+            // No exception leaves the region: the storm counts as failed and the others run on.
+            try {
+                result = runs[static_cast<std::size_t>(k)]->RunStorm(this, k, count);
+            } catch (const std::exception& error) {
+                runs[static_cast<std::size_t>(k)]->m_Message = error.what();
+                result = 0;
+            } catch (...) {
+                result = 0;
+            }
+            // A storm that ends after Esc was cut short.
+            results[static_cast<std::size_t>(k)] = result && g_RunAborted ? kStormStopped : result;
+            SetStormProgress(k, 1000);
+        }
+    }
+    ReportIncompleteStorms(results, count);
+}
+
+void CRunDriver::ReportIncompleteStorms(const std::vector<int>& results, int count)
+{
+    m_Summary.failedStorms.clear();
+    m_Summary.stormsStopped = 0;
+    for (int k = 0; k < count; ++k) {
+        const int result = results[static_cast<std::size_t>(k)];
+        if (!result) m_Summary.failedStorms.push_back(k);
+        if (result == kStormStopped) ++m_Summary.stormsStopped;
+    }
+    m_Summary.stormsFailed = static_cast<int>(m_Summary.failedStorms.size());
+    m_Summary.stormsRun = count - m_Summary.stormsFailed - m_Summary.stormsStopped;
+    const std::lock_guard lock(RunLock());
+    g_ResultsAvailable = m_Summary.stormsFailed == 0 ? 1 : 0;
+}
+
+void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
+{
+    m_Summary = RunSummary();
+    g_LegacyEnsembleFile = 0;
+    g_RunAborted = 0;
+    if (g_DefaultHydrologicalModel &&
+        (g_DefaultHydrologicalModel->m_Type == 6 || g_DefaultHydrologicalModel->m_Type == 7))
+        g_LiteHydraulics = 1;
+    if (!g_UnsteadyHydraulics) g_ParallelRun = 0;
+    g_RunStormSet = stormSet;
+    g_SensitivityRun = sensitivity;
+
+    // Clear the results of the last run.
+    g_ResultsAvailable = 0;
+    g_RunMode = 2;
+    const bool rational = RationalMethodRun();
+
+    if (g_UnsteadyHydraulics) {
+        AfxMessageBox("The lite and full unsteady hydraulic models cannot be run in this version.  Please run the "
+                      "basic hydraulic model.");
+        return;
+    }
+
+    CNetworkAnalysis setUp(m_Document);
+    setUp.ChooseTimeStep(0);
+    if (!setUp.SetUpNetwork(0, 1)) return;
+    if (!rational) {
+        setUp.BuildRunStormList(stormSet);
+        // The storms take their steps of this run now (each storm's run sets the same again), so
+        // that the run's time step is the smallest step the storms will run at.
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (e->m_Kind == kKindDetentionBasin) setUp.m_HasBasins = 1;
+        float smallest = g_TimeStep;
+        for (CStorm* storm : g_RunStorms) {
+            setUp.SetStormSteps(*storm);
+            if (storm->m_ComputationStep > 0.0f) smallest = std::min(smallest, storm->m_ComputationStep);
+        }
+        g_TimeStep = smallest;
+    }
+    if (!RunPreRunChecks(setUp, 0)) return;
+    if (!rational && g_RunStorms.IsEmpty()) {
+        AfxMessageBox("ERROR: No storms selected to run.");
+        return;
+    }
+    int count = 1;
+    if (!rational) count = g_RunStorms.GetCount();
+    // Every per-storm array of the run has one entry per run storm.
+    g_RunStormCount = rational ? std::max(g_RunStormCount, 0) : count;
+    g_StepCounts.assign(static_cast<std::size_t>(std::max(count, 1)), 0);
+
+    if (!setUp.AllocateStormResults(-1)) {
+        AfxMessageBox("Out of memory.  Close other applications and try again.  If that fails, try rebooting.");
+        return;
+    }
+    ComputePeakFlowBound();
+    g_ParallelRun = (g_UnsteadyHydraulics || m_ParallelBasicModel) && g_UseMultiCore ? 1 : 0;
+    if (!setUp.ResetResults(this, -1)) return;
+
+    if (!rational) {
+        if (!g_EnsembleMode && count > 12) {
+            const int answer = AfxMessageBox(
+                "Hydrographs can only be displayed for a maximum of 12 storms.  \n\nIt is a good idea to run storms of "
+                "different recurrence intervals in separate runs.  Then PLUVIX can select the worst case storm for each "
+                "recurrence interval.\n\nWe suggest you select those storms to be run for Major and Minor events under "
+                "Project / Select Storms.  Do you want to select storms before proceeding?",
+                MB_YESNO);
+            if (answer == IDYES) return;
+        }
+        if (count < 2) {
+            g_ParallelRun = 0;
+            g_ShapeList->DeleteWorkingCopies();
+        } else if (g_ParallelRun) {
+            g_ShapeList->CreateWorkingCopies(count);
+        } else {
+            g_ShapeList->DeleteWorkingCopies();
+        }
+    } else {
+        g_ParallelRun = 0;
+    }
+    const bool ensembleStatistics = g_EnsembleMode && g_StormSelectionMode == 0;
+    m_StormSelector.clear();
+    m_EnsembleCaption.clear();
+    g_RunStormNames.clear();
+    if (!ensembleStatistics && !rational)
+        for (int k = 0; k < count; ++k)
+            if (CStorm* storm = GetRunStorm(k)) {
+                g_RunStormNames += storm->m_Name + "\n";
+                m_StormSelector.push_back(storm->m_Name);
+            }
+
+    std::vector<std::unique_ptr<CNetworkAnalysis>> runs;
+    const int objects = g_ParallelRun ? count : 1;
+    for (int k = 0; k < objects; ++k) runs.push_back(std::make_unique<CBasicAnalysis>(m_Document));
+    m_StormProgress = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(count));
+    m_StormProgressCount = count;
+    for (int k = 0; k < count; ++k) m_StormProgress[k] = 0;
+    m_LastProgressPercent = 0;
+    g_ResultsVersion = "2020.061";
+
+    const auto started = std::chrono::steady_clock::now();
+    if (g_ParallelRun) {
+        ProgressService().SetStatusText("Setting up the model. Please wait...");
+        g_UiThreadNumber = omp_get_thread_num();
+        RunStormsInParallel(runs, count);
+        ShowQueuedMessages();
+        g_ShapeList->MergeWorkingCopyResults();
+    } else {
+        if (!rational) ProgressService().SetStatusText("Setting up the model.  Please wait...");
+        std::vector<int> results(static_cast<std::size_t>(count), 0);
+        for (int k = 0; k < count && !g_RunAborted; ++k) {
+            int result = 0;
+            try {
+                result = runs[0]->RunStorm(this, k, count);
+            } catch (const std::exception& error) {
+                runs[0]->m_Message = error.what();
+            }
+            results[static_cast<std::size_t>(k)] = result;
+            g_ResultsAvailable = result;
+            if (!rational) {
+                SetStormProgress(k, 1000);
+                ShowRunProgress(count);
+            }
+            if (!result) {
+                // A failed storm ends the run: nothing of it is shown as a result.
+                ProgressService().SetProgress(-1);
+                m_Summary.stormsFailed = 1;
+                m_Summary.failedStorms = {k};
+                m_Summary.stormsRun = k;
+                m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                m_Summary.unconvergedSolutions = runs[0]->m_UnconvergedSolutions;
+                g_ResultsAvailable = 0;
+                if (!runs[0]->m_Message.empty()) AfxMessageBox(runs[0]->m_Message);
+                return;
+            }
+            if (g_RunAborted) {
+                // Esc cut this storm short: it and the storms after it did not run whole.
+                m_Summary.stormsStopped = count - k;
+                break;
+            }
+            StoreEndVolumes(k, count);
+            m_Summary.stormsRun = k + 1;
+        }
+        if (!rational) ProgressService().SetProgress(-1);
+        if (rational) {
+            m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            m_Summary.completed = g_ResultsAvailable != 0;
+            WriteRunLog();
+            return;
+        }
+    }
+    m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (const auto& run : runs) {
+        m_Summary.unconvergedSolutions += run->m_UnconvergedSolutions;
+        m_Summary.pressureSolutions += run->m_Solutions;
+        m_Summary.pressureTrials += run->m_Trials;
+        m_Summary.factorFillIn = std::max(m_Summary.factorFillIn, run->m_FillInOfLastSolution);
+    }
+
+    // After the basic model's storms the time step is chosen again for later runs; it does not
+    // change between the storms of this run, whose results are then the same in any order.
+    if (!g_UnsteadyHydraulics) setUp.ChooseTimeStep(1);
+
+    const bool incomplete = m_Summary.stormsFailed > 0 || g_RunAborted;
+    if (!incomplete) {
+        if (ensembleStatistics)
+            ComputeEnsembleStatistics(*runs[0]);
+        else
+            SelectWorstCaseStorms();
+        ClearShownMessages();
+        if (!g_NegativeCapacityPits.empty()) {
+            const bool several = g_NegativeCapacityPits.find(',') != std::string::npos;
+            AfxMessageBox(Format(several ? "ERROR: %s have wrong inlet capacity factors which allow negative values of "
+                                           "capacity.  Please correct them and try again."
+                                         : "ERROR: %s has wrong inlet capacity factors which allow negative values of "
+                                           "capacity.  Please correct them and try again.",
+                                 g_NegativeCapacityPits.c_str()));
+        }
+    }
+    if (g_ParallelRun) {
+        for (const auto& run : runs)
+            if (!run->m_Message.empty()) {
+                AfxMessageBox(run->m_Message);
+                break;
+            }
+    }
+    if (m_Summary.stormsFailed > 0) {
+        std::string names;
+        for (int k : m_Summary.failedStorms) {
+            const CStorm* storm = GetRunStorm(k);
+            names += (names.empty() ? "" : ", ") + (storm ? storm->m_Name : Format("%d", k + 1));
+        }
+        AfxMessageBox(Format("ERROR: %d of %d storms failed (%s).  The run has no results.", m_Summary.stormsFailed,
+                             count, names.c_str()));
+    }
+    if (m_Summary.unconvergedSolutions > 0)
+        AfxMessageBox(Format("WARNING: The pressure calculations stopped at their trial limit without converging in %d "
+                             "time steps.  Check the levels near surcharged pipes.",
+                             m_Summary.unconvergedSolutions));
+    runs.clear();
+    g_ParallelRun = 0;
+    g_DisplayedStormIndex = g_RunStormCount > 1 ? g_RunStormCount : 0;
+    if (ensembleStatistics) {
+        m_EnsembleCaption = g_EnsembleResultKind == 1 ? "Mean results for critical ensembles"
+                                                      : "Results for median storm in critical ensembles";
+    } else if (g_RunStormCount > 1) {
+        m_StormSelector.push_back(stormSet == 1 ? "Worst case major storm" : "Worst case minor storm");
+    }
+    if (g_RunAborted) {
+        g_ResultsAvailable = 0;
+        g_RunAborted = 0;
+    }
+    if (incomplete) g_ResultsAvailable = 0;
+    m_Summary.completed = g_ResultsAvailable != 0;
+    WriteRunLog();
+}

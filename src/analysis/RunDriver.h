@@ -1,0 +1,86 @@
+#pragma once
+// The run driver: the model side of the Analyse commands of the Run menu. It takes a run from the
+// command to stored results: time step, network set-up, storm list, pre-run checks, result buffers,
+// the storms one after the other or as the tasks of one parallel loop, the worst case or ensemble
+// statistics, and what went wrong. Progress and Esc pass through the progress service; messages of
+// storm tasks are shown on the thread that started the run, after the loop.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNetworkAnalysis;
+class CVessaDoc;
+
+// What a run came to, for the harness and the tests.
+struct RunSummary {
+    int stormsRun = 0;        // storms whose step loop finished
+    int stormsFailed = 0;     // storms refused or whose hydraulic step failed
+    int stormsStopped = 0;    // storms cut short by Esc
+    std::vector<int> failedStorms;  // their run indices, in run order
+    int unconvergedSolutions = 0;   // pressure solutions that stopped at the solver's trial limit
+    long long pressureSolutions = 0;  // pressure solutions made
+    long long pressureTrials = 0;     // their trials, together
+    int factorFillIn = 0;             // fill-in of the sparse factor of the last solution
+    double seconds = 0.0;     // time of the storm loop
+    bool completed = false;   // results are in place and shown as complete
+};
+
+class CRunDriver {
+public:
+    explicit CRunDriver(CVessaDoc* document);
+    ~CRunDriver();
+    CRunDriver(const CRunDriver&) = delete;
+    CRunDriver& operator=(const CRunDriver&) = delete;
+
+    // The six Analyse commands: purpose, hydraulic model and storm set, then the driver.
+    void OnAnalyseMajorBasic();
+    void OnAnalyseMinorBasic();
+    void OnAnalyseMajorLite();
+    void OnAnalyseMinorLite();
+    void OnAnalyseMajorFull();
+    void OnAnalyseMinorFull();
+
+    // The run driver (storm set 1 major, 2 minor; sensitivity 1 for the sensitivity run).
+    void RunAnalysis(int stormSet, int sensitivity);
+
+    // ----- Progress of the storms (per mille: 0 not started, 1000 done).
+    // Loops until the storms are (nearly) all finished; 1 then.
+    int WaitForStorms(int count, int storms);
+    // Serves pending window events; Esc stops the run when escPermission is 0 or more. Only on the
+    // thread that started the run.
+    void PumpMessages(int escPermission);
+    // The progress text and bar from the counters. Only on the thread that started the run.
+    void ShowRunProgress(int storms);
+    void SetStormProgress(int runIndex, int perMille);
+    int GetStormProgress(int runIndex) const;
+    // During a storm's step loop: true when Esc was pressed (polled only on the thread that
+    // started the run).
+    bool EscapePressed();
+
+    // When the run starts several storms of the basic model, they run in parallel as well (each task
+    // on its own working copies; the pressure solutions take turns). Off in the program, where only
+    // the unsteady models run in parallel; the harness switches it on for --threads.
+    int m_ParallelBasicModel = 0;
+    // Size of the thread team of a parallel run; 0 for the OpenMP run time's default.
+    int m_ThreadCount = 0;
+
+    std::unique_ptr<std::atomic<int>[]> m_StormProgress;
+    int m_StormProgressCount = 0;
+    int m_LastProgressPercent = 0;
+    // What the view shows after the run: the storm selector's entries and the ensemble caption.
+    std::vector<std::string> m_StormSelector;
+    std::string m_EnsembleCaption;
+    RunSummary m_Summary;
+
+private:
+    // Sets the run's purpose and hydraulic model, then runs the driver.
+    void Analyse(int purpose, int unsteady, int lite, int stormSet);
+    // Runs the storms as tasks of one parallel region; true when every storm succeeded.
+    void RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
+    // After the loop: the failed and stopped storms, said once, and the results withheld.
+    void ReportIncompleteStorms(const std::vector<int>& results, int count);
+
+    CVessaDoc* m_Document = nullptr;
+};

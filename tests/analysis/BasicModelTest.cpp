@@ -1,0 +1,115 @@
+// The basic hydraulic model on real pits and pipes: a drowned chain of pits whose grade lines come
+// from the pressure solution, checked against a hand calculation.
+
+#include "RunFixture.h"
+
+#include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
+#include "solvers/Globals.h"
+#include "structures/Pit.h"
+
+#include <cmath>
+
+namespace {
+
+class BasicModelTest : public RunTest {
+public:
+    CPit* AddPit(const std::string& name, float baseFlow)
+    {
+        auto* pit = new CPit();
+        pit->SetName(name);
+        pit->m_IsNode = 1;
+        pit->m_SurfaceLevelText = "105";
+        pit->m_BaseFlow = baseFlow;
+        pit->m_BaseFlowOn = 0;  // the base flow enters inside the pit
+        pit->m_Ku = 1.5f;
+        network.AddShape(pit);
+        return pit;
+    }
+    CPipe* AddPipe(Node* up, Node* down, float upInvert, float downInvert)
+    {
+        auto* pipe = new CPipe();
+        pipe->SetName(up->GetName() + "-" + down->GetName());
+        pipe->m_UpstreamNode = up;
+        pipe->m_DownstreamNode = down;
+        pipe->m_Length = 50.0f;
+        pipe->m_UpstreamInvert = upInvert;
+        pipe->m_DownstreamInvert = downInvert;
+        pipe->m_Diameter = 300.0f;
+        pipe->m_OwnRoughness = 1;
+        pipe->m_ManningN = 0.013f;
+        pipe->m_RoughnessK = 0.6f;
+        pipe->m_Status = 2;
+        pipe->m_DataComplete = 1;
+        network.AddShape(pipe);
+        return pipe;
+    }
+};
+
+TEST_F(BasicModelTest, ADrownedChainOfPitsFollowsTheHandBackwaterCalculation)
+{
+    // Pit1 -> P1 -> Pit2 -> P2 -> Out, each pipe 50 m of 300 mm at Manning n 0.013, 0.05 m³/s of
+    // base flow entering each pit, the outlet held at 101.0 (above both soffits, so both pipes run
+    // full). Full-pipe Manning friction: hf = n² L V² / R^(4/3), R = D / 4 = 0.075,
+    // R^(4/3) = 0.031622, A = 0.0706858 m²; entry loss Ku V² / 2g with Ku = 1.5.
+    //   P2, Q = 0.10: V² = 2.001405, hf = 0.000169 × 50 × 2.001405 / 0.031622 = 0.53481,
+    //                 entry = 1.5 × 2.001405 / 19.62 = 0.15301; Pit2 = 101 + 0.68782 = 101.6878.
+    //   P1, Q = 0.05: V² = 0.500351, hf = 0.13370, entry = 0.03825; Pit1 = 101.6878 + 0.17195
+    //                 = 101.8598.
+    g_FrictionFormula = 1;
+    CPit* pit1 = AddPit("Pit1", 0.05f);
+    CPit* pit2 = AddPit("Pit2", 0.05f);
+    Node* out = AddNode("Out");
+    out->m_SurfaceLevelText = "105";
+    out->m_OutletLevels.AddTail(new float(101.0f));
+    AddPipe(pit1, pit2, 100.2f, 100.1f);
+    AddPipe(pit2, out, 100.0f, 99.9f);
+    AddStorm("Steady", 10.0f);
+    g_EnsembleMode = 0;
+    g_MajorStormChoice = 0;
+    CRunDriver driver(nullptr);
+    driver.OnAnalyseMajorBasic();
+    EXPECT_EQ(services.Messages().Count(), 0);
+    ASSERT_EQ(g_ResultsAvailable, 1);
+    // The solver's Chezy-Manning law (4.66 n² L Q² / D^5.33 in feet) rounds the SI constant
+    // 10.29 and the exponent 16/3: a few millimetres here.
+    EXPECT_NEAR(pit2->m_HighestLevelPerStorm[0], 101.6878f, 0.005f);
+    EXPECT_NEAR(pit1->m_HighestLevelPerStorm[0], 101.8598f, 0.005f);
+    EXPECT_EQ(driver.m_Summary.unconvergedSolutions, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BasicModelTest, PitsFullToTheirSurfaceInThePressureNetworkCreateNoWater)
+{
+    // The chain above with its surfaces below the grade line of the flows (Pit1 101.75 against its
+    // 101.86, Pit2 101.6 against 101.69) and the flows arriving at the surface of simple sag pits:
+    // the pits stand at their surfaces and the pressure network passes what reaches them. Nothing
+    // may leave the outlet pipe faster than the 0.05 + 0.05 = 0.10 m³/s that arrives.
+    g_FrictionFormula = 1;
+    CPit* pit1 = AddPit("Pit1", 0.05f);
+    CPit* pit2 = AddPit("Pit2", 0.05f);
+    for (CPit* pit : {pit1, pit2}) {
+        pit->m_PitKind = CPit::kIlludas;
+        pit->m_BaseFlowOn = 1;
+    }
+    pit1->m_SurfaceLevelText = "101.75";
+    pit2->m_SurfaceLevelText = "101.6";
+    Node* out = AddNode("Out");
+    out->m_SurfaceLevelText = "105";
+    out->m_OutletLevels.AddTail(new float(101.0f));
+    AddPipe(pit1, pit2, 100.2f, 100.1f);
+    CPipe* last = AddPipe(pit2, out, 100.0f, 99.9f);
+    AddStorm("Steady", 30.0f);
+    g_EnsembleMode = 0;
+    g_MajorStormChoice = 0;
+    CRunDriver driver(nullptr);
+    driver.OnAnalyseMajorBasic();
+    ASSERT_EQ(g_ResultsAvailable, 1);
+    EXPECT_LE(last->m_PeakFlow[0], 0.1001f);
+    EXPECT_GT(last->m_PeakFlow[0], 0.09f);
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+#include "RunCommands.h"
+#include "ProjectCommands.h"
+#include "Session.h"
+
+#include "analysis/Globals.h"
+#include "analysis/RunDriver.h"
+#include "app/Globals.h"
+#include "app/VessaDoc.h"
+#include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
+#include "hydrology/Catchment.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Conveyance.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "platform/Text.h"
+#include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
+#include "structures/Pit.h"
+#include "view/Globals.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+// A fixed sequence of pseudo-random numbers, so that a generated project is the same every time.
+std::uint32_t Hash(std::uint32_t x)
+{
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
+
+// Full-bore capacity (m³/s) of one circular barrel at a slope, Manning n 0.013.
+double FullCapacity(double diameterMm, double slope)
+{
+    const double d = diameterMm / 1000.0;
+    const double area = 3.14159265358979 * d * d / 4.0;
+    return area * std::pow(d / 4.0, 2.0 / 3.0) * std::sqrt(slope) / 0.013;
+}
+
+std::string CsvCell(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet)
+{
+    document.DeleteContents();
+    shapelist& list = *g_ShapeList;
+    static const float kSizes[] = {300, 375, 450, 525, 600, 675, 750, 825, 900, 1050, 1200, 1350, 1500, 1650, 1800, 1950, 2100};
+
+    // An initial and continuing loss model.
+    document.ClearHydrologicalModels();
+    auto* model = new CContinuingLossModel(2);
+    model->m_Name = "ILSAX";
+    model->m_ImperviousInitialLoss = "1";
+    model->m_PerviousInitialLoss = "10";
+    model->m_PerviousContinuingLoss = "5";
+    g_HydrologicalModels.AddTail(model);
+    g_DefaultHydrologicalModel = model;
+    g_DefaultModelIndex = 0;
+
+    // The pits drain towards lower numbers: pit i to one of pits i - 8 .. i - 1, pit 1 to the outlet.
+    const int n = std::max(pitCount, 1);
+    std::vector<int> downstream(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int> upstreamCount(static_cast<std::size_t>(n) + 1, 1);
+    for (int i = 2; i <= n; ++i) {
+        const int span = std::min(8, i - 1);
+        downstream[static_cast<std::size_t>(i)] = i - 1 - static_cast<int>(Hash(static_cast<std::uint32_t>(i)) % span);
+    }
+    for (int i = n; i >= 2; --i)
+        upstreamCount[static_cast<std::size_t>(downstream[static_cast<std::size_t>(i)])] += upstreamCount[static_cast<std::size_t>(i)];
+
+    auto* outlet = new Node();
+    outlet->SetName("Out");
+    outlet->m_SurfaceLevelText = "";
+    list.AddShape(outlet);
+    std::vector<Node*> pits(static_cast<std::size_t>(n) + 1, nullptr);
+    std::vector<float> outletInvert(static_cast<std::size_t>(n) + 1, 0.0f);
+    constexpr int kColumns = 50;
+    for (int i = 1; i <= n; ++i) {
+        auto* pit = new CPit();
+        pit->SetName(Format("Pit%d", i));
+        pit->m_PitKind = CPit::kIlludas;  // takes in every flow that reaches it
+        pit->m_X = 40.0 * ((i - 1) % kColumns);
+        pit->m_Y = 40.0 * ((i - 1) / kColumns + 1);
+        list.AddShape(pit);
+        pits[static_cast<std::size_t>(i)] = pit;
+    }
+    for (int i = 1; i <= n; ++i) {
+        const std::uint32_t h = Hash(static_cast<std::uint32_t>(i) * 7919U);
+        const float length = 30.0f + static_cast<float>(h % 61);
+        const int to = downstream[static_cast<std::size_t>(i)];
+        Node* down = to ? pits[static_cast<std::size_t>(to)] : outlet;
+        const float downInvert = to ? outletInvert[static_cast<std::size_t>(to)] + 0.05f : 10.0f;
+        const float upInvert = downInvert + 0.01f * length;
+        outletInvert[static_cast<std::size_t>(i)] = upInvert;
+        const double flow = 0.03 * upstreamCount[static_cast<std::size_t>(i)];
+        int sizeIndex = static_cast<int>(std::size(kSizes)) - 1;
+        for (int s = 0; s < static_cast<int>(std::size(kSizes)); ++s)
+            if (FullCapacity(kSizes[s], 0.01) >= flow) {
+                sizeIndex = s;
+                break;
+            }
+        const float diameter = kSizes[sizeIndex];
+        const int barrels = std::max(1, static_cast<int>(std::ceil(flow / FullCapacity(diameter, 0.01))));
+        pits[static_cast<std::size_t>(i)]->m_SurfaceLevelText = Format("%.2f", upInvert + diameter / 1000.0f + 1.5f);
+        if (withoutLastOutlet && i == n) continue;
+        auto* pipe = new CPipe();
+        pipe->SetName(Format("P%d", i));
+        pipe->m_UpstreamNode = pits[static_cast<std::size_t>(i)];
+        pipe->m_DownstreamNode = down;
+        pipe->m_StartX = pipe->m_UpstreamNode->m_X;
+        pipe->m_StartY = pipe->m_UpstreamNode->m_Y;
+        pipe->m_EndX = down->m_X;
+        pipe->m_EndY = down->m_Y;
+        pipe->m_X = (pipe->m_StartX + pipe->m_EndX) / 2;
+        pipe->m_Y = (pipe->m_StartY + pipe->m_EndY) / 2;
+        pipe->m_Length = length;
+        pipe->m_UpstreamInvert = upInvert;
+        pipe->m_DownstreamInvert = downInvert;
+        pipe->m_Diameter = diameter;
+        pipe->m_Barrels = barrels;
+        pipe->m_SizeIndex = sizeIndex;
+        pipe->m_Status = 2;
+        pipe->m_OwnRoughness = 1;
+        pipe->m_RoughnessK = 0.6f;
+        pipe->m_ManningN = 0.013f;
+        pipe->m_DownstreamChainage = length;
+        list.AddShape(pipe);
+    }
+    for (int i = 1; i <= n; ++i) {
+        auto* catchment = new CCatchment();
+        catchment->SetName(Format("Cat%d", i));
+        catchment->m_Node = pits[static_cast<std::size_t>(i)];
+        catchment->m_X = pits[static_cast<std::size_t>(i)]->m_X - 10.0;
+        catchment->m_Y = pits[static_cast<std::size_t>(i)]->m_Y - 10.0;
+        // 0.15 ha, 60 % paved: about 0.03 m³/s in a storm of 100 mm/h.
+        catchment->m_Area = 0.15f;
+        catchment->m_PavedPercent = 60.0f;
+        catchment->m_SupplementaryPercent = 0.0f;
+        catchment->m_GrassedPercent = 40.0f;
+        catchment->m_EffectiveImperviousPercent = 60.0f;
+        catchment->m_RemainingImperviousPercent = 0.0f;
+        catchment->m_PerviousPercent = 40.0f;
+        catchment->m_PavedTime = 5.0f;
+        catchment->m_SupplementaryTime = 5.0f;
+        catchment->m_GrassedTime = 10.0f;
+        catchment->m_Model = model;
+        list.AddShape(catchment);
+    }
+
+    // Storms of 182.5 minutes in 2.5-minute periods, a peak of 60 to 150 mm/h moving through them.
+    g_StormList.DeleteAllAndClear();
+    for (int s = 0; s < stormCount; ++s) {
+        auto* storm = new CStorm(182.5f, 2.5f);
+        storm->m_Name = Format("Storm %d", s + 1);
+        storm->m_Ari = "100";
+        const int periods = storm->GetPeriodCount();
+        const int peakAt = (s * 7) % std::max(periods, 1);
+        const float peak = 60.0f + static_cast<float>((s * 37) % 91);
+        for (int p = 0; p < periods; ++p) {
+            const float distance = static_cast<float>(std::abs(p - peakAt));
+            storm->m_Pattern[static_cast<std::size_t>(p)] = std::max(5.0f, peak - 4.0f * distance);
+        }
+        g_StormList.AddTail(storm);
+    }
+    g_EnsembleMode = 0;
+    g_Arr87Procedures = 0;
+    g_MajorStormChoice = 0;
+    g_MinorStormChoice = 0;
+    g_FrictionFormula = 1;
+    document.m_TitleLine1 = Format("Dendritic network of %d pits", n);
+    g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
+}
+
+int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, bool withoutLastOutlet)
+{
+    Session session;
+    GenerateDendriticProject(session.document, pitCount, stormCount, withoutLastOutlet);
+    if (!session.document.OnSaveDocument(path)) return 1;
+    std::printf("pits: %d\nstorms: %d\nelements: %d\n", pitCount, stormCount, g_ShapeList->CountElements());
+    return 0;
+}
+
+std::string FormatRunResultsCsv()
+{
+    const int entry = g_RunStormCount > 1 ? g_RunStormCount : 0;
+    std::string csv = "kind,name,peak flow (m3/s),peak level (m),peak runoff (m3/s)\r\n";
+    // Oldest element first, the order of the project file.
+    std::vector<const cadshape*> elements;
+    for (const cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) elements.push_back(e);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        const cadshape* e = *it;
+        std::string flow;
+        std::string level;
+        std::string runoff;
+        if (const auto* link = dynamic_cast<const CConveyance*>(e); link && link->m_PeakFlow && entry < link->m_ResultCount)
+            flow = Format("%.4f", link->m_PeakFlow[entry]);
+        if (const auto* node = dynamic_cast<const Node*>(e);
+            node && static_cast<std::size_t>(entry) < node->m_HighestLevelPerStorm.size())
+            level = Format("%.3f", node->m_HighestLevelPerStorm[static_cast<std::size_t>(entry)]);
+        if (const auto* catchment = dynamic_cast<const CCatchment*>(e);
+            catchment && static_cast<std::size_t>(entry) < catchment->m_PeakTotalFlow.size())
+            runoff = Format("%.4f", catchment->m_PeakTotalFlow[static_cast<std::size_t>(entry)]);
+        csv += std::string(KindName(e->m_Kind)) + "," + CsvCell(e->GetName()) + "," + flow + "," + level + "," + runoff + "\r\n";
+    }
+    return csv;
+}
+
+int ProjectRun(const std::string& path, const RunOptions& options)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(path)) return 1;
+    CRunDriver driver(&session.document);
+    driver.m_ThreadCount = std::max(options.threads, 1);
+    driver.m_ParallelBasicModel = options.threads > 1 ? 1 : 0;
+    if (options.threads > 1) g_UseMultiCore = 1;
+    const bool minor = options.storms == "minor";
+    if (options.model == "basic") {
+        if (minor)
+            driver.OnAnalyseMinorBasic();
+        else
+            driver.OnAnalyseMajorBasic();
+    } else if (options.model == "lite") {
+        if (minor)
+            driver.OnAnalyseMinorLite();
+        else
+            driver.OnAnalyseMajorLite();
+    } else {
+        if (minor)
+            driver.OnAnalyseMinorFull();
+        else
+            driver.OnAnalyseMajorFull();
+    }
+    const RunSummary& summary = driver.m_Summary;
+    std::printf("storms run: %d, failed: %d, stopped: %d, unconverged solutions: %d, time: %.3f s\n", summary.stormsRun,
+                summary.stormsFailed, summary.stormsStopped, summary.unconvergedSolutions, summary.seconds);
+    if (!summary.completed) {
+        std::fprintf(stderr, "pvx: the run has no complete results\n");
+        return 1;
+    }
+    if (!options.out.empty()) {
+        std::ofstream file(options.out, std::ios::binary);
+        const std::string csv = FormatRunResultsCsv();
+        file.write(csv.data(), static_cast<std::streamsize>(csv.size()));
+        if (!file) {
+            std::fprintf(stderr, "pvx: cannot write %s\n", options.out.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
