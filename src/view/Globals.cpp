@@ -40,6 +40,8 @@ int g_PipeSizesChanged;
 int g_RedrawAfterTopology;
 // Linux takes 32-bit drawing coordinates.
 int g_LargeCoordinates = 1;
+Node* g_RouteTopNode = nullptr;
+Node* g_RouteBottomNode = nullptr;
 
 void ResetViewGlobals()
 {
@@ -52,4 +54,6 @@ void ResetViewGlobals()
     g_PipeSizesChanged = 0;
     g_RedrawAfterTopology = 0;
     g_LargeCoordinates = 1;
+    g_RouteTopNode = nullptr;
+    g_RouteBottomNode = nullptr;
 }

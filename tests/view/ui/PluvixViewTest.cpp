@@ -182,10 +182,10 @@ TEST_F(PluvixViewTest, MenusHoldEveryCommandAndUnbuiltOnesAreDisabled)
     for (QAction* menu : bar->actions()) titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Draw", "&Project", "&Run", "&Help"}));
     View().UpdateCommands();
-    // Built: the zoom commands; not yet built: drawing tools, runs, Find.
+    // Built: the zoom commands and the drawing tools; not yet built: runs, Find.
     EXPECT_TRUE(m_Frame->FindCommand(kIdZoomFactor)->isEnabled());
     EXPECT_TRUE(m_Frame->FindCommand(kIdPan)->isEnabled());
-    EXPECT_FALSE(m_Frame->FindCommand(kIdDrawPipe)->isEnabled());
+    EXPECT_TRUE(m_Frame->FindCommand(kIdDrawPipe)->isEnabled());
     EXPECT_FALSE(m_Frame->FindCommand(kIdAnalyseMajorLite)->isEnabled());
     EXPECT_FALSE(m_Frame->FindCommand(kIdFind)->isEnabled());
     // Undo and Redo of a new project.
