@@ -195,7 +195,8 @@ CRect CPluvixView::GetVisibleRect(CPluvixView*)
     return rect;
 }
 
-cadshape* CPluvixView::GetSelectedElement(CPluvixView*) { return m_pSelected; }
+// The selection shows its grips while its selected flag is set (a dragged element has them erased).
+cadshape* CPluvixView::GetSelectedElement(CPluvixView*) { return m_pSelected && m_pSelected->m_Selected ? m_pSelected : nullptr; }
 CVessaDoc* CPluvixView::GetDocument(CPluvixView*) { return &m_Document; }
 CRect CPluvixView::GetBlockRect(CPluvixView*) { return m_BlockRect; }
 void CPluvixView::SetBlockRect(CPluvixView*, const CRect& rect) { m_BlockRect = rect; }
@@ -599,12 +600,16 @@ void CPluvixView::DrawPlan(CQtImageDC& dc)
     dc.SetROP2(R2_NOT);
     g_PrintScale = g_LargeText ? 1.5 : 1.0;
     g_ShapeList->DrawAll(&dc, this, m_bIndexSheet);
-    // A link being drawn shows as its rubber band: a route's polyline so far and the line from its
-    // last point, any other link only the line.
+    // A link being drawn shows as its rubber band, as the mouse has been drawing it: a route's
+    // polyline so far and the line from its last point, any other link only the line; its label
+    // comes when it is finished.
     if (m_LinkTool == 2 && m_pPicked && m_pPicked->m_InView && !m_bIndexSheet) {
+        m_pPicked->DrawLabel(&dc, 0);
         if (m_pPicked->m_Kind != kKindOverflowRoute) m_pPicked->Draw(this, &dc);
         DrawRubberBand(dc);
     }
+    // An element being moved has its label erased until it is put down.
+    if (g_MouseMode == 2 && m_pPicked && !m_bOnLabel && m_pPicked->m_InView && !m_bIndexSheet) m_pPicked->DrawLabel(&dc, 0);
     if (m_bIndexSheet) {
         CPen pen(PS_DOT, 0, RGB(0, 0, 0));
         CPen* oldPen = static_cast<CPen*>(dc.SelectObject(&pen));

@@ -225,11 +225,14 @@ private:
     // Editing with the mouse (PluvixViewMouse.cpp).
     void ClearSelection();
     void SelectElement(cadshape* element);
-    void BeginLink(CPoint point);
-    void BeginNode(CPoint point);
+    // The press of an armed tool: the element of the tool's kind made at the point.
+    void BeginDrawnElement(CPoint point);
     void PickForEditing(QPoint client, CPoint point);
     void PickRouteNode(CPoint point);
     void FinishLink(CPoint release, Qt::KeyboardModifiers modifiers);
+    // The link drawn is finished: its label placed, its ends snapped to the nodes, the topology
+    // built and the plan drawn again.
+    void ConnectDrawnLink(CQtImageDC& dc);
     void AddRouteVertex(CPoint release);
     void FinishRoute(CPoint point);
     void FinishNode(Qt::KeyboardModifiers modifiers);

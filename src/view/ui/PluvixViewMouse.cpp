@@ -176,10 +176,8 @@ void CPluvixView::OnLeftButtonDown(QPoint client, Qt::KeyboardModifiers)
     if (m_ZoomWindowState == 2 || m_AreaSelectState == 2 || m_PanState == 2) return;
 
     const CPoint point = ClientToLogical(client);
-    if (m_LinkTool == 1) {
-        BeginLink(point);
-    } else if (m_NodeTool == 1) {
-        BeginNode(point);
+    if (m_LinkTool == 1 || m_NodeTool == 1) {
+        BeginDrawnElement(point);
     } else if (g_MouseMode == 1) {
         PickForEditing(client, point);
     } else if (g_MouseMode == 3 || g_MouseMode == 4) {
@@ -187,50 +185,32 @@ void CPluvixView::OnLeftButtonDown(QPoint client, Qt::KeyboardModifiers)
     }
 }
 
-void CPluvixView::BeginLink(CPoint point)
+void CPluvixView::BeginDrawnElement(CPoint point)
 {
+    const bool link = m_LinkTool == 1;
+    int& tool = link ? m_LinkTool : m_NodeTool;
     ClearSelection();
-    m_LinkTool = 2;
+    tool = 2;
     ClearResults();
     m_PressPoint = m_CurrentPoint = point;
     CQtImageDC& dc = PlanDC();
     std::unique_ptr<cadshape> made = CreateDrawnElement(m_DrawKind, &dc, point);
     if (!made) {
-        m_LinkTool = 0;
+        tool = 0;
         return;
     }
     // A stream is drawn as the overflow route it is.
     if (m_DrawKind == kKindStream) m_DrawKind = kKindOverflowRoute;
-    cadshape* link = made.release();
-    g_ShapeList->AddShape(link);
-    link->m_InView = 1;
-    m_pPicked = link;
-    DrawRubberBand(dc);
-    viewport()->update();
-    m_bAllComplete = 0;
-    m_bReadyForDesign = 0;
-    m_Document.SetModifiedFlag(true);
-    SetCursorShape(m_DrawingCursor);
-}
-
-void CPluvixView::BeginNode(CPoint point)
-{
-    ClearSelection();
-    m_NodeTool = 2;
-    ClearResults();
-    m_PressPoint = m_CurrentPoint = point;
-    CQtImageDC& dc = PlanDC();
-    std::unique_ptr<cadshape> made = CreateDrawnElement(m_DrawKind, &dc, point);
-    if (!made) {
-        m_NodeTool = 0;
-        return;
-    }
     cadshape* element = made.release();
-    element->m_InView = 1;
-    element->Draw(this, &dc);
-    viewport()->update();
     g_ShapeList->AddShape(element);
+    element->m_InView = 1;
     m_pPicked = element;
+    // A link shows its rubber band while it is drawn; any other element itself.
+    if (link)
+        DrawRubberBand(dc);
+    else
+        element->Draw(this, &dc);
+    viewport()->update();
     m_bAllComplete = 0;
     m_bReadyForDesign = 0;
     m_Document.SetModifiedFlag(true);
@@ -483,12 +463,7 @@ void CPluvixView::FinishLink(CPoint release, Qt::KeyboardModifiers modifiers)
     DrawRubberBand(dc);  // erased
     link->SetEndPoints(&dc, m_PressPoint, m_CurrentPoint);
     if (link->m_Kind >= kKindPump) link->AddVertex(release);
-    link->PlaceLabel(&dc);
-    g_ShapeList->SnapLinkToNodes(this, link);
-    g_ShapeList->BuildTopology(1);
-    g_RedrawAfterTopology = 0;
-    m_pPicked = nullptr;
-    InvalidatePlan();
+    ConnectDrawnLink(dc);
     if (modifiers & Qt::ShiftModifier) {
         // The tool stays armed for the next link; this one records no undo step.
         m_LinkTool = 1;
@@ -498,6 +473,18 @@ void CPluvixView::FinishLink(CPoint release, Qt::KeyboardModifiers modifiers)
     g_MouseMode = 1;
     ClearResults();
     m_pUndoHistory->RecordStep(link, CUndoHistory::kDraw, 1.0);
+}
+
+void CPluvixView::ConnectDrawnLink(CQtImageDC& dc)
+{
+    cadshape* link = m_pPicked;
+    link->PlaceLabel(&dc);
+    g_ShapeList->SnapLinkToNodes(this, link);
+    g_ShapeList->BuildTopology(1);
+    // The whole plan is drawn again, the finished link with its label among it.
+    g_RedrawAfterTopology = 0;
+    m_pPicked = nullptr;
+    InvalidatePlan();
 }
 
 bool CPluvixView::OnRightButtonDown(QPoint client)
@@ -515,12 +502,7 @@ void CPluvixView::FinishRoute(CPoint point)
     route->AddVertex(point);
     m_LinkTool = 0;
     g_MouseMode = 1;
-    route->PlaceLabel(&dc);
-    g_ShapeList->SnapLinkToNodes(this, route);
-    g_ShapeList->BuildTopology(1);
-    g_RedrawAfterTopology = 0;
-    m_pPicked = nullptr;
-    InvalidatePlan();
+    ConnectDrawnLink(dc);
     ClearResults();
     m_pUndoHistory->RecordStep(route, CUndoHistory::kDraw, 1.0);
     SetCursorShape(QCursor(Qt::ArrowCursor));

@@ -41,8 +41,7 @@ protected:
     CPit* DrawPit(QPoint at)
     {
         RunCommand(kIdDrawPit);
-        Press(at);
-        Release(at);
+        Click(at);
         return dynamic_cast<CPit*>(g_ShapeList->GetHead());
     }
     // Draws a pipe with its tool: a drag from one point to the other.
@@ -312,8 +311,7 @@ TEST_F(PlanMouseTest, AreaDeletionLeavesNoStepOrPointerOnADestroyedElement)
     NewProject();
     DrawPitPipePit();
     // Pit 2 selected, its balloon element and the picked element point at the network.
-    Press(QPoint(300, 100));
-    Release(QPoint(300, 100));
+    Click(QPoint(300, 100));
     ASSERT_EQ(View().m_pSelected, m_Pit2);
     ExpectCommand(kIdUndo, "&Undo Draw", true);
     // The pipe's balloon is shown.
@@ -366,8 +364,7 @@ TEST_F(PlanMouseTest, ANodeDraggedWithShiftTakesItsPipeAlongAndUndoTakesBoth)
     DrawPitPipePit();
     SaveScreenshot("plan-editing-before-move.png");
     // A click selects pit 2; a drag with Shift from it moves it and the pipe's end by (0, 100).
-    Press(QPoint(300, 100));
-    Release(QPoint(300, 100));
+    Click(QPoint(300, 100));
     ASSERT_EQ(View().m_pSelected, m_Pit2);
     Drag(QPoint(300, 100), QPoint(300, 200), Qt::ShiftModifier);
     EXPECT_EQ(m_Pit2->m_Y, 200);
@@ -398,8 +395,7 @@ TEST_F(PlanMouseTest, ANodeDraggedWithoutShiftLetsItsPipeGoAndUndoJoinsThemAgain
 {
     NewProject();
     DrawPitPipePit();
-    Press(QPoint(300, 100));
-    Release(QPoint(300, 100));
+    Click(QPoint(300, 100));
     Drag(QPoint(300, 100), QPoint(300, 200));
     // The pipe's end stays at (300, 100), 100 units from the pit: 10000, beyond 86.
     EXPECT_EQ(m_Pit2->m_Y, 200);
@@ -416,8 +412,7 @@ TEST_F(PlanMouseTest, APipeEndDraggedByItsGripFollowsThePointer)
     NewProject();
     DrawPitPipePit();
     // Select the pipe at its middle, then drag its end grip (within 10 units of the end) away.
-    Press(QPoint(200, 100));
-    Release(QPoint(200, 100));
+    Click(QPoint(200, 100));
     ASSERT_EQ(View().m_pSelected, m_Pipe);
     Drag(QPoint(297, 100), QPoint(297, 160));
     EXPECT_EQ(m_Pipe->m_EndX, 300);
@@ -433,8 +428,7 @@ TEST_F(PlanMouseTest, DeletingTheSelectionIsUndoneAndRedone)
 {
     NewProject();
     DrawPitPipePit();
-    Press(QPoint(300, 100));
-    Release(QPoint(300, 100));
+    Click(QPoint(300, 100));
     ASSERT_EQ(View().m_pSelected, m_Pit2);
     View().DeleteSelectedElement(0);
     EXPECT_FALSE(InNetwork(m_Pit2));
@@ -491,6 +485,58 @@ TEST_F(PlanMouseTest, AnOverflowRouteIsAPolylineEndedByTheRightButton)
     EXPECT_FALSE(InNetwork(route));
 }
 
+TEST_F(PlanMouseTest, APlanDrawnAnewWhileALinkIsDrawnShowsWhatTheMouseDrew)
+{
+    NewProject();
+    DrawPit(QPoint(100, 100));
+    // A pipe and an overflow route half drawn: the plan as the mouse drew it on the buffer, and the
+    // plan drawn anew from the network (a resize, a scroll), are the same picture.
+    for (int id : {kIdDrawPipe, kIdDrawOverflowRoute}) {
+        SCOPED_TRACE(id);
+        RunCommand(id);
+        Press(QPoint(100, 100));
+        for (QPoint p : {QPoint(150, 130), QPoint(200, 160)}) Move(p);
+        if (id == kIdDrawOverflowRoute) {
+            Release(QPoint(200, 160));
+            Move(QPoint(260, 120));
+        }
+        const QImage incremental = View().RenderPlan().copy();
+        View().InvalidatePlan();
+        EXPECT_TRUE(View().RenderPlan() == incremental);
+        // Drawing goes on from the picture drawn anew without a trace of the band's old place.
+        Move(QPoint(300, 100));
+        const QImage moved = View().RenderPlan().copy();
+        View().InvalidatePlan();
+        EXPECT_TRUE(View().RenderPlan() == moved);
+        if (id == kIdDrawPipe)
+            Release(QPoint(300, 100));
+        else
+            Press(QPoint(300, 100), Qt::NoModifier, Qt::RightButton);
+        EXPECT_EQ(View().m_LinkTool, 0);
+    }
+}
+
+TEST_F(PlanMouseTest, APlanDrawnAnewWhileAnElementIsMovedShowsWhatTheMouseDrew)
+{
+    NewProject();
+    DrawPitPipePit();
+    // Pit 2 and then the pipe's end grip, each half moved.
+    for (auto [select, from] : {std::pair{QPoint(300, 100), QPoint(300, 100)}, std::pair{QPoint(200, 100), QPoint(297, 100)}}) {
+        Click(select);
+        Press(from);
+        for (QPoint p : {from + QPoint(10, 20), from + QPoint(20, 40)}) Move(p);
+        const QImage incremental = View().RenderPlan().copy();
+        View().InvalidatePlan();
+        EXPECT_TRUE(View().RenderPlan() == incremental);
+        Move(from + QPoint(30, 60));
+        const QImage moved = View().RenderPlan().copy();
+        View().InvalidatePlan();
+        EXPECT_TRUE(View().RenderPlan() == moved);
+        Release(from + QPoint(30, 60));
+        EXPECT_EQ(g_MouseMode, 1);
+    }
+}
+
 TEST_F(PlanMouseTest, DrawCommandsRefuseWhatTheDefaultModelCannotTake)
 {
     NewProject();
@@ -541,8 +587,7 @@ TEST_F(PlanMouseTest, TheSubCatchmentToolShowsCatchmentsAndDropsOneBesideItsPit)
     EXPECT_EQ(g_ShowCatchments, 1);
     EXPECT_EQ(View().m_NodeTool, 1);
     // Dropped 5 right and 5 below the pit: attached and placed 7 right and 14 above it.
-    Press(QPoint(105, 105));
-    Release(QPoint(105, 105));
+    Click(QPoint(105, 105));
     auto* catchment = dynamic_cast<CDeviceAtNode*>(g_ShapeList->GetHead());
     ASSERT_NE(catchment, nullptr);
     EXPECT_EQ(catchment->m_Node, m_Pit1);
@@ -607,13 +652,11 @@ TEST_F(PlanMouseTest, TheTwoNodesOfALongSectionRouteArePickedInTurn)
     DrawPitPipePit();
     const size_t before = g_LongSections.GetCount();
     g_MouseMode = 3;
-    Press(QPoint(102, 101));
-    Release(QPoint(102, 101));
+    Click(QPoint(102, 101));
     EXPECT_EQ(g_RouteTopNode, m_Pit1);
     EXPECT_EQ(g_MouseMode, 4);
     EXPECT_EQ(m_Scripted.Progress().StatusTexts().back(), "Please left click on the BOTTOM node of the DXF long section route.");
-    Press(QPoint(299, 99));
-    Release(QPoint(299, 99));
+    Click(QPoint(299, 99));
     EXPECT_EQ(g_RouteBottomNode, m_Pit2);
     EXPECT_EQ(g_MouseMode, 1);
     ASSERT_EQ(static_cast<size_t>(g_LongSections.GetCount()), before + 1);
