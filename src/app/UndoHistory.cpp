@@ -216,12 +216,7 @@ void CUndoHistory::DestroyElement(cadshape* element)
     if (m_ShapeList)
         for (cadshape* e = m_ShapeList->GetHead(); e; e = e->m_Next)
             if (ForgetReferencesTo(*e, element) && !e->m_IsNode) e->m_DataComplete = 0;
-    // No program-wide list keeps it either.
-    if (POSITION pos = g_VisibleElements.Find(element)) g_VisibleElements.RemoveAt(pos);
-    if (auto* node = element->m_IsNode ? dynamic_cast<Node*>(element) : nullptr) {
-        while (POSITION pos = g_NamedNodes.Find(node)) g_NamedNodes.RemoveAt(pos);
-        while (POSITION pos = g_OrderedNodes.Find(node)) g_OrderedNodes.RemoveAt(pos);
-    }
+    DropFromProgramLists(element);
     if (CPlanViewAccess* access = PlanViewAccess()) access->ForgetElement(m_View, element);
     delete element;
 }

@@ -1,6 +1,7 @@
 #include "model/ElementKinds.h"
 
 #include "analysis/Globals.h"
+#include "app/PlanGeometry.h"
 #include "structures/Globals.h"
 
 #include "conveyance/IrregularChannel.h"
@@ -21,6 +22,7 @@
 
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
+#include "model/Globals.h"
 #include "model/Node.h"
 
 // Each element class adds its case to the functions of this file when it joins the program. Until
@@ -472,5 +474,40 @@ void MoveNodeAttachments(Node& node, double dx, double dy)
             tail->m_X += dx;
             tail->m_Y += dy;
         }
+    }
+}
+
+bool IsElementInArea(const cadshape& element, const CRect& area, bool crossing)
+{
+    auto point = [](double x, double y) { return CPoint(static_cast<int>(x), static_cast<int>(y)); };
+    if (const auto* route = dynamic_cast<const COverflowRoute*>(&element); route && element.m_Kind == kKindOverflowRoute) {
+        const PolyPoint* v = route->GetFirstVertex();
+        if (!v) return false;
+        if (!crossing) {
+            for (; v; v = v->m_Next)
+                if (!IsPointInRect(area, point(v->m_X, v->m_Y))) return false;
+            return true;
+        }
+        if (!v->m_Next) return IsPointInRect(area, point(v->m_X, v->m_Y));
+        for (; v->m_Next; v = v->m_Next)
+            if (LineCrossesRect(point(v->m_X, v->m_Y), point(v->m_Next->m_X, v->m_Next->m_Y), area)) return true;
+        return false;
+    }
+    if (const auto* link = dynamic_cast<const CConveyance*>(&element)) {
+        const CPoint start = point(link->m_StartX, link->m_StartY);
+        const CPoint end = point(link->m_EndX, link->m_EndY);
+        if (crossing) return LineCrossesRect(start, end, area);
+        return IsPointInRect(area, start) && IsPointInRect(area, end);
+    }
+    return IsPointInRect(area, point(element.m_X, element.m_Y));
+}
+
+void DropFromProgramLists(cadshape* element)
+{
+    if (!element) return;
+    while (POSITION pos = g_VisibleElements.Find(element)) g_VisibleElements.RemoveAt(pos);
+    if (auto* node = element->m_IsNode ? dynamic_cast<Node*>(element) : nullptr) {
+        while (POSITION pos = g_NamedNodes.Find(node)) g_NamedNodes.RemoveAt(pos);
+        while (POSITION pos = g_OrderedNodes.Find(node)) g_OrderedNodes.RemoveAt(pos);
     }
 }

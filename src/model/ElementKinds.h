@@ -55,6 +55,17 @@ bool ForgetReferencesTo(cadshape& holder, const cadshape* gone);
 // outgoing overflow route or device its tail vertex (upstream end) by the delta.
 void MoveNodeAttachments(Node& node, double dx, double dy);
 
+// The test of an area selection of the plan (the rectangle in drawing units, edges included). By
+// crossing: an overflow route with a polyline segment that has an end inside the rectangle or
+// crosses a side of it, another link whose segment from start to end does so; by enclosure: a route
+// with every vertex inside, another link with both ends inside. A node or a sub-catchment: its
+// position inside, either way.
+bool IsElementInArea(const cadshape& element, const CRect& area, bool crossing);
+
+// The element is about to be destroyed: the program-wide lists that may hold it (the elements in
+// view, the project's named nodes, the nodes of the last run in order) let go of it.
+void DropFromProgramLists(cadshape* element);
+
 // ----- Pipes (kind 2)
 
 // The top of the pipe's barrel at its upstream end: the upstream invert plus the pipe's height

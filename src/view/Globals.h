@@ -77,8 +77,12 @@ extern int g_FloodMappingAvailable;
 extern int g_PipeSizesChanged;            // pipe dimensions are refreshed from the data base before the next paint
 extern int g_RedrawAfterTopology;         // a topology change needs a full repaint
 extern int g_LargeCoordinates;            // drawing coordinates of 32767 and above are possible
+class Node;
+// The top and bottom node picked on the plan for a DXF long-section route (not owned).
+extern Node* g_RouteTopNode;
+extern Node* g_RouteBottomNode;
 
 // The program-wide state of the plan view as the view's construction sets it: the settings at their
 // defaults (balloons off, an update check every 7 days, never checked yet), flood mapping off,
-// normal mouse mode, no pending redraws, no context element, zero flows shown.
+// normal mouse mode, no pending redraws, no context element, zero flows shown, no route nodes picked.
 void ResetViewGlobals();

@@ -71,4 +71,50 @@ TEST_F(DrawnElements, DataAreCopiedOnlyBetweenElementsOfOneKind)
     EXPECT_FALSE(CopyElementData(pipe, pipe));
 }
 
+TEST_F(DrawnElements, AnAreaTakesWhatItCrossesOrWhatItEncloses)
+{
+    const CRect area(100, 100, 200, 200);
+    // A route with vertices (150, 150) head, (250, 150), (250, 250) tail: one vertex inside.
+    COverflowRoute route;
+    route.AddVertex(CPoint(250, 250));
+    route.AddVertex(CPoint(250, 150));
+    route.AddVertex(CPoint(150, 150));
+    // A route that passes through the area without a vertex inside: (50, 150) to (250, 150).
+    COverflowRoute through;
+    through.AddVertex(CPoint(250, 150));
+    through.AddVertex(CPoint(50, 150));
+    // A route wholly inside, edges included.
+    COverflowRoute inside;
+    inside.AddVertex(CPoint(200, 200));
+    inside.AddVertex(CPoint(100, 100));
+    CPipe crossingPipe;
+    crossingPipe.m_StartX = 150;
+    crossingPipe.m_StartY = 50;
+    crossingPipe.m_EndX = 150;
+    crossingPipe.m_EndY = 250;
+    CPipe enclosedPipe;
+    enclosedPipe.m_StartX = 100;
+    enclosedPipe.m_StartY = 120;
+    enclosedPipe.m_EndX = 190;
+    enclosedPipe.m_EndY = 200;
+    Node nodeOnEdge;
+    nodeOnEdge.m_X = 200;
+    nodeOnEdge.m_Y = 150;
+    Node nodeOutside;
+    nodeOutside.m_X = 201;
+    nodeOutside.m_Y = 150;
+
+    struct Case {
+        const cadshape* element;
+        bool crossing, enclosed;
+    };
+    const Case cases[] = {{&route, true, false},        {&through, true, false},     {&inside, true, true},
+                          {&crossingPipe, true, false}, {&enclosedPipe, true, true}, {&nodeOnEdge, true, true},
+                          {&nodeOutside, false, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsElementInArea(*c.element, area, true), c.crossing) << c.element->m_Kind;
+        EXPECT_EQ(IsElementInArea(*c.element, area, false), c.enclosed) << c.element->m_Kind;
+    }
+}
+
 } // namespace

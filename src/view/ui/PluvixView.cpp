@@ -1,5 +1,7 @@
 #include "view/ui/PluvixView.h"
 
+#include "app/ui/BalloonHelp.h"
+
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
@@ -12,6 +14,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Cadshape.h"
 #include "model/Globals.h"
+#include "model/Node.h"
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Files.h"
@@ -118,6 +121,7 @@ CPluvixView::~CPluvixView()
     // The history lets go of what it owns while the view can still hear of it.
     if (m_pUndoHistory) m_pUndoHistory->Clear();
     m_pUndoHistory.reset();
+    HideBalloon();
     InstallPlanViewAccess(m_PreviousAccess);
     for (auto& [resource, menus] : m_MenuBars)
         for (QMenu* menu : menus) delete menu;
@@ -193,7 +197,8 @@ CRect CPluvixView::GetVisibleRect(CPluvixView*)
     return rect;
 }
 
-cadshape* CPluvixView::GetSelectedElement(CPluvixView*) { return m_pSelected; }
+// The selection shows its grips while its selected flag is set (a dragged element has them erased).
+cadshape* CPluvixView::GetSelectedElement(CPluvixView*) { return m_pSelected && m_pSelected->m_Selected ? m_pSelected : nullptr; }
 CVessaDoc* CPluvixView::GetDocument(CPluvixView*) { return &m_Document; }
 CRect CPluvixView::GetBlockRect(CPluvixView*) { return m_BlockRect; }
 void CPluvixView::SetBlockRect(CPluvixView*, const CRect& rect) { m_BlockRect = rect; }
@@ -208,7 +213,14 @@ void CPluvixView::ForgetElement(CPluvixView*, cadshape* element)
 {
     if (!element) return;
     if (m_pSelected == element) m_pSelected = nullptr;
-    if (m_pPicked == element) m_pPicked = nullptr;
+    if (m_pPicked == element) {
+        m_pPicked = nullptr;
+        m_pGrabbedVertex = nullptr;
+    }
+    if (m_pBalloonElement == element) HideBalloon();
+    while (POSITION pos = m_AreaSelection.Find(element)) m_AreaSelection.RemoveAt(pos);
+    if (static_cast<cadshape*>(g_RouteTopNode) == element) g_RouteTopNode = nullptr;
+    if (static_cast<cadshape*>(g_RouteBottomNode) == element) g_RouteBottomNode = nullptr;
 }
 
 void CPluvixView::DiscardResults(CPluvixView*) { ClearResults(); }
@@ -262,6 +274,11 @@ void CPluvixView::OnInitialUpdate()
     g_DrawingZoom = 2.0;
     m_pSelected = nullptr;
     m_ZoomWindowState = m_PanState = 0;
+    m_AreaSelectState = 0;
+    m_AreaSelection.RemoveAll();
+    m_pGrabbedVertex = nullptr;
+    g_RouteTopNode = g_RouteBottomNode = nullptr;
+    HideBalloon();
 
     // A new project starts from the standard storms. A project read from a file keeps what the file
     // holds, even when its network is empty.
@@ -367,6 +384,22 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         {kIdSelectMajorMinorStorms, [this] { OnRainfallCommand(RunSelectMajorMinorStormsCommand()); }},
         {kIdSelectMajorStorms, [this] { OnRainfallCommand(RunSelectStormsCommand(kMajorStormSet)); }},
         {kIdSelectMinorStorms, [this] { OnRainfallCommand(RunSelectStormsCommand(kMinorStormSet)); }},
+        // The Draw menu: each command arms the tool of its element kind.
+        {kIdDrawNode, [this] { OnDrawCommand(kKindNode); }},
+        {kIdDrawPipe, [this] { OnDrawCommand(kKindPipe); }},
+        {kIdDrawPrismaticChannel, [this] { OnDrawCommand(kKindChannel); }},
+        {kIdDrawIrregularChannel, [this] { OnDrawCommand(kKindIrregularChannel); }},
+        {kIdDrawOverflowRoute, [this] { OnDrawCommand(kKindOverflowRoute); }},
+        {kIdDrawBridge, [this] { OnDrawCommand(kKindBridge); }},
+        {kIdDrawPit, [this] { OnDrawCommand(kKindPit); }},
+        {kIdDrawBasin, [this] { OnDrawCommand(kKindDetentionBasin); }},
+        {kIdDrawCatchment, [this] { OnDrawCommand(kKindCatchment); }},
+        {kIdDrawMultiChannel, [this] { OnDrawCommand(kKindMultiChannel); }},
+        {kIdDrawStream, [this] { OnDrawCommand(kKindStream); }},
+        {kIdDrawHeadwall, [this] { OnDrawCommand(kKindHeadwall); }},
+        {kIdDrawPump, [this] { OnDrawCommand(kKindPump); }},
+        {kIdDrawOrifice, [this] { OnDrawCommand(kKindOrifice); }},
+        {kIdDrawWeir, [this] { OnDrawCommand(kKindWeir); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
@@ -593,6 +626,16 @@ void CPluvixView::DrawPlan(CQtImageDC& dc)
     dc.SetROP2(R2_NOT);
     g_PrintScale = g_LargeText ? 1.5 : 1.0;
     g_ShapeList->DrawAll(&dc, this, m_bIndexSheet);
+    // A link being drawn shows as its rubber band, as the mouse has been drawing it: a route's
+    // polyline so far and the line from its last point, any other link only the line; its label
+    // comes when it is finished.
+    if (m_LinkTool == 2 && m_pPicked && m_pPicked->m_InView && !m_bIndexSheet) {
+        m_pPicked->DrawLabel(&dc, 0);
+        if (m_pPicked->m_Kind != kKindOverflowRoute) m_pPicked->Draw(this, &dc);
+        DrawRubberBand(dc);
+    }
+    // An element being moved has its label erased until it is put down.
+    if (g_MouseMode == 2 && m_pPicked && !m_bOnLabel && m_pPicked->m_InView && !m_bIndexSheet) m_pPicked->DrawLabel(&dc, 0);
     if (m_bIndexSheet) {
         CPen pen(PS_DOT, 0, RGB(0, 0, 0));
         CPen* oldPen = static_cast<CPen*>(dc.SelectObject(&pen));
@@ -642,7 +685,7 @@ void CPluvixView::paintEvent(QPaintEvent* event)
         return;
     }
     painter.drawImage(event->rect(), RenderPlan(), event->rect());
-    if (m_ZoomWindowState == 2 && !m_BandRect.IsRectEmpty()) {
+    if ((m_ZoomWindowState == 2 || m_AreaSelectState == 2) && !m_BandRect.IsRectEmpty()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.setPen(Qt::white);
         painter.drawRect(QRect(m_BandRect.left, m_BandRect.top, m_BandRect.Width() - 1, m_BandRect.Height() - 1));
@@ -976,7 +1019,6 @@ void CPluvixView::OnFloodMapping()
     InvalidatePlan();
 }
 
-void CPluvixView::OnPropertyBalloons() { g_PropertyBalloons = !g_PropertyBalloons; }
 
 // ---------------------------------------------------------------------------------------------
 // Mouse and keys
@@ -986,50 +1028,24 @@ void CPluvixView::SetCursorShape(const QCursor& cursor) { viewport()->setCursor(
 void CPluvixView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint client = event->position().toPoint();
-    if (event->button() == Qt::MiddleButton) {
+    switch (event->button()) {
+    case Qt::MiddleButton:
+        // The Pan command, then the left button's press.
         OnPan();
         if (m_PanState) StartPan(client);
-        return;
+        break;
+    case Qt::LeftButton:
+        OnLeftButtonDown(client, event->modifiers());
+        break;
+    case Qt::RightButton:
+        if (!EndRouteWithRightButton(client)) OnRightButtonDown(client);
+        break;
+    default:
+        break;
     }
-    if (event->button() == Qt::RightButton) {
-        OnRightButtonDown(client);
-        return;
-    }
-    if (event->button() != Qt::LeftButton) return;
-    if (m_bIndexSheet) return;
-    if (m_bZoomFactorMode) {
-        ZoomFactorAt(client);
-        return;
-    }
-    if (m_ZoomWindowState == 1) {
-        m_ZoomWindowState = 2;
-        m_BandStart = CPoint(client.x(), client.y());
-        m_BandRect = CRect(client.x(), client.y(), client.x(), client.y());
-        return;
-    }
-    if (m_PanState == 1) StartPan(client);
 }
 
-void CPluvixView::mouseMoveEvent(QMouseEvent* event)
-{
-    const QPoint client = event->position().toPoint();
-    if (m_PanState == 2) {
-        MovePan(client);
-    } else if (m_ZoomWindowState == 2) {
-        m_BandRect = CRect(m_BandStart.x, m_BandStart.y, client.x(), client.y());
-        m_BandRect.NormalizeRect();
-        viewport()->update();
-    } else if (m_bIndexSheet) {
-        // The box follows the pointer; the drawing is scaled to the window.
-        const CSize size = m_Document.m_DrawingSize;
-        const double sx = static_cast<double>(size.cx) / std::max(1, viewport()->width());
-        const double sy = static_cast<double>(size.cy) / std::max(1, viewport()->height());
-        const CPoint centre(static_cast<int>(client.x() * sx), static_cast<int>(client.y() * sy));
-        const CSize half(m_IndexBox.Width() / 2, m_IndexBox.Height() / 2);
-        m_IndexBox = CRect(centre.x - half.cx, centre.y - half.cy, centre.x - half.cx + 2 * half.cx, centre.y - half.cy + 2 * half.cy);
-        InvalidatePlan();
-    }
-}
+void CPluvixView::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(event->position().toPoint(), event->modifiers()); }
 
 void CPluvixView::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -1067,7 +1083,9 @@ void CPluvixView::mouseReleaseEvent(QMouseEvent* event)
         }
         SetCursorShape(QCursor(Qt::ArrowCursor));
         ShowIdleStatus();
+        return;
     }
+    OnLeftButtonUp(client, event->modifiers());
 }
 
 void CPluvixView::OnEscape()

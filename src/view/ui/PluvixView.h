@@ -22,8 +22,11 @@
 
 struct RainfallCommandResult;
 
+class CBalloonHelp;
+class CConveyance;
 class CMainFrame;
 class CQtImageDC;
+class PolyPoint;
 class CVessaDoc;
 class QMenu;
 class cadshape;
@@ -100,6 +103,20 @@ public:
     CPoint GetScrollPosition() const;
     void ScrollToPosition(CPoint position);
     CRect GetClientRect() const;
+
+    // ----- Editing with the mouse
+    // Arms the drawing tool of the element kind (a Draw command).
+    void StartDrawingTool(int kind);
+    // The Draw commands: each checks what its kind needs, then arms its tool.
+    void OnDrawCommand(int kind);
+    // The mouse on the plan, at a client point (device units) with the keys held.
+    void OnLeftButtonDown(QPoint client, Qt::KeyboardModifiers modifiers);
+    void OnLeftButtonUp(QPoint client, Qt::KeyboardModifiers modifiers);
+    void OnMouseMove(QPoint client, Qt::KeyboardModifiers modifiers);
+    // The right button ends an overflow route being drawn; true when it did.
+    bool EndRouteWithRightButton(QPoint client);
+    // The property balloon shown, or null.
+    CBalloonHelp* GetBalloon() const { return m_pBalloon.get(); }
 
     // ----- Results and completeness
     // Discards the results of the last run (when there are any) and the storms of the last run.
@@ -196,6 +213,11 @@ public:
     int m_PanMoves = 0;
     // The undo history of the plan's edits, made with the view.
     std::unique_ptr<CUndoHistory> m_pUndoHistory;
+    CSafePtrList<cadshape> m_AreaSelection;   // elements picked by an area selection (not owned)
+    int m_bRouteReminderShown = 0;
+    PolyPoint* m_pGrabbedVertex = nullptr;
+    cadshape* m_pBalloonElement = nullptr;
+    std::unique_ptr<CBalloonHelp> m_pBalloon;
 
     // CPlanViewAccess
     std::unique_ptr<CDC> CreateViewDC(CPluvixView* view) override;
@@ -246,6 +268,31 @@ private:
     CQtImageDC& PlanDC();
     void MakeSymbols();
     void SetCursorShape(const QCursor& cursor);
+    // Editing with the mouse (PluvixViewMouse.cpp).
+    void ClearSelection();
+    void SelectElement(cadshape* element);
+    // The press of an armed tool: the element of the tool's kind made at the point.
+    void BeginDrawnElement(CPoint point);
+    void PickForEditing(QPoint client, CPoint point);
+    void PickRouteNode(CPoint point);
+    void FinishLink(CPoint release, Qt::KeyboardModifiers modifiers);
+    // The link drawn is finished: its label placed, its ends snapped to the nodes, the topology
+    // built and the plan drawn again.
+    void ConnectDrawnLink(CQtImageDC& dc);
+    void AddRouteVertex(CPoint release);
+    void FinishRoute(CPoint point);
+    void FinishNode(Qt::KeyboardModifiers modifiers);
+    void FinishMove(Qt::KeyboardModifiers modifiers);
+    void FinishAreaSelection(QPoint client);
+    void DeleteAreaSelection();
+    void DragPicked(CPoint point);
+    void UpdateBalloon(CPoint point);
+    void HideBalloon();
+    // The rubber band of the link being drawn: a straight line from its start to its end.
+    void DrawRubberBand(CDC& dc);
+    // The steps after one or more deletions: the network reconnected, the plan repainted, the
+    // document modified, the results cleared and the completeness flags updated.
+    void FinishDeletion();
     bool IsRationalDefault() const;
 
     CVessaDoc& m_Document;

@@ -96,16 +96,20 @@ void CPluvixView::DeleteSelectedElement(int more)
     ForgetElement(this, element);
     if (more) return;
 
+    FinishDeletion();
+    // The history owns the element from now on.
+    m_pUndoHistory->RecordStep(element, CUndoHistory::kDelete, 1.0);
+}
+
+void CPluvixView::FinishDeletion()
+{
     g_ShapeList->ReconnectNetwork(this, 1);
-    if (g_RedrawAfterTopology) {
-        g_RedrawAfterTopology = 0;
-        InvalidatePlan();
-    }
+    if (g_RedrawAfterTopology) g_RedrawAfterTopology = 0;
+    UpdateVisibility();
+    InvalidatePlan();
     m_Document.SetModifiedFlag(true);
     ClearResults();
     UpdateDataCompleteFlags(0);
-    // The history owns the element from now on.
-    m_pUndoHistory->RecordStep(element, CUndoHistory::kDelete, 1.0);
     if (g_ShapeList->CountElements() == 0) {
         m_Document.UpdateBasicModelMenu();
         g_ProceduresVersion = 2020.061;

@@ -77,6 +77,11 @@ protected:
     {
         Send(QEvent::MouseButtonRelease, client, button, modifiers);
     }
+    void Click(QPoint client, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Press(client, modifiers);
+        Release(client, modifiers);
+    }
     // Press, moves in ten steps and release: a drag as a hand makes it.
     void Drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

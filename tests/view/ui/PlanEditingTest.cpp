@@ -1,8 +1,85 @@
-// Editing the plan in a frame, offscreen: Undo and Redo with their menu texts and enabling.
+// Editing the plan in a frame, offscreen, with scripted mouse events: a pit, a pipe and a pit drawn,
+// selected by area, dragged with and without their links, deleted, each step undone and redone
+// with the network compared to what it must be; the drawing tools' refusals and options, the route
+// pick of the DXF long section, property balloons, label dragging; Undo and Redo with their menu
+// texts and enabling; screenshots before and after an edit.
 
 #include "PlanEditingFixture.h"
 
+#include "app/ui/BalloonHelp.h"
+#include "conveyance/Pipe.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Conveyance.h"
+#include "model/DeviceAtNode.h"
+#include "overflow/OverflowRoute.h"
+#include "structures/Pit.h"
+#include "view/LongSection.h"
+
+#include <algorithm>
+
 namespace {
+
+// What the network must hold: every element by kind in chain order (newest first).
+std::vector<int> Kinds()
+{
+    std::vector<int> kinds;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) kinds.push_back(e->m_Kind);
+    return kinds;
+}
+
+bool InNetwork(const cadshape* element)
+{
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (e == element) return true;
+    return false;
+}
+
+class PlanMouseTest : public PlanEditingTest {
+protected:
+    // Draws a pit with its tool: a click at the point.
+    CPit* DrawPit(QPoint at)
+    {
+        RunCommand(kIdDrawPit);
+        Click(at);
+        return dynamic_cast<CPit*>(g_ShapeList->GetHead());
+    }
+    // Draws a pipe with its tool: a drag from one point to the other.
+    CPipe* DrawPipe(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        RunCommand(kIdDrawPipe);
+        Drag(from, to, modifiers);
+        return dynamic_cast<CPipe*>(g_ShapeList->GetHead());
+    }
+    // A pit at (100, 100), a pit at (300, 100) and a pipe between them, drawn with the mouse.
+    void DrawPitPipePit()
+    {
+        m_Pit1 = DrawPit(QPoint(100, 100));
+        m_Pit2 = DrawPit(QPoint(300, 100));
+        m_Pipe = DrawPipe(QPoint(100, 100), QPoint(300, 100));
+        ASSERT_NE(m_Pit1, nullptr);
+        ASSERT_NE(m_Pit2, nullptr);
+        ASSERT_NE(m_Pipe, nullptr);
+    }
+    // The pipe runs from pit 1 to pit 2 and both pits know it.
+    void ExpectPipeConnected()
+    {
+        EXPECT_EQ(m_Pipe->m_UpstreamNode, m_Pit1);
+        EXPECT_EQ(m_Pipe->m_DownstreamNode, m_Pit2);
+        EXPECT_EQ(m_Pit1->m_OutgoingLink, m_Pipe);
+        ASSERT_EQ(m_Pit2->m_IncomingLinks.GetCount(), 1);
+        EXPECT_EQ(m_Pit2->m_IncomingLinks.GetHead(), m_Pipe);
+    }
+    void SaveScreenshot(const char* name)
+    {
+        View().RenderPlan();
+        m_Frame->grab().save(QString::fromStdString(TestOutputDir() + "/" + name));
+    }
+
+    CPit* m_Pit1 = nullptr;
+    CPit* m_Pit2 = nullptr;
+    CPipe* m_Pipe = nullptr;
+};
 
 TEST_F(PlanEditingTest, ANewProjectHasNothingToUndoOrRedo)
 {
@@ -61,6 +138,540 @@ TEST_F(PlanEditingTest, ScrollingOrStartingAPanDiscardsEveryStep)
     Press(QPoint(200, 200));
     Release(QPoint(210, 200));
     ExpectCommand(kIdUndo, "&Undo", false);
+}
+
+TEST_F(PlanMouseTest, APitPipePitNetworkIsDrawnUndoneAndRedoneStepByStepAndSaved)
+{
+    NewProject();
+    SaveScreenshot("plan-editing-empty.png");
+    DrawPitPipePit();
+    // The tools made each element where the mouse was, and the pipe joined the two pits.
+    EXPECT_EQ(Kinds(), (std::vector<int>{kKindPipe, kKindPit, kKindPit}));
+    EXPECT_EQ(m_Pit1->m_X, 100);
+    EXPECT_EQ(m_Pit1->m_Y, 100);
+    EXPECT_EQ(m_Pit2->m_X, 300);
+    EXPECT_EQ(m_Pipe->m_StartX, 100);
+    EXPECT_EQ(m_Pipe->m_EndX, 300);
+    ExpectPipeConnected();
+    EXPECT_EQ(View().m_LinkTool, 0);
+    EXPECT_EQ(View().m_NodeTool, 0);
+    EXPECT_EQ(g_MouseMode, 1);
+    EXPECT_TRUE(m_Document->IsModified());
+    SaveScreenshot("plan-editing-drawn.png");
+
+    // Undo takes the pipe out; both pits forget it.
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+    ExpectCommand(kIdRedo, "&Redo", false);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(Kinds(), (std::vector<int>{kKindPit, kKindPit}));
+    EXPECT_EQ(m_Pit1->m_OutgoingLink, nullptr);
+    EXPECT_TRUE(m_Pit2->m_IncomingLinks.IsEmpty());
+    ExpectCommand(kIdRedo, "&Redo Draw", true);
+    // Redo puts it back, joined as it was.
+    RunCommand(kIdRedo);
+    EXPECT_EQ(Kinds(), (std::vector<int>{kKindPipe, kKindPit, kKindPit}));
+    ExpectPipeConnected();
+
+    // All three undone, newest first, then redone.
+    RunCommand(kIdUndo);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(Kinds(), (std::vector<int>{kKindPit}));
+    EXPECT_TRUE(InNetwork(m_Pit1));
+    RunCommand(kIdUndo);
+    EXPECT_TRUE(Kinds().empty());
+    ExpectCommand(kIdUndo, "&Undo", false);
+    RunCommand(kIdRedo);
+    RunCommand(kIdRedo);
+    RunCommand(kIdRedo);
+    EXPECT_EQ(g_ShapeList->CountElements(), 3);
+    ExpectPipeConnected();
+    ExpectCommand(kIdRedo, "&Redo", false);
+
+    // Saved and opened again: the same network.
+    const std::string path = m_Data.File("drawn.pvx");
+    ASSERT_TRUE(m_Document->DoSave(path));
+    NewProject();
+    EXPECT_EQ(g_ShapeList->CountElements(), 0);
+    ASSERT_TRUE(m_Document->OpenDocumentFile(path));
+    View().OnInitialUpdate();
+    ASSERT_EQ(g_ShapeList->CountElements(), 3);
+    CConveyance* pipe = nullptr;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (e->m_Kind == kKindPipe) pipe = dynamic_cast<CConveyance*>(e);
+    ASSERT_NE(pipe, nullptr);
+    ASSERT_NE(pipe->m_UpstreamNode, nullptr);
+    ASSERT_NE(pipe->m_DownstreamNode, nullptr);
+    EXPECT_EQ(pipe->m_UpstreamNode->m_X, 100);
+    EXPECT_EQ(pipe->m_DownstreamNode->m_X, 300);
+}
+
+TEST_F(PlanMouseTest, UndoingTheOnlyPipeLeavesNothingToUndo)
+{
+    NewProject();
+    DrawPipe(QPoint(100, 100), QPoint(300, 200));
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(g_ShapeList->CountElements(), 0);
+    ExpectCommand(kIdRedo, "&Redo Draw", true);
+    ExpectCommand(kIdUndo, "&Undo", false);
+}
+
+TEST_F(PlanMouseTest, APipeReleasedWithinFourUnitsIsNotFinished)
+{
+    NewProject();
+    RunCommand(kIdDrawPipe);
+    Press(QPoint(100, 100));
+    Move(QPoint(104, 96));
+    Release(QPoint(104, 96));
+    EXPECT_EQ(View().m_LinkTool, 2);
+    ExpectCommand(kIdUndo, "&Undo", false);
+    // Drawing goes on: the next release far enough away finishes it.
+    Move(QPoint(150, 100));
+    Release(QPoint(150, 100));
+    EXPECT_EQ(View().m_LinkTool, 0);
+    auto* pipe = dynamic_cast<CConveyance*>(g_ShapeList->GetHead());
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(pipe->m_EndX, 150);
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+}
+
+TEST_F(PlanMouseTest, ShiftKeepsThePipeToolArmedAndRecordsNoStep)
+{
+    NewProject();
+    DrawPipe(QPoint(100, 100), QPoint(300, 100), Qt::ShiftModifier);
+    EXPECT_EQ(g_ShapeList->CountElements(), 1);
+    EXPECT_EQ(View().m_LinkTool, 1);
+    ExpectCommand(kIdUndo, "&Undo", false);
+    // The next drag draws the next pipe; Esc disarms the tool.
+    Drag(QPoint(100, 200), QPoint(300, 200), Qt::ShiftModifier);
+    EXPECT_EQ(g_ShapeList->CountElements(), 2);
+    RunCommand(kIdEscape);
+    EXPECT_EQ(View().m_LinkTool, 0);
+    EXPECT_EQ(g_MouseMode, 1);
+}
+
+TEST_F(PlanMouseTest, ShiftKeepsTheNodeToolArmedAndRecordsEachNode)
+{
+    NewProject();
+    RunCommand(kIdDrawNode);
+    for (int x : {100, 200}) {
+        Press(QPoint(x, 100));
+        Release(QPoint(x, 100), Qt::ShiftModifier);
+    }
+    EXPECT_EQ(Kinds(), (std::vector<int>{kKindNode, kKindNode}));
+    EXPECT_EQ(View().m_NodeTool, 1);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(g_ShapeList->CountElements(), 1);
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+}
+
+TEST_F(PlanMouseTest, AClickFarFromEveryElementStartsAnAreaSelection)
+{
+    NewProject();
+    DrawPitPipePit();
+    // (200, 300) lies 200 units from the pipe: 40000, far beyond 350.
+    Press(QPoint(200, 300));
+    EXPECT_EQ(View().m_AreaSelectState, 2);
+    Move(QPoint(250, 320));
+    Release(QPoint(250, 320));  // an empty band: nothing asked
+    EXPECT_EQ(View().m_AreaSelectState, 0);
+    EXPECT_EQ(m_Scripted.Messages().Count(), 0);
+    EXPECT_EQ(g_ShapeList->CountElements(), 3);
+}
+
+TEST_F(PlanMouseTest, TheAreaBandCrossesToTheLeftAndEnclosesToTheRight)
+{
+    const std::string question = "Do you want to delete all the selected items?  You will not be able to undo this.";
+    NewProject();
+    DrawPitPipePit();
+    // Right to left over x 180..200: only the pipe crosses the band. Declined: all stays, deselected,
+    // and the results are gone.
+    g_ResultsAvailable = 1;
+    m_Scripted.Messages().QueueAnswer(IDNO);
+    Drag(QPoint(200, 300), QPoint(180, 50));
+    EXPECT_EQ(m_Scripted.Messages().CountOf(question), 1);
+    EXPECT_EQ(m_Scripted.Messages().Last().style & MB_TYPEMASK, static_cast<unsigned>(MB_YESNO));
+    EXPECT_EQ(m_Scripted.Messages().Last().style & MB_DEFMASK, static_cast<unsigned>(MB_DEFBUTTON2));
+    EXPECT_EQ(g_ShapeList->CountElements(), 3);
+    EXPECT_EQ(m_Pipe->m_Selected, 0);
+    EXPECT_EQ(g_ResultsAvailable, 0);
+
+    // Left to right over x 200..350: only pit 2 lies inside; the pipe's start does not.
+    m_Scripted.Messages().QueueAnswer(IDYES);
+    Drag(QPoint(200, 300), QPoint(350, 50));
+    EXPECT_EQ(Kinds(), (std::vector<int>{kKindPipe, kKindPit}));
+    EXPECT_TRUE(InNetwork(m_Pit1));
+    EXPECT_EQ(m_Pipe->m_DownstreamNode, nullptr);
+    EXPECT_EQ(m_Pipe->m_DataComplete, 0);
+    EXPECT_EQ(m_Pit1->m_OutgoingLink, m_Pipe);
+}
+
+TEST_F(PlanMouseTest, AreaDeletionLeavesNoStepOrPointerOnADestroyedElement)
+{
+    NewProject();
+    DrawPitPipePit();
+    // Pit 2 selected, its balloon element and the picked element point at the network.
+    Click(QPoint(300, 100));
+    ASSERT_EQ(View().m_pSelected, m_Pit2);
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+    // The pipe's balloon is shown.
+    RunCommand(kIdPropertyBalloons);
+    m_Pipe->m_Length = 25.0f;
+    m_Pipe->m_DataComplete = 1;
+    Move(QPoint(200, 103));
+    ASSERT_NE(View().GetBalloon(), nullptr);
+
+    // Everything enclosed and deleted.
+    m_Scripted.Messages().QueueAnswer(IDYES);
+    Drag(QPoint(50, 300), QPoint(350, 50));
+    EXPECT_EQ(g_ShapeList->CountElements(), 0);
+    EXPECT_EQ(View().m_pSelected, nullptr);
+    EXPECT_EQ(View().m_pPicked, nullptr);
+    EXPECT_EQ(View().GetBalloon(), nullptr);
+    Move(QPoint(200, 103));
+    EXPECT_EQ(View().GetBalloon(), nullptr);
+    // The three draw steps named destroyed elements: they are gone, and nothing is left to undo.
+    ExpectCommand(kIdUndo, "&Undo", false);
+    ExpectCommand(kIdRedo, "&Redo", false);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(g_ShapeList->CountElements(), 0);
+    // The plan draws, and the next drawing works, without touching what was destroyed.
+    View().RenderPlan();
+    DrawPit(QPoint(200, 200));
+    EXPECT_EQ(g_ShapeList->CountElements(), 1);
+    EXPECT_EQ(g_ProceduresVersion, 2020.061);
+}
+
+TEST_F(PlanMouseTest, AreaDeletionKeepsTheStepsOfTheElementsThatStay)
+{
+    NewProject();
+    DrawPitPipePit();
+    // Pit 2 alone deleted: the steps of pit 1 and the pipe stay and can still be undone.
+    m_Scripted.Messages().QueueAnswer(IDYES);
+    Drag(QPoint(200, 300), QPoint(350, 50));
+    ASSERT_FALSE(InNetwork(m_Pit2));
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(Kinds(), (std::vector<int>{kKindPit}));
+    RunCommand(kIdUndo);
+    EXPECT_TRUE(Kinds().empty());
+    ExpectCommand(kIdUndo, "&Undo", false);
+}
+
+TEST_F(PlanMouseTest, ANodeDraggedWithShiftTakesItsPipeAlongAndUndoTakesBoth)
+{
+    NewProject();
+    DrawPitPipePit();
+    SaveScreenshot("plan-editing-before-move.png");
+    // A click selects pit 2; a drag with Shift from it moves it and the pipe's end by (0, 100).
+    Click(QPoint(300, 100));
+    ASSERT_EQ(View().m_pSelected, m_Pit2);
+    Drag(QPoint(300, 100), QPoint(300, 200), Qt::ShiftModifier);
+    EXPECT_EQ(m_Pit2->m_Y, 200);
+    EXPECT_EQ(m_Pipe->m_EndX, 300);
+    EXPECT_EQ(m_Pipe->m_EndY, 200);
+    // The mid point moved half as far: (200, 100) + (0, 50).
+    EXPECT_EQ(m_Pipe->m_X, 200);
+    EXPECT_EQ(m_Pipe->m_Y, 150);
+    ExpectPipeConnected();
+    EXPECT_EQ(View().m_pSelected, m_Pit2);
+    EXPECT_EQ(g_MouseMode, 1);
+    SaveScreenshot("plan-editing-after-move.png");
+
+    ExpectCommand(kIdUndo, "&Undo Move", true);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(m_Pit2->m_Y, 100);
+    EXPECT_EQ(m_Pipe->m_EndY, 100);
+    EXPECT_EQ(m_Pipe->m_Y, 100);
+    ExpectPipeConnected();
+    ExpectCommand(kIdRedo, "&Redo Move", true);
+    RunCommand(kIdRedo);
+    EXPECT_EQ(m_Pit2->m_Y, 200);
+    EXPECT_EQ(m_Pipe->m_EndY, 200);
+    ExpectPipeConnected();
+}
+
+TEST_F(PlanMouseTest, ANodeDraggedWithoutShiftLetsItsPipeGoAndUndoJoinsThemAgain)
+{
+    NewProject();
+    DrawPitPipePit();
+    Click(QPoint(300, 100));
+    Drag(QPoint(300, 100), QPoint(300, 200));
+    // The pipe's end stays at (300, 100), 100 units from the pit: 10000, beyond 86.
+    EXPECT_EQ(m_Pit2->m_Y, 200);
+    EXPECT_EQ(m_Pipe->m_EndY, 100);
+    EXPECT_EQ(m_Pipe->m_DownstreamNode, nullptr);
+    EXPECT_TRUE(m_Pit2->m_IncomingLinks.IsEmpty());
+    RunCommand(kIdUndo);
+    EXPECT_EQ(m_Pit2->m_Y, 100);
+    ExpectPipeConnected();
+}
+
+TEST_F(PlanMouseTest, APipeEndDraggedByItsGripFollowsThePointer)
+{
+    NewProject();
+    DrawPitPipePit();
+    // Select the pipe at its middle, then drag its end grip (within 10 units of the end) away.
+    Click(QPoint(200, 100));
+    ASSERT_EQ(View().m_pSelected, m_Pipe);
+    Drag(QPoint(297, 100), QPoint(297, 160));
+    EXPECT_EQ(m_Pipe->m_EndX, 300);
+    EXPECT_EQ(m_Pipe->m_EndY, 160);
+    EXPECT_EQ(m_Pipe->m_StartY, 100);
+    EXPECT_EQ(m_Pipe->m_DownstreamNode, nullptr);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(m_Pipe->m_EndY, 100);
+    ExpectPipeConnected();
+}
+
+TEST_F(PlanMouseTest, DeletingTheSelectionIsUndoneAndRedone)
+{
+    NewProject();
+    DrawPitPipePit();
+    Click(QPoint(300, 100));
+    ASSERT_EQ(View().m_pSelected, m_Pit2);
+    View().DeleteSelectedElement(0);
+    EXPECT_FALSE(InNetwork(m_Pit2));
+    EXPECT_EQ(m_Pipe->m_DownstreamNode, nullptr);
+    EXPECT_EQ(View().m_pSelected, nullptr);
+    ExpectCommand(kIdUndo, "&Undo Delete", true);
+    RunCommand(kIdUndo);
+    EXPECT_TRUE(InNetwork(m_Pit2));
+    ExpectPipeConnected();
+    ExpectCommand(kIdRedo, "&Redo Delete", true);
+    RunCommand(kIdRedo);
+    EXPECT_FALSE(InNetwork(m_Pit2));
+    EXPECT_EQ(m_Pipe->m_DownstreamNode, nullptr);
+    RunCommand(kIdUndo);
+    EXPECT_TRUE(InNetwork(m_Pit2));
+    ExpectPipeConnected();
+}
+
+TEST_F(PlanMouseTest, AnOverflowRouteIsAPolylineEndedByTheRightButton)
+{
+    NewProject();
+    DrawPit(QPoint(100, 100));
+    DrawPit(QPoint(300, 100));
+    auto* up = dynamic_cast<Node*>(g_ShapeList->GetHead()->m_Next);
+    auto* down = dynamic_cast<Node*>(g_ShapeList->GetHead());
+    const std::string reminder =
+        "When drawing overflow routes as poly-lines or single lines, use the right mouse button to specify the last point.";
+    RunCommand(kIdDrawOverflowRoute);
+    EXPECT_EQ(m_Scripted.Messages().CountOf(reminder), 1);
+    EXPECT_EQ(m_Scripted.Messages().Last().caption, "Reminder");
+    Press(QPoint(100, 100));
+    Release(QPoint(100, 100));  // the start: no vertex yet
+    Move(QPoint(200, 150));
+    Press(QPoint(200, 150));
+    Release(QPoint(200, 150));  // a vertex
+    Move(QPoint(300, 100));
+    Press(QPoint(300, 100), Qt::NoModifier, Qt::RightButton);  // the last point
+    auto* route = dynamic_cast<COverflowRoute*>(g_ShapeList->GetHead());
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->GetVertexCount(), 3);
+    EXPECT_EQ(route->GetFirstVertex()->m_X, 300);  // the head is the downstream end
+    EXPECT_EQ(route->GetFirstVertex()->m_Next->m_Y, 150);
+    EXPECT_EQ(route->GetLastVertex()->m_X, 100);
+    EXPECT_EQ(route->m_UpstreamNode, up);
+    EXPECT_EQ(route->m_DownstreamNode, down);
+    EXPECT_EQ(View().m_LinkTool, 0);
+    EXPECT_EQ(g_MouseMode, 1);
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+    // The reminder is shown once per run of the program.
+    RunCommand(kIdDrawOverflowRoute);
+    EXPECT_EQ(m_Scripted.Messages().CountOf(reminder), 1);
+    RunCommand(kIdEscape);
+    RunCommand(kIdUndo);
+    EXPECT_FALSE(InNetwork(route));
+}
+
+TEST_F(PlanMouseTest, APlanDrawnAnewWhileALinkIsDrawnShowsWhatTheMouseDrew)
+{
+    NewProject();
+    DrawPit(QPoint(100, 100));
+    // A pipe and an overflow route half drawn: the plan as the mouse drew it on the buffer, and the
+    // plan drawn anew from the network (a resize, a scroll), are the same picture.
+    for (int id : {kIdDrawPipe, kIdDrawOverflowRoute}) {
+        SCOPED_TRACE(id);
+        RunCommand(id);
+        Press(QPoint(100, 100));
+        for (QPoint p : {QPoint(150, 130), QPoint(200, 160)}) Move(p);
+        if (id == kIdDrawOverflowRoute) {
+            Release(QPoint(200, 160));
+            Move(QPoint(260, 120));
+        }
+        const QImage incremental = View().RenderPlan().copy();
+        View().InvalidatePlan();
+        EXPECT_TRUE(View().RenderPlan() == incremental);
+        // Drawing goes on from the picture drawn anew without a trace of the band's old place.
+        Move(QPoint(300, 100));
+        const QImage moved = View().RenderPlan().copy();
+        View().InvalidatePlan();
+        EXPECT_TRUE(View().RenderPlan() == moved);
+        if (id == kIdDrawPipe)
+            Release(QPoint(300, 100));
+        else
+            Press(QPoint(300, 100), Qt::NoModifier, Qt::RightButton);
+        EXPECT_EQ(View().m_LinkTool, 0);
+    }
+}
+
+TEST_F(PlanMouseTest, APlanDrawnAnewWhileAnElementIsMovedShowsWhatTheMouseDrew)
+{
+    NewProject();
+    DrawPitPipePit();
+    // Pit 2 and then the pipe's end grip, each half moved.
+    for (auto [select, from] : {std::pair{QPoint(300, 100), QPoint(300, 100)}, std::pair{QPoint(200, 100), QPoint(297, 100)}}) {
+        Click(select);
+        Press(from);
+        for (QPoint p : {from + QPoint(10, 20), from + QPoint(20, 40)}) Move(p);
+        const QImage incremental = View().RenderPlan().copy();
+        View().InvalidatePlan();
+        EXPECT_TRUE(View().RenderPlan() == incremental);
+        Move(from + QPoint(30, 60));
+        const QImage moved = View().RenderPlan().copy();
+        View().InvalidatePlan();
+        EXPECT_TRUE(View().RenderPlan() == moved);
+        Release(from + QPoint(30, 60));
+        EXPECT_EQ(g_MouseMode, 1);
+    }
+}
+
+TEST_F(PlanMouseTest, DrawCommandsRefuseWhatTheDefaultModelCannotTake)
+{
+    NewProject();
+    // The new project's default model is the Rational Method.
+    ASSERT_NE(g_DefaultHydrologicalModel, nullptr);
+    struct Case {
+        int id;
+        const char* message;
+    };
+    const Case rational[] = {
+        {kIdDrawBasin, "Please select a model other than the rational method as the default hydrological model.  See "
+                       "under Project / Hydrological Models menu item.  You will then be able to draw detention basins."},
+        {kIdDrawOrifice, "Please select a model other than the rational method as the default hydrological model.  See "
+                         "under Project / Hydrological Models menu item.  You will then be able to draw orifices."},
+        {kIdDrawWeir, "Please select a model other than the rational method as the default hydrological model.  See "
+                      "under Project / Hydrological Models menu item.  You will then be able to draw weirs."},
+    };
+    for (const Case& c : rational) {
+        RunCommand(c.id);
+        EXPECT_EQ(m_Scripted.Messages().Last().text, c.message);
+        EXPECT_EQ(View().m_LinkTool + View().m_NodeTool, 0);
+    }
+    // RORB / WBNM streams are not offered with the Rational Method.
+    ExpectCommand(kIdDrawStream, "&RORB / WBNM Stream", false);
+
+    CLossModel* model = g_DefaultHydrologicalModel;
+    g_DefaultHydrologicalModel = nullptr;
+    const Case noModel[] = {
+        {kIdDrawBasin, rational[0].message},
+        {kIdDrawOrifice, "Please select a default hydrological mode (under Project / Hydrological Models).  You will "
+                         "then be able to draw orifices."},
+        {kIdDrawWeir, "Please select a default hydrological mode (under Project / Hydrological Models).  You will then "
+                      "be able to draw a weir."},
+    };
+    for (const Case& c : noModel) {
+        RunCommand(c.id);
+        EXPECT_EQ(m_Scripted.Messages().Last().text, c.message);
+    }
+    g_DefaultHydrologicalModel = model;
+}
+
+TEST_F(PlanMouseTest, TheSubCatchmentToolShowsCatchmentsAndDropsOneBesideItsPit)
+{
+    NewProject();
+    m_Pit1 = DrawPit(QPoint(100, 100));
+    g_ShowCatchments = 0;
+    RunCommand(kIdDrawCatchment);
+    EXPECT_EQ(g_ShowCatchments, 1);
+    EXPECT_EQ(View().m_NodeTool, 1);
+    // Dropped 5 right and 5 below the pit: attached and placed 7 right and 14 above it.
+    Click(QPoint(105, 105));
+    auto* catchment = dynamic_cast<CDeviceAtNode*>(g_ShapeList->GetHead());
+    ASSERT_NE(catchment, nullptr);
+    EXPECT_EQ(catchment->m_Node, m_Pit1);
+    EXPECT_EQ(m_Pit1->m_Catchment, catchment);
+    EXPECT_EQ(catchment->m_X, 107);
+    EXPECT_EQ(catchment->m_Y, 86);
+}
+
+TEST_F(PlanMouseTest, PropertyBalloonsShowCompleteElementsNearThePointer)
+{
+    NewProject();
+    DrawPitPipePit();
+    RunCommand(kIdPropertyBalloons);
+    ASSERT_EQ(g_PropertyBalloons, 1);
+    // The drawn pipe has no length yet: incomplete, no balloon.
+    Move(QPoint(200, 102));
+    EXPECT_EQ(View().GetBalloon(), nullptr);
+    m_Pipe->m_Length = 25.0f;
+    m_Pipe->m_DataComplete = 1;
+    Move(QPoint(200, 103));  // 9 from the pipe: below 50
+    ASSERT_NE(View().GetBalloon(), nullptr);
+    EXPECT_EQ(View().GetBalloon()->GetTitle(), m_Pipe->GetName());
+    EXPECT_TRUE(View().GetBalloon()->isVisible());
+    Move(QPoint(200, 108));  // 64: the balloon goes
+    EXPECT_EQ(View().GetBalloon(), nullptr);
+    Move(QPoint(200, 103));
+    ASSERT_NE(View().GetBalloon(), nullptr);
+    // Near a node the link's balloon gives way: pit 1 lies 5 units away (25).
+    Move(QPoint(105, 100));
+    EXPECT_EQ(View().GetBalloon(), nullptr);
+    // Turning the balloons off hides a balloon shown.
+    Move(QPoint(200, 103));
+    ASSERT_NE(View().GetBalloon(), nullptr);
+    RunCommand(kIdPropertyBalloons);
+    EXPECT_EQ(View().GetBalloon(), nullptr);
+}
+
+TEST_F(PlanMouseTest, ALabelIsDraggedByTheMovementOfTheMouse)
+{
+    NewProject();
+    m_Pit1 = DrawPit(QPoint(100, 100));
+    // A point on the pit's label, found by the label's own test.
+    QPoint onLabel(-1, -1);
+    for (int y = 90; y < 140 && onLabel.x() < 0; ++y)
+        for (int x = 40; x < 160 && onLabel.x() < 0; ++x)
+            if (m_Pit1->IsOnLabel(&View(), x, y) && m_Pit1->DistanceSquaredTo(x, y) > 10) onLabel = QPoint(x, y);
+    ASSERT_GE(onLabel.x(), 0);
+    // The label moves down by the drag's 20 units (its side is decided again by the label's own
+    // rule); the pit stays.
+    const int offsetY = m_Pit1->m_LabelOffsetY;
+    Drag(onLabel, onLabel + QPoint(0, 20));
+    EXPECT_EQ(m_Pit1->m_LabelOffsetY, offsetY + 20);
+    EXPECT_EQ(m_Pit1->m_X, 100);
+    EXPECT_EQ(m_Pit1->m_Y, 100);
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+    EXPECT_EQ(g_MouseMode, 1);
+}
+
+TEST_F(PlanMouseTest, TheTwoNodesOfALongSectionRouteArePickedInTurn)
+{
+    NewProject();
+    DrawPitPipePit();
+    const size_t before = g_LongSections.GetCount();
+    g_MouseMode = 3;
+    Click(QPoint(102, 101));
+    EXPECT_EQ(g_RouteTopNode, m_Pit1);
+    EXPECT_EQ(g_MouseMode, 4);
+    EXPECT_EQ(m_Scripted.Progress().StatusTexts().back(), "Please left click on the BOTTOM node of the DXF long section route.");
+    Click(QPoint(299, 99));
+    EXPECT_EQ(g_RouteBottomNode, m_Pit2);
+    EXPECT_EQ(g_MouseMode, 1);
+    ASSERT_EQ(static_cast<size_t>(g_LongSections.GetCount()), before + 1);
+    EXPECT_EQ(g_LongSections.GetTail()->m_Title, m_Pit1->GetName() + " to " + m_Pit2->GetName());
+    EXPECT_EQ(g_LongSections.GetTail()->m_TopNodeName, m_Pit1->GetName());
+
+    // Bottom first: no route downhill from it.
+    g_MouseMode = 3;
+    Press(QPoint(300, 100));
+    Press(QPoint(100, 100));
+    EXPECT_EQ(m_Scripted.Messages().Last().text,
+              "ERROR: There is no valid route between " + m_Pit2->GetName() + " and " + m_Pit1->GetName() +
+                  ".   The top node must be upstream of the bottom, and there must be continuous pipes or channels "
+                  "between them.  (Overflow routes don't count).");
+    EXPECT_EQ(static_cast<size_t>(g_LongSections.GetCount()), before + 1);
 }
 
 } // namespace

@@ -182,11 +182,11 @@ TEST_F(PluvixViewTest, MenusHoldEveryCommandAndUnbuiltOnesAreDisabled)
     for (QAction* menu : bar->actions()) titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Draw", "&Project", "&Run", "&Help"}));
     View().UpdateCommands();
-    // Built: the zoom commands and Find; not yet built: drawing tools, runs, Copy Notes.
+    // Built: the zoom commands, Find and the drawing tools; not yet built: runs, Copy Notes.
     EXPECT_TRUE(m_Frame->FindCommand(kIdZoomFactor)->isEnabled());
     EXPECT_TRUE(m_Frame->FindCommand(kIdPan)->isEnabled());
     EXPECT_TRUE(m_Frame->FindCommand(kIdFind)->isEnabled());
-    EXPECT_FALSE(m_Frame->FindCommand(kIdDrawPipe)->isEnabled());
+    EXPECT_TRUE(m_Frame->FindCommand(kIdDrawPipe)->isEnabled());
     EXPECT_FALSE(m_Frame->FindCommand(kIdAnalyseMajorLite)->isEnabled());
     EXPECT_FALSE(m_Frame->FindCommand(kIdCopyNotes)->isEnabled());
     // Undo and Redo of a new project.
