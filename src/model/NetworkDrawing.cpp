@@ -1,14 +1,20 @@
 // The container's drawing of the whole network: which elements are in view, the plan drawn element
-// by element in exclusive-or mode with the title block, the outline of a moved block, and the zoom,
-// scaling and moving of the whole drawing.
+// by element in exclusive-or mode with the title block, the flooded areas of the results, the
+// outline of a moved block, and the zoom, scaling and moving of the whole drawing.
 
 #include "model/Shapelist.h"
 
+#include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "model/Cadshape.h"
+#include "model/Conveyance.h"
 #include "model/Globals.h"
+#include "model/Node.h"
 #include "model/PlanViewAccess.h"
+#include "overflow/OverflowRoute.h"
 #include "platform/DC.h"
 #include "platform/Services.h"
 #include "view/BkgShape.h"
@@ -108,6 +114,47 @@ void shapelist::DrawTitleBlock(CDC* dc, CPluvixView* view, int window, double sc
         if (oldBitmap) memory->SelectObject(oldBitmap);
     }
     if (oldFont) memory->SelectObject(oldFont);
+}
+
+void shapelist::DrawResultsOverlay(CDC* dc, CPluvixView* view)
+{
+    if (!dc || !g_ResultsAvailable || !g_UnsteadyHydraulics) return;
+    // The storage-routing layouts of the RORB and WBNM models have no flood map.
+    if (g_DefaultHydrologicalModel && (g_DefaultHydrologicalModel->m_Type == 6 || g_DefaultHydrologicalModel->m_Type == 7))
+        return;
+
+    // The drawing's scale from the longest link that is not an overflow route (the first of equal
+    // ones): its drawn length over its length.
+    const CConveyance* longest = nullptr;
+    for (cadshape* e = m_Head; e; e = e->m_Next) {
+        if (!e->m_IsLink || e->m_Kind == kKindOverflowRoute) continue;
+        const auto* link = dynamic_cast<const CConveyance*>(e);
+        if (link && link->m_Length > 0.0f && (!longest || link->m_Length > longest->m_Length)) longest = link;
+    }
+    if (!longest) return;
+    const double scale =
+        std::hypot(longest->m_EndX - longest->m_StartX, longest->m_EndY - longest->m_StartY) / longest->m_Length;
+
+    const int oldRop = dc->SetROP2(R2_COPYPEN);
+    CGdiObject* oldBrush = dc->SelectStockObject(DKGRAY_BRUSH);
+    const int oldFillMode = dc->SetPolyFillMode(WINDING);
+    auto routeInView = [](cadshape* e) {
+        return e->m_InView && e->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(e) : nullptr;
+    };
+    for (cadshape* e = m_Head; e; e = e->m_Next)
+        if (COverflowRoute* route = routeInView(e)) route->DrawFloodExtent(scale);
+    for (cadshape* e = m_Head; e; e = e->m_Next) {
+        if (!e->m_InView || !e->m_IsNode) continue;
+        if (auto* node = dynamic_cast<Node*>(e)) {
+            node->TrimFloodOutlines();
+            node->DrawFloodArea(dc, view);
+        }
+    }
+    for (cadshape* e = m_Head; e; e = e->m_Next)
+        if (COverflowRoute* route = routeInView(e)) route->FillFloodExtent(dc);
+    dc->SetPolyFillMode(oldFillMode);
+    if (oldBrush) dc->SelectObject(oldBrush);
+    dc->SetROP2(oldRop);
 }
 
 void shapelist::DrawBlockOutline(CPluvixView* view, CDC* dc, CPoint centre)

@@ -86,6 +86,13 @@ public:
 
     // ----- Other operations.
 
+    // The flooded area at the node after a run (model/NodeFlood.cpp), drawn by the results overlay
+    // once the overflow routes in view have made their flood outlines: the water edges of the
+    // routes arriving at the node are first cut where they cross, then the edge points of every
+    // route at the node are sorted round the node into one polygon, filled blue.
+    void TrimFloodOutlines();
+    void DrawFloodArea(CDC* dc, CPluvixView* view);
+
     // Appends every node of the other node's upstream-nodes list to this node's.
     void AppendUpstreamNodes(const Node* other);
     // True when this node is upstream of the other or the two share an upstream node.

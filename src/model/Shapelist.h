@@ -129,6 +129,13 @@ public:
     // (with the window flag: on the window's). Text height 36 × scale, or 36 / g_DrawingZoom with the
     // window flag.
     void DrawTitleBlock(CDC* dc, CPluvixView* view, int window, double scale);
+    // The flooded areas of the last run's results, drawn first (copying, not exclusive-or) so that
+    // the network is drawn over them: only with results of the lite or full unsteady model and a
+    // default hydrological model other than the RORB and WBNM ones. The scale (drawing units per
+    // metre) comes from the longest link other than an overflow route; without one nothing is drawn.
+    // The overflow routes in view make their flood outlines, the nodes in view trim them and draw
+    // their flooded areas, then the routes fill their outlines.
+    void DrawResultsOverlay(CDC* dc, CPluvixView* view);
     // Erases the dotted outline of the view's block, moves the block so that its centre is the point
     // and draws the outline there.
     void DrawBlockOutline(CPluvixView* view, CDC* dc, CPoint centre);

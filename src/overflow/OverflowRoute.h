@@ -12,6 +12,7 @@
 // The route owns its vertex chain, its spill table, its sag-pit weir table and the per-storm arrays
 // of its two series lists.
 
+#include "app/PlanGeometry.h"
 #include "model/Conveyance.h"
 #include "platform/SafePtrList.h"
 
@@ -203,6 +204,13 @@ public:
     // metre; FillFloodExtent then fills the area between them and forgets the points.
     void DrawFloodExtent(double scale);
     void FillFloodExtent(CDC* dc);
+    // True between DrawFloodExtent and FillFloodExtent when the route has a flood outline.
+    bool HasFloodOutline() const { return !m_FloodLeftEdge.empty() && !m_FloodRightEdge.empty(); }
+    // The water edges where the route reaches its downstream node: the first segment of the left
+    // edge (from its point at the downstream end up the edge) and the last segment of the right
+    // edge (down to its point at the downstream end). False without a flood outline.
+    bool GetDownstreamFloodEdges(DoublePoint& left1, DoublePoint& left2, DoublePoint& right1,
+                                 DoublePoint& right2) const;
 
     // ----- Exchange records.
 
@@ -381,6 +389,8 @@ private:
     void ReadResultSeries(CArchive& ar, double version);
     void WriteResultSeries(CArchive& ar);
     void FreeResultSeries();
+    // Keeps the four corners of the flood outline (m_FloodCorners) from the edges.
+    void StoreFloodCorners();
 
     // A point of the flood outline: drawing position, chainage along the path and water depth.
     struct FloodPoint {

@@ -607,6 +607,35 @@ void COverflowRoute::DrawFloodExtent(double scale)
     std::reverse(left.begin(), left.end());
     for (const Point2& p : left) m_FloodLeftEdge.push_back({p.x, p.y});
     for (const Point2& p : right) m_FloodRightEdge.push_back({p.x, p.y});
+    // The nodes' flooded areas are drawn from the corners before the outline is filled.
+    StoreFloodCorners();
+}
+
+void COverflowRoute::StoreFloodCorners()
+{
+    if (!HasFloodOutline()) return;
+    auto corner = [](const FloodPoint& p) { return CPoint(Truncate(p.x), Truncate(p.y)); };
+    const std::size_t nl = m_FloodLeftEdge.size();
+    const std::size_t nr = m_FloodRightEdge.size();
+    m_FloodCorners[0] = corner(m_FloodLeftEdge[std::min<std::size_t>(1, nl - 1)]);
+    m_FloodCorners[1] = corner(m_FloodLeftEdge[nl >= 2 ? nl - 2 : 0]);
+    m_FloodCorners[2] = corner(m_FloodRightEdge[0]);
+    m_FloodCorners[3] = corner(m_FloodRightEdge[nr >= 2 ? nr - 2 : 0]);
+}
+
+bool COverflowRoute::GetDownstreamFloodEdges(DoublePoint& left1, DoublePoint& left2, DoublePoint& right1,
+                                             DoublePoint& right2) const
+{
+    // The left edge runs from the downstream node's position, the right edge ends there: the water
+    // edges proper start and end one point in.
+    const std::size_t nl = m_FloodLeftEdge.size();
+    const std::size_t nr = m_FloodRightEdge.size();
+    if (nl < 3 || nr < 3) return false;
+    left1 = {m_FloodLeftEdge[1].x, m_FloodLeftEdge[1].y};
+    left2 = {m_FloodLeftEdge[2].x, m_FloodLeftEdge[2].y};
+    right1 = {m_FloodRightEdge[nr - 3].x, m_FloodRightEdge[nr - 3].y};
+    right2 = {m_FloodRightEdge[nr - 2].x, m_FloodRightEdge[nr - 2].y};
+    return true;
 }
 
 void COverflowRoute::FillFloodExtent(CDC* dc)
@@ -621,14 +650,7 @@ void COverflowRoute::FillFloodExtent(CDC* dc)
         dc->Polygon(polygon.data(), static_cast<int>(polygon.size()));
         dc->SetPolyFillMode(oldMode);
         dc->SelectObject(oldBrush);
-
-        auto corner = [](const FloodPoint& p) { return CPoint(Truncate(p.x), Truncate(p.y)); };
-        const std::size_t nl = m_FloodLeftEdge.size();
-        const std::size_t nr = m_FloodRightEdge.size();
-        m_FloodCorners[0] = corner(m_FloodLeftEdge[std::min<std::size_t>(1, nl - 1)]);
-        m_FloodCorners[1] = corner(m_FloodLeftEdge[nl >= 2 ? nl - 2 : 0]);
-        m_FloodCorners[2] = corner(m_FloodRightEdge[0]);
-        m_FloodCorners[3] = corner(m_FloodRightEdge[nr >= 2 ? nr - 2 : 0]);
+        StoreFloodCorners();
     }
     m_FloodPath.clear();
     m_FloodLeftEdge.clear();

@@ -44,10 +44,8 @@ CQtImageDC::CQtImageDC(const QImage& image) : CQtPainterDC(true)
 }
 
 CQtImageDC::CQtImageDC(MemoryTag, int dotsPerInchX, int dotsPerInchY)
-    : CQtPainterDC(true), m_Nothing(1, 1, QImage::Format_RGB32), m_DotsPerInchX(dotsPerInchX),
-      m_DotsPerInchY(dotsPerInchY)
+    : CQtPainterDC(true), m_DotsPerInchX(dotsPerInchX), m_DotsPerInchY(dotsPerInchY)
 {
-    m_Nothing.fill(Qt::black);
 }
 
 CQtImageDC::~CQtImageDC() { EndPainting(); }
@@ -78,6 +76,12 @@ const QImage* CQtImageDC::CurrentImage() const
 {
     if (m_Own) return &m_Own->Image();
     if (QImage* image = ImageOfBitmap(Bitmap())) return image;
+    // Made only when something is drawn without a bitmap: most memory device contexts only ever
+    // hold one (the labels of the plan make one for every label they draw).
+    if (m_Nothing.isNull()) {
+        m_Nothing = QImage(1, 1, QImage::Format_RGB32);
+        m_Nothing.fill(Qt::black);
+    }
     return &m_Nothing;
 }
 

@@ -58,7 +58,7 @@ private:
     const QImage* CurrentImage() const;
 
     std::shared_ptr<CQtBitmapData> m_Own; // null in a memory device context
-    QImage m_Nothing;                      // what a memory device context without a bitmap draws on
+    mutable QImage m_Nothing;              // what a memory device context without a bitmap draws on
     QPainter m_Painter;
     QImage* m_PaintedImage = nullptr;
     int m_DotsPerInchX = 96;

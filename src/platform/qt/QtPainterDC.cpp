@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -182,6 +185,51 @@ QBrush MakeBrush(const CBrush& brush, QColor colour)
     case CBrush::Style::Solid: break;
     }
     return QBrush(colour);
+}
+
+// The pixels of the one-pixel outline of an ellipse in a box of the size (drawn from (0, 0)), as
+// the painter puts them down with the system's thin pen. A plan draws thousands of nodes of one size;
+// their outline is rasterised once per size and then mixed in pixel by pixel.
+const std::vector<QPoint>& ThinEllipseOutline(QSize size)
+{
+    // The painter's outline of a flat ellipse reaches a few pixels beyond its box's ends.
+    const int margin = 8 + std::max(size.width(), size.height()) / 4;
+    constexpr std::size_t kMaxSizesKept = 256;
+    thread_local std::map<std::pair<int, int>, std::vector<QPoint>> outlines;
+    thread_local const std::vector<QPoint>* lastOutline = nullptr;
+    thread_local std::pair<int, int> lastKey;
+    const std::pair<int, int> key(size.width(), size.height());
+    if (lastOutline && key == lastKey) return *lastOutline;
+    if (auto found = outlines.find(key); found != outlines.end()) {
+        lastKey = key;
+        lastOutline = &found->second;
+        return found->second;
+    }
+    if (outlines.size() >= kMaxSizesKept) outlines.clear();
+
+    QImage layer(size.width() + 1 + 2 * margin, size.height() + 1 + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+    std::vector<QPoint> pixels;
+    if (!layer.isNull()) {
+        layer.fill(Qt::transparent);
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen pen(Qt::black);
+        pen.setWidth(0);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRect(margin, margin, size.width(), size.height()));
+        painter.end();
+        for (int y = 0; y < layer.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+            for (int x = 0; x < layer.width(); ++x)
+                if (qAlpha(line[x]) != 0) pixels.emplace_back(x - margin, y - margin);
+        }
+    }
+    lastKey = key;
+    lastOutline = &outlines.emplace(key, std::move(pixels)).first->second;
+    return *lastOutline;
 }
 
 // The installed face that stands for a face the drawing code names.
@@ -475,7 +523,37 @@ void CQtPainterDC::DoRectangle(const CRect& rect)
 
 void CQtPainterDC::DoEllipse(const CRect& rect)
 {
+    if (DrawThinEllipse(rect)) return;
     PaintBoxShape(rect, [](QPainter& p, const QRect& shape) { p.drawEllipse(shape); });
+}
+
+bool CQtPainterDC::DrawThinEllipse(const CRect& rect)
+{
+    // Only the outline, in a plain one-pixel pen, mixed into an image (the nodes of the plan).
+    const int rop = GetROP2();
+    if (!m_RasterOps || rop == R2_NOP || CopiedColour(rop, 0)) return false;
+    if (Brush().GetStyle() != CBrush::Style::Null || Pen().GetStyle() != PS_SOLID || DevicePenWidth() > 1) return false;
+    QImage* image = TargetImage();
+    if (!image || image->format() != QImage::Format_RGB32) return false;
+    const QRect device = DeviceRect(rect);
+    if (device.width() <= 0 || device.height() <= 0) return true;
+    // Boxes larger than a symbol are drawn by the painter: few of them, and no cache for each size.
+    // So are boxes one pixel across, whose outline the painter runs over twice in places.
+    constexpr int kLargestCachedBox = 64;
+    if (device.width() > kLargestCachedBox || device.height() > kLargestCachedBox) return false;
+    if (device.width() < 2 || device.height() < 2) return false;
+
+    const quint32 pen = ToQColor(Pen().GetColour()).rgb() & 0xFFFFFF;
+    const int width = image->width(), height = image->height();
+    const qsizetype stride = image->bytesPerLine();
+    uchar* bits = image->bits();
+    for (const QPoint& offset : ThinEllipseOutline(QSize(device.width() - 1, device.height() - 1))) {
+        const int x = device.left() + offset.x(), y = device.top() + offset.y();
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        QRgb* pixel = reinterpret_cast<QRgb*>(bits + y * stride) + x;
+        *pixel = MixPixel(rop, pen, *pixel & 0xFFFFFF);
+    }
+    return true;
 }
 
 void CQtPainterDC::DoPolygon(const CPoint* points, int count)
@@ -741,6 +819,10 @@ bool CQtPainterDC::DoBlt(const CRect& destination, CDC& source, const CRect& sou
         sourcePart = QRect(QPoint(0, 0), from_.size());
     }
 
+    if (rop == SRCINVERT && m_RasterOps && target.size() == sourcePart.size() &&
+        XorImagePart(*image, sourcePart, target.topLeft()))
+        return true;
+
     QPainter* painter = ActivePainter();
     if (!painter) return false;
     painter->setCompositionMode(mode);
@@ -749,5 +831,27 @@ bool CQtPainterDC::DoBlt(const CRect& destination, CDC& source, const CRect& sou
     else
         painter->drawImage(target, *image, sourcePart);
     painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return true;
+}
+
+bool CQtPainterDC::XorImagePart(const QImage& source, const QRect& sourcePart, QPoint at)
+{
+    // The labels of the plan: small blocks, one for every element, put on and taken off with
+    // exclusive-or. Mixed pixel by pixel as the painter's raster operation mixes them.
+    QImage* target = TargetImage();
+    if (!target || target->format() != QImage::Format_RGB32 || source.format() != QImage::Format_RGB32 ||
+        !source.rect().contains(sourcePart))
+        return false;
+    const QRect area = QRect(at, sourcePart.size()).intersected(target->rect());
+    if (area.isEmpty()) return true;
+    const int dx = sourcePart.left() - at.x(), dy = sourcePart.top() - at.y();
+    const qsizetype sourceStride = source.bytesPerLine(), targetStride = target->bytesPerLine();
+    const uchar* sourceBits = source.constBits();
+    uchar* targetBits = target->bits();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* __restrict from = reinterpret_cast<const QRgb*>(sourceBits + (y + dy) * sourceStride) + area.left() + dx;
+        QRgb* __restrict to = reinterpret_cast<QRgb*>(targetBits + y * targetStride) + area.left();
+        for (int x = 0; x < area.width(); ++x) to[x] = (from[x] ^ to[x]) | 0xFF000000u;
+    }
     return true;
 }

@@ -83,6 +83,12 @@ private:
     // pens); false when the pen or the device needs the painter.
     bool DrawThinLines(const QPolygon& points);
     void FillDevice(const QRect& rect, const QBrush& brush, QPainter::CompositionMode mode);
+    // The outline of an ellipse in a thin solid pen mixed into an image pixel by pixel, with the
+    // pixels the painter would draw; false when the painter has to draw it.
+    bool DrawThinEllipse(const CRect& rect);
+    // Mixes the part of the source image with exclusive-or into the image drawn on at the point
+    // (device pixels); false when the painter has to do it.
+    bool XorImagePart(const QImage& source, const QRect& sourcePart, QPoint at);
 
     bool m_RasterOps;
 };

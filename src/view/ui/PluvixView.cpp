@@ -621,6 +621,8 @@ void CPluvixView::DrawPlan(CQtImageDC& dc)
         g_ShapeList->RefreshPipeSizes();
         g_PipeSizesChanged = 0;
     }
+    // The flooded areas of the full unsteady model's results lie under everything else.
+    if (g_ShowFloodMapping && !g_LiteHydraulics) g_ShapeList->DrawResultsOverlay(&dc, this);
     if (g_ShowBackground)
         for (CBkgShape* shape : g_BackgroundShapes) shape->Draw(&dc);
     dc.SetROP2(R2_NOT);

@@ -190,6 +190,72 @@ TEST(QtImageDCTest, NotInvertsEveryPixelOfTheShapeWhateverTheColours)
         }
 }
 
+// The plan's nodes and labels take quick paths past the painter (a node's outline mixed in from
+// one rasterisation per size, a label's block mixed in word by word). They must put down exactly the
+// pixels the painter's own raster operations put down, at every size, at the image's edges and in
+// every mix mode that mixes.
+TEST(QtImageDCTest, ThinEllipseOutlinesGiveThePaintersPixels)
+{
+    const QImage original = Background(90, 90);
+    const struct {
+        int rop;
+        QPainter::CompositionMode mode;
+    } kModes[] = {{R2_NOT, QPainter::RasterOp_NotDestination},
+                  {R2_XORPEN, QPainter::RasterOp_SourceXorDestination},
+                  {R2_NOTXORPEN, QPainter::RasterOp_NotSourceXorDestination},
+                  {R2_MERGEPEN, QPainter::RasterOp_SourceOrDestination}};
+    const QPoint kCorners[] = {{10, 12}, {-4, -3}, {80, 70}};
+    for (const auto& m : kModes)
+        for (int width = 1; width <= 70; width += (width < 20 ? 1 : 7))
+            for (int height : {1, 2, 7, 8, 13, 40, 66})
+                for (const QPoint corner : kCorners) {
+                    QImage expected = original;
+                    {
+                        QPainter painter(&expected);
+                        painter.setCompositionMode(m.mode);
+                        QPen pen(QColor(200, 30, 90));
+                        pen.setWidth(0);
+                        pen.setCapStyle(Qt::FlatCap);
+                        pen.setJoinStyle(Qt::MiterJoin);
+                        painter.setPen(pen);
+                        painter.setBrush(Qt::NoBrush);
+                        painter.drawEllipse(QRect(corner.x(), corner.y(), width - 1, height - 1));
+                    }
+                    CQtImageDC dc(original);
+                    CPen pen(PS_SOLID, 1, RGB(200, 30, 90));
+                    dc.SelectObject(&pen);
+                    dc.SelectStockObject(NULL_BRUSH);
+                    dc.SetROP2(m.rop);
+                    dc.Ellipse(corner.x(), corner.y(), corner.x() + width, corner.y() + height);
+                    EXPECT_EQ(ChangedPixels(dc.Image(), expected), 0)
+                        << Rop2Name(m.rop) << " " << width << "x" << height << " at " << corner.x() << "," << corner.y();
+                }
+}
+
+TEST(QtImageDCTest, ExclusiveOrBlocksGiveThePaintersPixels)
+{
+    const QImage original = Background(60, 50);
+    QImage block(23, 11, QImage::Format_RGB32);
+    for (int y = 0; y < block.height(); ++y)
+        for (int x = 0; x < block.width(); ++x) block.setPixel(x, y, qRgb(x * 11, y * 23, (x * y) & 0xFF));
+    // Inside, across each edge, and wholly outside the image.
+    const QPoint kPlaces[] = {{5, 6}, {-7, 40}, {50, -5}, {45, 45}, {70, 10}};
+    for (const QPoint place : kPlaces) {
+        QImage expected = original;
+        {
+            QPainter painter(&expected);
+            painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter.drawImage(place, block, QRect(2, 1, 20, 9));
+        }
+        CQtImageDC dc(original);
+        std::unique_ptr<CDC> memory = dc.CreateCompatibleDC();
+        CBitmap bitmap = BitmapFromImage(block);
+        memory->SelectObject(&bitmap);
+        dc.BitBlt(place.x(), place.y(), 20, 9, memory.get(), 2, 1, SRCINVERT);
+        EXPECT_EQ(ChangedPixels(dc.Image(), expected), 0) << place.x() << "," << place.y();
+    }
+}
+
 TEST(QtImageDCTest, LinesLeaveOutTheirLastPixel)
 {
     CQtImageDC dc(20, 10);
