@@ -236,26 +236,22 @@ void CRainARR2016Dlg::OnBomData() { ShowReportDialog(g_IfdDepthsTable, "These st
 
 void CRainARR2016Dlg::OnStormLineUp()
 {
-    MoveAfterApply(this, m_Editor.m_StormNumber >= 2, [this] { return ApplyEdits(); },
-                   [this] { return m_Editor.PreviousStorm(); }, [this] { Refresh(); }, false);
+    StepStormTable(this, m_Editor, StormStep::PreviousStorm, [this] { return ApplyEdits(); }, [this] { Refresh(); });
 }
 
 void CRainARR2016Dlg::OnStormLineDown()
 {
-    MoveAfterApply(this, m_Editor.m_StormNumber < m_Editor.m_StormCount, [this] { return ApplyEdits(); },
-                   [this] { return m_Editor.NextStorm(); }, [this] { Refresh(); }, false);
+    StepStormTable(this, m_Editor, StormStep::NextStorm, [this] { return ApplyEdits(); }, [this] { Refresh(); });
 }
 
 void CRainARR2016Dlg::OnPeriodLineUp()
 {
-    MoveAfterApply(this, true, [this] { return ApplyEdits(); }, [this] { return m_Editor.PreviousPeriod(); },
-                   [this] { Refresh(); }, false);
+    StepStormTable(this, m_Editor, StormStep::PreviousPeriod, [this] { return ApplyEdits(); }, [this] { Refresh(); });
 }
 
 void CRainARR2016Dlg::OnPeriodLineDown()
 {
-    MoveAfterApply(this, true, [this] { return ApplyEdits(); }, [this] { return m_Editor.NextPeriod(); },
-                   [this] { Refresh(); }, true);
+    StepStormTable(this, m_Editor, StormStep::NextPeriod, [this] { return ApplyEdits(); }, [this] { Refresh(); });
 }
 
 void CRainARR2016Dlg::accept()

@@ -231,26 +231,22 @@ void CRainDlg::OnPaste()
 
 void CRainDlg::OnStormLineUp()
 {
-    MoveAfterApply(this, m_Editor.m_StormNumber >= 2, [this] { return ApplyEdits(); },
-                   [this] { return m_Editor.PreviousStorm(); }, [this] { Refresh(); }, false);
+    StepStormTable(this, m_Editor, StormStep::PreviousStorm, [this] { return ApplyEdits(); }, [this] { Refresh(); });
 }
 
 void CRainDlg::OnStormLineDown()
 {
-    MoveAfterApply(this, m_Editor.m_StormNumber < m_Editor.m_StormCount, [this] { return ApplyEdits(); },
-                   [this] { return m_Editor.NextStorm(); }, [this] { Refresh(); }, false);
+    StepStormTable(this, m_Editor, StormStep::NextStorm, [this] { return ApplyEdits(); }, [this] { Refresh(); });
 }
 
 void CRainDlg::OnPeriodLineUp()
 {
-    MoveAfterApply(this, true, [this] { return ApplyEdits(); }, [this] { return m_Editor.PreviousPeriod(); },
-                   [this] { Refresh(); }, false);
+    StepStormTable(this, m_Editor, StormStep::PreviousPeriod, [this] { return ApplyEdits(); }, [this] { Refresh(); });
 }
 
 void CRainDlg::OnPeriodLineDown()
 {
-    MoveAfterApply(this, true, [this] { return ApplyEdits(); }, [this] { return m_Editor.NextPeriod(); },
-                   [this] { Refresh(); }, true);
+    StepStormTable(this, m_Editor, StormStep::NextPeriod, [this] { return ApplyEdits(); }, [this] { Refresh(); });
 }
 
 void CRainDlg::OnEnterInIntensity()

@@ -37,6 +37,32 @@ void MoveLower(QDialog* dialog);
 void MoveAfterApply(QDialog* dialog, bool allowed, const std::function<bool()>& apply,
                     const std::function<bool()>& move, const std::function<void()>& refresh, bool focusIntensity);
 
+// The four steppers of a storm dialog over its editor (a storm editor or an ensemble storm editor):
+// storms stop at the first and the last; periods always move, and a move to the next period puts
+// the focus in the intensity edit.
+enum class StormStep { PreviousStorm, NextStorm, PreviousPeriod, NextPeriod };
+template <class Editor>
+void StepStormTable(QDialog* dialog, Editor& editor, StormStep step, const std::function<bool()>& apply,
+                    const std::function<void()>& refresh)
+{
+    switch (step) {
+    case StormStep::PreviousStorm:
+        MoveAfterApply(dialog, editor.m_StormNumber >= 2, apply, [&editor] { return editor.PreviousStorm(); }, refresh,
+                       false);
+        break;
+    case StormStep::NextStorm:
+        MoveAfterApply(dialog, editor.m_StormNumber < editor.m_StormCount, apply,
+                       [&editor] { return editor.NextStorm(); }, refresh, false);
+        break;
+    case StormStep::PreviousPeriod:
+        MoveAfterApply(dialog, true, apply, [&editor] { return editor.PreviousPeriod(); }, refresh, false);
+        break;
+    case StormStep::NextPeriod:
+        MoveAfterApply(dialog, true, apply, [&editor] { return editor.NextPeriod(); }, refresh, true);
+        break;
+    }
+}
+
 } // namespace stormkit
 
 // Owner-drawn control 277: the hyetograph, drawn through the device context into a white image.
