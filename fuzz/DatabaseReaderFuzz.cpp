@@ -6,6 +6,8 @@
 // report, a hang, a huge allocation, any other exception, or a data base that reads but does not
 // write the same bytes again after it is read back: the second write must equal the first.
 
+#include "FuzzServices.h"
+
 #include "conveyance/PipeType.h"
 #include "platform/Archive.h"
 #include "platform/Services.h"
@@ -19,23 +21,9 @@
 
 namespace {
 
-class SilentMessages final : public CMessageService {
-public:
-    int ShowMessage(const std::string&, const std::string&, unsigned style, const std::function<void()>&) override
-    {
-        const unsigned buttons = style & MB_TYPEMASK;
-        if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) return IDNO;
-        return DefaultButtonOfStyle(style);
-    }
-};
+fuzz::SilentMessages* g_Messages = nullptr;
 
-SilentMessages* g_Messages = nullptr;
-
-[[noreturn]] void Fault(const char* what)
-{
-    std::fprintf(stderr, "data base reader fault: %s\n", what);
-    std::abort();
-}
+[[noreturn]] void Fault(const char* what) { fuzz::Fault("data base reader", what); }
 
 // Reads the bytes into fresh lists and writes them back; false when the bytes are damaged.
 bool ReadAndWrite(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& written)
@@ -57,7 +45,7 @@ bool ReadAndWrite(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_Messages = new SilentMessages();
+    g_Messages = new fuzz::SilentMessages();
     PlatformServices services;
     services.messages = g_Messages;
     InstallServices(services);
