@@ -156,52 +156,9 @@ TEST_F(ProjectFileTest, AProjectWrittenAndReadWritesTheSameBytesAgain)
 TEST_F(ProjectFileTest, ANetworkOfEveryKindWritesTheSameBytesAgain)
 {
     BuildProject();
-    auto place = [](cadshape* e, const char* name, double x, double y) {
-        e->SetName(name);
-        e->m_X = x;
-        e->m_Y = y;
-        g_ShapeList->AddShape(e);
-    };
-    auto* pit = new CPit();
-    pit->m_FullDepth = 0.2f; // an unset (negative) depth reads back as 0
-    place(pit, "Pit1", 100, 10);
-    place(new CDetentionBasin(), "Basin1", 150, 10);
-    place(new CHeadwall(), "HW1", 200, 10);
-    place(new CBridge(), "B1", 250, 10);
-    place(new CCulvert(), "Cul1", 300, 10);
-    auto link = [](CConveyance* e, const char* name, double x1, double x2) {
-        e->SetName(name);
-        e->m_StartX = x1;
-        e->m_EndX = x2;
-        e->m_StartY = e->m_EndY = 40;
-        e->m_X = (x1 + x2) / 2;
-        e->m_Y = 40;
-        e->m_Length = 30.0f;
-        return e;
-    };
-    g_ShapeList->AddShape(link(new CChannel(), "Chnl1", 100, 130));
-    g_ShapeList->AddShape(link(new CIrregularChannel(), "Crk1", 130, 160));
-    g_ShapeList->AddShape(link(new CMultiChannel(), "MC1", 130, 160));
-    const char* routeNames[] = {"OF1", "Pump1", "HB1", "Or1", "W1"};
-    int next = 0;
-    for (COverflowRoute* route : {new COverflowRoute(), static_cast<COverflowRoute*>(new CPump()),
-                                  static_cast<COverflowRoute*>(new CHydroBrake()),
-                                  static_cast<COverflowRoute*>(new COrifice()), static_cast<COverflowRoute*>(new CWeir())}) {
-        link(route, routeNames[next++], 160, 190);
-        route->AppendVertex(190, 40); // downstream end first
-        route->AppendVertex(175, 50);
-        route->AppendVertex(160, 40);
-        route->FindMiddleVertex();
-        // Its direction and position, as drawing and reading give them.
-        route->SetDirectionFromSegment(route->GetMiddleVertex());
-        route->SnapEndsToNodes();
-        g_ShapeList->AddShape(route);
-    }
-
+    AddElementsOfEveryKind();
     // Reading offers the basic model whenever the network holds a bridge.
     g_BasicModelAvailable = 1;
-    // The program checks every element's data after each change; so does reading.
-    for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next) e->ValidateData();
     const std::string first = Save("all.pvx");
     ASSERT_TRUE(m_Document->OnOpenDocument(first)) << m_Scripted.Messages().Last().text;
     int kinds = 0;

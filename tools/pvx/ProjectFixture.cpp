@@ -100,43 +100,8 @@ void WriteLongSection(CArchive& ar, double version, const std::string& top, cons
 
 } // namespace
 
-void BuildProjectOfEveryKind(CVessaDoc& document)
+void AddElementsOfEveryKind()
 {
-    auto* up = new Node();
-    up->SetName("N1");
-    up->m_X = 10;
-    up->m_Y = 10;
-    auto* down = new Node();
-    down->SetName("Out");
-    down->m_X = 60;
-    down->m_Y = 10;
-    g_ShapeList->AddShape(up);
-    g_ShapeList->AddShape(down);
-    auto* pipe = new CPipe();
-    pipe->SetName("P1");
-    pipe->m_StartX = 10;
-    pipe->m_StartY = 10;
-    pipe->m_EndX = 60;
-    pipe->m_EndY = 10;
-    pipe->m_X = 35;
-    pipe->m_Y = 10;
-    pipe->m_UpstreamNode = up;
-    pipe->m_DownstreamNode = down;
-    pipe->m_Length = 50.0f;
-    pipe->m_UpstreamInvert = 10.0f;
-    pipe->m_DownstreamInvert = 9.5f;
-    pipe->m_Diameter = 375.0f;
-    pipe->m_DownstreamChainage = 50.0f;
-    g_ShapeList->AddShape(pipe);
-    auto* catchment = new CCatchment();
-    catchment->SetName("S1");
-    catchment->m_NodeName = "N1";
-    catchment->m_Area = 1.5f;
-    catchment->m_X = 5;
-    catchment->m_Y = 5;
-    g_ShapeList->AddShape(catchment);
-    g_NamedNodes.AddTail(down);
-
     auto place = [](cadshape* e, const char* name, double x, double y) {
         e->SetName(name);
         e->m_X = x;
@@ -185,6 +150,46 @@ void BuildProjectOfEveryKind(CVessaDoc& document)
         g_ShapeList->AddShape(route);
     }
     for (cadshape* e = g_ShapeList->m_Head; e; e = e->m_Next) e->ValidateData();
+}
+
+void BuildProjectOfEveryKind(CVessaDoc& document)
+{
+    auto* up = new Node();
+    up->SetName("N1");
+    up->m_X = 10;
+    up->m_Y = 10;
+    auto* down = new Node();
+    down->SetName("Out");
+    down->m_X = 60;
+    down->m_Y = 10;
+    g_ShapeList->AddShape(up);
+    g_ShapeList->AddShape(down);
+    auto* pipe = new CPipe();
+    pipe->SetName("P1");
+    pipe->m_StartX = 10;
+    pipe->m_StartY = 10;
+    pipe->m_EndX = 60;
+    pipe->m_EndY = 10;
+    pipe->m_X = 35;
+    pipe->m_Y = 10;
+    pipe->m_UpstreamNode = up;
+    pipe->m_DownstreamNode = down;
+    pipe->m_Length = 50.0f;
+    pipe->m_UpstreamInvert = 10.0f;
+    pipe->m_DownstreamInvert = 9.5f;
+    pipe->m_Diameter = 375.0f;
+    pipe->m_DownstreamChainage = 50.0f;
+    g_ShapeList->AddShape(pipe);
+    auto* catchment = new CCatchment();
+    catchment->SetName("S1");
+    catchment->m_NodeName = "N1";
+    catchment->m_Area = 1.5f;
+    catchment->m_X = 5;
+    catchment->m_Y = 5;
+    g_ShapeList->AddShape(catchment);
+    g_NamedNodes.AddTail(down);
+
+    AddElementsOfEveryKind();
 
     auto* burst = new CStorm(60.0f, 5.0f);
     burst->m_Aep = "1%";

@@ -31,6 +31,12 @@ struct ProjectFixtureOptions {
     std::function<void(CArchive&)> network;
 };
 
+// Adds to the network a pit "Pit1", a basin, a headwall, a bridge and a culvert, a prismatic channel
+// of complete data, an irregular and a multiple channel, an overflow route, a pump, a hydro-brake, an
+// orifice and a weir (routes drawn downstream end first), and checks every element's data as the
+// program does after each change.
+void AddElementsOfEveryKind();
+
 // Builds into the open project a network of every element kind the file can hold: nodes "N1" and
 // "Out" joined by pipe "P1", a pit, a basin, a headwall, a bridge and a culvert, a prismatic, an
 // irregular and a multiple channel, an overflow route, a pump, a hydro-brake, an orifice and a weir,
