@@ -191,26 +191,18 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
             down = m_DownstreamOffset[j] <= 0.0f ? (TopWidth(j, g) + TopWidth(j, kDryDepth)) * length / 4.0f : 0.0f;
             y2 = kDryDepth;
             break;
-        // A conduit held at critical depth at one end shares its surface between its end nodes as a
-        // subcritical conduit does, taken at the depth held at that end; the node at the held end
-        // gets its share only while its water stands above the conduit's invert there. Lending the
-        // whole surface to the other node would make both nodes' areas jump by half the conduit's
-        // surface whenever the class changes to or from 3, which happens at other depths as the
-        // water rises than as it falls, and the difference is water lost.
         case kUpstreamCritical: {
             const float yc = m_EndDepths[0];
-            const float middle = TopWidth(j, std::max(kDryDepth, (y2 + yc) / 2.0f));
-            up = y1 > kDryDepth ? (middle + TopWidth(j, yc)) * length / 4.0f : 0.0f;
-            down = (middle + TopWidth(j, y2)) * length / 4.0f;
+            up = 0.0;
+            down = (TopWidth(j, y2) + TopWidth(j, std::max(kDryDepth, (y2 + yc) / 2.0f))) * length / 2.0f;
             y1 = yc;
             h1 = z1 + yc;
             break;
         }
         case kDownstreamCritical: {
             const float b = std::min(m_EndDepths[0], m_EndDepths[1]);
-            const float middle = TopWidth(j, std::max(kDryDepth, (b + y1) / 2.0f));
-            up = (middle + TopWidth(j, y1)) * length / 4.0f;
-            down = y2 > kDryDepth ? (middle + TopWidth(j, b)) * length / 4.0f : 0.0f;
+            up = (TopWidth(j, y1) + TopWidth(j, std::max(kDryDepth, (b + y1) / 2.0f))) * length / 2.0f;
+            down = 0.0;
             y2 = b;
             h2 = z2 + b;
             break;

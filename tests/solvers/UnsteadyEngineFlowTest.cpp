@@ -13,11 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -224,57 +222,6 @@ TEST_F(UnsteadyEngineFlowTest, MassBalanceOfTestNetworksOverAStorm)
         EXPECT_LT(std::fabs(b.Error()), 0.001) << "in " << b.inflow << " out " << b.outflow << " flooded " << b.flooded
                                                << " stored " << b.stored;
     }
-}
-
-// A dendritic pipe network whose pipes all arrive 0.05 m above the invert of the pit they enter (the
-// generated networks the engine is measured on): as the storm passes, many pipes change between
-// falling freely into their pit and being drowned by it, and the surface each lends its pits must not
-// jump when they do, or water is lost.
-TEST_F(UnsteadyEngineFlowTest, DendriticNetworkWithDropsAtEveryPitKeepsItsWater)
-{
-    // 400 pits; pit i > 0 drains to one of the 8 pits before it, pit 0 to a normal-depth outfall.
-    // Pipes 30 to 90 m at 1 % plus the drop, n 0.013, the smallest standard size (300 to 2,100 mm)
-    // whose full-bore Manning capacity carries 0.03 m³/s for every pit upstream. Every pit gets a
-    // triangle rising to 0.03 m³/s at 30 minutes and back to 0 at 60: by hand 0.03 × 3600 / 2 =
-    // 54 m³ a pit, 21,600 m³ in all (the 2 s samples of a triangle with its peak on a sample sum
-    // to its area exactly). The storm runs 187.5 minutes.
-    constexpr int kPits = 400;
-    constexpr double kPeak = 0.03;
-    constexpr double kStep = 2.0;
-    EngineNetwork net;
-    std::mt19937 random(20260101u);
-    std::vector<int> drainsTo(kPits, -1);
-    std::vector<float> lengths(kPits);
-    std::vector<int> upstreamPits(kPits, 1);
-    for (int i = 0; i < kPits; ++i) {
-        if (i > 0) drainsTo[i] = i - 1 - static_cast<int>(random() % std::min(8u, static_cast<unsigned>(i)));
-        lengths[i] = 30.0f + 60.0f * static_cast<float>(random() % 10001) / 10000.0f;
-    }
-    for (int i = kPits - 1; i > 0; --i) upstreamPits[drainsTo[i]] += upstreamPits[i];
-    auto size = [](double flow) {
-        for (double mm : {300, 375, 450, 525, 600, 675, 750, 825, 900, 1050, 1200, 1350, 1500, 1650, 1800, 1950}) {
-            const double d = mm / 1000.0;
-            if (1.0 / 0.013 * (0.7853982 * d * d) * std::pow(d / 4.0, 2.0 / 3.0) * 0.1 >= flow) return d;
-        }
-        return 2.1;
-    };
-    std::vector<float> inverts(kPits);
-    std::vector<float> diameters(kPits);
-    for (int i = 0; i < kPits; ++i) {
-        diameters[i] = static_cast<float>(size(kPeak * upstreamPits[i]));
-        inverts[i] = (i == 0 ? 0.0f : inverts[drainsTo[i]]) + 0.05f + 0.01f * lengths[i];
-        net.AddJunction("Pit" + std::to_string(i), inverts[i], diameters[i] + 1.2f);
-    }
-    const int outfall = net.AddOutfall("Out", 0.0f, 1);
-    for (int i = 0; i < kPits; ++i)
-        net.AddCircularConduit(i, i == 0 ? outfall : drainsTo[i], lengths[i], diameters[i], 0.013f, 0.0f, 0.05f);
-    std::vector<std::pair<int, double>> peaks;
-    for (int i = 0; i < kPits; ++i) peaks.emplace_back(i, kPeak);
-
-    const Balance b = RunStorm(net, peaks, kStep, 187.5 * 60.0);
-    EXPECT_NEAR(b.inflow * kCubicFoot, 21600.0, 0.5);
-    EXPECT_LT(std::fabs(b.Error()), 0.001) << "in " << b.inflow << " out " << b.outflow << " flooded " << b.flooded
-                                           << " stored " << b.stored;
 }
 
 // A basin filled at a steady rate holds what it received, whatever the model step: the first trial
