@@ -484,7 +484,12 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
         const double y = std::max(0.0, (dV / A + m_OldDepth[i]) * omega + m_Depth[i] * (1.0 - omega));
         const float top = m_FullDepth[i] + m_SurchargeDepth[i];
         if (y > top) {
-            m_Overflow[i] = static_cast<float>(std::max(0.0, (m_OldVolume[i] + dV - m_FullVolume[i]) / dt));
+            // Only what the node cannot hold overflows. A storage holds its full volume; a junction
+            // keeps no volume of its own, but the surface area it was given held the water that
+            // raised it from its old depth to its top, and that water stays in the links around it.
+            double excess = m_OldVolume[i] + dV - m_FullVolume[i];
+            if (!storage) excess -= A * (top - m_OldDepth[i]);
+            m_Overflow[i] = static_cast<float>(std::max(0.0, excess / dt));
             m_Volume[i] = m_FullVolume[i];
             m_Depth[i] = top;
         } else {

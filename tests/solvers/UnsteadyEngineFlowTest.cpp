@@ -250,6 +250,38 @@ TEST_F(UnsteadyEngineFlowTest, BasinHoldsItsInflowAtEveryModelStep)
     }
 }
 
+// A junction that fills to its top overflows only what it cannot hold: the water that raised it to
+// its top is not counted again as flooding.
+TEST_F(UnsteadyEngineFlowTest, JunctionThatFillsOverflowsOnlyWhatItCannotHold)
+{
+    // A junction of 10 m² ponded area and 1 m full depth, without surcharge, receives 0.1 m³/s and
+    // drains nowhere (its pump never runs). Model steps of 30 s make one sub-step each (after the
+    // first of 30 s the junction limits the step to 1 m / (0.1 m³/s / 10 m²) = 100 s). By hand:
+    // 3 m³ a step raises it 0.3 m; after three steps it stands at 0.9 m, the fourth fills the last
+    // 0.1 m (1 m³) and overflows 2 m³, the fifth overflows all 3 m³. Over 150 s: 15 m³ in, 10 m³
+    // held (1 m × 10 m²), 5 m³ flooded.
+    EngineNetwork net;
+    const int junction = net.AddJunction("J", 10.0f, 1.0f, 10.0f);
+    const int out = net.AddOutfall("Out", 5.0f, 0);
+    net.AddPump(junction, out, {10.0f, 20.0f}, {0.0f, 0.0f});
+    auto engine = net.Start(30.0);
+    const UnsteadyNodeRecord& node = net.data.m_Nodes[static_cast<std::size_t>(junction)];
+    const double expected[] = {0.0, 0.0, 0.0, 2.0, 3.0};   // m³ flooded in each step
+    double flooded = 0.0;
+    for (int k = 0; k < 5; ++k) {
+        net.SetInflow(junction, 0.1);
+        std::string message;
+        ASSERT_NE(engine->AdvanceTimeStep(net.data, message), CUnsteadyEngine::kStepFailed) << message;
+        ASSERT_EQ(engine->GetLastSubStep(), 30.0);
+        const double step = node.m_Overflow * 30.0 * kCubicFoot;
+        EXPECT_NEAR(step, expected[k], 1e-3) << "step " << k;
+        flooded += step;
+    }
+    EXPECT_NEAR(node.m_Depth * kFoot, 1.0, 1e-5);
+    EXPECT_NEAR(flooded, 5.0, 2e-3);
+    EXPECT_NEAR(flooded + node.m_Depth * kFoot * 10.0, 15.0, 2e-3);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sub-steps and trials
 

@@ -102,6 +102,31 @@ TEST_F(UnsteadyEngineSetUpTest, RecordsAreConvertedOnceToFeetAndCubicFeet)
     EXPECT_NEAR(orificeLink.m_UpstreamOffset, 3.0, 1e-5);
 }
 
+// A conduit modelled longer than it is (old procedures lengthen pipes whose flows oscillated): the
+// length factor is the length over the modified length, below 1, and both the slope and Manning's n
+// are divided by it (n by its root), which steepens the slope and roughens the conduit.
+TEST_F(UnsteadyEngineSetUpTest, ModifiedLengthScalesSlopeAndRoughnessByTheLengthFactor)
+{
+    g_ProceduresVersion = 2010.05;
+    EngineNetwork net;
+    const int a = net.AddJunction("A", 30.48f);                       // 100 ft
+    const int b = net.AddOutfall("B", 30.1752f, 0);                   // 99 ft
+    net.AddCircularConduit(a, b, 30.48f, 0.6096f, 0.013f);           // 100 ft long, 2 ft across
+    net.data.m_Conduits[0].m_ModifiedLength = 38.1f;                  // 125 ft
+    net.Finish(60.0);
+    std::string message;
+    CUnsteadyEngine engine(net.data, message);
+    ASSERT_TRUE(message.empty()) << message;
+    const UnsteadyConduitRecord& conduit = net.data.m_Conduits[0];
+    EXPECT_NEAR(conduit.m_ModifiedLength, 125.0, 1e-3);
+    // f = 100 / 125 = 0.8. Slope 1 / 100 / 0.8 = 0.0125. n' = 0.013 / √0.8 = 0.0145344;
+    // roughness factor 32.2 (0.0145344 / 1.486)² = 0.00308045; beta = 1.486 √0.0125 / 0.0145344
+    // = 11.4309.
+    EXPECT_NEAR(conduit.m_Slope, 0.0125, 1e-6);
+    EXPECT_NEAR(conduit.m_RoughnessFactor, 0.00308045, 1e-7);
+    EXPECT_NEAR(conduit.m_Beta, 11.4309, 1e-3);
+}
+
 TEST_F(UnsteadyEngineSetUpTest, HydroBrakeOutletLevelIsConvertedLikeEveryOtherLevel)
 {
     EngineNetwork net;
