@@ -141,7 +141,11 @@ int CRunDriver::WaitForStorms(int count, int storms)
 void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count)
 {
     std::vector<int> results(static_cast<std::size_t>(count), 0);
-    const int threads = m_ThreadCount > 0 ? m_ThreadCount : omp_get_max_threads();
+    // The thread that started the run only waits and shows progress until the storms are nearly
+    // done, so the team has one member more than the run time's default: every core runs storms.
+    // A run time limited to one thread keeps a team of one, which runs the storms at once.
+    const int available = omp_get_max_threads();
+    const int threads = m_ThreadCount > 0 ? m_ThreadCount : available > 1 ? available + 1 : 1;
 #pragma omp parallel num_threads(threads)
     {
         if (omp_get_num_threads() > 1 && omp_get_thread_num() == g_UiThreadNumber) WaitForStorms(count, count);

@@ -64,7 +64,8 @@ public:
     // on its own working copies; the pressure solutions take turns). Off in the program, where only
     // the unsteady models run in parallel; the harness switches it on for --threads.
     int m_ParallelBasicModel = 0;
-    // Size of the thread team of a parallel run; 0 for the OpenMP run time's default.
+    // Size of the thread team of a parallel run; 0 for the OpenMP run time's default plus the
+    // waiting thread that started the run.
     int m_ThreadCount = 0;
 
     std::unique_ptr<std::atomic<int>[]> m_StormProgress;
