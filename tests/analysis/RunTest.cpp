@@ -10,6 +10,7 @@
 #include "overflow/OverflowRoute.h"
 #include "overflow/Weir.h"
 #include "solvers/Globals.h"
+#include "structures/Globals.h"
 
 #include <cmath>
 #include <vector>
@@ -506,6 +507,30 @@ TEST_F(RunTest, AReversedRouteBesideAGenuineLoopIsMarkedOnceAndTheLoopIsReported
                   "handle links going round in circles.  If you cannot find and rectify the problem please contact "
                   "Merelane."),
               1);
+}
+
+TEST_F(RunTest, AStormTaskResetsOnlyItsOwnWorkingCopies)
+{
+    // The run-wide part of the reset (the pits named for negative inlet capacity, the step arrays of
+    // the previous run) is done once, before the storms: a storm task of a parallel run that starts
+    // after another storm finished keeps what that storm left.
+    Chain c = MakeChain(*this, 0.0f);
+    g_RunStormCount = 2;
+    g_ParallelRun = 1;
+    network.CreateWorkingCopies(2);
+    g_NegativeCapacityPits = "Pit9";
+    float* series = new float[3]{0.0f, 0.1f, 0.2f};
+    c.a->m_StormSeries.AddTail(series);
+    CNetworkAnalysis analysis(nullptr);
+    ASSERT_EQ(analysis.ResetResults(nullptr, 0), 1);
+    ASSERT_EQ(analysis.ResetResults(nullptr, 1), 1);
+    EXPECT_EQ(g_NegativeCapacityPits, "Pit9");
+    EXPECT_EQ(c.a->m_StormSeries.GetCount(), 1);
+    // The driver's reset before the storms clears them.
+    ASSERT_EQ(analysis.ResetResults(nullptr, -1), 1);
+    EXPECT_TRUE(g_NegativeCapacityPits.empty());
+    EXPECT_EQ(c.a->m_StormSeries.GetCount(), 0);
+    g_ParallelRun = 0;
 }
 
 TEST_F(RunTest, TheRationalMethodRunsFiveMinutesPerLinkAndAtLeastAHundred)
