@@ -103,9 +103,11 @@ public:
     int m_RunIndex = 0;
     CVessaDoc* m_Document = nullptr;
     shapelist* m_Network = nullptr;
-    // Pressure solutions of this object's storms that stopped at the solver's trial limit with the
-    // last trial accepted, and the storm of the first of them.
-    int m_UnconvergedSolutions = 0;
+    // Pressure solutions that stopped at the solver's trial limit with the last trial accepted, per
+    // run index of the storms this object ran (a sequential run's one object runs them all).
+    std::vector<int> m_UnconvergedSolutions;
+    // Counts one such solution for the storm being run (m_RunIndex).
+    void CountUnconvergedSolution();
 
 protected:
     // Steps G to J after a pressure solution (flows in L/s per barrel and heads in m, indexed by

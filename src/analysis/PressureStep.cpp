@@ -68,6 +68,13 @@ int CNetworkAnalysis::PressureNumberOf(const Node* node) const
     return it == m_PressureNumbers.end() ? 0 : it->second;
 }
 
+void CNetworkAnalysis::CountUnconvergedSolution()
+{
+    const std::size_t storm = static_cast<std::size_t>(std::max(m_RunIndex, 0));
+    if (m_UnconvergedSolutions.size() <= storm) m_UnconvergedSolutions.resize(storm + 1, 0);
+    ++m_UnconvergedSolutions[storm];
+}
+
 int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
 {
     {
@@ -394,7 +401,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         m_Trials += stats.m_Trials;
         m_TrialsOfLastSolution = stats.m_Trials;
         m_FillInOfLastSolution = stats.m_FillIn;
-        if (!stats.m_Converged) ++m_UnconvergedSolutions;
+        if (!stats.m_Converged) CountUnconvergedSolution();
 
         bool changed = TakeBackPressureResults(k, r, dt, flows, twinFlows, heads);
         if (changed && successes < 9) continue;

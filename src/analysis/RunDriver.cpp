@@ -14,6 +14,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "overflow/Weir.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
@@ -140,7 +141,11 @@ int CRunDriver::WaitForStorms(int count, int storms)
 void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count)
 {
     std::vector<int> results(static_cast<std::size_t>(count), 0);
-    const int threads = m_ThreadCount > 0 ? m_ThreadCount : omp_get_max_threads();
+    // The thread that started the run only waits and shows progress until the storms are nearly
+    // done, so the team has one member more than the run time's default: every core runs storms.
+    // A run time limited to one thread keeps a team of one, which runs the storms at once.
+    const int available = omp_get_max_threads();
+    const int threads = m_ThreadCount > 0 ? m_ThreadCount : available > 1 ? available + 1 : 1;
 #pragma omp parallel num_threads(threads)
     {
         if (omp_get_num_threads() > 1 && omp_get_thread_num() == g_UiThreadNumber) WaitForStorms(count, count);
@@ -181,6 +186,41 @@ void CRunDriver::ReportIncompleteStorms(const std::vector<int>& results, int cou
     g_ResultsAvailable = m_Summary.stormsFailed == 0 ? 1 : 0;
 }
 
+void CRunDriver::CollectSolverStatistics(const std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count)
+{
+    m_Summary.unconvergedByStorm.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    m_Summary.unconvergedSolutions = 0;
+    m_Summary.pressureSolutions = 0;
+    m_Summary.pressureTrials = 0;
+    m_Summary.factorFillIn = 0;
+    for (const auto& run : runs) {
+        const std::vector<int>& unconverged = run->m_UnconvergedSolutions;
+        for (std::size_t k = 0; k < unconverged.size() && k < m_Summary.unconvergedByStorm.size(); ++k) {
+            m_Summary.unconvergedByStorm[k] += unconverged[k];
+            m_Summary.unconvergedSolutions += unconverged[k];
+        }
+        m_Summary.pressureSolutions += run->m_Solutions;
+        m_Summary.pressureTrials += run->m_Trials;
+        m_Summary.factorFillIn = std::max(m_Summary.factorFillIn, run->m_FillInOfLastSolution);
+    }
+}
+
+void CRunDriver::ReportUnconvergedSolutions(int count)
+{
+    if (m_Summary.unconvergedSolutions <= 0) return;
+    std::string storms;
+    for (int k = 0; k < count && k < static_cast<int>(m_Summary.unconvergedByStorm.size()); ++k) {
+        const int unconverged = m_Summary.unconvergedByStorm[static_cast<std::size_t>(k)];
+        if (unconverged <= 0) continue;
+        const CStorm* storm = RationalMethodRun() ? nullptr : GetRunStorm(k);
+        const std::string name = storm ? storm->m_Name : RationalMethodRun() ? "Rational Method" : Format("%d", k + 1);
+        storms += (storms.empty() ? "" : ", ") + Format("%s: %d", name.c_str(), unconverged);
+    }
+    AfxMessageBox(Format("WARNING: The pressure calculations stopped at their trial limit without converging in %d "
+                         "solutions (%s).  Check the levels near surcharged pipes.",
+                         m_Summary.unconvergedSolutions, storms.c_str()));
+}
+
 void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
 {
     m_Summary = RunSummary();
@@ -193,16 +233,13 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
     g_RunStormSet = stormSet;
     g_SensitivityRun = sensitivity;
 
-    // Clear the results of the last run.
+    // Clear the results of the last run, with its storm list: a Rational Method run has no storms,
+    // and its results are entry 0 of arrays of one entry plus the (unused) worst-case entry.
     g_ResultsAvailable = 0;
+    g_RunStorms.RemoveAll();
+    g_RunStormCount = 0;
     g_RunMode = 2;
     const bool rational = RationalMethodRun();
-
-    if (g_UnsteadyHydraulics) {
-        AfxMessageBox("The lite and full unsteady hydraulic models cannot be run in this version.  Please run the "
-                      "basic hydraulic model.");
-        return;
-    }
 
     CNetworkAnalysis setUp(m_Document);
     setUp.ChooseTimeStep(0);
@@ -228,7 +265,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
     int count = 1;
     if (!rational) count = g_RunStorms.GetCount();
     // Every per-storm array of the run has one entry per run storm.
-    g_RunStormCount = rational ? std::max(g_RunStormCount, 0) : count;
+    g_RunStormCount = rational ? 0 : count;
     g_StepCounts.assign(static_cast<std::size_t>(std::max(count, 1)), 0);
 
     if (!setUp.AllocateStormResults(-1)) {
@@ -271,6 +308,17 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
                 m_StormSelector.push_back(storm->m_Name);
             }
 
+    // The engine's parabolic-weir law depends on the procedures version: it is raised here, once,
+    // before any storm task builds its model.
+    RaiseProceduresVersionForParabolicWeirs(*g_ShapeList);
+    if (g_UnsteadyHydraulics) {
+        AfxMessageBox("The lite and full unsteady hydraulic models cannot be run in this version.  Please run the "
+                      "basic hydraulic model.");
+        g_ParallelRun = 0;
+        g_ShapeList->DeleteWorkingCopies();
+        return;
+    }
+
     std::vector<std::unique_ptr<CNetworkAnalysis>> runs;
     const int objects = g_ParallelRun ? count : 1;
     for (int k = 0; k < objects; ++k) runs.push_back(std::make_unique<CBasicAnalysis>(m_Document));
@@ -310,9 +358,10 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
                 m_Summary.failedStorms = {k};
                 m_Summary.stormsRun = k;
                 m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-                m_Summary.unconvergedSolutions = runs[0]->m_UnconvergedSolutions;
+                CollectSolverStatistics(runs, count);
                 g_ResultsAvailable = 0;
                 if (!runs[0]->m_Message.empty()) AfxMessageBox(runs[0]->m_Message);
+                ReportUnconvergedSolutions(count);
                 return;
             }
             if (g_RunAborted) {
@@ -325,6 +374,8 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         }
         if (!rational) ProgressService().SetProgress(-1);
         if (rational) {
+            // The one pass is entry 0 of every array: a storm shown from an earlier run is gone.
+            g_DisplayedStormIndex = 0;
             m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             m_Summary.completed = g_ResultsAvailable != 0;
             WriteRunLog();
@@ -332,12 +383,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         }
     }
     m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    for (const auto& run : runs) {
-        m_Summary.unconvergedSolutions += run->m_UnconvergedSolutions;
-        m_Summary.pressureSolutions += run->m_Solutions;
-        m_Summary.pressureTrials += run->m_Trials;
-        m_Summary.factorFillIn = std::max(m_Summary.factorFillIn, run->m_FillInOfLastSolution);
-    }
+    CollectSolverStatistics(runs, count);
 
     // After the basic model's storms the time step is chosen again for later runs; it does not
     // change between the storms of this run, whose results are then the same in any order.
@@ -375,10 +421,13 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         AfxMessageBox(Format("ERROR: %d of %d storms failed (%s).  The run has no results.", m_Summary.stormsFailed,
                              count, names.c_str()));
     }
-    if (m_Summary.unconvergedSolutions > 0)
-        AfxMessageBox(Format("WARNING: The pressure calculations stopped at their trial limit without converging in %d "
-                             "time steps.  Check the levels near surcharged pipes.",
-                             m_Summary.unconvergedSolutions));
+    if (g_RunAborted)
+        AfxMessageBox(m_Summary.stormsStopped > 0
+                          ? Format("The run was stopped with the Esc key: %d of %d storms did not run to their end.  "
+                                   "The run has no results.",
+                                   m_Summary.stormsStopped, count)
+                          : std::string("The run was stopped with the Esc key.  The run has no results."));
+    ReportUnconvergedSolutions(count);
     runs.clear();
     g_ParallelRun = 0;
     g_DisplayedStormIndex = g_RunStormCount > 1 ? g_RunStormCount : 0;

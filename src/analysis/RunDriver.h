@@ -20,6 +20,7 @@ struct RunSummary {
     int stormsStopped = 0;    // storms cut short by Esc
     std::vector<int> failedStorms;  // their run indices, in run order
     int unconvergedSolutions = 0;   // pressure solutions that stopped at the solver's trial limit
+    std::vector<int> unconvergedByStorm;  // the same per run index (one entry per run storm)
     long long pressureSolutions = 0;  // pressure solutions made
     long long pressureTrials = 0;     // their trials, together
     int factorFillIn = 0;             // fill-in of the sparse factor of the last solution
@@ -63,7 +64,8 @@ public:
     // on its own working copies; the pressure solutions take turns). Off in the program, where only
     // the unsteady models run in parallel; the harness switches it on for --threads.
     int m_ParallelBasicModel = 0;
-    // Size of the thread team of a parallel run; 0 for the OpenMP run time's default.
+    // Size of the thread team of a parallel run; 0 for the OpenMP run time's default plus the
+    // waiting thread that started the run.
     int m_ThreadCount = 0;
 
     std::unique_ptr<std::atomic<int>[]> m_StormProgress;
@@ -81,6 +83,11 @@ private:
     void RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
     // After the loop: the failed and stopped storms, said once, and the results withheld.
     void ReportIncompleteStorms(const std::vector<int>& results, int count);
+    // After the loop: the pressure solver's statistics of every run object, with the solutions
+    // that did not converge counted per storm.
+    void CollectSolverStatistics(const std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
+    // Says after the loop which storms had pressure solutions that did not converge, and how many.
+    void ReportUnconvergedSolutions(int count);
 
     CVessaDoc* m_Document = nullptr;
 };

@@ -217,8 +217,46 @@ void CVessaDoc::WriteSnapshot(CArchive& ar)
     WriteProject(ar, false);
 }
 
+namespace {
+
+// A project file holds the results of at most kMaxRunStorms storms. While a project whose last run
+// had more is written, it is written without results (the reader refuses larger counts), and the
+// results stay in memory afterwards, also when the write fails.
+class ResultsOfTooManyStormsLeftOut {
+public:
+    ResultsOfTooManyStormsLeftOut()
+        : m_Active(g_RunStormCount > kMaxRunStorms), m_Results(g_ResultsAvailable), m_Storms(g_RunStormCount)
+    {
+        if (!m_Active) return;
+        g_ResultsAvailable = 0;
+        g_RunStormCount = 0;
+    }
+    ~ResultsOfTooManyStormsLeftOut()
+    {
+        if (!m_Active) return;
+        g_ResultsAvailable = m_Results;
+        g_RunStormCount = m_Storms;
+    }
+    ResultsOfTooManyStormsLeftOut(const ResultsOfTooManyStormsLeftOut&) = delete;
+    ResultsOfTooManyStormsLeftOut& operator=(const ResultsOfTooManyStormsLeftOut&) = delete;
+    bool ResultsLeftOut() const { return m_Active && m_Results; }
+    int Storms() const { return m_Storms; }
+
+private:
+    bool m_Active;
+    int m_Results;
+    int m_Storms;
+};
+
+} // namespace
+
 void CVessaDoc::WriteProject(CArchive& ar, bool reconnect)
 {
+    const ResultsOfTooManyStormsLeftOut tooManyStorms;
+    if (reconnect && tooManyStorms.ResultsLeftOut())
+        AfxMessageBox(Format("The results of the last run are not saved with the project: a project file holds the "
+                             "results of at most %d storms, and the run had %d.",
+                             kMaxRunStorms, tooManyStorms.Storms()));
     // A save attaches every link end before the links are written, and says what breaks the rules of
     // connection. The copy kept while another file is opened takes the project exactly as it is.
     if (reconnect && g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);

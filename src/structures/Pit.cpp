@@ -1,6 +1,7 @@
 #include "structures/Pit.h"
 
 #include "analysis/Globals.h"
+#include "analysis/NetworkAnalysis.h"
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
 #include "app/Numeric.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 IMPLEMENT_SERIAL(CPit, Node, 0)
 
@@ -869,6 +871,8 @@ void CPit::SplitApproachFlow(int step, float timeStep)
     const float approach = ComputeApproachFlow(step, timeStep, false);
     float capacity = ComputeStepInletCapacity(approach);
     if (capacity < -0.001f) {
+        // The storm tasks of a parallel run append to the one list.
+        const std::lock_guard lock(RunLock());
         if (!NameListHolds(g_NegativeCapacityPits, m_Name)) {
             if (!g_NegativeCapacityPits.empty()) g_NegativeCapacityPits += ", ";
             g_NegativeCapacityPits += m_Name;

@@ -5,6 +5,7 @@
 
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
+#include "platform/Text.h"
 #include "solvers/Globals.h"
 #include "structures/Pit.h"
 
@@ -110,6 +111,57 @@ TEST_F(BasicModelTest, PitsFullToTheirSurfaceInThePressureNetworkCreateNoWater)
     ASSERT_EQ(g_ResultsAvailable, 1);
     EXPECT_LE(last->m_PeakFlow[0], 0.1001f);
     EXPECT_GT(last->m_PeakFlow[0], 0.09f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BasicModelTest, SolutionsThatDoNotConvergeAreCountedPerStormAndReported)
+{
+    // Pit1 -> Pit2 -> Out with the pits' surfaces at 100.5. "Free" holds the outlet at 99.0, below
+    // the outlet pipe's invert of 99.9: the pipes run free and every solution converges. "Drowned"
+    // holds it at 101.0, half a metre above both surfaces: the water of the outlet stands in the
+    // pipes and spills from the pits, and the pressure solutions of its steps stop at the solver's
+    // trial limit. The count belongs to "Drowned" alone, in a sequential and in a parallel run.
+    g_FrictionFormula = 1;
+    CPit* pit1 = AddPit("Pit1", 0.01f);
+    CPit* pit2 = AddPit("Pit2", 0.01f);
+    pit1->m_SurfaceLevelText = "100.5";
+    pit2->m_SurfaceLevelText = "100.5";
+    Node* out = AddNode("Out");
+    out->m_SurfaceLevelText = "105";
+    out->m_OutletLevels.AddTail(new float(99.0f));
+    out->m_OutletLevels.AddTail(new float(101.0f));
+    AddPipe(pit1, pit2, 100.2f, 100.1f);
+    AddPipe(pit2, out, 100.0f, 99.9f);
+    AddStorm("Free", 20.0f);
+    AddStorm("Drowned", 20.0f);
+    g_EnsembleMode = 0;
+    g_MajorStormChoice = 0;
+    g_UseMultiCore = 1;
+    for (const int parallel : {0, 1}) {
+        services.Messages().Clear();
+        CRunDriver driver(nullptr);
+        driver.m_ParallelBasicModel = parallel;
+        driver.m_ThreadCount = 2;
+        driver.OnAnalyseMajorBasic();
+        const RunSummary& summary = driver.m_Summary;
+        ASSERT_EQ(summary.unconvergedByStorm.size(), 2u) << parallel;
+        EXPECT_EQ(summary.unconvergedByStorm[0], 0) << parallel;
+        EXPECT_GT(summary.unconvergedByStorm[1], 0) << parallel;
+        EXPECT_EQ(summary.unconvergedSolutions, summary.unconvergedByStorm[1]) << parallel;
+        EXPECT_LE(summary.unconvergedSolutions, summary.pressureSolutions) << parallel;
+        // The run keeps its results (the last trial is taken) and says which storm it was.
+        EXPECT_EQ(g_ResultsAvailable, 1) << parallel;
+        const int n = summary.unconvergedSolutions;
+        EXPECT_EQ(services.Messages().CountOf(Format("WARNING: The pressure calculations stopped at their trial limit "
+                                                     "without converging in %d solutions (Drowned: %d).  Check the "
+                                                     "levels near surcharged pipes.",
+                                                     n, n)),
+                  1)
+            << parallel;
+    }
 }
 
 } // namespace

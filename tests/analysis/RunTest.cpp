@@ -8,7 +8,9 @@
 #include "conveyance/Pipe.h"
 #include "hydrology/LossModel.h"
 #include "overflow/OverflowRoute.h"
+#include "overflow/Weir.h"
 #include "solvers/Globals.h"
+#include "structures/Globals.h"
 
 #include <cmath>
 #include <vector>
@@ -329,9 +331,12 @@ TEST_F(RunDriverTest, AParallelRunGivesTheSameArraysAsASequentialRun)
 TEST_F(RunDriverTest, EveryStormKeepsItsStepArraysAndTheOutletCarriesTheBaseFlows)
 {
     MakeRun(3);
+    // Results read from a project file of 2017.06 or older: the run replaces them.
+    g_LegacyEnsembleFile = 1;
     CRunDriver driver(nullptr);
     driver.OnAnalyseMajorBasic();
     ASSERT_EQ(g_ResultsAvailable, 1);
+    EXPECT_EQ(g_LegacyEnsembleFile, 0);
     const Node* outlet = nullptr;
     for (const Node* node : g_OrderedNodes) outlet = node;
     ASSERT_NE(outlet, nullptr);
@@ -382,6 +387,72 @@ TEST_F(RunDriverTest, AFailedStormIsReportedAndNoResultIsShownAsComplete)
     }
 }
 
+TEST_F(RunDriverTest, ARunWithAParabolicWeirRaisesTheProceduresVersionBeforeItsStorms)
+{
+    // The engine's parabolic-weir law is that of procedures 2017.13: an unsteady run of a project
+    // of 2016.01 with a parabolic weir raises the version before any storm builds its model; the
+    // basic model, which builds no unsteady model, leaves it.
+    MakeRun(2);
+    Node* up = nullptr;
+    Node* down = nullptr;
+    for (cadshape* e = network.GetHead(); e; e = e->m_Next)
+        if (auto* node = dynamic_cast<Node*>(e)) {
+            if (node->GetName() == "N2") up = node;
+            if (node->GetName() == "N3") down = node;
+        }
+    ASSERT_TRUE(up && down);
+    auto* weir = new CWeir();
+    weir->SetName("W1");
+    weir->m_IsLink = 1;
+    weir->m_WeirType = kWeirParabolic;
+    weir->m_UpstreamNode = up;
+    weir->m_DownstreamNode = down;
+    network.AddShape(weir);
+    struct Case {
+        void (CRunDriver::*command)();
+        double expected;
+    };
+    const Case cases[] = {{&CRunDriver::OnAnalyseMajorBasic, 2016.01}, {&CRunDriver::OnAnalyseMajorFull, 2017.13}};
+    for (const Case& c : cases) {
+        g_ProceduresVersion = 2016.01;
+        CRunDriver driver(nullptr);
+        (driver.*c.command)();
+        EXPECT_EQ(g_ProceduresVersion, c.expected);
+    }
+    g_UnsteadyHydraulics = 0;
+}
+
+TEST_F(RunDriverTest, ARationalMethodRunAfterARunOfSeveralStormsHasOneEntryAndNoWorstCase)
+{
+    // Three storms leave three run storms; the Rational Method run that follows has no storm list:
+    // its results are entry 0, and the plan shows entry 0, not the worst-case entry 3 of the last run.
+    MakeRun(3);
+    CRunDriver storms(nullptr);
+    storms.OnAnalyseMajorBasic();
+    ASSERT_EQ(g_RunStormCount, 3);
+    CLossModel rational{"Rational", 4};
+    rational.m_MajorIntensity6Min = 150.0f;
+    rational.m_MajorIntensity1Hour = 60.0f;
+    rational.m_MajorIntensity12Hour = 10.0f;
+    rational.m_MajorIntensity72Hour = 3.0f;
+    rational.m_MajorAri = 100.0f;
+    g_DefaultHydrologicalModel = &rational;
+    g_Arr87Procedures = 1;
+    CRunDriver driver(nullptr);
+    driver.OnAnalyseMajorBasic();
+    g_DefaultHydrologicalModel = &model;
+    ASSERT_EQ(g_ResultsAvailable, 1);
+    EXPECT_EQ(g_RunStormCount, 0);
+    EXPECT_TRUE(g_RunStorms.IsEmpty());
+    EXPECT_EQ(g_DisplayedStormIndex, 0);
+    EXPECT_TRUE(driver.m_StormSelector.empty());
+    for (cadshape* e = network.GetHead(); e; e = e->m_Next) {
+        if (auto* link = dynamic_cast<CConveyance*>(e)) {
+            EXPECT_EQ(link->m_ResultCount, 1) << link->GetName();
+        }
+    }
+}
+
 TEST_F(RunDriverTest, EscStopsTheRunWithoutResults)
 {
     MakeRun(3);
@@ -394,6 +465,9 @@ TEST_F(RunDriverTest, EscStopsTheRunWithoutResults)
     // Esc at the first step of the first storm: all three storms are reported as stopped.
     EXPECT_EQ(driver.m_Summary.stormsStopped, 3);
     EXPECT_EQ(driver.m_Summary.stormsRun, 0);
+    EXPECT_EQ(services.Messages().CountOf("The run was stopped with the Esc key: 3 of 3 storms did not run to their "
+                                          "end.  The run has no results."),
+              1);
 }
 
 } // namespace
@@ -433,6 +507,30 @@ TEST_F(RunTest, AReversedRouteBesideAGenuineLoopIsMarkedOnceAndTheLoopIsReported
                   "handle links going round in circles.  If you cannot find and rectify the problem please contact "
                   "Merelane."),
               1);
+}
+
+TEST_F(RunTest, AStormTaskResetsOnlyItsOwnWorkingCopies)
+{
+    // The run-wide part of the reset (the pits named for negative inlet capacity, the step arrays of
+    // the previous run) is done once, before the storms: a storm task of a parallel run that starts
+    // after another storm finished keeps what that storm left.
+    Chain c = MakeChain(*this, 0.0f);
+    g_RunStormCount = 2;
+    g_ParallelRun = 1;
+    network.CreateWorkingCopies(2);
+    g_NegativeCapacityPits = "Pit9";
+    float* series = new float[3]{0.0f, 0.1f, 0.2f};
+    c.a->m_StormSeries.AddTail(series);
+    CNetworkAnalysis analysis(nullptr);
+    ASSERT_EQ(analysis.ResetResults(nullptr, 0), 1);
+    ASSERT_EQ(analysis.ResetResults(nullptr, 1), 1);
+    EXPECT_EQ(g_NegativeCapacityPits, "Pit9");
+    EXPECT_EQ(c.a->m_StormSeries.GetCount(), 1);
+    // The driver's reset before the storms clears them.
+    ASSERT_EQ(analysis.ResetResults(nullptr, -1), 1);
+    EXPECT_TRUE(g_NegativeCapacityPits.empty());
+    EXPECT_EQ(c.a->m_StormSeries.GetCount(), 0);
+    g_ParallelRun = 0;
 }
 
 TEST_F(RunTest, TheRationalMethodRunsFiveMinutesPerLinkAndAtLeastAHundred)

@@ -454,6 +454,27 @@ TEST_F(ProjectFileTest, ASaveWithResultsKeepsABackupWithoutResults)
     EXPECT_EQ(g_ResultsAvailable, 0);
 }
 
+TEST_F(ProjectFileTest, AProjectWithResultsOfMoreStormsThanAFileHoldsIsSavedWithoutThem)
+{
+    // A run may hold 501 storms, a project file the results of 500 at the most: the project is saved
+    // whole without results, says so, reads back, and the results stay in memory.
+    BuildProject();
+    g_ResultsAvailable = 1;
+    g_RunStormCount = kMaxRunStorms + 1;
+    g_StepCounts.assign(static_cast<std::size_t>(kMaxRunStorms + 1), 3);
+    const std::string path = Save("many.pvx");
+    EXPECT_EQ(m_Scripted.Messages().CountOf("The results of the last run are not saved with the project: a project "
+                                            "file holds the results of at most 500 storms, and the run had 501."),
+              1);
+    EXPECT_EQ(g_ResultsAvailable, 1);
+    EXPECT_EQ(g_RunStormCount, kMaxRunStorms + 1);
+    ASSERT_TRUE(m_Document->OnOpenDocument(path));
+    EXPECT_EQ(g_ResultsAvailable, 0);
+    EXPECT_EQ(g_RunStormCount, 0);
+    ASSERT_NE(g_ShapeList, nullptr);
+    EXPECT_GT(g_ShapeList->CountElements(), 0);
+}
+
 TEST_F(ProjectFileTest, ARationalMethodProjectIsSavedWithoutResultsOrQuestions)
 {
     BuildProject();

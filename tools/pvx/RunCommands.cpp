@@ -252,8 +252,16 @@ int ProjectRun(const std::string& path, const RunOptions& options)
             driver.OnAnalyseMajorFull();
     }
     const RunSummary& summary = driver.m_Summary;
-    std::printf("storms run: %d, failed: %d, stopped: %d, unconverged solutions: %d, time: %.3f s\n", summary.stormsRun,
-                summary.stormsFailed, summary.stormsStopped, summary.unconvergedSolutions, summary.seconds);
+    // The storms whose pressure solutions did not converge, by run number (1 = the first run storm).
+    std::string unconvergedStorms;
+    for (std::size_t k = 0; k < summary.unconvergedByStorm.size(); ++k)
+        if (summary.unconvergedByStorm[k] > 0)
+            unconvergedStorms += Format("%s%d: %d", unconvergedStorms.empty() ? " (storm " : ", storm ",
+                                        static_cast<int>(k) + 1, summary.unconvergedByStorm[k]);
+    if (!unconvergedStorms.empty()) unconvergedStorms += ")";
+    std::printf("storms run: %d, failed: %d, stopped: %d, unconverged solutions: %d%s, time: %.3f s\n", summary.stormsRun,
+                summary.stormsFailed, summary.stormsStopped, summary.unconvergedSolutions, unconvergedStorms.c_str(),
+                summary.seconds);
     if (!summary.completed) {
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;
