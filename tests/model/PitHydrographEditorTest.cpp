@@ -2,6 +2,8 @@
 
 #include "model/PitHydrographEditor.h"
 
+#include "model/Node.h"
+
 #include "platform/Scripted.h"
 #include "rainfall/Storm.h"
 #include "support/TestSupport.h"
@@ -48,6 +50,17 @@ TEST_F(PitHydrographEditing, PasteOfFourRowsGivesThreePeriods)
     // at t = duration.
     m_Editor.StoreFields(m_Editor.CurrentFields());
     EXPECT_EQ((std::vector<float>{0.0f, 0.2f, 0.1f, 0.0f}), Pattern());
+}
+
+TEST_F(PitHydrographEditing, ARunReadsAStoredHydrographUpToItsEnd)
+{
+    ASSERT_TRUE(m_Editor.PasteHydrograph(std::string("0\t0\r\n5\t0.2\r\n10\t0.1\r\n15\t0\r\n")));
+    m_Editor.StoreFields(m_Editor.CurrentFields());
+    Node node;
+    node.m_InflowHydrograph = m_Hydrograph;
+    // At 7.5 minutes halfway between 0.2 and 0.1; at the end time, 15 minutes, the end point.
+    EXPECT_NEAR(0.15f, node.GetInflowHydrographValue(3, 2.5f), 1e-6f);
+    EXPECT_NO_THROW(EXPECT_FLOAT_EQ(0.0f, node.GetInflowHydrographValue(3, 5.0f)));
 }
 
 TEST_F(PitHydrographEditing, RefusedPastesLeaveTheHydrographAsItWas)

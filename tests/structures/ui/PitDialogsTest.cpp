@@ -407,6 +407,22 @@ TEST_F(PitWindows, TheOldDialogQuestionsAnUnusualCoefficient)
     SaveScreenshot(dialog, "CPitDlg");
 }
 
+TEST_F(PitWindows, ANewNameWithoutASurfaceLevelIsAChange)
+{
+    g_PitDataFormat = 0;
+    CPitDlgData data;
+    data.m_Pit = m_Pit;
+    data.m_Kind = CPit::kOnGrade;
+    data.m_Name = "Pit1";
+    CPitDlg dialog(data);
+    dialog.OnInitDialog();
+    SetItemText(&dialog, CPitDlg::kIdName, "Pit1a");
+    dialog.accept();
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+    EXPECT_EQ(1, data.m_Changed);  // so that the new name reaches the pit
+    EXPECT_EQ(0, m_Services.Messages().Count());
+}
+
 TEST_F(PitWindows, ABaseFlowChangeHidesCancelOfTheOldDialog)
 {
     g_PitDataFormat = 0;
