@@ -62,6 +62,32 @@ void ReportRange(QWidget* dialog, const InletRangeCheck& failure, const char* co
         }
 }
 
+// The layout of the HEC-22 wizard's dialogs: the inlet type and grate type groups on the left, the
+// labelled boxes and OK / Cancel on the right. Returns the inlet type group.
+QButtonGroup* BuildInletDialog(QDialog* dialog, const char* const* labels, int count, int inletId, int grateId,
+                               int grateGroupId, int fieldId, int labelId)
+{
+    dialog->setWindowTitle("HEC22 Inlet Capacity Wizard");
+    auto* layout = new QHBoxLayout(dialog);
+    auto* left = new QVBoxLayout;
+    layout->addLayout(left);
+    QGroupBox* inlet = NewGroup(dialog, "Inlet Type");
+    auto* inletLayout = new QVBoxLayout(inlet);
+    QButtonGroup* inletGroup = TypeGroup(inlet, inletLayout, kInletTypeNames, 4, inletId);
+    left->addWidget(inlet);
+    QGroupBox* grate = NewGroup(dialog, "Grate Type", grateGroupId);
+    auto* grateLayout = new QVBoxLayout(grate);
+    TypeGroup(grate, grateLayout, kGrateTypeNames, kGrateTypeCount, grateId);
+    left->addWidget(grate);
+    auto* grid = new QGridLayout;
+    for (int i = 0; i < count; ++i) AddLabelledEdit(grid, i, labels[i], fieldId + i, labelId + i);
+    auto* right = new QVBoxLayout;
+    right->addLayout(grid);
+    right->addLayout(NewOkCancelRow(dialog));
+    layout->addLayout(right);
+    return inletGroup;
+}
+
 } // namespace
 
 // =============================================================================================
@@ -70,25 +96,8 @@ void ReportRange(QWidget* dialog, const InletRangeCheck& failure, const char* co
 CInletInStreetDlg::CInletInStreetDlg(CInletInStreetData& data, QWidget* parent) : QDialog(parent), m_Data(data)
 {
     setObjectName("CInletInStreetDlg");
-    setWindowTitle("HEC22 Inlet Capacity Wizard");
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    layout->addLayout(left);
-    QGroupBox* inlet = NewGroup(this, "Inlet Type");
-    auto* inletLayout = new QVBoxLayout(inlet);
-    QButtonGroup* inletGroup = TypeGroup(inlet, inletLayout, kInletTypeNames, 4, kIdInletType);
-    left->addWidget(inlet);
-    QGroupBox* grate = NewGroup(this, "Grate Type", kIdGrateGroup);
-    auto* grateLayout = new QVBoxLayout(grate);
-    TypeGroup(grate, grateLayout, kGrateTypeNames, kGrateTypeCount, kIdGrateType);
-    left->addWidget(grate);
-    auto* grid = new QGridLayout;
-    for (int i = 0; i < kStreetFieldCount; ++i)
-        AddLabelledEdit(grid, i, kStreetFieldLabels[i], kIdField + i, kIdFieldLabel + i);
-    auto* right = new QVBoxLayout;
-    right->addLayout(grid);
-    right->addLayout(NewOkCancelRow(this));
-    layout->addLayout(right);
+    QButtonGroup* inletGroup = BuildInletDialog(this, kStreetFieldLabels, kStreetFieldCount, kIdInletType, kIdGrateType,
+                                                kIdGrateGroup, kIdField, kIdFieldLabel);
     connect(inletGroup, &QButtonGroup::idClicked, this, [this](int type) { OnInletTypeChosen(type); });
 }
 
@@ -150,25 +159,8 @@ void CInletInStreetDlg::accept()
 CInletInSwaleDlg::CInletInSwaleDlg(CInletInSwaleData& data, QWidget* parent) : QDialog(parent), m_Data(data)
 {
     setObjectName("CInletInSwaleDlg");
-    setWindowTitle("HEC22 Inlet Capacity Wizard");
-    auto* layout = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout;
-    layout->addLayout(left);
-    QGroupBox* inlet = NewGroup(this, "Inlet Type");
-    auto* inletLayout = new QVBoxLayout(inlet);
-    QButtonGroup* inletGroup = TypeGroup(inlet, inletLayout, kInletTypeNames, 4, kIdInletType);
-    left->addWidget(inlet);
-    QGroupBox* grate = NewGroup(this, "Grate Type");
-    auto* grateLayout = new QVBoxLayout(grate);
-    TypeGroup(grate, grateLayout, kGrateTypeNames, kGrateTypeCount, kIdGrateType);
-    left->addWidget(grate);
-    auto* grid = new QGridLayout;
-    for (int i = 0; i < kSwaleFieldCount; ++i)
-        AddLabelledEdit(grid, i, kSwaleFieldLabels[i], kIdField + i, kIdFieldLabel + i);
-    auto* right = new QVBoxLayout;
-    right->addLayout(grid);
-    right->addLayout(NewOkCancelRow(this));
-    layout->addLayout(right);
+    QButtonGroup* inletGroup = BuildInletDialog(this, kSwaleFieldLabels, kSwaleFieldCount, kIdInletType, kIdGrateType,
+                                                0, kIdField, kIdFieldLabel);
     connect(inletGroup, &QButtonGroup::idClicked, this, [this](int type) { OnInletTypeChosen(type); });
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
+#include "structures/ui/PitTables.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -69,13 +70,7 @@ CPitDlg::CPitDlg(CPitDlgData& data, QWidget* parent) : QDialog(parent), m_Data(d
     left->addWidget(NewLabel(this, "", kIdWhere));
     left->addStretch();
 
-    QGroupBox* blocking = NewGroup(this, "Blocking Factor (0 to 1.0)", kIdBlockingGroup);
-    auto* blockingGrid = new QGridLayout(blocking);
-    QButtonGroup* blockingGroup =
-        NewRadioGroup(blocking, {{"Use default value", kIdBlockingDefault}, {"You specify", kIdBlockingOwn}});
-    blockingGrid->addWidget(RadioOf(blockingGroup, 0), 0, 0, 1, 2);
-    blockingGrid->addWidget(RadioOf(blockingGroup, 1), 1, 0);
-    blockingGrid->addWidget(NewEdit(blocking, kIdBlockingBox), 1, 1);
+    QGroupBox* blocking = NewBlockingGroup(this, kIdBlockingGroup, kIdBlockingDefault, kIdBlockingOwn, kIdBlockingBox);
     right->addWidget(blocking);
     right->addWidget(NewCheck(this, "Pit has bolt down impermeable lid", kIdLid));
     right->addWidget(NewLabel(this, "Notes"));
@@ -87,8 +82,6 @@ CPitDlg::CPitDlg(CPitDlgData& data, QWidget* parent) : QDialog(parent), m_Data(d
     right->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage("Old Pit PS.htm"); }));
 
     connect(kindGroup, &QButtonGroup::idClicked, this, [this](int kind) { OnKindChosen(kind); });
-    connect(blockingGroup, &QButtonGroup::idClicked, this,
-            [this](int index) { ShowItem(this, kIdBlockingBox, index == 1); });
     connect(qobject_cast<QComboBox*>(DialogItem(this, kIdPitType)), QOverload<int>::of(&QComboBox::activated), this,
             [this](int position) { OnPitTypeChosen(position); });
     connect(baseflow, &QPushButton::clicked, this, &CPitDlg::OnBaseflow);

@@ -117,14 +117,9 @@ CPitDlgNew::CPitDlgNew(CPitSheetData& data, CPitSheet* sheet) : QWidget(sheet), 
     auto* pitIsLayout = new QVBoxLayout(pitIs);
     NewRadioGroup(pitIs, {{"New (can be designed)", kIdNew}, {"Existing (cannot be designed)", kIdExisting}}, pitIsLayout);
     right->addWidget(pitIs);
-    QGroupBox* blocking = NewGroup(this, "Blocking Factor (0 to 1.0)", kIdBlockingGroup);
-    auto* blockingGrid = new QGridLayout(blocking);
-    QButtonGroup* blockingGroup =
-        NewRadioGroup(blocking, {{"Use default value of 0", kIdBlockingDefault}, {"You specify", kIdBlockingOwn}});
-    blockingGrid->addWidget(RadioOf(blockingGroup, 0), 0, 0, 1, 2);
-    blockingGrid->addWidget(RadioOf(blockingGroup, 1), 1, 0);
-    blockingGrid->addWidget(NewEdit(blocking, kIdBlockingBox), 1, 1);
-    blockingGrid->addWidget(NewLabel(blocking, "( 0 = unblocked )", kIdUnblockedLabel), 2, 1);
+    QGroupBox* blocking = NewBlockingGroup(this, kIdBlockingGroup, kIdBlockingDefault, kIdBlockingOwn, kIdBlockingBox);
+    qobject_cast<QGridLayout*>(blocking->layout())
+        ->addWidget(NewLabel(blocking, "( 0 = unblocked )", kIdUnblockedLabel), 2, 1);
     right->addWidget(blocking);
     QGroupBox* fall = NewGroup(this, "During design runs", kIdFallGroup);
     auto* fallGrid = new QGridLayout(fall);
@@ -155,8 +150,6 @@ CPitDlgNew::CPitDlgNew(CPitSheetData& data, CPitSheet* sheet) : QWidget(sheet), 
             EnableItem(this, kIdNominalBox, false);
         }
     });
-    connect(blockingGroup, &QButtonGroup::idClicked, this,
-            [this](int index) { ShowItem(this, kIdBlockingBox, index == 1); });
     connect(fallGroup, &QButtonGroup::idClicked, this, [this](int index) { EnableItem(this, kIdFallBox, index == 1); });
     connect(Combo(this, kIdFamily), QOverload<int>::of(&QComboBox::activated), this, [this] { OnFamilyChosen(); });
     connect(baseflow, &QPushButton::clicked, this, &CPitDlgNew::OnBaseflow);

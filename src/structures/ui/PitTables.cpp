@@ -1,12 +1,16 @@
 #include "structures/ui/PitTables.h"
 
+#include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QButtonGroup>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -48,4 +52,17 @@ int CountFilledRows(const std::vector<std::string>& column1)
     int rows = 0;
     while (rows < static_cast<int>(column1.size()) && !column1[static_cast<std::size_t>(rows)].empty()) ++rows;
     return rows;
+}
+
+QGroupBox* NewBlockingGroup(QWidget* window, int groupId, int defaultId, int ownId, int boxId)
+{
+    QGroupBox* group = NewGroup(window, "Blocking Factor (0 to 1.0)", groupId);
+    auto* grid = new QGridLayout(group);
+    QButtonGroup* choice = NewRadioGroup(group, {{"Use default value", defaultId}, {"You specify", ownId}});
+    grid->addWidget(RadioOf(choice, 0), 0, 0, 1, 2);
+    grid->addWidget(RadioOf(choice, 1), 1, 0);
+    grid->addWidget(NewEdit(group, boxId), 1, 1);
+    QObject::connect(choice, &QButtonGroup::idClicked, window,
+                     [window, boxId](int index) { ShowItem(window, boxId, index == 1); });
+    return group;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The two-column scrolling tables of the pit windows (pond table, capacity tables): 8 visible rows
-// with row numbers and a scroll bar over 99 rows of texts.
+// Parts shared by the pit windows: the two-column scrolling tables (pond table, capacity tables) of
+// 8 visible rows with row numbers and a scroll bar over 99 rows of texts, and the blocking factor
+// group.
 
 #include "app/ui/EditBoxTable.h"
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QGridLayout;
+class QGroupBox;
 class QWidget;
 
 inline constexpr int kPitTableVisibleRows = 8;
@@ -25,3 +27,7 @@ void SetUpPitTable(CEditBoxTable& table, QWidget* page, int numberId, int scroll
                    std::vector<std::string>& column2);
 // Rows whose first cell is not empty, counted from the top until the first empty one.
 int CountFilledRows(const std::vector<std::string>& column1);
+
+// "Blocking Factor (0 to 1.0)" of the pit windows: the default choice (its label set by the
+// window), "You specify" and the value box, which shows only while "You specify" is chosen.
+QGroupBox* NewBlockingGroup(QWidget* window, int groupId, int defaultId, int ownId, int boxId);
