@@ -55,6 +55,7 @@ protected:
     }
     void TearDown() override
     {
+        m_List.DeleteAll(nullptr);
         g_ShapeList = m_Previous;
         PitFixture::TearDown();
     }

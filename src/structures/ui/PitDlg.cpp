@@ -123,7 +123,7 @@ void CPitDlg::OnInitDialog()
     Exchange(false);
     CDataExchange dx{false, this};
     ExchangeFloat(&dx, kIdKu, m_Data.m_Ku);
-    SetItemText(this, kIdBlockingDefault, m_Data.m_DefaultLabel);
+    if (!m_Data.m_DefaultLabel.empty()) SetItemText(this, kIdBlockingDefault, m_Data.m_DefaultLabel);
     ApplyKindRules(m_Data.m_Kind);
     if (types->currentIndex() > 0) ShowTypeCoefficients(types->currentIndex(), m_Data.m_Kind);
     ShowItem(this, kIdWizard, m_Data.m_Kind == CPit::kSag && types->currentIndex() == 0);

@@ -214,7 +214,7 @@ void CPitDlgNew::OnInitDialog()
     FillFamilies();
     FillSizes(m_Data.m_FamilyIndex);
     Combo(this, kIdSize)->setCurrentIndex(m_Data.m_SizeIndex < Combo(this, kIdSize)->count() ? m_Data.m_SizeIndex : -1);
-    SetItemText(this, kIdBlockingDefault, m_Data.m_DefaultLabel);
+    if (!m_Data.m_DefaultLabel.empty()) SetItemText(this, kIdBlockingDefault, m_Data.m_DefaultLabel);
     ShowItem(this, kIdSameKu, false);
     // The part-full rules of opening.
     m_PartFullHidden = false;

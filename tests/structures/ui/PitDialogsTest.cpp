@@ -97,6 +97,7 @@ protected:
     }
     ~PitWindows() override
     {
+        m_List.DeleteAll(nullptr);
         g_ShapeList = m_PreviousList;
         g_PitFamilyList.clear();
         g_OldPitTypeList.clear();
