@@ -408,6 +408,41 @@ TEST_F(PitWindows, TheOldDialogQuestionsAnUnusualCoefficient)
     SaveScreenshot(dialog, "CPitDlg");
 }
 
+TEST_F(PitWindows, AnOldPitTypeFillsAndLocksItsCoefficients)
+{
+    g_PitDataFormat = 0;
+    auto type = std::make_unique<CPitSize>();
+    type->m_Name = "Grate 1";
+    type->m_VCAP1 = 0.01f;
+    type->m_VCAP2 = 0.2f;
+    type->m_VCAP3 = 0.5f;
+    type->m_CAP1 = 0.02f;
+    type->m_CAP2 = 0.3f;
+    type->m_CAP3 = 0.4f;
+    type->m_CAP4 = 0.9f;
+    g_OldPitTypeList.push_back(std::move(type));
+    CPitDlgData data;
+    data.m_Kind = CPit::kSag;
+    CPitDlg dialog(data);
+    dialog.OnInitDialog();
+    auto* types = qobject_cast<QComboBox*>(DialogItem(&dialog, CPitDlg::kIdPitType));
+    ASSERT_EQ(2, types->count());
+    EXPECT_EQ("You specify inlet parameters", types->itemText(0).toStdString());
+    dialog.OnPitTypeChosen(1);
+    EXPECT_EQ("0.2", GetItemText(&dialog, CPitDlg::kIdCoefficient1 + 1));
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(DialogItem(&dialog, CPitDlg::kIdCoefficient1 + i)->isEnabled());
+    EXPECT_TRUE(DialogItem(&dialog, CPitDlg::kIdCoefficient1 + 3)->isEnabled());  // the sag pit's ponded volume
+    EXPECT_FALSE(IsItemVisible(&dialog, CPitDlg::kIdWizard));
+    Click(&dialog, CPitDlg::kIdOnGrade);
+    dialog.OnPitTypeChosen(1);
+    EXPECT_EQ("CAP4", GetItemText(&dialog, CPitDlg::kIdCoefficientLabel1 + 3));
+    EXPECT_EQ("0.9", GetItemText(&dialog, CPitDlg::kIdCoefficient1 + 3));
+    EXPECT_FALSE(DialogItem(&dialog, CPitDlg::kIdCoefficient1 + 3)->isEnabled());
+    EXPECT_FALSE(IsItemVisible(&dialog, CPitDlg::kIdFullDepth));
+    dialog.OnPitTypeChosen(0);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(DialogItem(&dialog, CPitDlg::kIdCoefficient1 + i)->isEnabled());
+}
+
 TEST_F(PitWindows, ANewNameWithoutASurfaceLevelIsAChange)
 {
     g_PitDataFormat = 0;
