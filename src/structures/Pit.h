@@ -59,6 +59,9 @@ public:
     void MergeWorkingCopyResults(int copyIndex) override;
     // The hover text: title "<name> (sag|on-grade|Illudas)", the inlet, levels, peaks.
     bool GetInfoText(std::string& text, std::string& title) override;
+    // Edit Data: the sheet "Drainage Pit" (current pit data format) or the dialog "Drainage Pit"
+    // (old format). True when the pit changed; its undo step is then recorded before the change.
+    bool EditData(CPluvixView* view) override;
     // Sets the data-complete flag and the inlet-data flag.
     void ValidateData() override;
     // One basic-model step: the surface flow that arrives (flow), the piped inflow (extraFlow). The
@@ -203,6 +206,10 @@ public:
     // with a bolted-down lid, with a fixed drop as the loss, or when the level is below the outlet's
     // centre; 0 when the outlet pipe has no size. Refreshes the surface level from its text.
     float ComputeOutletCapacity(float level);
+    // The sheet "Drainage Pit"; it opens again on the pond page while a sag pit's pond data are
+    // unsound after OK.
+    bool EditWithPropertySheet(CPluvixView* view);
+
     // ----- Helpers
 
     // The pit's data-base size in the current format; null when it has none.

@@ -7,6 +7,8 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "model/ui/OutletNodeDlg.h"
+#include "model/ui/PitBaseFlowDlg.h"
+#include "model/ui/PitHydrographDlg.h"
 #include "platform/Services.h"
 
 #include <QGridLayout>
@@ -81,8 +83,8 @@ void CNodeDlg::OnBaseflow()
 {
     CPitBaseFlowData baseFlow;
     baseFlow.m_BaseFlow = m_Data.m_BaseFlow;
-    baseFlow.m_NodeForm = 1;
-    if (DialogService().RunDialog("CPitBaseFlowDlg", baseFlow) == IDOK && baseFlow.m_BaseFlow != m_Data.m_BaseFlow) {
+    baseFlow.m_IsPit = 0;
+    if (DialogService().RunDialog("CPitBaseFlowDlg", baseFlow) == IDOK && baseFlow.m_Changed) {
         m_Data.m_BaseFlow = baseFlow.m_BaseFlow;
         AfterSubDialogChange();
     }
@@ -129,6 +131,14 @@ void RegisterNodeDialogs()
     });
     DialogService().RegisterDialog("COutletNodeDlg", [](CDialogData& data) {
         COutletNodeDlg dialog(static_cast<COutletNodeDlgData&>(data));
+        return dialog.DoModal();
+    });
+    DialogService().RegisterDialog("CPitBaseFlowDlg", [](CDialogData& data) {
+        CPitBaseFlowDlg dialog(static_cast<CPitBaseFlowData&>(data), DialogParentWindow());
+        return dialog.DoModal();
+    });
+    DialogService().RegisterDialog("CPitHydrographDlg", [](CDialogData& data) {
+        CPitHydrographDlg dialog(1014, static_cast<CPitHydrographData&>(data), DialogParentWindow());
         return dialog.DoModal();
     });
 }

@@ -28,7 +28,8 @@ private:
     int m_DateWarningGiven = 0;
 };
 
-// Makes "CNodeDlg" and "COutletNodeDlg" available to Node::EditData.
+// Makes "CNodeDlg", "COutletNodeDlg" and the node inflow dialogs ("CPitBaseFlowDlg",
+// "CPitHydrographDlg") available to the nodes' Edit Data.
 void RegisterNodeDialogs();
 
 // Text of the warning on a name that a spreadsheet would read as a date; the plain node's text

@@ -94,6 +94,7 @@ public:
     // Project / Pipe Data Base... and File / Import / PLUVIX Database (DB1) File...
     void ConnectDataBaseCommands();
     void OnPipeDataBase();
+    void OnPitDataBase();
     void OnImportDataBase();
     // The mouse wheel turned forward (positive delta) or back with the pointer at a client point.
     void WheelZoom(int delta, QPoint client);

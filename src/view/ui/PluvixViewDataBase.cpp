@@ -4,6 +4,7 @@
 #include "app/VessaDoc.h"
 #include "app/ui/MainFrame.h"
 #include "conveyance/DataBaseEditing.h"
+#include "structures/PitDataBaseEditing.h"
 #include "view/ui/PluvixView.h"
 
 void CPluvixView::ConnectDataBaseCommands()
@@ -12,6 +13,7 @@ void CPluvixView::ConnectDataBaseCommands()
     const std::pair<int, std::function<void()>> handlers[] = {
         {kIdPipeDataBase, [this] { OnPipeDataBase(); }},
         {kIdImportDataBase, [this] { OnImportDataBase(); }},
+        {kIdPitDataBase, [this] { OnPitDataBase(); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
@@ -22,6 +24,14 @@ void CPluvixView::ConnectDataBaseCommands()
 void CPluvixView::OnPipeDataBase()
 {
     if (EditPipeDataBase()) {
+        m_Document.SetModifiedFlag(true);
+        InvalidatePlan();
+    }
+}
+
+void CPluvixView::OnPitDataBase()
+{
+    if (EditPitDataBase()) {
         m_Document.SetModifiedFlag(true);
         InvalidatePlan();
     }

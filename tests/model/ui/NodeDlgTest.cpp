@@ -190,7 +190,10 @@ TEST_F(NodeDialogs, ChangingOnlyTheHydrographRecordsAStepFirst)
 TEST_F(NodeDialogs, BaseFlowFromItsDialog)
 {
     m_Services.Dialogs().RegisterDialog("CPitBaseFlowDlg", [](CDialogData& data) {
-        static_cast<CPitBaseFlowData&>(data).m_BaseFlow = 0.25f;
+        auto& baseFlow = static_cast<CPitBaseFlowData&>(data);
+        EXPECT_EQ(0, baseFlow.m_IsPit);  // the plain node's form
+        baseFlow.m_BaseFlow = 0.25f;
+        baseFlow.m_Changed = 1;
         return IDOK;
     });
     CNodeDlgData data;
