@@ -863,4 +863,31 @@ TEST_F(PlanMouseTest, FiftyOneNodesDrawnKeepTheFiftyNewestStepsOfWhichFortyNineU
     EXPECT_EQ(g_ShapeList->CountElements(), 51);
 }
 
+TEST_F(PlanMouseTest, TheMiddleButtonPansOrDrawsTheArmedLinkAsTheLeftButtonWould)
+{
+    NewProject();
+    m_Pit1 = DrawPit(QPoint(100, 100));
+    // With the pipe tool armed the Pan command is ignored: the middle button draws the pipe.
+    RunCommand(kIdDrawPipe);
+    Press(QPoint(100, 100), Qt::NoModifier, Qt::MiddleButton);
+    for (int x = 120; x <= 300; x += 20) Move(QPoint(x, 100));
+    Release(QPoint(300, 100), Qt::NoModifier, Qt::MiddleButton);
+    auto* pipe = dynamic_cast<CConveyance*>(g_ShapeList->GetHead());
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(pipe->m_StartX, 100);
+    EXPECT_EQ(pipe->m_EndX, 300);
+    EXPECT_EQ(pipe->m_UpstreamNode, m_Pit1);
+    EXPECT_EQ(View().m_LinkTool, 0);
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+
+    // Without a tool a middle drag pans, and the pan discards the history.
+    Press(QPoint(200, 300), Qt::NoModifier, Qt::MiddleButton);
+    EXPECT_EQ(View().m_PanState, 2);
+    Move(QPoint(240, 300));
+    Release(QPoint(240, 300), Qt::NoModifier, Qt::MiddleButton);
+    EXPECT_EQ(View().m_PanState, 0);
+    EXPECT_EQ(g_ShapeList->CountElements(), 2);
+    ExpectCommand(kIdUndo, "&Undo", false);
+}
+
 } // namespace
