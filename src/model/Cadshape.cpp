@@ -658,3 +658,10 @@ void RecordDataChangeStep(CPluvixView* view, cadshape* element)
     if (CUndoHistory* history = access ? access->GetUndoHistory(view) : nullptr)
         history->RecordStep(element, CUndoHistory::kEditData);
 }
+
+void RecordDataChangeStep(CPluvixView* view, cadshape* element, std::unique_ptr<cadshape> dataBeforeChange)
+{
+    CPlanViewAccess* access = PlanViewAccess();
+    if (CUndoHistory* history = access ? access->GetUndoHistory(view) : nullptr)
+        history->RecordDataChange(element, std::move(dataBeforeChange));
+}

@@ -857,9 +857,10 @@ int CConveyance::PickGrip(CPoint point)
     const double toStart = Squared(point.x - m_StartX) + Squared(point.y - m_StartY);
     const double toEnd = Squared(point.x - m_EndX) + Squared(point.y - m_EndY);
     const double toPosition = Squared(point.x - m_X) + Squared(point.y - m_Y);
-    if (toStart < 100.0 && toStart < toEnd && toStart < toPosition)
+    // Within squared distance 100 of an end, the limit included.
+    if (toStart <= 100.0 && toStart < toEnd && toStart < toPosition)
         m_Grip = kGripStart;
-    else if (toEnd < 100.0 && toEnd < toPosition)
+    else if (toEnd <= 100.0 && toEnd < toPosition)
         m_Grip = kGripEnd;
     else
         m_Grip = kGripWhole;

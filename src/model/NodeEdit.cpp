@@ -2,12 +2,16 @@
 
 #include "model/Node.h"
 
+#include "app/UndoHistory.h"
 #include "hydrology/Globals.h"
 #include "model/Conveyance.h"
 #include "model/NodeDialogData.h"
 #include "model/PlanViewAccess.h"
 #include "platform/Services.h"
 #include "rainfall/Globals.h"
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -48,6 +52,8 @@ bool Node::EditData(CPluvixView* view)
             AfxMessageBox("Please enter rainfall data and select storms before editing data for this node.");
             return false;
         }
+        // The undo step holds the node as it was before any dialog opened.
+        std::unique_ptr<cadshape> before = CUndoHistory::SaveElementData(this);
         COutletNodeDlgData data;
         data.m_Node = this;
         data.m_Name = m_Name;
@@ -62,7 +68,7 @@ bool Node::EditData(CPluvixView* view)
             data.m_Levels.push_back(level ? *level : -999.0f);
         }
         if (DialogService().RunDialog("COutletNodeDlg", data) != IDOK) return false;
-        RecordDataChangeStep(view, this);
+        RecordDataChangeStep(view, this, std::move(before));
         m_Comments = data.m_Comments;
         SetName(data.m_Name);
         m_BaseFlow = data.m_BaseFlow;
@@ -76,6 +82,9 @@ bool Node::EditData(CPluvixView* view)
         return true;
     }
 
+    // The inflow hydrograph dialog changes the node itself while the node dialog is open: the undo
+    // step's copy of the node is taken before the dialog opens.
+    std::unique_ptr<cadshape> before = CUndoHistory::SaveElementData(this);
     CNodeDlgData data;
     data.m_Node = this;
     data.m_Name = m_Name;
@@ -86,7 +95,7 @@ bool Node::EditData(CPluvixView* view)
     if (data.m_Name == m_Name && data.m_SurfaceLevel == m_SurfaceLevelText && data.m_BaseFlow == m_BaseFlow &&
         data.m_Comments == m_Comments && !data.m_DataChanged)
         return false;
-    RecordDataChangeStep(view, this);
+    RecordDataChangeStep(view, this, std::move(before));
     SetName(data.m_Name);
     m_SurfaceLevelText = data.m_SurfaceLevel;
     m_BaseFlow = data.m_BaseFlow;

@@ -67,6 +67,9 @@ public:
 
 // Records the data-change step of the element in the installed view's undo history, if any.
 void RecordDataChangeStep(CPluvixView* view, cadshape* element);
+// The same step for an edit whose dialogs may change the element before they close: the copy of its
+// data was taken (CUndoHistory::SaveElementData) before the first dialog opened.
+void RecordDataChangeStep(CPluvixView* view, cadshape* element, std::unique_ptr<cadshape> dataBeforeChange);
 
 // Installs the plan view's access (null removes it) and returns the one installed before.
 CPlanViewAccess* InstallPlanViewAccess(CPlanViewAccess* access);

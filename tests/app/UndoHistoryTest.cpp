@@ -10,11 +10,13 @@
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
 #include "model/ElementKinds.h"
+#include "model/NodeDialogData.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/PlanAccessDouble.h"
 #include "model/Shapelist.h"
 #include "platform/Scripted.h"
+#include "rainfall/Storm.h"
 #include "structures/Headwall.h"
 #include "support/TestSupport.h"
 
@@ -46,6 +48,7 @@ public:
     void DiscardResults(CPluvixView*) override { ++m_ResultsDiscarded; }
     void RedrawPlan(CPluvixView*) override { ++m_Redraws; }
     void ScrollPlanTo(CPluvixView*, CPoint position) override { m_ScrolledTo = position; }
+    CUndoHistory* GetUndoHistory(CPluvixView*) override { return m_History; }
 
     CUndoHistory* m_History = nullptr;
     std::vector<cadshape*> m_Forgotten;
@@ -225,6 +228,27 @@ TEST_F(UndoHistoryTest, DataChangedInsideASubDialogIsUndoneWhenTheCopyWasTakenBe
     m_History.Undo();
     EXPECT_EQ(node->m_BaseFlow, 0.1f);
     EXPECT_EQ(node->m_SurfaceLevelText, "");
+}
+
+TEST_F(UndoHistoryTest, ANodeWhoseHydrographTheDialogChangedIsUndoneToTheHydrographBefore)
+{
+    Node* node = AddNode("N1", 10, 10);
+    node->m_InflowHydrograph.m_Pattern = {0.1f, 0.2f};
+    // The inflow hydrograph dialog writes into the node while the node dialog is still open; the
+    // node's own values are left as they were.
+    m_Scripted.Dialogs().RegisterDialog("CNodeDlg", [](CDialogData& data) {
+        auto& nodeData = static_cast<CNodeDlgData&>(data);
+        nodeData.m_Node->m_InflowHydrograph.m_Pattern = {0.5f, 0.7f, 0.4f};
+        nodeData.m_DataChanged = 1;
+        return IDOK;
+    });
+    ASSERT_TRUE(node->EditData(nullptr));
+    ASSERT_EQ(m_History.m_Kind[0], CUndoHistory::kEditData);
+
+    m_History.Undo();
+    EXPECT_EQ(node->m_InflowHydrograph.m_Pattern, (std::vector<float>{0.1f, 0.2f}));
+    m_History.Redo();
+    EXPECT_EQ(node->m_InflowHydrograph.m_Pattern, (std::vector<float>{0.5f, 0.7f, 0.4f}));
 }
 
 TEST_F(UndoHistoryTest, CannotUndoAtIndex49EvenWithAStepThere)

@@ -875,6 +875,11 @@ TEST_F(LinkTest, GripsAndDragging)
     EXPECT_EQ(link->PickGrip(CPoint(3, 4)), CConveyance::kGripStart);
     EXPECT_EQ(link->PickGrip(CPoint(97, 0)), CConveyance::kGripEnd);
     EXPECT_EQ(link->PickGrip(CPoint(12, 0)), CConveyance::kGripWhole);
+    // Squared distance 100 is still within an end's grip: 6² + 8² = 100 from the start, 10² from the
+    // end; 11² = 121 is not.
+    EXPECT_EQ(link->PickGrip(CPoint(6, 8)), CConveyance::kGripStart);
+    EXPECT_EQ(link->PickGrip(CPoint(90, 0)), CConveyance::kGripEnd);
+    EXPECT_EQ(link->PickGrip(CPoint(89, 0)), CConveyance::kGripWhole);
 
     auto pump = MakeLink(kKindPump, 0, 0, 100, 0);
     pump->m_X = 40;

@@ -1032,9 +1032,10 @@ void CPluvixView::mousePressEvent(QMouseEvent* event)
     const QPoint client = event->position().toPoint();
     switch (event->button()) {
     case Qt::MiddleButton:
-        // The Pan command, then the left button's press.
+        // The Pan command, then the left button's press: a drag pans, unless a link tool is armed
+        // (the Pan command is then ignored), and then the press begins the link.
         OnPan();
-        if (m_PanState) StartPan(client);
+        OnLeftButtonDown(client, event->modifiers());
         break;
     case Qt::LeftButton:
         OnLeftButtonDown(client, event->modifiers());
@@ -1056,7 +1057,8 @@ void CPluvixView::mouseReleaseEvent(QMouseEvent* event)
         EndPan(client, event->modifiers());
         return;
     }
-    if (event->button() != Qt::LeftButton) return;
+    // The middle button's release is the left button's.
+    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton) return;
     if (m_bIndexSheet) {
         m_bIndexSheet = 0;
         g_MouseMode = 1;

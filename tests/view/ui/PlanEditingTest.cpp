@@ -12,11 +12,17 @@
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
 #include "model/DeviceAtNode.h"
+#include "model/NodeDialogData.h"
+#include "platform/Archive.h"
+#include "platform/Text.h"
 #include "overflow/OverflowRoute.h"
 #include "structures/Pit.h"
 #include "view/LongSection.h"
 
+#include <QMenu>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -26,6 +32,35 @@ std::vector<int> Kinds()
     std::vector<int> kinds;
     for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) kinds.push_back(e->m_Kind);
     return kinds;
+}
+
+// The network as the project file stores it, but for the selection marks: an element moved stays
+// selected, and Undo and Redo leave it unselected.
+std::vector<std::uint8_t> NetworkBytes()
+{
+    std::vector<cadshape*> selected;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (e->m_Selected) selected.push_back(e);
+    for (cadshape* e : selected) e->m_Selected = 0;
+    CArchive ar(CArchive::store);
+    g_ShapeList->Serialize(ar);
+    for (cadshape* e : selected) e->m_Selected = 1;
+    return ar.GetBytes();
+}
+
+// Each element in chain order: kind, name, position and, for a link, its ends and its nodes' names.
+std::vector<std::string> Summary()
+{
+    std::vector<std::string> lines;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        std::string line = Format("%d %s %g %g", e->m_Kind, e->GetName().c_str(), e->m_X, e->m_Y);
+        if (auto* link = dynamic_cast<CConveyance*>(e))
+            line += Format(" (%g %g)-(%g %g) %s -> %s", link->m_StartX, link->m_StartY, link->m_EndX, link->m_EndY,
+                           link->m_UpstreamNode ? link->m_UpstreamNode->GetName().c_str() : "-",
+                           link->m_DownstreamNode ? link->m_DownstreamNode->GetName().c_str() : "-");
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 bool InNetwork(const cadshape* element)
@@ -672,6 +707,187 @@ TEST_F(PlanMouseTest, TheTwoNodesOfALongSectionRouteArePickedInTurn)
                   ".   The top node must be upstream of the bottom, and there must be continuous pipes or channels "
                   "between them.  (Overflow routes don't count).");
     EXPECT_EQ(static_cast<size_t>(g_LongSections.GetCount()), before + 1);
+}
+
+TEST_F(PlanMouseTest, ASmallNetworkIsBuiltEditedAndDeletedWithEveryStepUndoneAndRedoneThenSavedAndRead)
+{
+    NewProject();
+    // Each step's network as the project file would hold it: the empty project first.
+    std::vector<std::vector<std::uint8_t>> drawn{NetworkBytes()};
+
+    // Built with the mouse: node N1, pit P, node N2, then the pipes N1 -> P and P -> N2.
+    RunCommand(kIdDrawNode);
+    Click(QPoint(100, 100));
+    auto* top = dynamic_cast<Node*>(g_ShapeList->GetHead());
+    drawn.push_back(NetworkBytes());
+    CPit* pit = DrawPit(QPoint(300, 100));
+    drawn.push_back(NetworkBytes());
+    RunCommand(kIdDrawNode);
+    Click(QPoint(300, 300));
+    auto* bottom = dynamic_cast<Node*>(g_ShapeList->GetHead());
+    drawn.push_back(NetworkBytes());
+    CPipe* upper = DrawPipe(QPoint(100, 100), QPoint(300, 100));
+    drawn.push_back(NetworkBytes());
+    CPipe* lower = DrawPipe(QPoint(300, 100), QPoint(300, 300));
+    drawn.push_back(NetworkBytes());
+    ASSERT_TRUE(top && pit && bottom && upper && lower);
+    ASSERT_EQ(upper->m_UpstreamNode, top);
+    ASSERT_EQ(upper->m_DownstreamNode, pit);
+    ASSERT_EQ(lower->m_UpstreamNode, pit);
+    ASSERT_EQ(lower->m_DownstreamNode, bottom);
+
+    // Every draw undone, newest first, back to the empty project; then every one redone.
+    for (int i = 5; i >= 1; --i) {
+        SCOPED_TRACE(i);
+        ExpectCommand(kIdUndo, "&Undo Draw", true);
+        RunCommand(kIdUndo);
+        EXPECT_EQ(NetworkBytes(), drawn[static_cast<std::size_t>(i - 1)]);
+    }
+    ExpectCommand(kIdUndo, "&Undo", false);
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        ExpectCommand(kIdRedo, "&Redo Draw", true);
+        RunCommand(kIdRedo);
+        EXPECT_EQ(NetworkBytes(), drawn[static_cast<std::size_t>(i)]);
+    }
+    ExpectCommand(kIdRedo, "&Redo", false);
+    EXPECT_EQ(lower->m_DownstreamNode, bottom);
+    EXPECT_EQ(pit->m_OutgoingLink, lower);
+
+    // Edit Data of N1 from its context menu: the node dialog renames it and sets its surface level.
+    m_Scripted.Dialogs().RegisterDialog("CNodeDlg", [](CDialogData& data) {
+        auto& node = static_cast<CNodeDlgData&>(data);
+        node.m_Name = "Top";
+        node.m_SurfaceLevel = "12.5";
+        return IDOK;
+    });
+    const std::vector<std::uint8_t> beforeEdit = NetworkBytes();
+    Press(QPoint(101, 101), Qt::NoModifier, Qt::RightButton);
+    ASSERT_NE(View().ContextMenu(), nullptr);
+    QAction* editData = View().ContextMenu()->findChild<QAction*>(QString::number(kIdEditDataNode));
+    ASSERT_NE(editData, nullptr);
+    editData->trigger();
+    View().ContextMenu()->hide();
+    EXPECT_EQ(top->GetName(), "Top");
+    EXPECT_EQ(top->m_SurfaceLevelText, "12.5");
+    const std::vector<std::uint8_t> afterEdit = NetworkBytes();
+    ExpectCommand(kIdUndo, "&Undo Edit Data", true);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(NetworkBytes(), beforeEdit);
+    ExpectCommand(kIdRedo, "&Redo Edit Data", true);
+    RunCommand(kIdRedo);
+    EXPECT_EQ(NetworkBytes(), afterEdit);
+
+    // The pit dragged 50 down with Shift: both pipes keep their ends on it.
+    Click(QPoint(300, 100));
+    ASSERT_EQ(View().m_pSelected, pit);
+    Drag(QPoint(300, 100), QPoint(300, 150), Qt::ShiftModifier);
+    EXPECT_EQ(pit->m_Y, 150);
+    EXPECT_EQ(upper->m_EndY, 150);
+    EXPECT_EQ(lower->m_StartY, 150);
+    const std::vector<std::uint8_t> afterMove = NetworkBytes();
+    ExpectCommand(kIdUndo, "&Undo Move", true);
+    RunCommand(kIdUndo);
+    EXPECT_EQ(NetworkBytes(), afterEdit);
+    ExpectCommand(kIdRedo, "&Redo Move", true);
+    RunCommand(kIdRedo);
+    EXPECT_EQ(NetworkBytes(), afterMove);
+
+    // N2 selected and deleted with the Delete key's command; the pipe above it loses its end.
+    Click(QPoint(300, 300));
+    ASSERT_EQ(View().m_pSelected, bottom);
+    RunCommand(kIdDeleteShape);
+    EXPECT_FALSE(InNetwork(bottom));
+    EXPECT_EQ(lower->m_DownstreamNode, nullptr);
+    ExpectCommand(kIdUndo, "&Undo Delete", true);
+    RunCommand(kIdUndo);
+    EXPECT_TRUE(InNetwork(bottom));
+    EXPECT_EQ(lower->m_DownstreamNode, bottom);
+    ASSERT_EQ(bottom->m_IncomingLinks.GetCount(), 1);
+    EXPECT_EQ(bottom->m_IncomingLinks.GetHead(), lower);
+    ExpectCommand(kIdRedo, "&Redo Delete", true);
+    RunCommand(kIdRedo);
+    EXPECT_FALSE(InNetwork(bottom));
+    EXPECT_EQ(lower->m_DownstreamNode, nullptr);
+    RunCommand(kIdUndo);
+    ASSERT_TRUE(InNetwork(bottom));
+    SaveScreenshot("plan-editing-small-network.png");
+
+    // Saved and read back: the same five elements, joined as they were.
+    // (Not byte for byte: reading a project turns a pit's unset full depth, -0.001, into 0.)
+    const std::vector<std::string> saved = Summary();
+    ASSERT_EQ(saved.size(), 5u);
+    const std::string path = m_Data.File("small-network.pvx");
+    ASSERT_TRUE(m_Document->DoSave(path));
+    EXPECT_FALSE(m_Document->IsModified());
+    NewProject();
+    ASSERT_EQ(g_ShapeList->CountElements(), 0);
+    ASSERT_TRUE(m_Document->OpenDocumentFile(path));
+    View().OnInitialUpdate();
+    EXPECT_EQ(Summary(), saved);
+    auto* readPit = dynamic_cast<Node*>(g_ShapeList->FindByName(pit->GetName()));
+    ASSERT_NE(readPit, nullptr);
+    EXPECT_EQ(readPit->m_Y, 150);
+    ASSERT_NE(readPit->m_OutgoingLink, nullptr);
+    ASSERT_NE(readPit->m_OutgoingLink->m_DownstreamNode, nullptr);
+    EXPECT_EQ(readPit->m_OutgoingLink->m_DownstreamNode->m_Y, 300);
+    ASSERT_NE(g_ShapeList->FindByName("Top"), nullptr);
+    EXPECT_EQ(static_cast<Node*>(g_ShapeList->FindByName("Top"))->m_SurfaceLevelText, "12.5");
+}
+
+TEST_F(PlanMouseTest, FiftyOneNodesDrawnKeepTheFiftyNewestStepsOfWhichFortyNineUndo)
+{
+    NewProject();
+    RunCommand(kIdDrawNode);
+    for (int i = 0; i < 51; ++i) {
+        Press(QPoint(20 + 15 * (i % 40), 40 + 60 * (i / 40)));
+        Release(QPoint(20 + 15 * (i % 40), 40 + 60 * (i / 40)), Qt::ShiftModifier);
+    }
+    RunCommand(kIdEscape);
+    ASSERT_EQ(g_ShapeList->CountElements(), 51);
+    // 51 steps: slot 0 holds node 51 and slot 49 node 2; node 1's step fell off. Slot 49 is never
+    // undone, so Undo takes out nodes 51 down to 3: 49 steps, leaving nodes 1 and 2.
+    int undone = 0;
+    for (View().UpdateCommands(); m_Frame->FindCommand(kIdUndo)->isEnabled() && undone < 60; View().UpdateCommands()) {
+        RunCommand(kIdUndo);
+        ++undone;
+    }
+    EXPECT_EQ(undone, 49);
+    EXPECT_EQ(g_ShapeList->CountElements(), 2);
+    int redone = 0;
+    for (View().UpdateCommands(); m_Frame->FindCommand(kIdRedo)->isEnabled() && redone < 60; View().UpdateCommands()) {
+        RunCommand(kIdRedo);
+        ++redone;
+    }
+    EXPECT_EQ(redone, 49);
+    EXPECT_EQ(g_ShapeList->CountElements(), 51);
+}
+
+TEST_F(PlanMouseTest, TheMiddleButtonPansOrDrawsTheArmedLinkAsTheLeftButtonWould)
+{
+    NewProject();
+    m_Pit1 = DrawPit(QPoint(100, 100));
+    // With the pipe tool armed the Pan command is ignored: the middle button draws the pipe.
+    RunCommand(kIdDrawPipe);
+    Press(QPoint(100, 100), Qt::NoModifier, Qt::MiddleButton);
+    for (int x = 120; x <= 300; x += 20) Move(QPoint(x, 100));
+    Release(QPoint(300, 100), Qt::NoModifier, Qt::MiddleButton);
+    auto* pipe = dynamic_cast<CConveyance*>(g_ShapeList->GetHead());
+    ASSERT_NE(pipe, nullptr);
+    EXPECT_EQ(pipe->m_StartX, 100);
+    EXPECT_EQ(pipe->m_EndX, 300);
+    EXPECT_EQ(pipe->m_UpstreamNode, m_Pit1);
+    EXPECT_EQ(View().m_LinkTool, 0);
+    ExpectCommand(kIdUndo, "&Undo Draw", true);
+
+    // Without a tool a middle drag pans, and the pan discards the history.
+    Press(QPoint(200, 300), Qt::NoModifier, Qt::MiddleButton);
+    EXPECT_EQ(View().m_PanState, 2);
+    Move(QPoint(240, 300));
+    Release(QPoint(240, 300), Qt::NoModifier, Qt::MiddleButton);
+    EXPECT_EQ(View().m_PanState, 0);
+    EXPECT_EQ(g_ShapeList->CountElements(), 2);
+    ExpectCommand(kIdUndo, "&Undo", false);
 }
 
 } // namespace
