@@ -25,6 +25,7 @@
 #include "view/ui/FindDlg.h"
 #include "view/ui/LineMeasuringDlg.h"
 #include "app/ui/ColorDialog.h"
+#include "overflow/ui/OverflowDialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -122,6 +123,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterLineMeasuringDialog();
     RegisterColorDialog();
     RegisterConveyanceDialogs();
+    RegisterOverflowDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

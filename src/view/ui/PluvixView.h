@@ -95,6 +95,7 @@ public:
     void ConnectDataBaseCommands();
     void OnPipeDataBase();
     void OnImportDataBase();
+    void OnOverflowRouteDataBase();
     // The mouse wheel turned forward (positive delta) or back with the pointer at a client point.
     void WheelZoom(int delta, QPoint client);
 

@@ -4,6 +4,7 @@
 #include "app/VessaDoc.h"
 #include "app/ui/MainFrame.h"
 #include "conveyance/DataBaseEditing.h"
+#include "overflow/CrossSectionDataBase.h"
 #include "view/ui/PluvixView.h"
 
 void CPluvixView::ConnectDataBaseCommands()
@@ -12,6 +13,7 @@ void CPluvixView::ConnectDataBaseCommands()
     const std::pair<int, std::function<void()>> handlers[] = {
         {kIdPipeDataBase, [this] { OnPipeDataBase(); }},
         {kIdImportDataBase, [this] { OnImportDataBase(); }},
+        {kIdOverflowRouteDataBase, [this] { OnOverflowRouteDataBase(); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
@@ -30,4 +32,12 @@ void CPluvixView::OnPipeDataBase()
 void CPluvixView::OnImportDataBase()
 {
     if (ImportDataBaseFile()) m_Document.SetModifiedFlag(true);
+}
+
+void CPluvixView::OnOverflowRouteDataBase()
+{
+    if (EditOverflowCrossSectionDataBase()) {
+        m_Document.SetModifiedFlag(true);
+        InvalidatePlan();
+    }
 }
