@@ -10,7 +10,6 @@
 #include "app/Messages.h"
 #include "app/Numeric.h"
 #include "conveyance/CrossSection.h"
-#include "conveyance/EditingSteps.h"
 #include "conveyance/Globals.h"
 #include "exchange/gis/Globals.h"
 #include "hydrology/Catchment.h"
@@ -18,6 +17,7 @@
 #include "hydrology/LossModel.h"
 #include "model/ElementKinds.h"
 #include "model/Node.h"
+#include "model/PlanViewAccess.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "structures/Pit.h"
@@ -315,7 +315,7 @@ bool COverflowRoute::EditData(CPluvixView* view)
     const bool changed = data.m_Basic.m_Changed || data.m_StreamPage.m_Changed || data.m_Section.m_Changed ||
                          data.m_Spill.m_Changed || data.m_SagWeir.m_Changed;
     if (!changed) return false;
-    RecordDataChangeStep(view, *this);
+    RecordDataChangeStep(view, this);
     ApplySheetData(data);
     ValidateData();
     if (!m_DataComplete) {

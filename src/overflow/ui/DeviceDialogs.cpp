@@ -139,7 +139,7 @@ CPumpDlg::CPumpDlg(CPumpDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     }
     auto* paste = NewButton(this, "Paste Table", 32924);
     layout->addWidget(paste, 0, Qt::AlignLeft);
-    layout->addLayout(NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("PLUVIX Help.chm::/Pump PS.html"); }));
+    layout->addLayout(NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("Pump PS.html"); }));
     connect(paste, &QPushButton::clicked, this, &CPumpDlg::OnPasteTable);
     connect(findChild<QLineEdit*>("104"), &QLineEdit::textChanged, this, [this] {
         ReadControls();
@@ -443,7 +443,7 @@ COrificeDlg::COrificeDlg(COrificeDlgData& data, QWidget* parent) : QDialog(paren
     auto* wizard = NewButton(this, "Sizing Wizard", 1467);
     layout->addWidget(wizard, 0, Qt::AlignLeft);
     layout->addLayout(
-        NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("PLUVIX Help.chm::/Orifice PS.html"); }));
+        NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("Orifice PS.html"); }));
     connect(m_Shape, &QButtonGroup::idClicked, this, [this](int) { ShowShape(); });
     connect(wizard, &QPushButton::clicked, this, &COrificeDlg::OnSizingWizard);
     m_RunWizard = [](COrificeWizard& w) { return w.exec() == QDialog::Accepted; };
@@ -546,7 +546,7 @@ CWeirDlg::CWeirDlg(CWeirDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
         NewLabel(this, "The weir equation is Q = Cdisch x L x H^k where k depends on the weir type you select.", 1640),
         10, 0, 1, 2);
     layout->addLayout(
-        NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("PLUVIX Help.chm::/Weir PS.htm"); }));
+        NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("Weir PS.htm"); }));
     connect(m_Type, &QButtonGroup::idClicked, this, &CWeirDlg::SetType);
 
     SetItemText(this, 176, m_Data.m_Name);

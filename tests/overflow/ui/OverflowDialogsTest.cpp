@@ -2,6 +2,7 @@
 // base, run offscreen: boundary cases of their checks, Cancel, the faults they no longer have, and a
 // screenshot of each for a person to look at.
 
+#include "app/UndoHistory.h"
 #include "app/ui/DialogExchange.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
@@ -9,6 +10,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/PlanViewAccess.h"
 #include "model/Shapelist.h"
 #include "overflow/CrossSectionDataBase.h"
 #include "overflow/OverflowRoute.h"
@@ -35,6 +37,21 @@
 #include <vector>
 
 namespace {
+
+// The plan's undo history, to see the step an edit records.
+class UndoRecorder : public CPlanViewAccess {
+public:
+    std::unique_ptr<CDC> CreateViewDC(CPluvixView*) override { return nullptr; }
+    CDC* GetSymbolDC(CPluvixView*, PlanSymbol, int) override { return nullptr; }
+    CRect GetVisibleRect(CPluvixView*) override { return {}; }
+    cadshape* GetSelectedElement(CPluvixView*) override { return nullptr; }
+    CVessaDoc* GetDocument(CPluvixView*) override { return nullptr; }
+    CRect GetBlockRect(CPluvixView*) override { return {}; }
+    void SetBlockRect(CPluvixView*, const CRect&) override {}
+    void DiscardUndoHistory(CPluvixView*) override {}
+    CUndoHistory* GetUndoHistory(CPluvixView*) override { return &m_History; }
+    CUndoHistory m_History{nullptr, nullptr};
+};
 
 void Screenshot(QWidget& dialog, const std::string& name)
 {
@@ -165,6 +182,34 @@ TEST_F(OverflowDialogsTest, OkWritesThePagesBack)
     EXPECT_EQ("OF9", m_Route.m_Name);
     EXPECT_EQ(1, m_Route.m_SectionId);
     EXPECT_FLOAT_EQ(0.4f, m_Route.m_SafeDepthVelocity);   // the Kerb section's default
+}
+
+// OK records an undo step that holds the route as it was before the edit.
+TEST_F(OverflowDialogsTest, OkRecordsAnUndoStepFirst)
+{
+    UndoRecorder undo;
+    undo.m_History.m_ShapeList = &m_List;
+    CPlanViewAccess* previous = InstallPlanViewAccess(&undo);
+    auto* route = new COverflowRoute;
+    route->CopyRouteData(&m_Route);
+    route->m_UpstreamNode = &m_Basin;
+    route->m_DownstreamNode = &m_Down;
+    route->SetName("OF1");
+    m_List.AddShape(route);
+    m_Services.Dialogs().RegisterDialog("COverflowRouteSheet", [](CDialogData& data) -> int {
+        COverflowRouteSheet sheet(static_cast<COverflowRouteSheetData&>(data));
+        SetItemText(sheet.Tabs()->widget(0), 143, "OF5");
+        sheet.accept();
+        return IDOK;
+    });
+    EXPECT_TRUE(route->EditData(nullptr));
+    EXPECT_EQ("OF5", route->m_Name);
+    EXPECT_EQ(CUndoHistory::kEditData, undo.m_History.m_Kind[0]);
+    undo.m_History.Undo();
+    EXPECT_EQ("OF1", route->m_Name);
+    route->m_UpstreamNode = nullptr;
+    route->m_DownstreamNode = nullptr;
+    InstallPlanViewAccess(previous);
 }
 
 // Boundary cases of the basic data page's reach length (routing by translation, travel time set
