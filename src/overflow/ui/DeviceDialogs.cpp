@@ -7,6 +7,7 @@
 #include "app/ui/DialogLayout.h"
 #include "conveyance/ui/DialogParts.h"
 #include "exchange/gis/ImportRow.h"
+#include "overflow/ui/SectionGraph.h"
 #include "model/Cadshape.h"
 #include "model/ElementKinds.h"
 #include "model/Node.h"
@@ -60,53 +61,16 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
         std::vector<float> heads, flows;
         for (std::size_t i = 0; i < m_Dialog->HeadLosses().size(); ++i) {
             if (Blank(m_Dialog->HeadLosses()[i])) break;
             heads.push_back(static_cast<float>(TextToDouble(m_Dialog->HeadLosses()[i])));
             flows.push_back(static_cast<float>(TextToDouble(m_Dialog->Flows()[i])));
         }
-        const double sx = width() / 1310.0, sy = height() / 1350.0;
-        const auto at = [&](double u, double v) { return QPointF((250.0 + u) * sx, (1100.0 - v) * sy); };
-        painter.setPen(QPen(Qt::black, 1));
-        painter.drawRect(QRectF(at(0, 1000), at(1000, 0)));
-        QFont font("Arial");
-        font.setPixelSize(std::max(6, static_cast<int>(80 * std::min(sx, sy))));
-        painter.setFont(font);
-        painter.drawText(QRectF(at(300, -150), at(700, -230)), Qt::AlignHCenter | Qt::AlignBottom, "Flow (l/s)");
-        painter.save();
-        painter.translate(at(-225, 400));
-        painter.rotate(-90);
-        painter.drawText(QRectF(-250 * sy, -50 * sx, 500 * sy, 100 * sx), Qt::AlignCenter, "Headloss (m)");
-        painter.restore();
-        if (heads.size() < 2) return;
-        float xMax = 0, xMin = 0, xStep = 0, yMax = 0, yMin = 0, yStep = 0;
-        ComputeAxisScale(xMax, xMin, xStep, flows.data(), static_cast<int>(flows.size()), -1000000.0f, 1000000.0f);
-        ComputeAxisScale(yMax, yMin, yStep, heads.data(), static_cast<int>(heads.size()), -1000000.0f, 1000000.0f);
-        if (!(xMax > xMin) || !(yMax > yMin)) return;
-        const auto u = [&](double x) { return (x - xMin) * 1000.0 / (xMax - xMin); };
-        const auto v = [&](double y) { return (y - yMin) * 1000.0 / (yMax - yMin); };
-        painter.setPen(QPen(Qt::black, std::max(1.0, 8 * sx)));
-        for (std::size_t i = 1; i < heads.size(); ++i)
-            painter.drawLine(at(u(flows[i - 1]), v(heads[i - 1])), at(u(flows[i]), v(heads[i])));
-        font.setPixelSize(std::max(5, static_cast<int>(60 * std::min(sx, sy))));
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        const int g = xStep > 0.0f ? static_cast<int>((xMax - xMin) / xStep + 0.0001) : 0;
-        if (g + 1 > 1)
-            for (int i = 0; i <= g; ++i) {
-                const QPointF p = at(i * 1000.0 / g, -15);
-                painter.drawText(QRectF(p.x() - 150 * sx, p.y(), 300 * sx, 90 * sy), Qt::AlignHCenter | Qt::AlignTop,
-                                 QString::fromStdString(Format("%G", i * xStep + xMin)));
-            }
-        const int k = yStep > 0.0f ? static_cast<int>((yMax - yMin) / yStep + 0.0001) : 0;
-        if (k + 1 > 1)
-            for (int i = 0; i <= k; ++i) {
-                const QPointF p = at(-15, i * 1000.0 / k - 30);
-                painter.drawText(QRectF(p.x() - 250 * sx, p.y() - 90 * sy, 250 * sx, 90 * sy),
-                                 Qt::AlignRight | Qt::AlignBottom, QString::fromStdString(Format("%G", i * yStep + yMin)));
-            }
+        GraphScale scale;
+        if (DrawGraphFrameAndLine(painter, size(), "Flow (l/s)", "Headloss (m)", flows, heads, -1000000.0f, 1000000.0f,
+                                  scale))
+            DrawTickLabels(painter, scale, false);
     }
 
 private:

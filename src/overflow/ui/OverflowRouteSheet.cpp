@@ -143,6 +143,23 @@ bool PasteTableLines(std::vector<std::string>& column1, std::vector<std::string>
 
 void Help(const char* page) { HelpService().OpenHelpPage(page); }
 
+// The rows both basic data pages begin with: name, notes, (for streams) the lag factor, and the reach
+// length with "Scale off Length", which is returned.
+QPushButton* AddNameAndLengthRows(QWidget* page, QVBoxLayout* layout, bool lagFactor)
+{
+    auto* top = new QGridLayout;
+    layout->addLayout(top);
+    int row = 0;
+    AddLabelledEdit(top, row++, "Name", 143);
+    top->addWidget(NewLabel(page, "Notes"), row, 0);
+    top->addWidget(NewMultiEdit(page, 141), row++, 1);
+    if (lagFactor) AddLabelledEdit(top, row++, "Stream Lag Factor", 157, 168);
+    AddLabelledEdit(top, row, "Reach Length (m)", 136, 1233);
+    auto* scale = NewButton(page, "Scale off Length", 10);
+    top->addWidget(scale, row, 2);
+    return scale;
+}
+
 } // namespace
 
 void CRoutePropertyPage::Activate()
@@ -160,14 +177,7 @@ COflowMainPage::COflowMainPage(RouteBasicPageData& data, COverflowRoute* route, 
 {
     setObjectName("COflowMainPage");
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QGridLayout;
-    layout->addLayout(top);
-    AddLabelledEdit(top, 0, "Name", 143);
-    top->addWidget(NewLabel(this, "Notes"), 1, 0);
-    top->addWidget(NewMultiEdit(this, 141), 1, 1);
-    AddLabelledEdit(top, 2, "Reach Length (m)", 136, 1233);
-    auto* scale = NewButton(this, "Scale off Length", 10);
-    top->addWidget(scale, 2, 2);
+    QPushButton* scale = AddNameAndLengthRows(this, layout, false);
 
     auto* routing = NewGroup(this, "Flow Routing in Lite Hydraulic Model", 1382);
     auto* routingLayout = new QVBoxLayout(routing);
@@ -291,15 +301,7 @@ COflowMainPageRORB::COflowMainPageRORB(RouteStreamPageData& data, COverflowRoute
 {
     setObjectName("COflowMainPageRORB");
     auto* layout = new QVBoxLayout(this);
-    auto* top = new QGridLayout;
-    layout->addLayout(top);
-    AddLabelledEdit(top, 0, "Name", 143);
-    top->addWidget(NewLabel(this, "Notes"), 1, 0);
-    top->addWidget(NewMultiEdit(this, 141), 1, 1);
-    AddLabelledEdit(top, 2, "Stream Lag Factor", 157, 168);
-    AddLabelledEdit(top, 3, "Reach Length (m)", 136, 1233);
-    auto* scale = NewButton(this, "Scale off Length", 10);
-    top->addWidget(scale, 3, 2);
+    QPushButton* scale = AddNameAndLengthRows(this, layout, true);
     auto* condition = NewGroup(this, "Channel condition", 1384);
     auto* conditionLayout = new QVBoxLayout(condition);
     m_Condition = NewRadioGroup(
