@@ -352,7 +352,7 @@ COrificeWizard::COrificeWizard(int mode, const std::string& firstText, QWidget* 
     layout->addWidget(NewLabel(this, "PLUVIX will calculate an orifice diameter based on the data below"));
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    const bool noFlow = mode == 0;
+    const bool noFlow = mode == 1;
     AddLabelledEdit(grid, 0, noFlow ? "No flow elev (m)" : "Orifice centre line elev. (m)", 1606, 1610);
     AddLabelledEdit(grid, 1, "Orifice C value", 1609);
     AddLabelledEdit(grid, 2, noFlow ? "Max U/S water elev (m)" : "Basin maximum water level (m)", 103, 1611);
@@ -377,7 +377,7 @@ void COrificeWizard::accept()
         !CheckItemInRange(this, 103, "-100", "10000") || !CheckItemInRange(this, 104, "0.001", "1"))
         return;
     const std::optional<double> diameter = SizeOrificeDiameter(TextToDouble(first), TextToDouble(c),
-                                                               TextToDouble(maximum), TextToDouble(flow), m_Mode == 0);
+                                                               TextToDouble(maximum), TextToDouble(flow), m_Mode == 1);
     if (!diameter) return;
     m_FirstText = first;
     m_Diameter = *diameter;
@@ -431,7 +431,7 @@ void COrificeDlg::ShowShape()
 
 void COrificeDlg::OnSizingWizard()
 {
-    COrificeWizard wizard(0, GetItemText(this, 142), this);
+    COrificeWizard wizard(1, GetItemText(this, 142), this);
     if (!m_RunWizard(wizard)) return;
     const bool hadSize = !GetItemText(this, 139).empty();
     if (hadSize &&

@@ -46,8 +46,9 @@ private:
     QWidget* m_Graph = nullptr;
 };
 
-// The orifice sizing wizard: in no-flow mode (mode 0) the first level is the no-flow level, in
-// centre-line mode (1, from the detention basin page) the orifice's centre line.
+// The orifice sizing wizard: in no-flow mode (mode 1, opened from the orifice dialog) the first level
+// is the no-flow level, in centre-line mode (0, from the detention basin page) the orifice's centre
+// line.
 class COrificeWizard : public QDialog {
 public:
     explicit COrificeWizard(int mode, const std::string& firstText, QWidget* parent = nullptr);

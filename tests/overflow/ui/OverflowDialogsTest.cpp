@@ -13,6 +13,9 @@
 #include "model/PlanViewAccess.h"
 #include "model/Shapelist.h"
 #include "overflow/CrossSectionDataBase.h"
+#include "overflow/HydroBrake.h"
+#include "overflow/Orifice.h"
+#include "overflow/Weir.h"
 #include "overflow/OverflowRoute.h"
 #include "overflow/RouteSheet.h"
 #include "overflow/ui/DeviceDialogs.h"
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,6 +282,38 @@ TEST_F(OverflowDialogsTest, ClearingTheDownstreamInvert)
     EXPECT_FLOAT_EQ(-9999.0f, m_Route.m_DownstreamInvert);
 }
 
+// A stream of a RORB layout: its own basic data page, its reach length and the chosen model checked on OK.
+TEST_F(OverflowDialogsTest, StreamPage)
+{
+    const int savedLayout = g_RunoffRoutingLayout;
+    g_RunoffRoutingLayout = 0;
+    auto* rorb = new CLossModel("Catchment RORB", 6);
+    g_HydrologicalModels.AddTail(rorb);
+    m_Route.m_StreamFlag = 1;
+    auto sheet = OpenSheet();
+    ASSERT_EQ(2, sheet->Tabs()->count());   // its own page and the basin's spill page, no cross-section page
+    QWidget* page = sheet->Tabs()->widget(0);
+    EXPECT_EQ("COflowMainPageRORB", page->objectName().toStdString());
+    EXPECT_FALSE(IsItemVisible(page, 157));   // no lag factor for RORB
+    SetItemText(page, 136, "0.5");
+    sheet->accept();
+    EXPECT_EQ("Enter a number between 1 and 100000", m_Services.Messages().Last().text);
+    SetItemText(page, 136, "120");
+    Click(page, 1090);   // "You specify", no model chosen yet
+    page->findChild<QComboBox*>("257")->setCurrentIndex(-1);
+    sheet->accept();
+    EXPECT_EQ("Please select a hydrological model.", m_Services.Messages().Last().text);
+    page->findChild<QComboBox*>("257")->setCurrentIndex(0);
+    Screenshot(*sheet, "COflowMainPageRORB");
+    sheet->accept();
+    ASSERT_EQ(QDialog::Accepted, sheet->result());
+    m_Route.ApplySheetData(m_Sheet);
+    EXPECT_EQ(rorb, m_Route.m_KcMModel);
+    EXPECT_EQ(1, m_Route.m_KcMSource);
+    EXPECT_EQ("120", m_Route.m_ReachLength);
+    g_RunoffRoutingLayout = savedLayout;
+}
+
 // The spill page of a basin: weir-equation boundaries and the table's first discharge.
 TEST_F(OverflowDialogsTest, SpillPageChecks)
 {
@@ -490,6 +526,53 @@ TEST_F(OverflowDialogsTest, PumpCancelAndNameOnlyChange)
     EXPECT_EQ(1, data.m_Changed);
 }
 
+// Each device's dialog, edited and cancelled, leaves the device's record as it was.
+TEST_F(OverflowDialogsTest, CancelLeavesEveryDeviceAsItWas)
+{
+    const auto cancelAfter = [](const std::function<void(QDialog&)>& edit) {
+        return [edit](QDialog& dialog) {
+            edit(dialog);
+            dialog.reject();
+        };
+    };
+    CHydroBrake brake;
+    COrifice orifice;
+    CWeir weir;
+    for (CPump* device : std::initializer_list<CPump*>{&brake, &orifice, &weir}) {
+        device->m_UpstreamNode = &m_Basin;
+        device->m_DownstreamNode = &m_Down;
+        device->SetName("D1");
+    }
+    m_Basin.m_DataComplete = 1;
+    const auto renameAndClear = cancelAfter([](QDialog& d) {
+        SetItemText(&d, 176, "Changed");
+        SetItemText(&d, 142, "3");
+        SetItemText(&d, 109, "3");
+    });
+    m_Services.Dialogs().RegisterDialog("CHydroBrakeDlg", [&](CDialogData& data) -> int {
+        CHydroBrakeDlg dialog(static_cast<CHydroBrakeDlgData&>(data));
+        renameAndClear(dialog);
+        return IDCANCEL;
+    });
+    m_Services.Dialogs().RegisterDialog("COrificeDlg", [&](CDialogData& data) -> int {
+        COrificeDlg dialog(static_cast<COrificeDlgData&>(data));
+        renameAndClear(dialog);
+        return IDCANCEL;
+    });
+    m_Services.Dialogs().RegisterDialog("CWeirDlg", [&](CDialogData& data) -> int {
+        CWeirDlg dialog(static_cast<CWeirDlgData&>(data));
+        renameAndClear(dialog);
+        return IDCANCEL;
+    });
+    for (CPump* device : std::initializer_list<CPump*>{&brake, &orifice, &weir}) {
+        const auto before = RecordOf(*device);
+        EXPECT_FALSE(device->EditData(nullptr)) << device->m_Kind;
+        EXPECT_EQ(before, RecordOf(*device)) << device->m_Kind;
+        device->m_UpstreamNode = nullptr;
+        device->m_DownstreamNode = nullptr;
+    }
+}
+
 TEST_F(OverflowDialogsTest, HydroBrakePasteAndTooFewRows)
 {
     CHydroBrakeDlgData data;
@@ -565,7 +648,7 @@ TEST_F(OverflowDialogsTest, OrificeSizes)
 // Centre-line mode: D = 1000 √((0.05 / 0.61 / √(19.6 × 1.0)) × 4 / 3.14159) = 153.5, made whole: 154 mm.
 TEST_F(OverflowDialogsTest, OrificeWizardCentreLine)
 {
-    COrificeWizard wizard(1, "10.0");
+    COrificeWizard wizard(0, "10.0");
     SetItemText(&wizard, 103, "11.0");
     SetItemText(&wizard, 104, "0.05");
     Screenshot(wizard, "COrificeWizard");
@@ -573,7 +656,7 @@ TEST_F(OverflowDialogsTest, OrificeWizardCentreLine)
     ASSERT_EQ(QDialog::Accepted, wizard.result());
     EXPECT_DOUBLE_EQ(154.0, wizard.m_Diameter);
 
-    COrificeWizard incomplete(1, "10.0");
+    COrificeWizard incomplete(0, "10.0");
     incomplete.accept();
     EXPECT_EQ("Please complete all data or click Cancel", m_Services.Messages().Last().text);
 }
@@ -640,6 +723,34 @@ protected:
         m_Data.m_List = &g_OverflowCrossSectionList;
     }
 };
+
+// The Project menu's command: the real dialog on the project's data base, then the question about the
+// default data base file.
+TEST_F(OverflowXSTest, TheMenuCommandAsksToSaveAChangedDataBase)
+{
+    m_Services.Dialogs().RegisterDialog("COverflowXS", [](CDialogData& data) -> int {
+        COverflowXS dialog(static_cast<COverflowXSData&>(data));
+        EXPECT_EQ("Road", dialog.findChild<QComboBox*>("176")->currentText().toStdString());
+        dialog.OnAddSection();
+        dialog.findChild<QComboBox*>("176")->setEditText("New");
+        for (int i = 0; i < 3; ++i) {
+            SetItemText(&dialog, 203 + i, std::to_string(i * 5));
+            SetItemText(&dialog, 215 + i, i == 1 ? "0" : "1");
+        }
+        SetItemText(&dialog, 1538, "0.02");
+        dialog.accept();
+        EXPECT_EQ(QDialog::Accepted, dialog.result());
+        return IDOK;
+    });
+    m_Services.Messages().QueueAnswer(IDNO);
+    EXPECT_TRUE(EditOverflowCrossSectionDataBase());
+    EXPECT_EQ("Do you want to save the overflow route data base changes in Pluvix.db1?  Pluvix.db1 is used each time "
+              "you start a new file.",
+              m_Services.Messages().Last().text);
+    ASSERT_EQ(3u, g_OverflowCrossSectionList.size());
+    EXPECT_EQ("New", g_OverflowCrossSectionList[2]->m_Name);
+    EXPECT_EQ(3, g_OverflowCrossSectionList[2]->GetPointCount());
+}
 
 TEST_F(OverflowXSTest, ASectionWithoutOverbanksTakesItsEndOffsets)
 {
