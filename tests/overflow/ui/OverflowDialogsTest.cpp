@@ -253,6 +253,7 @@ TEST_F(OverflowDialogsTest, BasicDataPageNames)
 {
     auto sheet = OpenSheet();
     QWidget* page = sheet->Tabs()->widget(0);
+    Screenshot(*sheet, "COflowMainPage");
     SetItemText(page, 143, "");
     EXPECT_FALSE(sheet->SelectPage(1));
     EXPECT_EQ("Please enter a name for this overflow route.", m_Services.Messages().Last().text);
