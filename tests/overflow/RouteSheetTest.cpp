@@ -205,4 +205,37 @@ TEST_F(RouteSheetTest, FlowMethodResults)
     EXPECT_LT(over.m_DepthForGraph, -999.0);
 }
 
+// The reach method after a full unsteady run of one storm, on the 10 m rectangular channel: the
+// upstream end 0.5 m deep (inverts 10 and 9) passing 5 m³/s through 10 × 0.5 = 5 m² (1.0 m/s, D x V
+// 0.5), the downstream end 0.4 m deep passing 4 m³/s through 4 m² (1.0 m/s, D x V 0.4); one reach, so
+// no interior end. The depth 0.5 m exceeds the major storms' safe depth 0.3 m.
+TEST_F(RouteSheetTest, ReachMethodResults)
+{
+    CCrossSection* channel = g_OverflowCrossSectionList[1].get();
+    channel->ComputeBedLevel();
+    g_ResultsAvailable = 1;
+    g_RunStormSet = 1;
+    g_UnsteadyHydraulics = 1;
+    g_LiteHydraulics = 0;
+    g_RunStormCount = 1;
+    const int savedEnsembleMode = g_EnsembleMode;
+    g_EnsembleMode = 0;   // without ensemble procedures
+    m_Route.AllocatePeakArrays(1);
+    m_Route.m_PeakFlow[0] = 5.0f;
+    m_Route.m_PeakOutflow[0] = 4.0f;
+    m_Route.m_ReachCount = 1;
+    m_Route.m_UpstreamInvert = 10.0f;
+    m_Route.m_DownstreamInvert = 9.0f;
+    m_Route.m_MaxLevels = new float[2]{10.5f, 9.4f};
+    const RouteSectionResults r = ComputeRouteSectionResults(m_Route, channel, "1", 0.3f, 0.3f, 0.6f);
+    EXPECT_EQ("Maximum flow = 5.000 cu.m/s", r.m_SafeFlow);
+    EXPECT_EQ("Maximum velocity = 1.0 m/s", r.m_Flow);
+    EXPECT_EQ("Maximum depth = 0.500 m  -  UNSAFE", r.m_Velocity);
+    EXPECT_EQ("Maximum width = 10.0 m", r.m_Depth);
+    EXPECT_EQ("Maximum D x V = 0.50 sq.m/s", r.m_Width);
+    EXPECT_EQ("", r.m_DepthVelocity);
+    EXPECT_LT(r.m_DepthForGraph, -999.0);   // the graph shows no water after this run
+    g_EnsembleMode = savedEnsembleMode;
+}
+
 } // namespace
