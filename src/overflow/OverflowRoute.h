@@ -22,6 +22,7 @@
 class CArchive;
 class CCrossSection;
 class CLossModel;
+class COverflowRouteSheetData;
 struct UnsteadyModelCounters;
 struct UnsteadyNetworkData;
 
@@ -99,6 +100,10 @@ public:
     void AddVertex(CPoint point) override;
     // Re-derives the data-complete flag (and, for streams, the routing method and the Kc and m model).
     void ValidateData() override;
+    // The route's property sheet: basic data (or stream) page, the spill page of the upstream node and
+    // the cross-section page. True when a page reported a change and the route took the values (an
+    // undo step recorded first).
+    bool EditData(CPluvixView* view) override;
     // The first vertex onto the downstream node, the last onto the upstream node (each when attached).
     void UpdateEndPoints() override;
     bool IsStream() const override { return m_StreamFlag != 0; }
@@ -221,6 +226,14 @@ public:
     // The route's block of the XML network file (routes only, not pumps or devices; both nodes
     // attached).
     void WriteXml(std::string& text);
+
+    // ----- The property sheet.
+
+    // Fills the sheet's pages from the route (steps before the sheet opens). False, after a message,
+    // when the route cannot be edited yet.
+    bool FillSheetData(COverflowRouteSheetData& data);
+    // Takes the values of the pages back after OK.
+    void ApplySheetData(const COverflowRouteSheetData& data);
 
     // ----- Data.
 

@@ -26,6 +26,7 @@
 #include "view/ui/LineMeasuringDlg.h"
 #include "app/ui/ColorDialog.h"
 #include "structures/ui/PitDialogs.h"
+#include "overflow/ui/OverflowDialogs.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -124,6 +125,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterColorDialog();
     RegisterConveyanceDialogs();
     RegisterPitDialogs();
+    RegisterOverflowDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

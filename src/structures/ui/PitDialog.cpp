@@ -259,7 +259,7 @@ void CCapacityPage::OnInitDialog()
 void CCapacityPage::ReadTable()
 {
     if (m_Table.ExchangeVisibleRows(true)) m_Modified = 1;
-    const int rows = CountFilledRows(m_Column1);
+    const int rows = CountRowsBeforeEmptyCell(m_Column1);
     if (rows != m_Rows) m_Modified = 1;
     m_Rows = rows;
 }
@@ -276,7 +276,7 @@ void CCapacityPage::OnPasteData()
     m_Table.ExchangeVisibleRows(true);
     if (m_Table.PasteTwoColumns()) {
         m_Modified = 1;
-        m_Rows = CountFilledRows(m_Column1);
+        m_Rows = CountRowsBeforeEmptyCell(m_Column1);
         ShowTable();
     }
 }
@@ -296,7 +296,7 @@ void CCapacityPage::SetRows(const std::vector<std::pair<std::string, std::string
         m_Column1[i] = i < rows.size() ? rows[i].first : std::string();
         m_Column2[i] = i < rows.size() ? rows[i].second : std::string();
     }
-    m_Rows = CountFilledRows(m_Column1);
+    m_Rows = CountRowsBeforeEmptyCell(m_Column1);
     m_Modified = 1;
     ShowTable();
 }

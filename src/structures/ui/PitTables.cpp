@@ -47,7 +47,7 @@ void SetUpPitTable(CEditBoxTable& table, QWidget* page, int numberId, int scroll
     table.Attach();
 }
 
-int CountFilledRows(const std::vector<std::string>& column1)
+int CountRowsBeforeEmptyCell(const std::vector<std::string>& column1)
 {
     int rows = 0;
     while (rows < static_cast<int>(column1.size()) && !column1[static_cast<std::size_t>(rows)].empty()) ++rows;

@@ -26,7 +26,7 @@ QGridLayout* BuildPitTable(QWidget* page, const QString& header1, const QString&
 void SetUpPitTable(CEditBoxTable& table, QWidget* page, int numberId, int scrollId, std::vector<std::string>& column1,
                    std::vector<std::string>& column2);
 // Rows whose first cell is not empty, counted from the top until the first empty one.
-int CountFilledRows(const std::vector<std::string>& column1);
+int CountRowsBeforeEmptyCell(const std::vector<std::string>& column1);
 
 // "Blocking Factor (0 to 1.0)" of the pit windows: the default choice (its label set by the
 // window), "You specify" and the value box, which shows only while "You specify" is chosen.

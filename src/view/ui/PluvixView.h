@@ -96,6 +96,7 @@ public:
     void OnPipeDataBase();
     void OnPitDataBase();
     void OnImportDataBase();
+    void OnOverflowRouteDataBase();
     // The mouse wheel turned forward (positive delta) or back with the pointer at a client point.
     void WheelZoom(int delta, QPoint client);
 

@@ -5,6 +5,7 @@
 #include "app/ui/MainFrame.h"
 #include "conveyance/DataBaseEditing.h"
 #include "structures/PitDataBaseEditing.h"
+#include "overflow/CrossSectionDataBase.h"
 #include "view/ui/PluvixView.h"
 
 void CPluvixView::ConnectDataBaseCommands()
@@ -14,6 +15,7 @@ void CPluvixView::ConnectDataBaseCommands()
         {kIdPipeDataBase, [this] { OnPipeDataBase(); }},
         {kIdImportDataBase, [this] { OnImportDataBase(); }},
         {kIdPitDataBase, [this] { OnPitDataBase(); }},
+        {kIdOverflowRouteDataBase, [this] { OnOverflowRouteDataBase(); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
@@ -40,4 +42,12 @@ void CPluvixView::OnPitDataBase()
 void CPluvixView::OnImportDataBase()
 {
     if (ImportDataBaseFile()) m_Document.SetModifiedFlag(true);
+}
+
+void CPluvixView::OnOverflowRouteDataBase()
+{
+    if (EditOverflowCrossSectionDataBase()) {
+        m_Document.SetModifiedFlag(true);
+        InvalidatePlan();
+    }
 }

@@ -1,0 +1,12 @@
+#include "overflow/ui/OverflowDialogs.h"
+
+#include "overflow/ui/DeviceDialogs.h"
+#include "overflow/ui/OverflowRouteSheet.h"
+#include "overflow/ui/OverflowXSDlg.h"
+
+void RegisterOverflowDialogs()
+{
+    RegisterOverflowRouteSheet();
+    RegisterDeviceDialogs();
+    RegisterOverflowXSDialog();
+}
