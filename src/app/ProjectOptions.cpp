@@ -81,6 +81,7 @@ unsigned CVessaDoc::OnProjectOptions()
 {
     CProjOptionsData data;
     FillProjectOptions(data);
+    const CLossModel* oldDefault = g_DefaultHydrologicalModel;
     unsigned update = 0;
     if (DialogService().RunDialog("CProjOptionsDlg", data) == IDOK) {
         StoreProjectOptionsOnOk(data);
@@ -134,7 +135,10 @@ unsigned CVessaDoc::OnProjectOptions()
             update |= kViewUpdateCompleteFlags | kViewClearResults | kViewRepaint;
         }
     }
-    if (g_DefaultHydrologicalModel && g_DefaultHydrologicalModel->m_Type != 4) update |= kViewChooseMenu;
+    // The menu bar of the default model: the standard or ensemble menu, or the Rational Method's
+    // menu once the dialog made the Rational Method the default.
+    if (g_DefaultHydrologicalModel && (g_DefaultHydrologicalModel->m_Type != 4 || g_DefaultHydrologicalModel != oldDefault))
+        update |= kViewChooseMenu;
     bool bridge = false;
     for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e && !bridge; e = e->m_Next)
         bridge = e->m_Kind == kKindBridge;

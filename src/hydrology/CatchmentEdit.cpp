@@ -75,6 +75,39 @@ void FillStormChoices(CCatchmentDlgData& data, const CCatchment& c)
     data.m_MajorStormChoice = c.m_MajorStormChoice;
 }
 
+// Runs the dialog with the model choice and the storm choices of the sub-catchment. True when the
+// sub-catchment is to change: OK with a change. A dialog that closed to open another one leaves its
+// model choice in model and ownModel.
+bool RunCatchmentDialog(const char* name, CCatchmentDlgData& data, CCatchment& c, CLossModel*& model, int& ownModel)
+{
+    data.m_Catchment = &c;
+    data.m_Model = model;
+    data.m_OwnModel = ownModel;
+    data.m_DataLevel = c.m_DataLevel;
+    FillStormChoices(data, c);
+    if (DialogService().RunDialog(name, data) != IDOK) {
+        if (g_ReopenCatchmentDialog) {
+            model = data.m_Model;
+            ownModel = data.m_OwnModel;
+        }
+        return false;
+    }
+    return ChangedOnOk(data, c);
+}
+
+// What every dialog gives back, after the undo step that holds the sub-catchment as it was.
+void ApplyCommonValues(CPluvixView* view, const CCatchmentDlgData& data, CCatchment& c)
+{
+    RecordDataChangeStep(view, &c);
+    c.SetName(data.Text(176).substr(0, 40));
+    c.m_OwnModel = data.m_OwnModel;
+    c.m_Model = ChosenModel(data);
+    c.m_Comments = data.Text(141);
+    c.m_Area = CatchmentTextValue(data.Text(244));
+    c.m_StartTimeOffset = data.m_StartTimeOffset;
+    c.m_RainfallFactor = data.m_RainfallFactor;
+}
+
 } // namespace
 
 bool CCatchment::EditData(CPluvixView* view)
@@ -112,7 +145,6 @@ bool CCatchment::EditDataWithModel(CPluvixView* view, CLossModel* model, int own
 bool CCatchment::EditWithSubCatchDialog(CPluvixView* view, CLossModel*& model, int& ownModel)
 {
     CCatchmentDlgData data;
-    data.m_Catchment = this;
     data.m_Resource = model->m_Type == 2 || model->m_Type == 9 ? 10104 : 10009;
 
     // The two sets of percentages fill each other when one of them was never given.
@@ -158,26 +190,9 @@ bool CCatchment::EditWithSubCatchDialog(CPluvixView* view, CLossModel*& model, i
         data.m_AbbreviatedTimes = RememberedTimes(
             std::array<const std::string*, 3>{&m_PavedTotalTimeText, &m_SupplementaryTotalTimeText, &m_GrassedTotalTimeText});
     }
-    data.m_Model = model;
-    data.m_OwnModel = ownModel;
-    data.m_DataLevel = m_DataLevel;
-    FillStormChoices(data, *this);
-
-    if (DialogService().RunDialog("CSubCatchDlg", data) != IDOK) {
-        if (g_ReopenCatchmentDialog) {
-            model = data.m_Model;
-            ownModel = data.m_OwnModel;
-        }
-        return false;
-    }
-    if (!ChangedOnOk(data, *this)) return false;
-
-    RecordDataChangeStep(view, this);
-    SetName(data.Text(176).substr(0, 40));
+    if (!RunCatchmentDialog("CSubCatchDlg", data, *this, model, ownModel)) return false;
+    ApplyCommonValues(view, data, *this);
     m_DataLevel = data.m_DataLevel;
-    m_OwnModel = data.m_OwnModel;
-    m_Comments = data.Text(141);
-    m_Area = CatchmentTextValue(data.Text(244));
     m_PavedPercent = paved;
     m_SupplementaryPercent = supplementary;
     m_GrassedPercent = grassed;
@@ -219,18 +234,14 @@ bool CCatchment::EditWithSubCatchDialog(CPluvixView* view, CLossModel*& model, i
     m_PavedTotalTimeText = data.m_AbbreviatedTimes[0];
     m_SupplementaryTotalTimeText = data.m_AbbreviatedTimes[1];
     m_GrassedTotalTimeText = data.m_AbbreviatedTimes[2];
-    m_Model = ChosenModel(data);
     m_MinorStormChoice = data.m_MinorStormChoice;
     m_MajorStormChoice = data.m_MajorStormChoice;
-    m_StartTimeOffset = data.m_StartTimeOffset;
-    m_RainfallFactor = data.m_RainfallFactor;
     return true;
 }
 
 bool CCatchment::EditWithEmulationDialog(CPluvixView* view, CLossModel*& model, int& ownModel)
 {
     CCatchmentDlgData data;
-    data.m_Catchment = this;
     data.m_Resource = 10030;
     // A sub-catchment without percentages is taken as all grassed.
     const bool unset = m_PavedPercent < 0.0f;
@@ -240,27 +251,9 @@ bool CCatchment::EditWithEmulationDialog(CPluvixView* view, CLossModel*& model, 
     data.m_Texts[1367] = m_SlopeText;
     data.m_Texts[1369] = CatchmentValueText(m_ManningN);
     data.m_Texts[141] = m_Comments;
-    data.m_Model = model;
-    data.m_OwnModel = ownModel;
-    data.m_DataLevel = m_DataLevel;
-    FillStormChoices(data, *this);
-
-    if (DialogService().RunDialog("CCatchmentEmulationDlg", data) != IDOK) {
-        if (g_ReopenCatchmentDialog) {
-            model = data.m_Model;
-            ownModel = data.m_OwnModel;
-        }
-        return false;
-    }
-    if (!ChangedOnOk(data, *this)) return false;
-
-    RecordDataChangeStep(view, this);
+    if (!RunCatchmentDialog("CCatchmentEmulationDlg", data, *this, model, ownModel)) return false;
+    ApplyCommonValues(view, data, *this);
     if (unset) m_SupplementaryPercent = 0.0f;
-    SetName(data.Text(176).substr(0, 40));
-    m_OwnModel = data.m_OwnModel;
-    m_Comments = data.Text(141);
-    m_Model = ChosenModel(data);
-    m_Area = CatchmentTextValue(data.Text(244));
     const float impervious = static_cast<float>(TextToDouble(data.Text(1366)));
     m_PavedPercent = impervious;
     m_GrassedPercent = 100.0f - impervious;
@@ -270,15 +263,12 @@ bool CCatchment::EditWithEmulationDialog(CPluvixView* view, CLossModel*& model, 
     }
     m_MinorStormChoice = data.m_MinorStormChoice;
     m_MajorStormChoice = data.m_MajorStormChoice;
-    m_StartTimeOffset = data.m_StartTimeOffset;
-    m_RainfallFactor = data.m_RainfallFactor;
     return true;
 }
 
 bool CCatchment::EditWithRationalDialog(CPluvixView* view, CLossModel*& model, int& ownModel)
 {
     CCatchmentDlgData data;
-    data.m_Catchment = this;
     data.m_Resource = 10039;
     float paved = m_PavedPercent, supplementary = m_SupplementaryPercent;
     const float grassed = m_GrassedPercent;
@@ -311,27 +301,9 @@ bool CCatchment::EditWithRationalDialog(CPluvixView* view, CLossModel*& model, i
         data.m_AbbreviatedTimes = RememberedTimes(
             std::array<const std::string*, 2>{&m_RationalPavedTotalTimeText, &m_RationalGrassedTotalTimeText});
     }
-    data.m_Model = model;
-    data.m_OwnModel = ownModel;
-    data.m_DataLevel = m_DataLevel;
-    FillStormChoices(data, *this);
-
-    if (DialogService().RunDialog("CRatCatchmentDlg", data) != IDOK) {
-        if (g_ReopenCatchmentDialog) {
-            model = data.m_Model;
-            ownModel = data.m_OwnModel;
-        }
-        return false;
-    }
-    if (!ChangedOnOk(data, *this)) return false;
-
-    RecordDataChangeStep(view, this);
-    SetName(data.Text(176).substr(0, 40));
+    if (!RunCatchmentDialog("CRatCatchmentDlg", data, *this, model, ownModel)) return false;
+    ApplyCommonValues(view, data, *this);
     m_DataLevel = data.m_DataLevel;
-    m_OwnModel = data.m_OwnModel;
-    m_Model = ChosenModel(data);
-    m_Area = CatchmentTextValue(data.Text(244));
-    m_Comments = data.Text(141);
     m_GrassedPercent = CatchmentTextValue(data.Text(249));
     const bool roofed = data.m_Model && data.m_Model->m_RationalProcedure == 2;
     const float roof = roofed ? static_cast<float>(TextToDouble(data.Text(245))) : 0.0f;
@@ -383,7 +355,5 @@ bool CCatchment::EditWithRationalDialog(CPluvixView* view, CLossModel*& model, i
     m_GutterLength = CatchmentTextValue(data.Text(262));
     m_GutterSlope = CatchmentTextValue(data.Text(1231));
     m_GutterFlowFactor = CatchmentTextValue(data.Text(259));
-    m_StartTimeOffset = data.m_StartTimeOffset;
-    m_RainfallFactor = data.m_RainfallFactor;
     return true;
 }

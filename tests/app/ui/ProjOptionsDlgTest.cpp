@@ -210,6 +210,15 @@ TEST_F(ProjectOptions, ChangingTheDefaultModelMakesCancelCloseAndApply)
     EXPECT_EQ(ilcl, catchment->m_Model);  // it had no model of its own
     EXPECT_NE(0u, update & kViewClearResults);
     EXPECT_TRUE(m_Document.IsModified());
+
+    // Back to the Rational Method: its own menu bar is chosen.
+    const unsigned back = RunCommand([](CProjOptionsDlg& dialog) {
+        dialog.findChild<QComboBox*>("143")->setCurrentIndex(0);
+        dialog.OnSelchangeDefaultModel();
+        dialog.accept();
+    });
+    EXPECT_EQ(4, g_DefaultHydrologicalModel->m_Type);
+    EXPECT_NE(0u, back & kViewChooseMenu);
 }
 
 TEST_F(ProjectOptions, CancelWithoutAChangeLeavesEveryOption)
