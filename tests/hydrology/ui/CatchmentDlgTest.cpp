@@ -12,8 +12,10 @@
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Scripted.h"
+#include "rainfall/StormDialogData.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 
@@ -516,6 +518,93 @@ TEST_F(CatchmentDialogs, YouSpecifyWithoutAModelIsRefused)
     EXPECT_FALSE(m_Catchment->EditData(nullptr));
     EXPECT_EQ("Please select a Hydrological Model for this catchment.", m_Services.Messages().Last().text);
     EXPECT_EQ("ERROR", m_Services.Messages().Last().caption);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CatchmentDialogs, HelpPageOfEachDialog)
+{
+    auto* rafts = Add(new CEmulationLossModel(), "RAFTS");
+    rafts->m_Type = 8;
+    const struct {
+        CLossModel* model;
+        const char* dialog;
+        const char* page;
+    } cases[] = {
+        {m_Ilcl, "CSubCatchDlg", "IL-Cl sub-catchment PS.html"},
+        {m_Okrim, "CSubCatchDlg", "Sub-catchment PS.htm"},
+        {m_Rorb, "CCatchmentEmulationDlg", "RORB model layout.htm"},
+        {rafts, "CCatchmentEmulationDlg", "RAFTS model layout.htm"},
+        {m_Rational, "CRatCatchmentDlg", "Sub-catchment rational method PS.htm"},
+        {m_Ilcl, "CRatCatchmentDlg", "IL-CL sub-catchment PS.html"},
+    };
+    for (const auto& c : cases) {
+        CCatchmentDlgData data;
+        data.m_Model = c.model;
+        std::unique_ptr<CCatchmentDlgBase> dialog;
+        if (std::string(c.dialog) == "CSubCatchDlg")
+            dialog = std::make_unique<CSubCatchDlg>(data);
+        else if (std::string(c.dialog) == "CCatchmentEmulationDlg")
+            dialog = std::make_unique<CCatchmentEmulationDlg>(data);
+        else
+            dialog = std::make_unique<CRatCatchmentDlg>(data);
+        qobject_cast<QAbstractButton*>(DialogItem(dialog.get(), 57670))->click();
+        EXPECT_EQ(c.page, m_Services.Help().Pages().back()) << c.dialog;
+    }
+}
+
+TEST_F(CatchmentDialogs, CustomisedStormsAloneAreAChange)
+{
+    g_DefaultHydrologicalModel = m_Ilcl;
+    m_Catchment->m_Model = m_Ilcl;
+    m_Services.Dialogs().RegisterDialog("CCustomiseCatchmentStormDlg", [](CDialogData& d) {
+        auto& data = static_cast<CCatchmentStormChoiceData&>(d);
+        data.m_TimeLag = 15.0f;
+        data.m_MajorChoices[0] = 3;
+        return IDOK;
+    });
+    Script<CSubCatchDlg>("CSubCatchDlg", [](CSubCatchDlg& dialog) {
+        dialog.OnCustomiseStorms();
+        dialog.accept();
+    });
+    EXPECT_TRUE(m_Catchment->EditData(nullptr));
+    EXPECT_FLOAT_EQ(15.0f, m_Catchment->m_StartTimeOffset);
+    EXPECT_EQ(3, m_Catchment->m_MajorStormChoice[0]);
+    EXPECT_EQ(1, m_Undo.Steps());
+}
+
+TEST_F(CatchmentDialogs, LeavingThePercentagesCompletesTheOthers)
+{
+    const struct {
+        const char* paved;
+        const char* supplementary;
+        const char* grassed;
+        bool leavePaved;
+        const char* supplementaryAfter;
+        const char* grassedAfter;
+    } cases[] = {
+        {"100", "", "", true, "0", "0"},
+        {"90", "", "", true, "", ""},
+        {"60", "15", "", false, "15", "25"},   // 100 - 60 - 15
+        {"90", "15", "", false, "15", ""},     // negative: left empty
+        {"60", "15", "5", false, "15", "5"},
+    };
+    for (const auto& c : cases) {
+        CCatchmentDlgData data;
+        data.m_Model = m_Okrim;
+        CSubCatchDlg dialog(data);
+        SetItemText(&dialog, 245, c.paved);
+        SetItemText(&dialog, 247, c.supplementary);
+        SetItemText(&dialog, 249, c.grassed);
+        if (c.leavePaved)
+            dialog.OnKillfocusPaved();
+        else
+            dialog.OnKillfocusSupplementary();
+        EXPECT_EQ(c.supplementaryAfter, GetItemText(&dialog, 247)) << c.paved << " " << c.supplementary;
+        EXPECT_EQ(c.grassedAfter, GetItemText(&dialog, 249)) << c.paved << " " << c.supplementary;
+    }
 }
 
 } // namespace
