@@ -46,6 +46,7 @@ protected:
     }
     ~CatchmentEdit() override
     {
+        m_List.DeleteAll(nullptr);
         g_ShapeList = m_PreviousList;
         StartFreshProject();
     }

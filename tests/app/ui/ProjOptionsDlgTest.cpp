@@ -40,6 +40,7 @@ protected:
     }
     ~ProjectOptions() override
     {
+        m_List.DeleteAll(nullptr);
         g_ShapeList = m_PreviousList;
         StartFreshProject();
     }

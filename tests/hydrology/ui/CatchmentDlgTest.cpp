@@ -96,6 +96,7 @@ public:
     }
     ~CatchmentDialogs() override
     {
+        m_List.DeleteAll(nullptr);
         InstallPlanViewAccess(m_PreviousAccess);
         g_ShapeList = m_PreviousList;
         StartFreshProject();
