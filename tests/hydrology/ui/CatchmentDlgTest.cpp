@@ -14,6 +14,7 @@
 #include "platform/Scripted.h"
 #include "rainfall/StormDialogData.h"
 #include "support/TestSupport.h"
+#include "support/UndoRecorder.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -24,27 +25,6 @@
 #include <functional>
 
 namespace {
-
-// The plan's undo history, with the sub-catchment dialogs' steps in it.
-class UndoRecorder : public CPlanViewAccess {
-public:
-    std::unique_ptr<CDC> CreateViewDC(CPluvixView*) override { return nullptr; }
-    CDC* GetSymbolDC(CPluvixView*, PlanSymbol, int) override { return nullptr; }
-    CRect GetVisibleRect(CPluvixView*) override { return {}; }
-    cadshape* GetSelectedElement(CPluvixView*) override { return nullptr; }
-    CVessaDoc* GetDocument(CPluvixView*) override { return nullptr; }
-    CRect GetBlockRect(CPluvixView*) override { return {}; }
-    void SetBlockRect(CPluvixView*, const CRect&) override {}
-    void DiscardUndoHistory(CPluvixView*) override {}
-    CUndoHistory* GetUndoHistory(CPluvixView*) override { return &m_History; }
-    int Steps() const
-    {
-        int n = 0;
-        while (n < CUndoHistory::kStepCount && m_History.m_Kind[n] != CUndoHistory::kEmpty) ++n;
-        return n;
-    }
-    CUndoHistory m_History{nullptr, nullptr};
-};
 
 void SaveScreenshot(QWidget& dialog, const char* name)
 {
@@ -190,7 +170,7 @@ TEST_F(CatchmentDialogs, CancelChangesNothing)
     EXPECT_EQ(before, Bytes(*m_Catchment));
     EXPECT_EQ(m_Ilcl, m_Catchment->m_Model);
     EXPECT_EQ(1, m_Catchment->m_OwnModel);
-    EXPECT_EQ(0, m_Undo.Steps());
+    EXPECT_EQ(0, static_cast<int>(m_Undo.Kinds().size()));
     (void)second;
 }
 
@@ -235,7 +215,7 @@ TEST_F(CatchmentDialogs, DefaultModelOfAnotherFamilyOpensItsDialogAndOkThereAppl
     EXPECT_EQ((std::vector<std::string>{"CSubCatchDlg", "CCatchmentEmulationDlg"}), Run());
     EXPECT_EQ(m_Rorb, m_Catchment->m_Model);
     EXPECT_EQ(0, m_Catchment->m_OwnModel);
-    EXPECT_EQ(1, m_Undo.Steps());
+    EXPECT_EQ(1, static_cast<int>(m_Undo.Kinds().size()));
 }
 
 TEST_F(CatchmentDialogs, SubCatchmentChecksInOrder)
@@ -383,7 +363,7 @@ TEST_F(CatchmentDialogs, RationalImperviousShareKeepsThePavedToSupplementaryRati
     EXPECT_FLOAT_EQ(40.0f, m_Catchment->m_GrassedPercent);
     EXPECT_FLOAT_EQ(6.0f, m_Catchment->m_PavedTime);
     EXPECT_FLOAT_EQ(12.0f, m_Catchment->m_GrassedTime);
-    EXPECT_EQ(1, m_Undo.Steps());
+    EXPECT_EQ(1, static_cast<int>(m_Undo.Kinds().size()));
     m_Undo.m_History.Undo();
     EXPECT_FLOAT_EQ(30.0f, m_Catchment->m_PavedPercent);
 }
@@ -573,7 +553,7 @@ TEST_F(CatchmentDialogs, CustomisedStormsAloneAreAChange)
     EXPECT_TRUE(m_Catchment->EditData(nullptr));
     EXPECT_FLOAT_EQ(15.0f, m_Catchment->m_StartTimeOffset);
     EXPECT_EQ(3, m_Catchment->m_MajorStormChoice[0]);
-    EXPECT_EQ(1, m_Undo.Steps());
+    EXPECT_EQ(1, static_cast<int>(m_Undo.Kinds().size()));
 }
 
 TEST_F(CatchmentDialogs, LeavingThePercentagesCompletesTheOthers)
