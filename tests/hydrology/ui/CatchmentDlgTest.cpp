@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -586,6 +587,48 @@ TEST_F(CatchmentDialogs, LeavingThePercentagesCompletesTheOthers)
         EXPECT_EQ(c.supplementaryAfter, GetItemText(&dialog, 247)) << c.paved << " " << c.supplementary;
         EXPECT_EQ(c.grassedAfter, GetItemText(&dialog, 249)) << c.paved << " " << c.supplementary;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CatchmentDialogs, CaptionsFollowTheDataLevelAndTheOverlandFlowEquation)
+{
+    m_Okrim->m_OverlandFlowEquation = 0;  // Friend's equation
+    CCatchmentDlgData data;
+    data.m_Model = m_Okrim;
+    data.m_Texts[1236] = "0";
+    CSubCatchDlg dialog(data);
+    dialog.OnInitDialog();
+    auto captions = [&dialog] {
+        std::vector<std::string> texts;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (!label->isHidden()) texts.push_back(label->text().toStdString());
+        return texts;
+    };
+    auto has = [](const std::vector<std::string>& texts, const char* text) {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    std::vector<std::string> shown = captions();
+    EXPECT_TRUE(has(shown, "Time of concentration (mins)"));
+    EXPECT_TRUE(has(shown, "Paved"));
+    EXPECT_FALSE(has(shown, "Lag time (minutes)"));  // a zero lag is not shown
+    EXPECT_FALSE(IsItemVisible(&dialog, 255));
+    EXPECT_FALSE(IsItemVisible(&dialog, 270));
+    dialog.OnDataLevel(1);
+    shown = captions();
+    EXPECT_TRUE(has(shown, "Additional time (mins)"));
+    EXPECT_TRUE(has(shown, "Horton roughness n"));
+    EXPECT_TRUE(IsItemVisible(&dialog, 255));
+    EXPECT_FALSE(IsItemVisible(&dialog, 262));
+    dialog.OnDataLevel(2);
+    shown = captions();
+    EXPECT_TRUE(has(shown, "Lag factor (0.0 to 1.0)"));
+    EXPECT_TRUE(IsItemVisible(&dialog, 262));
+    EXPECT_TRUE(IsItemVisible(&dialog, 270));
+    EXPECT_FALSE(IsItemVisible(&dialog, 259));  // the gutter flow factor never shows
+    EXPECT_FALSE(IsItemVisible(&dialog, 257));  // the default model: no list
 }
 
 } // namespace
