@@ -80,6 +80,8 @@ void ConstructHydrologicalModels()
     g_HydrologicalModels.DeleteAllAndClear();
     g_DefaultHydrologicalModel = nullptr;
     g_DefaultModelIndex = -1;
+    g_ReopenCatchmentDialog = 0;
+    g_RoofedAreasUsed = 0;
     auto* model = new CLossModel("Rational Method", 4);
     g_HydrologicalModels.AddTail(model);
     g_DefaultHydrologicalModel = model;

@@ -99,6 +99,9 @@ public:
     // Project / Hydrological Models: the models dialog; after a change the sub-catchments follow the
     // new default model and the menu bar is chosen again.
     unsigned OnHydrologicalModels();
+    // Project / Options: "Project Options"; the options change only when something changed, which
+    // marks the project modified and discards the results.
+    unsigned OnProjectOptions();
     // Every pit's pit loss coefficient by the Mills equation, after a Yes.
     unsigned OnSetPitLossCoefficients();
     // Run / Revise Overflow Route Travel Times: every overflow route's computed travel time, after a Yes.

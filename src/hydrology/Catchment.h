@@ -41,6 +41,14 @@ public:
     void GetLabelText(std::string& line1, std::string& line2, COLORREF& colour) override;
     void WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex) override;
     void WriteMifRecord(std::FILE* mif, std::FILE* mid) override;
+    // Edit Data: the dialog of the model's family; true when the sub-catchment was changed.
+    bool EditData(CPluvixView* view) override;
+    // The three dialog paths, opened with that model and own-model choice. The sub-catchment changes
+    // only on OK with a change (true); a dialog that closed to open another one (with
+    // g_ReopenCatchmentDialog set) leaves its choice in model and ownModel.
+    bool EditWithSubCatchDialog(CPluvixView* view, CLossModel*& model, int& ownModel);
+    bool EditWithEmulationDialog(CPluvixView* view, CLossModel*& model, int& ownModel);
+    bool EditWithRationalDialog(CPluvixView* view, CLossModel*& model, int& ownModel);
 
     // Copies everything but the remembered time texts, the C values and the results.
     void CopyCatchmentData(const CCatchment* source);
@@ -186,6 +194,7 @@ public:
     std::array<int, kCatchmentStormChoiceCount> m_MajorStormChoice{};
 
 private:
+    bool EditDataWithModel(CPluvixView* view, CLossModel* model, int ownModel);
     void SetCatchmentDefaults();
     void DeleteResults();
     void ReadRecord(CArchive& ar);

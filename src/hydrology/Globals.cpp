@@ -8,6 +8,8 @@ int g_DefaultModelIndex;
 int g_LegacyRationalModelFile;
 int g_RunoffRoutingLayout;
 int g_CatchmentNameCounter = 1;
+int g_ReopenCatchmentDialog;
+int g_RoofedAreasUsed;
 
 namespace {
 

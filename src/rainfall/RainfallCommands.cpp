@@ -2,6 +2,7 @@
 
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
+#include "hydrology/RationalRainfallData.h"
 #include "platform/Services.h"
 #include "rainfall/Globals.h"
 #include "rainfall/RainfallEditSnapshot.h"
@@ -46,6 +47,29 @@ RainfallCommandResult RunRationalAepDialog()
     return {true, false};
 }
 
+// "Rainfall Data for Rational Method" under the 1987 IFD data: the default model's design rainfall;
+// "Use current BOM IFDs" switches the project to the current IFD data and its dialog.
+RainfallCommandResult RunRationalRainfallDialog()
+{
+    CRatRainfallData data;
+    FillRationalRainfall(data, *g_DefaultHydrologicalModel);
+    if (DialogService().RunDialog("CRatRainfallDlg", data) != IDOK || !data.m_Changed) return {};
+    if (data.m_IfdChoice == 0) {
+        g_Arr87Procedures = 0;
+        RainfallCommandResult result = RunRationalAepDialog();
+        result.modified = true;
+        return result;
+    }
+    StoreRationalRainfall(data, *g_DefaultHydrologicalModel);
+    // Every Rational Method model uses the same 1987 design rainfall.
+    POSITION pos = g_HydrologicalModels.GetHeadPosition();
+    while (pos) {
+        CLossModel* model = g_HydrologicalModels.GetNext(pos);
+        if (model && model != g_DefaultHydrologicalModel && model->m_Type == 4) StoreRationalRainfall(data, *model);
+    }
+    return {true, false};
+}
+
 // Runs a rainfall dialog that changes the storms of the list as it goes; its changes stay only when
 // it ends with OK.
 RainfallCommandResult RunStormDialog(const char* name, CSafePtrList<CStorm>& list)
@@ -72,10 +96,16 @@ RainfallCommandResult RunRainfallDataCommand()
         return {};
     }
     if (DefaultIsRational()) {
-        // Under the 1987 procedures the Rational Method's rainfall belongs to its model's own rainfall
-        // dialog (CRatRainfallDlg), which the hydrological model dialogs provide.
-        if (g_Arr87Procedures == 0) return RunRationalAepDialog();
-        return {};
+        // The current IFD data choose AEPs; the 1987 IFD data give the design intensities.
+        if (g_Arr87Procedures == 0) {
+            RainfallCommandResult result = RunRationalAepDialog();
+            if (result.modified && g_Arr87Procedures == 1) {
+                const RainfallCommandResult rainfall = RunRationalRainfallDialog();
+                result.discardResults = result.discardResults || rainfall.discardResults;
+            }
+            return result;
+        }
+        return RunRationalRainfallDialog();
     }
     if (g_EnsembleMode) return RunStormDialog("CRainARR2016Dlg", *g_EnsembleStormList);
     return RunStormDialog("CRainDlg", g_StormList);

@@ -6,6 +6,9 @@
 #include "app/VessaDoc.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/JobDescriptionDlg.h"
+#include "app/ui/ProjOptionsDlg.h"
+#include "hydrology/ui/RatRainfallDlg.h"
+#include "hydrology/ui/SubCatchDlg.h"
 #include "app/ui/MainFrame.h"
 #include "app/ui/SaveResultsDlg.h"
 #include "conveyance/ui/ConveyanceDialogs.h"
@@ -116,8 +119,11 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterSaveResultsDialog();
     RegisterZoomDialogs();
     RegisterJobDescriptionDialog();
+    RegisterProjOptionsDialog();
     RegisterLossModelsDialog();
     RegisterNodeDialogs();
+    RegisterCatchmentDialogs();
+    RegisterRatRainfallDialog();
     RegisterStormDialogs();
     RegisterFindDialog();
     RegisterCustomiseTextDialog();

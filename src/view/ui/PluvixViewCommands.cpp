@@ -111,6 +111,7 @@ void CPluvixView::ConnectElementCommands()
         {kIdCustomiseText, [this] { OnCustomiseText(); }},
         {kIdDefaultDataBase, [this] { ApplyDocumentUpdate(m_Document.OnDefaultDataBase()); }},
         {kIdProjectDescription, [this] { ApplyDocumentUpdate(m_Document.OnProjectDescription()); }},
+        {kIdProjectOptions, [this] { ApplyDocumentUpdate(m_Document.OnProjectOptions()); }},
         {kIdHydrologicalModels, [this] { ApplyDocumentUpdate(m_Document.OnHydrologicalModels()); }},
         {kIdSetPitLossCoefficients, [this] { ApplyDocumentUpdate(m_Document.OnSetPitLossCoefficients()); }},
         {kIdReviseOverflowTravelTimes, [this] { ApplyDocumentUpdate(m_Document.OnReviseOverflowTravelTimes()); }},
