@@ -550,6 +550,8 @@ public:
             if (!secondText.empty()) {
                 auto* label = new QLabel(NormaliseLineEnds(secondText), &dialog);
                 label->setObjectName(QStringLiteral("secondText"));
+                // Text as it is: a label would otherwise take mark-up in it as rich text.
+                label->setTextFormat(Qt::PlainText);
                 label->setWordWrap(true);
                 layout->addWidget(label);
             }
