@@ -241,6 +241,21 @@ TEST(StatusBarProgressTest, ARunOnAWorkerThreadDrivesTheControlOnTheUserInterfac
     EXPECT_EQ(progress.ProgressBar()->value(), 3);
     EXPECT_EQ(progress.ProgressBar()->GetLabel(), "Finished 2 of 4 storms.");
     EXPECT_EQ(frame.statusBar()->currentMessage(), "Results of Full Unsteady Hydraulic Analysis for major storms");
+
+    // A storm task that stops the run takes the control away from its own thread: the control goes
+    // on the user-interface thread, and pane 0 reads the idle message again.
+    std::atomic<bool> cleared{false};
+    std::thread task([&] {
+        progress.ClearProgressBar();
+        progress.StepProgressBar(); // nothing left to step
+        cleared = true;
+    });
+    while (!cleared) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    task.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress.ProgressBar(), nullptr);
+    EXPECT_EQ(frame.statusBar()->findChild<CProgressBar*>(), nullptr);
+    EXPECT_EQ(frame.statusBar()->currentMessage(), CMainFrame::kIdleMessage);
 }
 
 } // namespace
