@@ -122,8 +122,9 @@ void CRunDriver::ShowRunProgress(int storms)
     else
         text = Format("Finished %d of %d storms.  Running %d storms.  Overall %d%% complete.  Press ESC to terminate run.",
                       finished, storms, storms - finished, percent);
-    ProgressService().SetStatusText(text);
-    ProgressService().SetProgress(percent * 10);
+    // The control's range is 0 to 100 with a step of 1: one step for every rise, whatever its size.
+    ProgressService().SetProgressBarText(text);
+    ProgressService().StepProgressBar();
 }
 
 int CRunDriver::WaitForStorms(int count, int storms)
@@ -149,7 +150,7 @@ void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysi
 #pragma omp parallel num_threads(threads)
     {
         if (omp_get_num_threads() > 1 && omp_get_thread_num() == g_UiThreadNumber) WaitForStorms(count, count);
-        if (omp_get_thread_num() == g_UiThreadNumber) ProgressService().SetProgress(-1);
+        if (omp_get_thread_num() == g_UiThreadNumber) ProgressService().ClearProgressBar();
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < count; ++i) {
             const int k = count - 1 - i;
@@ -330,13 +331,13 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
 
     const auto started = std::chrono::steady_clock::now();
     if (g_ParallelRun) {
-        ProgressService().SetStatusText("Setting up the model. Please wait...");
+        ProgressService().CreateProgressBar("Setting up the model. Please wait...", 50, 100, false, 0);
         g_UiThreadNumber = omp_get_thread_num();
         RunStormsInParallel(runs, count);
         ShowQueuedMessages();
         g_ShapeList->MergeWorkingCopyResults();
     } else {
-        if (!rational) ProgressService().SetStatusText("Setting up the model.  Please wait...");
+        if (!rational) ProgressService().CreateProgressBar("Setting up the model.  Please wait...", 50, 100, false, 0);
         std::vector<int> results(static_cast<std::size_t>(count), 0);
         for (int k = 0; k < count && !g_RunAborted; ++k) {
             int result = 0;
@@ -353,7 +354,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
             }
             if (!result) {
                 // A failed storm ends the run: nothing of it is shown as a result.
-                ProgressService().SetProgress(-1);
+                if (!rational) ProgressService().ClearProgressBar();
                 m_Summary.stormsFailed = 1;
                 m_Summary.failedStorms = {k};
                 m_Summary.stormsRun = k;
@@ -372,7 +373,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
             StoreEndVolumes(k, count);
             m_Summary.stormsRun = k + 1;
         }
-        if (!rational) ProgressService().SetProgress(-1);
+        if (!rational) ProgressService().ClearProgressBar();
         if (rational) {
             // The one pass is entry 0 of every array: a storm shown from an earlier run is gone.
             g_DisplayedStormIndex = 0;

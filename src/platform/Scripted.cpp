@@ -271,6 +271,38 @@ int CScriptedProgressService::EscapeChecks() const
     return m_EscapeChecks;
 }
 
+bool CScriptedProgressService::CreateProgressBar(const std::string& label, int size, int maximum, bool smooth, int pane)
+{
+    std::lock_guard lock(m_Mutex);
+    m_BarCalls.push_back("Create \"" + label + "\" " + std::to_string(size) + " " + std::to_string(maximum) + " " +
+                         (smooth ? "1" : "0") + " " + std::to_string(pane));
+    return true;
+}
+
+void CScriptedProgressService::SetProgressBarText(const std::string& label)
+{
+    std::lock_guard lock(m_Mutex);
+    m_BarCalls.push_back("Text \"" + label + "\"");
+}
+
+void CScriptedProgressService::StepProgressBar()
+{
+    std::lock_guard lock(m_Mutex);
+    m_BarCalls.push_back("Step");
+}
+
+void CScriptedProgressService::ClearProgressBar()
+{
+    std::lock_guard lock(m_Mutex);
+    m_BarCalls.push_back("Clear");
+}
+
+std::vector<std::string> CScriptedProgressService::ProgressBarCalls() const
+{
+    std::lock_guard lock(m_Mutex);
+    return m_BarCalls;
+}
+
 // ---- shell
 
 bool CScriptedShellService::OpenUrl(const std::string& url)

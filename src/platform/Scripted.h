@@ -141,15 +141,23 @@ public:
     // Answers of the next CheckEscape calls, in order; an empty queue answers false.
     bool CheckEscape() override;
     void QueueEscape(bool pressed);
+    // The progress control's calls, one line each: "Create \"<label>\" <size> <maximum> <smooth>
+    // <pane>", "Text \"<label>\"", "Step", "Clear". Create answers true.
+    bool CreateProgressBar(const std::string& label, int size, int maximum, bool smooth, int pane) override;
+    void SetProgressBarText(const std::string& label) override;
+    void StepProgressBar() override;
+    void ClearProgressBar() override;
 
     std::vector<std::string> StatusTexts() const;
     std::vector<int> ProgressValues() const;
     int EscapeChecks() const;
+    std::vector<std::string> ProgressBarCalls() const;
 
 private:
     mutable std::mutex m_Mutex;
     std::vector<std::string> m_StatusTexts;
     std::vector<int> m_Progress;
+    std::vector<std::string> m_BarCalls;
     std::deque<bool> m_Escapes;
     int m_EscapeChecks = 0;
 };

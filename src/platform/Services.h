@@ -122,11 +122,29 @@ public:
     virtual ~CProgressService() = default;
     // Text of the status bar's message pane.
     virtual void SetStatusText(const std::string& text) = 0;
-    // Progress of a long operation in per mille (0 to 1000); a negative value hides the bar.
+    // Progress of a long operation in per mille (0 to 1000) on the status bar's progress control
+    // (made without a label when none is shown); a negative value takes the control away.
     virtual void SetProgress(int perMille) = 0;
     // Serves pending window events and tells whether the person pressed Esc since the last call.
     // Long operations poll it; it is only called on the user-interface thread.
     virtual bool CheckEscape() = 0;
+
+    // The progress control of a run, in a pane of the status bar (0 the message pane): the label
+    // shown in the pane before it, the share in percent of the rest of the pane that it takes, its
+    // range 0 to maximum with a step of 1, smooth or in blocks. False when it cannot be made (no
+    // status bar). Without a status bar of its own a service makes nothing.
+    virtual bool CreateProgressBar(const std::string& /*label*/, int /*size*/, int /*maximum*/, bool /*smooth*/,
+                                   int /*pane*/)
+    {
+        return false;
+    }
+    // Changes the label before the control.
+    virtual void SetProgressBarText(const std::string& /*label*/) {}
+    // Shows the control and moves it on by one step.
+    virtual void StepProgressBar() {}
+    // Hides the control, puts back the pane's text (the idle message in the message pane) and
+    // removes the control: labels and steps do nothing until one is made again.
+    virtual void ClearProgressBar() {}
 };
 
 class CShellService {

@@ -12,7 +12,9 @@
 #include "solvers/Globals.h"
 #include "structures/Globals.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -385,6 +387,40 @@ TEST_F(RunDriverTest, AFailedStormIsReportedAndNoResultIsShownAsComplete)
             EXPECT_EQ(services.Messages().CountOf("ERROR: 1 of 4 storms failed (Storm 2).  The run has no results."), 1);
         }
     }
+}
+
+TEST_F(RunDriverTest, TheRunsProgressControlIsMadeSteppedAndRemoved)
+{
+    MakeRun(3);
+    CRunDriver sequential(nullptr);
+    sequential.OnAnalyseMajorBasic();
+    ASSERT_EQ(g_ResultsAvailable, 1);
+    std::vector<std::string> calls = services.Progress().ProgressBarCalls();
+    ASSERT_GE(calls.size(), 4u);
+    // Label with two spaces, half the message pane, range 100, in blocks, pane 0.
+    EXPECT_EQ(calls.front(), "Create \"Setting up the model.  Please wait...\" 50 100 0 0");
+    EXPECT_EQ(calls.back(), "Clear");
+    // After the third storm every counter is 1000: 3 finished, none running, sum 3000, percent
+    // 3000 / (3 × 10) = 100; multi-core is on and there are three storms: the form counting them.
+    EXPECT_EQ(calls[calls.size() - 3],
+              "Text \"Finished 3 of 3 storms.  Running 1 storm.  Overall 100% complete.  Press ESC to terminate run.\"");
+    EXPECT_EQ(calls[calls.size() - 2], "Step");
+    for (std::size_t i = 1; i + 1 < calls.size(); ++i) EXPECT_NE(calls[i].rfind("Create", 0), 0u) << i;
+
+    // The parallel run: one space in its label; the user-interface thread removes the control
+    // before it takes storms of its own, so nothing steps it after the Clear.
+    const std::size_t before = calls.size();
+    CRunDriver parallel(nullptr);
+    parallel.m_ParallelBasicModel = 1;
+    parallel.m_ThreadCount = 4;
+    parallel.OnAnalyseMajorBasic();
+    ASSERT_EQ(g_ResultsAvailable, 1);
+    calls = services.Progress().ProgressBarCalls();
+    calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before));
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls.front(), "Create \"Setting up the model. Please wait...\" 50 100 0 0");
+    EXPECT_EQ(calls.back(), "Clear");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("Clear")), 1);
 }
 
 TEST_F(RunDriverTest, ARunWithAParabolicWeirRaisesTheProceduresVersionBeforeItsStorms)

@@ -199,6 +199,37 @@ TEST_F(MessagesTest, PrintTextReportLaysOutColumns)
     EXPECT_TRUE(fs::is_empty(folder.Path()));
 }
 
+TEST_F(MessagesTest, PrintTextReportNeverWritesThroughAFileSomeoneLeftInTheSharedFolder)
+{
+    // Someone else's link by the old fixed name, pointing at a file of the person's: printing
+    // writes a fresh file of its own beside it and leaves both alone.
+    TempFolder folder;
+    const std::string victim = folder.File("victim.txt");
+    { std::ofstream(victim) << "keep me"; }
+    const fs::path planted = fs::path(folder.Path()) / "~temp.out";
+    fs::create_symlink(victim, planted);
+    const char* oldTmp = std::getenv("TMP");
+    const std::string savedTmp = oldTmp ? oldTmp : "";
+    setenv("TMP", folder.Path().c_str(), 1);
+    PrintTextReport("first", nullptr, nullptr, false);
+    PrintTextReport("second", nullptr, nullptr, false);
+    if (oldTmp)
+        setenv("TMP", savedTmp.c_str(), 1);
+    else
+        unsetenv("TMP");
+
+    std::ifstream in(victim);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "keep me");
+    EXPECT_TRUE(fs::is_symlink(planted));
+    const std::vector<RecordedPrint> printed = s.Reports().Printed();
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0].contents, "first");
+    EXPECT_EQ(printed[1].contents, "second");
+    EXPECT_NE(fs::path(printed[0].path), planted);
+    EXPECT_NE(printed[0].path, printed[1].path);
+}
+
 TEST_F(MessagesTest, PrintTextReportTakesPlainArraysAndNone)
 {
     const int widths[] = {5, 3};

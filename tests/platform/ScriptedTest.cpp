@@ -106,4 +106,11 @@ TEST(ScriptedServices, ProgressAnswersEscapeFromQueue)
     EXPECT_EQ(s.Progress().StatusTexts(), std::vector<std::string>{"Running"});
     EXPECT_EQ(s.Progress().ProgressValues(), std::vector<int>{500});
     EXPECT_EQ(s.Progress().EscapeChecks(), 3);
+    EXPECT_TRUE(ProgressService().CreateProgressBar("Setting up the model. Please wait...", 50, 100, false, 0));
+    ProgressService().SetProgressBarText("Running");
+    ProgressService().StepProgressBar();
+    ProgressService().ClearProgressBar();
+    EXPECT_EQ(s.Progress().ProgressBarCalls(),
+              (std::vector<std::string>{"Create \"Setting up the model. Please wait...\" 50 100 0 0", "Text \"Running\"",
+                                        "Step", "Clear"}));
 }

@@ -23,6 +23,7 @@
 #include "view/ui/PluvixMenus.h"
 #include "view/ui/PluvixView.h"
 #include "rainfall/ui/StormDialogs.h"
+#include "view/ui/StatusBarProgress.h"
 #include "view/ui/ZoomDlg.h"
 #include "view/ui/CustomiseTextDlg.h"
 #include "view/ui/FindDlg.h"
@@ -84,6 +85,7 @@ CVessaApp::~CVessaApp()
     DestroyFrame();
     m_Printer.reset();
     m_InstalledServices.reset();
+    m_Progress.reset();
     m_QtServices.reset();
     if (g_TheApp == this) g_TheApp = nullptr;
 }
@@ -92,7 +94,10 @@ void CVessaApp::UseQtServices()
 {
     if (m_QtServices) return;
     m_QtServices = std::make_unique<QtServices>();
-    m_InstalledServices = std::make_unique<ScopedServices>(m_QtServices->Services());
+    m_Progress = std::make_unique<CStatusBarProgress>();
+    PlatformServices services = m_QtServices->Services();
+    services.progress = m_Progress.get();
+    m_InstalledServices = std::make_unique<ScopedServices>(services);
 }
 
 bool CVessaApp::InitInstance(const QStringList& arguments)

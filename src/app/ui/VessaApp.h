@@ -15,6 +15,7 @@
 class CMainFrame;
 class CVessaDoc;
 class QPrinter;
+class CStatusBarProgress;
 class QtServices;
 class ScopedServices;
 
@@ -38,8 +39,9 @@ public:
     CVessaApp(const CVessaApp&) = delete;
     CVessaApp& operator=(const CVessaApp&) = delete;
 
-    // Installs the Qt implementations of the platform services for the application's lifetime.
-    // The program calls it before InitInstance; tests install scripted services instead.
+    // Installs the Qt implementations of the platform services for the application's lifetime, with
+    // the status bar's texts, progress control and Esc as the progress service. The program calls it
+    // before InitInstance; tests install scripted services instead.
     void UseQtServices();
     // Replaces the check for another running copy (tests that start the program in a process
     // that may run beside other copies of itself).
@@ -94,6 +96,7 @@ private:
 
     std::function<bool()> m_IsAnotherCopyRunning;
     std::unique_ptr<QtServices> m_QtServices;
+    std::unique_ptr<CStatusBarProgress> m_Progress;
     std::unique_ptr<ScopedServices> m_InstalledServices;
     std::unique_ptr<CVessaDoc> m_Document;
     std::unique_ptr<CMainFrame> m_Frame;

@@ -1,5 +1,7 @@
 #include "platform/qt/QtServices.h"
 
+#include "platform/qt/GuiThread.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -8,7 +10,6 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -19,80 +20,26 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QFileInfo>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <type_traits>
 #include <vector>
 
 namespace {
 
 QString ToQ(const std::string& text) { return QString::fromStdString(text); }
-
-bool HaveWidgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
-
-bool OnGuiThreadNow()
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
-
-// Runs the function on the user-interface thread and returns its result. From another thread the
-// caller waits until the user-interface thread has run it.
-template <typename F>
-auto CallOnGuiThread(QObject* context, F&& function) -> decltype(function())
-{
-    using Result = decltype(function());
-    if (OnGuiThreadNow()) return function();
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(context, [&] { function(); }, Qt::BlockingQueuedConnection);
-    } else {
-        Result result{};
-        QMetaObject::invokeMethod(context, [&] { result = function(); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
-}
-
-// Runs the function on the user-interface thread without waiting for it.
-template <typename F>
-void PostToGuiThread(QObject* context, F function)
-{
-    if (OnGuiThreadNow())
-        function();
-    else
-        QMetaObject::invokeMethod(context, std::move(function), Qt::QueuedConnection);
-}
-
-// Notes Esc key presses anywhere in the application for CheckEscape.
-class EscapeWatcher final : public QObject {
-public:
-    std::atomic<bool> m_Pressed{false};
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            !static_cast<QKeyEvent*>(event)->isAutoRepeat())
-            m_Pressed = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 QString NormaliseLineEnds(const std::string& text)
 {
@@ -393,33 +340,21 @@ class QtServices::Impl final : public CMessageService,
                                public CClipboardService,
                                public CHelpService,
                                public CReportService,
-                               public CProgressService,
                                public CShellService,
                                public CDialogService {
 public:
-    Impl() { WatchEscape(); }
+    Impl() { MoveToGuiThread(); }
 
-    // The Esc watcher needs the application object; a set made before it starts watching later.
-    void WatchEscape()
+    // The context object needs the application object; a set made before it is moved later.
+    void MoveToGuiThread()
     {
         QCoreApplication* app = QCoreApplication::instance();
-        if (m_Watching || !app) return;
-        // Both live on the user-interface thread, whichever thread made this set.
-        if (m_Context.thread() != app->thread()) m_Context.moveToThread(app->thread());
-        if (m_Escape.thread() != app->thread()) m_Escape.moveToThread(app->thread());
-        app->installEventFilter(&m_Escape);
-        m_Watching = true;
-    }
-    ~Impl() override
-    {
-        if (m_ProgressBar) delete m_ProgressBar.data();
+        // It lives on the user-interface thread, whichever thread made this set.
+        if (app && m_Context.thread() != app->thread()) m_Context.moveToThread(app->thread());
     }
 
     QObject m_Context; // lives on the user-interface thread; calls from other threads are queued to it
-    EscapeWatcher m_Escape;
-    bool m_Watching = false;
     QPointer<QMainWindow> m_Frame;
-    QPointer<QProgressBar> m_ProgressBar;
     std::mutex m_FolderMutex;
     std::string m_ProgramFolder;
 
@@ -615,6 +550,8 @@ public:
             if (!secondText.empty()) {
                 auto* label = new QLabel(NormaliseLineEnds(secondText), &dialog);
                 label->setObjectName(QStringLiteral("secondText"));
+                // Text as it is: a label would otherwise take mark-up in it as rich text.
+                label->setTextFormat(Qt::PlainText);
                 label->setWordWrap(true);
                 layout->addWidget(label);
             }
@@ -642,44 +579,6 @@ public:
         });
     }
 
-    // --- progress
-    void SetStatusText(const std::string& text) override
-    {
-        if (!HaveWidgets()) return;
-        PostToGuiThread(&m_Context, [this, message = ToQ(text)] {
-            if (m_Frame) m_Frame->statusBar()->showMessage(message);
-        });
-    }
-
-    void SetProgress(int perMille) override
-    {
-        if (!HaveWidgets()) return;
-        PostToGuiThread(&m_Context, [this, perMille] {
-            if (!m_Frame) return;
-            if (!m_ProgressBar) {
-                if (perMille < 0) return;
-                m_ProgressBar = new QProgressBar(m_Frame->statusBar());
-                m_ProgressBar->setObjectName(QStringLiteral("progressBar"));
-                m_ProgressBar->setRange(0, 1000);
-                m_ProgressBar->setTextVisible(false);
-                m_ProgressBar->setMaximumWidth(200);
-                m_Frame->statusBar()->addPermanentWidget(m_ProgressBar);
-            }
-            if (perMille < 0) {
-                m_ProgressBar->hide();
-            } else {
-                m_ProgressBar->setValue(std::min(perMille, 1000));
-                m_ProgressBar->show();
-            }
-        });
-    }
-
-    bool CheckEscape() override
-    {
-        if (OnGuiThreadNow() && QCoreApplication::instance()) QCoreApplication::processEvents();
-        return m_Escape.m_Pressed.exchange(false);
-    }
-
     // --- shell
     bool OpenUrl(const std::string& address) override
     {
@@ -704,7 +603,7 @@ QtServices::~QtServices() = default;
 void QtServices::SetMainWindow(QMainWindow* frame)
 {
     m_Impl->m_Frame = frame;
-    m_Impl->WatchEscape();
+    m_Impl->MoveToGuiThread();
 }
 
 void QtServices::SetProgramFolder(std::string folder)
@@ -722,7 +621,6 @@ PlatformServices QtServices::Services()
     services.clipboard = impl;
     services.help = impl;
     services.reports = impl;
-    services.progress = impl;
     services.shell = impl;
     services.dialogs = impl;
     return services;

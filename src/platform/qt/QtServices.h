@@ -1,13 +1,16 @@
 #pragma once
 // The Qt implementations of the platform services: message boxes, file dialogs, the clipboard, help
-// pages, report windows and the text-file printer, status-bar progress and Esc, the desktop's
-// opening of web pages, and the registry of element dialogs.
+// pages, report windows and the text-file printer, the desktop's opening of web pages, and the
+// registry of element dialogs. The status bar's texts, progress control and Esc are the plan view's
+// service (view/ui/StatusBarProgress.h), which the application adds to the set.
 //
 // The application owns one QtServices and installs its set:
 //     QtServices qt;
 //     qt.SetMainWindow(frame);
 //     qt.SetProgramFolder(g_ProgramFolder);
-//     InstallServices(qt.Services());
+//     PlatformServices services = qt.Services();
+//     services.progress = &statusBarProgress;
+//     InstallServices(services);
 
 #include "platform/Services.h"
 
@@ -26,7 +29,7 @@ public:
     QtServices(const QtServices&) = delete;
     QtServices& operator=(const QtServices&) = delete;
 
-    // The frame: parent of the boxes and dialogs, owner of the status bar the progress service uses.
+    // The frame: parent of the boxes and dialogs.
     void SetMainWindow(QMainWindow* frame);
     // The folder whose "help" folder holds the help pages.
     void SetProgramFolder(std::string folder);

@@ -113,6 +113,7 @@ CPluvixView::CPluvixView(CVessaDoc& document, QWidget* parent) : QAbstractScroll
     m_ZoomCursor = MagnifierCursor();
     MakeSymbols();
     ReadSettings();
+    InstallViewKeys();
     m_PreviousAccess = InstallPlanViewAccess(this);
 }
 

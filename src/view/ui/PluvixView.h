@@ -31,6 +31,12 @@ class CVessaDoc;
 class QMenu;
 class cadshape;
 
+// Asked by Ctrl+U when the project was made with older procedures.
+inline constexpr const char* kUpdateProceduresQuestion =
+    "PLUVIX will update this file to use the latest procedures.  This may give slightly different, but more "
+    "accurate answers.  You should not update if you need to maintain compatibility with previous results (e.g. "
+    "they have been submitted to Council).  Do you wish to update?";
+
 // What the command-enabling rule says of a command before a menu or the tool bar shows it.
 struct CommandState {
     bool enabled = true;
@@ -91,6 +97,9 @@ public:
     void OnPropertyBalloons();
     // Esc: disarms a drawing tool, or ends the zoom-window and pan modes.
     void OnEscape();
+    // Ctrl+U: a project of older procedures is brought up to this program's when the person agrees
+    // (kUpdateProceduresQuestion); its results are cleared and kept at the storage step from then on.
+    void OnUpdateProcedures();
     // Project / Pipe Data Base... and File / Import / PLUVIX Database (DB1) File...
     void ConnectDataBaseCommands();
     void OnPipeDataBase();
@@ -249,6 +258,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The view's own keys (Ctrl+U), active in the whole frame.
+    void InstallViewKeys();
     void ShowStatus(const std::string& text);
     void ShowIdleStatus();
     // After a zoom by the applied factor about the point (logical units before the zoom): the point

@@ -9,14 +9,17 @@
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "model/Globals.h"
+#include "model/Shapelist.h"
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
 #include "support/SleepingProcess.h"
 #include "support/TestSupport.h"
 #include "view/ui/PluvixView.h"
+#include "view/ui/StatusBarProgress.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -437,6 +440,39 @@ TEST_F(VessaAppTest, AProjectOnTheCommandLineOpensWithANoteFirst)
     EXPECT_EQ(m_Scripted.Messages().Last().text, "PLUVIX is opening the file.  Please click OK to continue.");
     EXPECT_EQ(m_App.GetDocument()->m_JobDescription, "from the command line");
     EXPECT_EQ(m_App.GetDocument()->GetPathName(), path);
+}
+
+TEST_F(VessaAppTest, TheExampleOnTheCommandLineIsDrawnWithItsLabels)
+{
+    // As "scripts/run.sh res/examples/Example.pvx" starts the program. No backup of another run
+    // is offered: the temporary folder is the test's own.
+    TempFolder temporary;
+    ::setenv("TMP", temporary.Path().c_str(), 1);
+    const std::string example = ProgramFolder() + "/examples/Example.pvx";
+    ASSERT_TRUE(m_App.InitInstance({QString::fromStdString(example)}));
+    CMainFrame& frame = *m_App.GetMainFrame();
+    EXPECT_EQ(frame.windowTitle(), "Example.pvx - PLUVIX");
+    EXPECT_EQ(g_ShapeList->CountElements(), 40);
+    frame.resize(1200, 900);
+    QApplication::processEvents();
+    const QImage shown = frame.grab().toImage();
+    EXPECT_TRUE(shown.save(QString::fromStdString(TestOutputDir() + "/example-window.png")));
+    // The plan holds the drawn network: black lines and label text on white.
+    const QImage plan = frame.GetView()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < plan.height(); ++y)
+        for (int x = 0; x < plan.width(); ++x)
+            if (qGray(plan.pixel(x, y)) < 96) ++dark;
+    EXPECT_GT(dark, 2000);
+    EXPECT_TRUE(frame.close());
+    m_App.ExitInstance();
+    ::unsetenv("TMP");
+}
+
+TEST_F(VessaAppTest, TheProgramsProgressServiceIsTheStatusBarsControl)
+{
+    m_App.UseQtServices();
+    EXPECT_NE(dynamic_cast<CStatusBarProgress*>(&ProgressService()), nullptr);
 }
 
 TEST(DataFilesFolder, FollowsAFolderEndingInProgram)

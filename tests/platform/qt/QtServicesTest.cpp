@@ -6,13 +6,10 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -299,6 +296,43 @@ TEST(QtServicesTest, RichTextReportKeepsLinesAndColours)
     EXPECT_EQ(document.toPlainText().toStdString(), "Not {rich}\nsecond");
 }
 
+TEST(QtServicesTest, RunLogShowsOnlyItsOwnFormattingAndNothingThatReachesOutside)
+{
+    // A log stored in a project may hold anything: mark-up of other kinds is text, a field's link
+    // is its shown text only, and pictures and objects are left out.
+    QTextDocument document;
+    ReadRichTextInto("{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}\\b Pit\\b0  <img src=\"file:///etc/hostname\">"
+                     "<a href=\"https://example.com/\">x</a>\\line "
+                     "{\\field{\\*\\fldinst HYPERLINK \"https://example.com/\"}{\\fldrslt see}}"
+                     "{\\pict\\pngblip 89504e470d0a}{\\object\\objemb data}\\par }",
+                     document);
+    EXPECT_EQ(document.toPlainText().toStdString(),
+              "Pit <img src=\"file:///etc/hostname\"><a href=\"https://example.com/\">x</a>\nsee\n");
+    int boldCharacters = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            EXPECT_FALSE(format.isAnchor()) << it.fragment().text().toStdString();
+            EXPECT_FALSE(format.isImageFormat()) << it.fragment().text().toStdString();
+            if (format.fontWeight() == QFont::Bold) boldCharacters += it.fragment().length();
+        }
+    // "Pit" alone is bold.
+    EXPECT_EQ(boldCharacters, 3);
+
+    // The report window shows its second text as it is, too.
+    QtServices qt;
+    QString second;
+    WhenModalOpens<QDialog>([&](QDialog* dialog) {
+        if (auto* label = dialog->findChild<QLabel*>("secondText")) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            second = label->text();
+        }
+        dialog->accept();
+    });
+    qt.Services().reports->ShowRichReport("Log", "Run Log", "<img src=\"file:///etc/hostname\">");
+    EXPECT_EQ(second, "<img src=\"file:///etc/hostname\">");
+}
+
 TEST(QtServicesTest, ReportWindowShowsTitleAndText)
 {
     QtServices qt;
@@ -356,33 +390,6 @@ TEST(QtServicesTest, TextFilePrinterPrintsPageByPage)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(folder.File("none.pdf")));
     EXPECT_FALSE(PrintTextFileOn(printer, "PLUVIX", folder.File("missing.txt")));
-}
-
-TEST(QtServicesTest, StatusTextProgressBarAndEscape)
-{
-    QMainWindow frame;
-    frame.statusBar();
-    QtServices qt;
-    qt.SetMainWindow(&frame);
-    CProgressService& progress = *qt.Services().progress;
-
-    progress.SetStatusText("Running storm 2 of 5");
-    EXPECT_EQ(frame.statusBar()->currentMessage(), "Running storm 2 of 5");
-
-    progress.SetProgress(500);
-    auto* bar = frame.statusBar()->findChild<QProgressBar*>("progressBar");
-    ASSERT_NE(bar, nullptr);
-    EXPECT_FALSE(bar->isHidden());
-    EXPECT_EQ(bar->value(), 500);
-    progress.SetProgress(-1);
-    EXPECT_TRUE(bar->isHidden());
-
-    EXPECT_FALSE(progress.CheckEscape());
-    QTest::keyClick(&frame, Qt::Key_Escape);
-    EXPECT_TRUE(progress.CheckEscape());
-    EXPECT_FALSE(progress.CheckEscape());
-    QTest::keyClick(&frame, Qt::Key_A);
-    EXPECT_FALSE(progress.CheckEscape());
 }
 
 TEST(QtServicesTest, DialogRegistryRunsTheNamedDialog)

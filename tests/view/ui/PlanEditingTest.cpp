@@ -817,6 +817,7 @@ TEST_F(PlanMouseTest, ASmallNetworkIsBuiltEditedAndDeletedWithEveryStepUndoneAnd
     // (Not byte for byte: reading a project turns a pit's unset full depth, -0.001, into 0.)
     const std::vector<std::string> saved = Summary();
     ASSERT_EQ(saved.size(), 5u);
+    const std::string pitName = pit->GetName();  // the pit itself goes with the project
     const std::string path = m_Data.File("small-network.pvx");
     ASSERT_TRUE(m_Document->DoSave(path));
     EXPECT_FALSE(m_Document->IsModified());
@@ -825,7 +826,7 @@ TEST_F(PlanMouseTest, ASmallNetworkIsBuiltEditedAndDeletedWithEveryStepUndoneAnd
     ASSERT_TRUE(m_Document->OpenDocumentFile(path));
     View().OnInitialUpdate();
     EXPECT_EQ(Summary(), saved);
-    auto* readPit = dynamic_cast<Node*>(g_ShapeList->FindByName(pit->GetName()));
+    auto* readPit = dynamic_cast<Node*>(g_ShapeList->FindByName(pitName));
     ASSERT_NE(readPit, nullptr);
     EXPECT_EQ(readPit->m_Y, 150);
     ASSERT_NE(readPit->m_OutgoingLink, nullptr);

@@ -27,6 +27,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +248,48 @@ TEST_F(PluvixViewTest, BackupLeftByAnAbnormalEndIsOfferedAtTheNextStart)
     EXPECT_EQ(m_Document->GetTitle(), "Untitled");
     EXPECT_TRUE(m_Document->IsModified());
     EXPECT_EQ(View().m_bIndexSheet, 1);
+}
+
+TEST_F(PluvixViewTest, CtrlUBringsOlderProceduresUpToDateWhenThePersonAgrees)
+{
+    QApplication::setActiveWindow(m_Frame.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_Frame.get()));
+    struct Case {
+        double version;
+        int answer;        // 0: no question is to be asked
+        double after;
+        int keepAll;       // g_KeepAllStepResults afterwards
+        int results;       // g_ResultsAvailable afterwards
+    };
+    const Case cases[] = {
+        {2016.12, IDYES, 2020.061, 0, 0},
+        {2016.12, IDNO, 2016.12, 1, 1},
+        {2020.061, 0, 2020.061, 1, 1},
+    };
+    for (const Case& c : cases) {
+        m_Scripted.Messages().Clear();
+        g_ProceduresVersion = c.version;
+        g_KeepAllStepResults = 1;
+        g_ResultsAvailable = 1;
+        if (c.answer) m_Scripted.Messages().QueueAnswer(c.answer);
+        // The key works wherever the focus is in the frame.
+        QTest::keyClick(m_Frame.get(), Qt::Key_U, Qt::ControlModifier);
+        EXPECT_EQ(g_ProceduresVersion, c.after) << c.version << " " << c.answer;
+        EXPECT_EQ(g_KeepAllStepResults, c.keepAll) << c.version << " " << c.answer;
+        EXPECT_EQ(g_ResultsAvailable, c.results) << c.version << " " << c.answer;
+        if (c.answer) {
+            ASSERT_EQ(m_Scripted.Messages().Count(), 1);
+            EXPECT_EQ(m_Scripted.Messages().Last().text,
+                      "PLUVIX will update this file to use the latest procedures.  This may give slightly different, "
+                      "but more accurate answers.  You should not update if you need to maintain compatibility with "
+                      "previous results (e.g. they have been submitted to Council).  Do you wish to update?");
+            // Yes and No, No the default.
+            EXPECT_EQ(m_Scripted.Messages().Last().style, unsigned(MB_YESNO | MB_DEFBUTTON2));
+        } else {
+            EXPECT_EQ(m_Scripted.Messages().Count(), 0);
+        }
+    }
+    g_ResultsAvailable = 0;
 }
 
 } // namespace
