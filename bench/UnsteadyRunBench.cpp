@@ -44,11 +44,11 @@ void BM_FullStorm(benchmark::State& state)
 }
 BENCHMARK(BM_FullStorm)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
 
-// 64 storms over the network of 100 pits, on one thread (argument 1) and on every core (argument 0).
+// 64 storms over a network of 20 pits, on one thread (argument 1) and on every core (argument 0).
 void BM_FullStormLoop64(benchmark::State& state)
 {
     Session session;
-    MakeTriangularInflowProject(session.document, 100, 64);
+    MakeTriangularInflowProject(session.document, 20, 64);
     const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : omp_get_num_procs();
     RunSummary summary;
     for (auto _ : state) summary = RunFull(session.document, threads);

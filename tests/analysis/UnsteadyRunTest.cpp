@@ -19,6 +19,9 @@
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "solvers/UnsteadyNetworkData.h"
+#include "overflow/Pump.h"
+#include "structures/DetentionBasin.h"
+#include "platform/Text.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
@@ -316,6 +319,86 @@ TEST_F(UnsteadyRunTest, AnEngineStartUpMessageFailsEveryStormAndIsShownOnceAfter
             if (text.rfind("Error 5", 0) != 0 && text.find("storms failed") == std::string::npos) ++engineMessages;
         EXPECT_EQ(engineMessages, 1);
         EXPECT_EQ(services.Messages().CountOf("Error 10 in setting up the hydraulic model.  Please contact Merelane."), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A network of structures
+
+// The generated network of three pits, changed: Pit3 is a sag pit with a pond whose pipe P3 now
+// ends in a detention basin "B1" (100 m² from 0.5 m below P3's outlet to 2 m above it), which a pump
+// "PU1" empties into Pit2 (0.02 m³/s once the basin stands 0.2 m deep). Every pit's inlet captures
+// all the flow; every pit takes the triangular inflow of 54 m³.
+class UnsteadyStructuresTest : public UnsteadyRunTest {
+protected:
+    void Build()
+    {
+        GenerateDendriticProject(document, 3, 1);
+        GiveEveryPitAFullInlet();
+        UseTriangularPitInflows();
+        auto* sag = Find<CPit>("Pit3");
+        sag->m_PitKind = CPit::kSag;
+        sag->m_FullDepth = 0.3f;
+        sag->m_Coefficients[3] = 5.0f;
+        Node* pit2 = Find<Node>("Pit2");
+        auto* p3 = Find<CPipe>("P3");
+        const float floor = p3->m_DownstreamInvert - 0.5f;
+
+        basin = new CDetentionBasin();
+        basin->SetName("B1");
+        basin->m_IsNode = 1;
+        basin->m_X = pit2->m_X + 30.0;
+        basin->m_Y = pit2->m_Y + 30.0;
+        basin->m_SurfaceLevelText = Format("%.2f", floor + 2.5f);
+        basin->m_OutletType = CDetentionBasin::kOutletNone;
+        basin->m_StorageLevels = {floor, floor + 2.5f};
+        basin->m_StorageValues = {100.0f, 100.0f};
+        p3->m_DownstreamNode = basin;
+        g_BasinStorageByArea = 1;
+        g_ShapeList->AddShape(basin);
+
+        pump = new CPump();
+        pump->SetName("PU1");
+        pump->m_IsLink = 1;
+        pump->SetPumpTable(std::vector<std::string>{Format("%.2f", floor), Format("%.2f", floor + 0.2f),
+                                                    Format("%.2f", floor + 2.5f)},
+                           std::vector<std::string>{"0", "0.02", "0.02"});
+        pump->m_UpstreamNode = basin;
+        pump->m_DownstreamNode = pit2;
+        pump->AppendVertex(pit2->m_X, pit2->m_Y);
+        pump->AppendVertex(basin->m_X, basin->m_Y);
+        pump->m_StartX = basin->m_X;
+        pump->m_StartY = basin->m_Y;
+        pump->m_EndX = pit2->m_X;
+        pump->m_EndY = pit2->m_Y;
+        pump->m_X = (basin->m_X + pit2->m_X) / 2;
+        pump->m_Y = (basin->m_Y + pit2->m_Y) / 2;
+        g_ShapeList->AddShape(pump);
+    }
+    CDetentionBasin* basin = nullptr;
+    CPump* pump = nullptr;
+};
+
+// The model of every element kind of the network builds in both models and the storm runs; the
+// water balance over the storm holds within 0.1 %: in = 3 pits × 54 m³ = 162 m³; out at P1, plus
+// what the basin (below the pump's start) and the rest of the model hold at the end.
+TEST_F(UnsteadyStructuresTest, BasinPumpAndSagPitRunAndKeepTheWaterBalance)
+{
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        Build();
+        services.Messages().Clear();
+        const RunSummary summary = Run(model);
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const CStorm* storm = g_StormList.GetHead();
+        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
+            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+        // The pump carried at most its 0.02 m³/s.
+        EXPECT_GT(Find<CPump>("PU1")->m_PeakFlow[0], 0.015f);
+        EXPECT_LT(Find<CPump>("PU1")->m_PeakFlow[0], 0.0201f);
     }
 }
 
