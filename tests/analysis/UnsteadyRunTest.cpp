@@ -402,6 +402,30 @@ TEST_F(UnsteadyStructuresTest, BasinPumpAndSagPitRunAndKeepTheWaterBalance)
     }
 }
 
+// A base flow that reaches the basin during the warm-up moves its starting level: every storm fails
+// with the base-flow message, whichever thread ran it (each storm of the parallel run checks it
+// too), and the message is shown once.
+TEST_F(UnsteadyStructuresTest, BaseFlowsThatMoveABasinFailEveryStormOnEveryThread)
+{
+    const std::string text = "Pluvix had a problem calculating initial conditions at B1.  Baseflows and detention basins "
+                             "are a bad mix.  Please change all baseflows to inflow hydrographs.";
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        Build();
+        for (int s = 1; s < 3; ++s) {
+            auto* storm = new CStorm(*g_StormList.GetHead());
+            storm->m_Name = "Storm " + std::to_string(s + 1);
+            g_StormList.AddTail(storm);
+        }
+        Find<CPit>("Pit3")->m_BaseFlow = 0.01f;
+        services.Messages().Clear();
+        const RunSummary summary = Run("full", threads);
+        EXPECT_FALSE(summary.completed);
+        EXPECT_EQ(summary.stormsFailed, threads == 1 ? 1 : 3);
+        EXPECT_EQ(services.Messages().CountOf(text), 1);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Suspect flows
 
