@@ -161,5 +161,11 @@ T* WorkingElement(T* element, int runIndex)
 // The one lock of a run: it guards the run-wide records that storm tasks write.
 std::mutex& RunLock();
 
+// The storm's position in the list that holds the nodes' tailwater levels (the ensemble list in
+// ensemble mode, else the project's storm list); -1 when it is in neither.
+int StormPosition(const CStorm* storm);
+// The tailwater level of a node for the storm at that position; below -998 when the node has none.
+float TailwaterLevel(const Node& node, int position);
+
 // The default hydrological model is the Rational Method (type 4).
 bool RationalMethodRun();

@@ -7,6 +7,7 @@
 #include "analysis/EnsembleStatistics.h"
 #include "analysis/Globals.h"
 #include "analysis/NetworkAnalysis.h"
+#include "analysis/UnsteadyAnalysis.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
 #include "hydrology/Globals.h"
@@ -172,6 +173,26 @@ void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysi
     ReportIncompleteStorms(results, count);
 }
 
+void CRunDriver::CollectUnsteadyCounts(const std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count)
+{
+    m_Summary.trialLimitSteps.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
+    m_Summary.trialLimitStepsTotal = 0;
+    m_Summary.endStoredVolumes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
+    m_Summary.floodedVolumes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
+    for (const auto& run : runs) {
+        const auto* unsteady = dynamic_cast<const CUnsteadyAnalysis*>(run.get());
+        if (!unsteady) continue;
+        for (const auto& [k, steps] : unsteady->m_TrialLimitStepsByStorm) {
+            if (k >= 0 && k < count) m_Summary.trialLimitSteps[static_cast<std::size_t>(k)] += steps;
+            m_Summary.trialLimitStepsTotal += steps;
+        }
+        for (const auto& [k, volume] : unsteady->m_EndStoredVolumeByStorm)
+            if (k >= 0 && k < count) m_Summary.endStoredVolumes[static_cast<std::size_t>(k)] = volume;
+        for (const auto& [k, volume] : unsteady->m_FloodedVolumeByStorm)
+            if (k >= 0 && k < count) m_Summary.floodedVolumes[static_cast<std::size_t>(k)] = volume;
+    }
+}
+
 void CRunDriver::ReportIncompleteStorms(const std::vector<int>& results, int count)
 {
     m_Summary.failedStorms.clear();
@@ -312,17 +333,15 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
     // The engine's parabolic-weir law depends on the procedures version: it is raised here, once,
     // before any storm task builds its model.
     RaiseProceduresVersionForParabolicWeirs(*g_ShapeList);
-    if (g_UnsteadyHydraulics) {
-        AfxMessageBox("The lite and full unsteady hydraulic models cannot be run in this version.  Please run the "
-                      "basic hydraulic model.");
-        g_ParallelRun = 0;
-        g_ShapeList->DeleteWorkingCopies();
-        return;
-    }
 
     std::vector<std::unique_ptr<CNetworkAnalysis>> runs;
     const int objects = g_ParallelRun ? count : 1;
-    for (int k = 0; k < objects; ++k) runs.push_back(std::make_unique<CBasicAnalysis>(m_Document));
+    for (int k = 0; k < objects; ++k) {
+        if (g_UnsteadyHydraulics)
+            runs.push_back(std::make_unique<CUnsteadyAnalysis>(m_Document));
+        else
+            runs.push_back(std::make_unique<CBasicAnalysis>(m_Document));
+    }
     m_StormProgress = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(count));
     m_StormProgressCount = count;
     for (int k = 0; k < count; ++k) m_StormProgress[k] = 0;
@@ -360,6 +379,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
                 m_Summary.stormsRun = k;
                 m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 CollectSolverStatistics(runs, count);
+                CollectUnsteadyCounts(runs, count);
                 g_ResultsAvailable = 0;
                 if (!runs[0]->m_Message.empty()) AfxMessageBox(runs[0]->m_Message);
                 ReportUnconvergedSolutions(count);
@@ -385,6 +405,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
     }
     m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     CollectSolverStatistics(runs, count);
+    CollectUnsteadyCounts(runs, count);
 
     // After the basic model's storms the time step is chosen again for later runs; it does not
     // change between the storms of this run, whose results are then the same in any order.
@@ -397,6 +418,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         else
             SelectWorstCaseStorms();
         ClearShownMessages();
+        if (g_UnsteadyHydraulics && runs[0]->m_Message.empty()) m_Summary.suspectLinks = CheckSuspectFlows();
         if (!g_NegativeCapacityPits.empty()) {
             const bool several = g_NegativeCapacityPits.find(',') != std::string::npos;
             AfxMessageBox(Format(several ? "ERROR: %s have wrong inlet capacity factors which allow negative values of "

@@ -24,6 +24,15 @@ struct RunSummary {
     long long pressureSolutions = 0;  // pressure solutions made
     long long pressureTrials = 0;     // their trials, together
     int factorFillIn = 0;             // fill-in of the sparse factor of the last solution
+    // Unsteady runs: per run storm, the engine's sub-steps accepted on their 15th trial without
+    // converging, and their sum; and the links whose peak flows looked suspect.
+    std::vector<long long> trialLimitSteps;
+    long long trialLimitStepsTotal = 0;
+    // Unsteady runs: per run storm, the water (m³) the model held at the storm's end.
+    std::vector<double> endStoredVolumes;
+    // Unsteady runs: per run storm, the water (m³) lost over the top of the model's nodes.
+    std::vector<double> floodedVolumes;
+    int suspectLinks = 0;
     double seconds = 0.0;     // time of the storm loop
     bool completed = false;   // results are in place and shown as complete
 };
@@ -81,6 +90,8 @@ private:
     void Analyse(int purpose, int unsteady, int lite, int stormSet);
     // Runs the storms as tasks of one parallel region; true when every storm succeeded.
     void RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
+    // After the loop: what the unsteady run objects counted and kept of their storms.
+    void CollectUnsteadyCounts(const std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
     // After the loop: the failed and stopped storms, said once, and the results withheld.
     void ReportIncompleteStorms(const std::vector<int>& results, int count);
     // After the loop: the pressure solver's statistics of every run object, with the solutions

@@ -6,6 +6,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/UnsteadyAnalysis.h"
 #include "analysis/RunSeries.h"
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
@@ -39,6 +40,7 @@ namespace {
 
 std::mutex s_RunLock;
 
+} // namespace
 
 // The storm's position in the list that holds its tailwater levels.
 int StormPosition(const CStorm* storm)
@@ -62,8 +64,6 @@ float TailwaterLevel(const Node& node, int position)
     const float* level = levels.GetAt(levels.FindIndex(position));
     return level ? *level : -999.0f;
 }
-
-} // namespace
 
 std::mutex& RunLock() { return s_RunLock; }
 
@@ -258,9 +258,16 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
     const float dt = storm.m_ComputationStep;
     int n = static_cast<int>(storm.m_RunLength / dt + 0.999f);
     ResetLinkStartValues(runIndex);
+    auto* unsteady = g_UnsteadyHydraulics ? dynamic_cast<CUnsteadyAnalysis*>(this) : nullptr;
     if (g_UnsteadyHydraulics) {
-        m_Message = "The lite and full unsteady hydraulic models cannot be run yet.";
-        return 0;
+        if (!unsteady) {
+            ReportStormMessage("The lite and full unsteady hydraulic models need their own run object.");
+            return 0;
+        }
+        if (!unsteady->BuildModel(storm, StormPosition(&storm), runIndex)) {
+            unsteady->FreeModel();
+            return 0;
+        }
     }
     const int r = g_TimeStep > 0.0f ? static_cast<int>(dt / g_TimeStep + 0.0001f) : 1;
     const bool rational = RationalMethodRun();
@@ -325,7 +332,19 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
 
         SavePondVolumes(runIndex);
         if (!g_UnsteadyHydraulics && !UpdateNodeLevels(i, n, runIndex, dt)) return 0;
-        if (g_RunMode == 2 && !SolveHglStep(i, runIndex, dt)) return 0;
+        if (g_RunMode == 2 && unsteady) {
+            if (!unsteady->RunTimeStep(i, storm, runIndex)) {
+                unsteady->FreeModel();
+                return 0;
+            }
+            if (g_RunAborted) {
+                stoppedAt = i;
+                n = i + 1;
+                break;
+            }
+        } else if (g_RunMode == 2 && !SolveHglStep(i, runIndex, dt)) {
+            return 0;
+        }
 
         // Peaks of the channel sections.
         for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
@@ -360,6 +379,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
             }
         }
     }
+    if (unsteady) unsteady->FreeModel();
     const int last = stoppedAt >= 0 ? stoppedAt : n;
     storm.m_EndTime = static_cast<float>(last - 1) * dt;
     if (runIndex >= 0 && static_cast<std::size_t>(runIndex) < g_StepCounts.size())

@@ -294,7 +294,6 @@ struct UnsteadyStructureRecord {
     UnsteadyNodeRecord* m_Nodes = nullptr;           // engine
 };
 
-// The records of one storm's network model with their counts.
 // The next free position of each record array while the elements add themselves to the model:
 // a writer puts its records at the current values and advances each counter once per record.
 struct UnsteadyModelCounters {
@@ -349,6 +348,12 @@ struct UnsteadyNetworkData {
     std::vector<UnsteadyPumpRecord> m_Pumps;
     std::vector<UnsteadyOutletRecord> m_Outlets;
 
+    // Makes every record array for the counts (an array of a count of 0 stays empty) and the
+    // curve-owner table; every record in its default state.
+    void Allocate();
+    // Frees every record array and the curve-owner table; the counts keep their values.
+    void FreeRecords();
+
     // Checked access for the writers: the record at the index, or std::out_of_range when the index
     // lies outside the records made.
     UnsteadyNodeRecord& NodeAt(int index) { return At(m_Nodes, index, "node"); }
@@ -379,3 +384,7 @@ private:
     }
     [[noreturn]] static void ThrowOutside(const char* what, int index, std::size_t size);
 };
+
+// Puts every record of the data in its state before the writers (the outfalls' type by the
+// procedures version: 1, normal depth, above 2018.07, else 0, free).
+void ResetUnsteadyNetworkData(UnsteadyNetworkData& data);

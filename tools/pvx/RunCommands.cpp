@@ -21,6 +21,7 @@
 #include "structures/Pit.h"
 #include "view/Globals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -165,6 +166,8 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         catchment->m_SupplementaryTime = 5.0f;
         catchment->m_GrassedTime = 10.0f;
         catchment->m_Model = model;
+        // The pit knows its sub-catchment, as a project read from its file does.
+        pits[static_cast<std::size_t>(i)]->m_Catchment = catchment;
         list.AddShape(catchment);
     }
 
@@ -192,10 +195,23 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
 }
 
-int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, bool withoutLastOutlet)
+void UseTriangularPitInflows()
+{
+    for (CStorm* storm : g_StormList) std::fill(storm->m_Pattern.begin(), storm->m_Pattern.end(), 0.0f);
+    for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next)
+        if (auto* pit = e->m_Kind == kKindPit ? dynamic_cast<CPit*>(e) : nullptr) {
+            pit->m_InflowHydrograph = CStorm(60.0f, 30.0f);
+            pit->m_InflowHydrograph.m_Pattern = {0.0f, 0.03f, 0.0f};
+            pit->m_UserInflowOn = 0;
+        }
+}
+
+int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, bool withoutLastOutlet,
+                      bool triangularInflows)
 {
     Session session;
     GenerateDendriticProject(session.document, pitCount, stormCount, withoutLastOutlet);
+    if (triangularInflows) UseTriangularPitInflows();
     if (!session.document.OnSaveDocument(path)) return 1;
     std::printf("pits: %d\nstorms: %d\nelements: %d\n", pitCount, stormCount, g_ShapeList->CountElements());
     return 0;

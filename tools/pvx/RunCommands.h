@@ -14,8 +14,15 @@ class CVessaDoc;
 // With withoutLastOutlet the last pit has no outlet pipe, so that every storm of a run fails there.
 void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet = false);
 
-// "pvx bench-project": writes a generated dendritic project.
-int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, bool withoutLastOutlet = false);
+// In the open project, no rain falls and every pit takes, inside the pit, a triangular inflow rising
+// from 0 to 0.03 m³/s at 30 minutes and back to 0 at 60 minutes (54 m³ a pit): the load of the
+// unsteady models' speed measurements.
+void UseTriangularPitInflows();
+
+// "pvx bench-project": writes a generated dendritic project; with triangularInflows its pits take
+// the triangular inflows in place of rain.
+int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, bool withoutLastOutlet = false,
+                      bool triangularInflows = false);
 
 // The options of "pvx run".
 struct RunOptions {

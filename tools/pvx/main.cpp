@@ -52,7 +52,7 @@ void PrintUsage(std::FILE* out)
                "  roundtrip <in.pvx> <out.pvx>       read a project and write it back\n"
                "  dump <file.pvx>                    read a project and list its options, storms, models\n"
                "                                     and elements\n"
-               "  bench-project <pits> <storms> <file.pvx> [broken]\n"
+               "  bench-project <pits> <storms> <file.pvx> [broken|inflows]\n"
                "                                     write a generated dendritic network of pits, each\n"
                "                                     with a sub-catchment, and its storms: the network the\n"
                "                                     run benchmarks time (broken: the last pit has no\n"
@@ -604,7 +604,8 @@ int main(int argc, char** argv)
         }
         if (command == "standard-storms" && argc == 3) return StandardStormsWrite(argv[2]);
         if (command == "example-project" && argc == 3) return ExampleProjectWrite(argv[2]);
-        if (command == "bench-project" && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "broken") == 0))) {
+        if (command == "bench-project" &&
+            (argc == 5 || (argc == 6 && (std::strcmp(argv[5], "broken") == 0 || std::strcmp(argv[5], "inflows") == 0)))) {
             const int pits = ParseCount(argv[2]);
             const int storms = ParseCount(argv[3]);
             if (pits < 1 || pits > kMaxGeneratedProjectNodes || storms < 1 || storms > 10000) {
@@ -612,7 +613,9 @@ int main(int argc, char** argv)
                              argv[3], kMaxGeneratedProjectNodes);
                 return 2;
             }
-            return BenchProjectWrite(pits, storms, argv[4], argc == 6);
+            const bool broken = argc == 6 && std::strcmp(argv[5], "broken") == 0;
+            const bool inflows = argc == 6 && std::strcmp(argv[5], "inflows") == 0;
+            return BenchProjectWrite(pits, storms, argv[4], broken, inflows);
         }
         if (command == "run" && argc >= 3) {
             RunOptions options;

@@ -1,0 +1,76 @@
+#pragma once
+// The run object of a storm of the lite or full unsteady hydraulic model. Before the storm's first
+// step it builds the network model: it counts what the elements will write, makes the record arrays
+// once, lets every node and then every link write its records, checks the counts, works out the
+// starting levels, creates the dynamic-wave engine on the records and, when the network carries base
+// flows, runs the engine until they settle. At every step it puts the nodes' inflows into the records,
+// advances the engine and takes the depths, volumes and flows back into the elements' per-storm
+// arrays (m, m³, m³/s).
+//
+// One object per storm in a parallel run (each owns its records and engine), one for all storms
+// otherwise. A storm that cannot be built or stepped ends with 0 and its message in m_Message (the
+// driver shows it after the storm loop), so a storm's outcome never depends on the thread that ran it.
+
+#include "analysis/NetworkAnalysis.h"
+#include "solvers/UnsteadyNetworkData.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CUnsteadyEngine;
+
+class CUnsteadyAnalysis : public CNetworkAnalysis {
+public:
+    explicit CUnsteadyAnalysis(CVessaDoc* document);
+    ~CUnsteadyAnalysis() override;
+
+    // Builds the storm's network model and its engine. stormNumber: the storm's position in the
+    // project's storm list (or the ensemble list); runIndex: its index in the run and of the working
+    // copies. 1 when the engine is ready; 0 after a message (kept in m_Message).
+    int BuildModel(CStorm& storm, int stormNumber, int runIndex);
+    // One hydrology step of the storm: inflows in, the engine over the step, results out. 1, or 0
+    // when the step failed (its message kept in m_Message).
+    int RunTimeStep(int step, CStorm& storm, int runIndex);
+    // Deletes the engine and frees the record arrays; the counts keep their values.
+    void FreeModel();
+
+    // The counts of a network the elements of the run would write (the counting pass of the build).
+    static UnsteadyModelCounters CountModelRecords(int runIndex);
+
+    // ----- Fields, in declared order.
+    std::unique_ptr<CUnsteadyEngine> m_Engine;
+    UnsteadyNetworkData m_Data;
+    // Sub-steps of the storm being run that the engine accepted on its 15th trial, unconverged; and
+    // per storm this object ran (run index, count), kept when the storm's model is freed.
+    long long m_StormTrialLimitSubSteps = 0;
+    std::vector<std::pair<int, long long>> m_TrialLimitStepsByStorm;
+    // Per storm this object ran (run index, m³): the water its model held in nodes and links at
+    // the storm's end, kept when the storm's model is freed.
+    std::vector<std::pair<int, double>> m_EndStoredVolumeByStorm;
+    // The water (m³) lost over the top of the nodes during the storm being run, and per storm.
+    double m_StormFloodedVolume = 0.0;
+    std::vector<std::pair<int, double>> m_FloodedVolumeByStorm;
+    // The storm's computation step (minutes) of the step being run.
+    float m_StepLength = 0.0f;
+
+private:
+    // Steps 9 to 12 of the build: overflow links of the pits, fixed outfall levels, starting levels
+    // and depths. 0 after a message.
+    int SetStartingConditions(int stormNumber, int runIndex);
+    // Step 14: the base-flow warm-up and its check. 0 after a message.
+    int WarmUpBaseFlows(int runIndex);
+    // The message of a storm: kept for the driver to show after the storm loop.
+    void KeepMessage(const std::string& text);
+    // Step 5 of the time step: node results.
+    void TakeNodeResults(int step, int runIndex);
+    // Step 6: link results; 0 when an irregular section overflowed.
+    int TakeLinkResults(int step, int runIndex);
+    // Steps 7 and 8: basins and step totals.
+    void UpdateBasinsAndTotals(int step, int runIndex, float stepLength);
+};
+
+// After every storm of a lite or full unsteady run: reconciles basin volumes with their levels and
+// shows at most one message about links whose peak flows look suspect. Returns the number of
+// suspect links.
+int CheckSuspectFlows();

@@ -1,0 +1,417 @@
+// One hydrology step of a lite or full unsteady storm: the nodes' inflows into the records, the
+// engine over the step, the results back into the elements (m, m³, m³/s); and the check of suspect
+// flows after the run.
+
+#include "analysis/UnsteadyAnalysis.h"
+
+#include "analysis/Globals.h"
+#include "app/Globals.h"
+#include "app/Messages.h"
+#include "conveyance/IrregularChannel.h"
+#include "conveyance/MultiChannel.h"
+#include "conveyance/Pipe.h"
+#include "hydrology/Catchment.h"
+#include "model/Conveyance.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "rainfall/Storm.h"
+#include "solvers/UnsteadyEngine.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Pit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kFoot = 0.3048f;
+constexpr float kCubicFoot = 0.028316846592f;   // m³ per ft³; m³/s per cfs
+
+bool LiteRun() { return g_LiteHydraulics != 0; }
+
+bool TakesPart(const Node& node) { return node.m_ModelIndices.node >= 0; }
+
+CCatchment* CatchmentOf(const Node& node)
+{
+    return node.m_Catchment && node.m_Catchment->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(node.m_Catchment)
+                                                                           : nullptr;
+}
+
+void SetAt(float* series, int step, float value)
+{
+    if (series && step >= 0) series[step] = value;
+}
+
+float At(const float* series, int step) { return series && step >= 0 ? series[step] : 0.0f; }
+
+} // namespace
+
+int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
+{
+    if (!m_Engine) {
+        KeepMessage("Error in setting up the hydraulic model.  Please contact Merelane.");
+        return 0;
+    }
+    // 1. The model step; 2. the sub-steps of this hydrology step.
+    m_Data.m_TimeStep = static_cast<double>(g_TimeStep) * 60.0;
+    const float dt = storm.m_ComputationStep;
+    m_StepLength = dt;
+    int n = g_TimeStep > 0.0f ? static_cast<int>(dt / g_TimeStep + 0.001f) : 1;
+    if (g_ProceduresVersion > 2019.06 && dt > 1.001f && g_TimeStep > 0.0f) n = static_cast<int>(1.0f / g_TimeStep + 0.001f);
+    n = std::max(n, 1);
+    const bool lite = LiteRun();
+
+    for (int i = 0; i < n; ++i) {
+        // 3. Lateral inflows.
+        for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
+            auto* node = master->m_IsNode ? dynamic_cast<Node*>(WorkingElement(master, runIndex)) : nullptr;
+            if (!node) continue;
+            const bool inModel = TakesPart(*node);
+            CCatchment* catchment = CatchmentOf(*node);
+            float c = inModel && catchment ? catchment->GetRunoffAtSubStep(step, i, g_TimeStep) : 0.0f;
+            UnsteadyNodeRecord* own = inModel ? &m_Data.NodeAt(node->m_ModelIndices.node) : nullptr;
+            UnsteadyNodeRecord* second =
+                inModel && node->m_ModelIndices.secondNode >= 0 ? &m_Data.NodeAt(node->m_ModelIndices.secondNode) : nullptr;
+            for (UnsteadyNodeRecord* r : {own, second})
+                if (r) r->m_LateralInflow = r->m_LastOverflow = 0.0f;
+            const bool routesIn = !inModel || lite || c > 1e-4f;
+            if (step >= 1 && routesIn) {
+                for (CConveyance* incoming : node->m_IncomingLinks) {
+                    if (!incoming || incoming->m_Kind != kKindOverflowRoute) continue;
+                    auto* route = dynamic_cast<COverflowRoute*>(WorkingElement(incoming, runIndex));
+                    if (!route) continue;
+                    if (lite) {
+                        if (inModel) c += At(route->m_CurrentOutflowSeries, step - 1);
+                        continue;
+                    }
+                    const float share = route->m_DownstreamAreaShare;
+                    const int reaches = route->m_ReachCount;
+                    if (!(share > 0.001f) || reaches <= 1 || route->m_FirstReachNode < 0 || !catchment) continue;
+                    const float g = share / 100.0f * At(catchment->m_CurrentSeries, step) / static_cast<float>(reaches - 1);
+                    for (int k = 0; k < reaches - 1; ++k) {
+                        m_Data.NodeAt(route->m_FirstReachNode + k).m_LateralInflow += g / kCubicFoot;
+                        c -= g;
+                    }
+                }
+            }
+            if (!inModel) continue;
+            own->m_LateralInflow = c;
+            if (node->m_Kind == kKindNode || node->m_Kind == kKindPit) {
+                const auto* pit = node->m_Kind == kKindPit ? static_cast<const CPit*>(node) : nullptr;
+                UnsteadyNodeRecord* baseTo = !pit || pit->m_BaseFlowOn || !second ? own : second;
+                UnsteadyNodeRecord* hydrographTo = !pit || pit->m_UserInflowOn || !second ? own : second;
+                baseTo->m_LateralInflow += node->m_BaseFlow;
+                hydrographTo->m_LateralInflow += node->GetInflowHydrographValue(step, dt);
+            }
+            own->m_LateralInflow /= kCubicFoot;
+            if (second) second->m_LateralInflow /= kCubicFoot;
+        }
+
+        // 4. The engine over one model step.
+        std::string message;
+        const int result = m_Engine->AdvanceTimeStep(m_Data, message);
+        m_StormTrialLimitSubSteps = m_Engine->GetTrialLimitSubStepCount();
+        if (result == CUnsteadyEngine::kStepFailed) {
+            KeepMessage(message.empty() ? std::string("Error in the hydraulic model.  Please contact Merelane.") : message);
+            return 0;
+        }
+        // Water that leaves the network over the top of its nodes.
+        for (const UnsteadyNodeRecord& node : m_Data.m_Nodes)
+            if (node.m_Overflow > 0.0f) m_StormFloodedVolume += node.m_Overflow * kCubicFoot * m_Data.m_TimeStep;
+        if (result == CUnsteadyEngine::kStepAboveSection) {
+            const int index = m_Engine->GetLinkAboveSection();
+            std::string name;
+            if (index >= 0 && index < static_cast<int>(m_Data.m_Links.size())) {
+                const UnsteadyLinkRecord& link = m_Data.m_Links[static_cast<std::size_t>(index)];
+                name = link.m_ParentName[0] ? link.m_ParentName : link.m_Name;
+            }
+            // The storm fails: in a task of a parallel run its message waits for the driver.
+            KeepMessage(Format("Error: The water level in %s has risen above the cross section you specified.  Please "
+                               "provide additional Elevation data for this cross section.",
+                               name.c_str()));
+            if (!g_ParallelRun) {
+                g_RunAborted = 1;
+                ProgressService().SetProgress(-1);
+            }
+            return 0;
+        }
+    }
+
+    TakeNodeResults(step, runIndex);
+    TakeLinkResults(step, runIndex);
+    UpdateBasinsAndTotals(step, runIndex, dt);
+    return 1;
+}
+
+void CUnsteadyAnalysis::TakeNodeResults(int step, int runIndex)
+{
+    auto levelOf = [this](int index) {
+        const UnsteadyNodeRecord& r = m_Data.NodeAt(index);
+        return (r.m_Depth + r.m_InvertLevel) * kFoot;
+    };
+    const bool lite = LiteRun();
+    for (Node* master : g_OrderedNodes) {
+        Node* node = WorkingElement(master, runIndex);
+        if (!TakesPart(*node)) continue;
+        const float level = levelOf(node->m_ModelIndices.node);
+        float stored = level;
+        if (auto* pit = node->m_Kind == kKindPit ? static_cast<CPit*>(node) : nullptr) {
+            if (node->m_ModelIndices.secondNode >= 0) stored = levelOf(node->m_ModelIndices.secondNode);
+            if (pit->m_PitKind == CPit::kSag) {
+                const UnsteadyNodeRecord& surface = m_Data.NodeAt(node->m_ModelIndices.node);
+                const float depth = surface.m_Depth * kFoot;
+                const float volume = surface.m_Volume * kCubicFoot;
+                if (static_cast<std::size_t>(runIndex) < pit->m_PeakPondingDepth.size())
+                    pit->m_PeakPondingDepth[static_cast<std::size_t>(runIndex)] =
+                        std::max(pit->m_PeakPondingDepth[static_cast<std::size_t>(runIndex)], depth);
+                pit->m_PeakStoredVolume = std::max(pit->m_PeakStoredVolume, volume);
+                pit->m_StoredVolume = volume;
+                if (!pit->m_StepSeries.empty() && static_cast<std::size_t>(step) < pit->m_StepSeries.back().size())
+                    pit->m_StepSeries.back()[static_cast<std::size_t>(step)] = volume;
+                SetAt(node->m_SeriesC, step, level);
+            }
+        } else if (node->m_Kind == kKindBridge || node->m_Kind == kKindCulvert) {
+            if (node->m_ModelIndices.secondNode >= 0) node->m_StructureLevel = levelOf(node->m_ModelIndices.secondNode);
+        } else if (node->m_Kind == kKindHeadwall) {
+            if (node->m_ModelIndices.secondNode >= 0 && node->m_OutgoingLink)
+                if (CPipe* pipe = dynamic_cast<CPipe*>(node->m_OutgoingLink))
+                    if (static_cast<std::size_t>(step) < pipe->m_RunUpstreamLevels.size())
+                        pipe->m_RunUpstreamLevels[static_cast<std::size_t>(step)] = levelOf(node->m_ModelIndices.secondNode);
+        }
+        if (lite && node->m_Kind == kKindNode && !node->m_OutgoingLink) {
+            bool onlyRoutes = !node->m_IncomingLinks.IsEmpty();
+            for (const CConveyance* in : node->m_IncomingLinks)
+                if (in && in->m_Kind != kKindOverflowRoute) onlyRoutes = false;
+            if (onlyRoutes) stored = -999.0f;
+        }
+        if (node->m_Kind != kKindDetentionBasin) SetAt(node->m_LevelSeries, step, stored);
+        if (node->m_Kind != kKindHeadwall)
+            if (CPipe* pipe = dynamic_cast<CPipe*>(node->m_OutgoingLink))
+                if (static_cast<std::size_t>(step) < pipe->m_RunUpstreamLevels.size())
+                    pipe->m_RunUpstreamLevels[static_cast<std::size_t>(step)] = stored;
+    }
+}
+
+int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
+{
+    const bool lite = LiteRun();
+    auto flowOf = [this](int index) {
+        return index >= 0 && index < static_cast<int>(m_Data.m_Links.size())
+                   ? m_Data.m_Links[static_cast<std::size_t>(index)].m_NewFlow * kCubicFoot
+                   : 0.0f;
+    };
+    auto levelOf = [this](int index) {
+        const UnsteadyNodeRecord& r = m_Data.NodeAt(index);
+        return (r.m_Depth + r.m_InvertLevel) * kFoot;
+    };
+    for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
+        if (!master->m_IsLink) continue;
+        auto* link = dynamic_cast<CConveyance*>(WorkingElement(master, runIndex));
+        if (!link) continue;
+        float q = flowOf(link->m_ModelIndices.link);
+        auto* route = link->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(link) : nullptr;
+        if (route && lite) {
+            // Lite runs: a route carries what its upstream node cannot pass on, then routes itself.
+            Node* up = route->m_UpstreamNode;
+            q = 0.0f;
+            if (up && TakesPart(*up)) {
+                if (up->m_Kind == kKindPit && up->m_ModelIndices.secondNode >= 0) {
+                    const UnsteadyNodeRecord& surface = m_Data.NodeAt(up->m_ModelIndices.node);
+                    const UnsteadyNodeRecord& pitNode = m_Data.NodeAt(up->m_ModelIndices.secondNode);
+                    const auto* pit = static_cast<const CPit*>(up);
+                    const bool ponded = pit->m_PitKind != CPit::kSag || surface.m_Depth * kFoot >= pit->m_FullDepth - 0.001f;
+                    if (ponded) q = (surface.m_LastOverflow + pitNode.m_LastOverflow) * kCubicFoot;
+                } else if (up->m_Kind == kKindDetentionBasin || up->m_Kind == kKindHeadwall ||
+                           up->m_Kind == kKindCulvert) {
+                    q = std::max(0.0f, flowOf(route->m_ModelIndices.link));
+                } else {
+                    const UnsteadyNodeRecord& r = m_Data.NodeAt(up->m_ModelIndices.node);
+                    q = r.m_LastOverflow * kCubicFoot;
+                }
+            } else if (up) {
+                // A node outside the model passes its whole inflow.
+                if (CCatchment* catchment = CatchmentOf(*up)) q += At(catchment->m_CurrentSeries, step);
+                q += up->GetInflowHydrographValue(step, m_StepLength) + up->m_BaseFlow;
+                for (const CConveyance* in : up->m_IncomingLinks)
+                    if (in && step >= 1) q += At(WorkingElement(const_cast<CConveyance*>(in), runIndex)->m_CurrentSeries, step - 1);
+            }
+            SetAt(link->m_CurrentSeries, step, q);
+            route->RouteFlowForStep(step, m_StepLength, 1);
+            continue;
+        }
+        if (route && link->m_ReachCount > 1) {
+            q = std::min(flowOf(link->m_FirstReachLink), q);
+            SetAt(route->m_CurrentOutflowSeries, step, flowOf(link->m_LastReachLink));
+        } else if (route) {
+            SetAt(route->m_CurrentOutflowSeries, step, q);
+        }
+        if (auto* multi = link->m_Kind == kKindMultiChannel ? dynamic_cast<CMultiChannel*>(link) : nullptr) {
+            q = 0.0f;
+            for (int m = 0; m < multi->GetMemberCount(); ++m)
+                if (CIrregularChannel* member = multi->GetMember(m)) {
+                    const float own = flowOf(member->m_ModelIndices.link);
+                    SetAt(member->m_CurrentSeries, step, own);
+                    q += own;
+                }
+        }
+        SetAt(link->m_CurrentSeries, step, q);
+
+        // The levels at the reach ends: the upstream node, the interior reach nodes, the downstream node.
+        const int reaches = std::max(1, link->m_ReachCount);
+        if (link->m_MaxLevels) {
+            const Node* up = link->m_UpstreamNode;
+            const Node* down = link->m_DownstreamNode;
+            std::vector<float> levels(static_cast<std::size_t>(reaches) + 1, -9999.0f);
+            if (up && TakesPart(*up))
+                levels.front() = levelOf(up->m_ModelIndices.secondNode >= 0 && up->m_Kind != kKindDetentionBasin
+                                             ? up->m_ModelIndices.secondNode
+                                             : up->m_ModelIndices.node);
+            for (int k = 0; k + 1 < reaches && link->m_FirstReachNode >= 0; ++k)
+                levels[static_cast<std::size_t>(k) + 1] = levelOf(link->m_FirstReachNode + k);
+            if (route && route->m_ModelOutfallNode >= 0)
+                levels.back() = levelOf(route->m_ModelOutfallNode);
+            else if (down && TakesPart(*down))
+                levels.back() = levelOf(down->m_Kind == kKindPit && down->m_ModelIndices.secondNode >= 0
+                                            ? down->m_ModelIndices.secondNode
+                                            : down->m_ModelIndices.node);
+            levels.front() = std::max(levels.front(), link->m_UpstreamInvert);
+            for (int k = 0; k <= reaches; ++k) {
+                link->m_MaxLevels[k] = std::max(link->m_MaxLevels[k], levels[static_cast<std::size_t>(k)]);
+                if (!g_EnsembleMode && link->m_CurrentLevelSeries)
+                    link->m_CurrentLevelSeries[static_cast<std::size_t>(step) * (reaches + 1) + k] = levels[static_cast<std::size_t>(k)];
+            }
+        }
+
+        // Pipes: the grade at the downstream end.
+        if (auto* pipe = link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr) {
+            const int last = link->m_LastReachLink >= 0 ? link->m_LastReachLink : link->m_ModelIndices.link;
+            if (last < 0 || static_cast<std::size_t>(step) >= pipe->m_RunDownstreamLevels.size()) continue;
+            const UnsteadyLinkRecord& record = m_Data.m_Links[static_cast<std::size_t>(last)];
+            float grade = m_Data.m_Conduits[static_cast<std::size_t>(record.m_SubIndex)].m_DownstreamHead * kFoot;
+            if (pipe->m_HeadLossCoefficient > 0.001f && pipe->m_BarrelArea > 0.0f) {
+                const float v = q / (pipe->m_BarrelArea * static_cast<float>(std::max(pipe->m_Barrels, 1)));
+                grade += pipe->m_HeadLossCoefficient * v * v / (2.0f * 9.8f);
+            }
+            if (q > 0.0f)
+                grade = std::max(grade, std::min({pipe->ComputeCriticalLevel(q, pipe->m_DownstreamInvert),
+                                                  pipe->GetDownstreamObvert(),
+                                                  pipe->ComputeNormalDepth(q) + pipe->m_DownstreamInvert}));
+            pipe->m_RunDownstreamLevels[static_cast<std::size_t>(step)] = grade;
+        }
+    }
+    return 1;
+}
+
+void CUnsteadyAnalysis::UpdateBasinsAndTotals(int step, int runIndex, float stepLength)
+{
+    for (Node* master : g_OrderedNodes) {
+        Node* node = WorkingElement(master, runIndex);
+        if (!TakesPart(*node)) continue;
+        if (auto* basin = node->m_Kind == kKindDetentionBasin ? static_cast<CDetentionBasin*>(node) : nullptr) {
+            UnsteadyNodeRecord& record = m_Data.NodeAt(node->m_ModelIndices.node);
+            if (!basin->m_HighEarlyDischarge) {
+                // 7. The basin's own mass balance sets its level and volume; the record follows it.
+                SetAt(node->m_LevelSeries, step, (record.m_Depth + record.m_InvertLevel) * kFoot);
+                basin->UpdateStorageForStep(step, stepLength, &m_Data);
+                const float floor = basin->m_StorageLevels.empty() ? 0.0f : basin->m_StorageLevels.front();
+                record.m_Volume = static_cast<float>(basin->m_Volume / kCubicFoot);
+                record.m_Depth = (At(node->m_LevelSeries, step) - floor) / kFoot;
+                if (CPipe* pipe = basin->GetOutletPipe()) {
+                    auto* working = WorkingElement(pipe, runIndex);
+                    if (static_cast<std::size_t>(step) < working->m_RunUpstreamLevels.size() &&
+                        static_cast<std::size_t>(step) < working->m_RunDownstreamLevels.size()) {
+                        float& u = working->m_RunUpstreamLevels[static_cast<std::size_t>(step)];
+                        const float g = working->m_RunDownstreamLevels[static_cast<std::size_t>(step)];
+                        const float b = At(node->m_LevelSeries, step);
+                        if (u > g && u > b) u = (g + b) / 2.0f;
+                        if (u < g && u < b) u = (g + b) / 2.0f;
+                    }
+                }
+            } else {
+                SetAt(node->m_LevelSeries, step, (record.m_Depth + record.m_InvertLevel) * kFoot);
+            }
+            basin->UpdatePeakValues(step);
+        }
+        // Every node keeps its largest total inflow: its own runoff and surface inflows and the flows
+        // of its incoming channels and routes.
+        float total = 0.0f;
+        if (CCatchment* catchment = CatchmentOf(*node)) total += At(catchment->m_CurrentSeries, step);
+        if (const auto* pit = node->m_Kind == kKindPit ? static_cast<const CPit*>(node) : nullptr) {
+            if (pit->m_BaseFlowOn) total += node->m_BaseFlow;
+            if (pit->m_UserInflowOn) total += node->GetInflowHydrographValue(step, stepLength);
+        }
+        for (CConveyance* incoming : node->m_IncomingLinks) {
+            if (!incoming) continue;
+            const int kind = incoming->m_Kind;
+            if (kind == kKindChannel || kind == kKindIrregularChannel || kind == kKindOverflowRoute)
+                total += At(WorkingElement(incoming, runIndex)->m_CurrentSeries, step);
+        }
+        node->m_LargestFlow = std::max(node->m_LargestFlow, total);
+        // Every pipe's grade at its downstream end is at least the level of the node it ends at.
+        for (CConveyance* incoming : node->m_IncomingLinks)
+            if (auto* pipe = incoming && incoming->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(WorkingElement(incoming, runIndex))
+                                                                        : nullptr)
+                if (static_cast<std::size_t>(step) < pipe->m_RunDownstreamLevels.size())
+                    pipe->m_RunDownstreamLevels[static_cast<std::size_t>(step)] =
+                        std::max(pipe->m_RunDownstreamLevels[static_cast<std::size_t>(step)], At(node->m_LevelSeries, step));
+    }
+}
+
+int CheckSuspectFlows()
+{
+    if (!g_ShapeList) return 0;
+    // 1. Basins whose stored volumes disagree with their levels by more than 1 % take the volumes of
+    // the levels.
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        auto* basin = e->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(e) : nullptr;
+        if (!basin || basin->m_HighEarlyDischarge) continue;
+        int s = 0;
+        for (float* levels : basin->m_LevelSeriesPerStorm) {
+            float* volumes = s < basin->m_StormSeries.GetCount() ? basin->m_StormSeries.GetAt(basin->m_StormSeries.FindIndex(s)) : nullptr;
+            const int count = s < static_cast<int>(g_StepCounts.size()) ? g_StepCounts[static_cast<std::size_t>(s)] : 0;
+            ++s;
+            if (!levels || !volumes) continue;
+            double d = 0.0;
+            double v = 0.0;
+            for (int k = 0; k < count; ++k) {
+                d = std::max(d, static_cast<double>(volumes[k]));
+                v = std::max(v, basin->VolumeAtLevel(levels[k], 0));
+            }
+            if (d > 0.1 && v > 0.1 && (d / v < 0.99 || d / v > 1.01))
+                for (int k = 0; k < count; ++k) volumes[k] = static_cast<float>(basin->VolumeAtLevel(levels[k], 0));
+        }
+    }
+    // 2, 3. The sum of the network's inflows at the summary slot.
+    const int slot = g_RunStormCount > 1 ? g_RunStormCount : 0;
+    double sum = 0.0;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        if (const auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<const CCatchment*>(e) : nullptr) {
+            if (static_cast<std::size_t>(slot) < catchment->m_PeakTotalFlow.size())
+                sum += catchment->m_PeakTotalFlow[static_cast<std::size_t>(slot)];
+        } else if (const auto* node = e->m_IsNode ? dynamic_cast<const Node*>(e) : nullptr) {
+            sum += node->m_BaseFlow;
+            float largest = 0.0f;
+            for (float value : node->m_InflowHydrograph.m_Pattern) largest = std::max(largest, value);
+            sum += largest;
+        }
+    }
+    // 4. Suspect links.
+    int suspect = 0;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        const auto* link = e->m_IsLink ? dynamic_cast<const CConveyance*>(e) : nullptr;
+        if (link && link->m_PeakFlow && slot < link->m_ResultCount && link->m_PeakFlow[slot] > 1.5 * sum) ++suspect;
+    }
+    // 5. One message.
+    if (suspect == 0) return 0;
+    const bool small = g_TimeStep <= 0.005f;
+    std::string text = suspect == 1 ? "Flows look suspect in 1 link." : Format("Flows look suspect in %d links.", suspect);
+    text += small ? "  We recommend you attend to any warnings issued by Pluvix.  If there is still a problem after all "
+                    "warnings are eliminated please contact Merelane."
+                  : "  We recommend you reduce the time step (under Project / Options menu item) and re-run.";
+    AfxMessageBox(text);
+    return suspect;
+}

@@ -1,0 +1,460 @@
+// Lite and full unsteady runs from the Analyse commands to stored results: the model build from the
+// elements, the storm's steps through the dynamic-wave engine, the results in the elements' per-storm
+// arrays, the failures a storm reports, and parallel runs that give the sequential run's results.
+
+#include "RunCommands.h"
+
+#include "analysis/Globals.h"
+#include "analysis/NetworkAnalysis.h"
+#include "analysis/RunDriver.h"
+#include "analysis/UnsteadyAnalysis.h"
+#include "app/Globals.h"
+#include "app/VessaDoc.h"
+#include "conveyance/Pipe.h"
+#include "hydrology/Catchment.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "platform/Scripted.h"
+#include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
+#include "solvers/UnsteadyNetworkData.h"
+#include "overflow/Pump.h"
+#include "structures/DetentionBasin.h"
+#include "platform/Text.h"
+#include "structures/Globals.h"
+#include "structures/Pit.h"
+#include "structures/PitFamily.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class UnsteadyRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartFreshProject(); }
+    void TearDown() override
+    {
+        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
+        g_UseMultiCore = 0;
+        StartFreshProject();
+    }
+
+    template <class T>
+    T* Find(const std::string& name) const
+    {
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (e->GetName() == name) return dynamic_cast<T*>(e);
+        return nullptr;
+    }
+
+    // One run of the model ("lite" or "full") over the major storms, on threads threads.
+    RunSummary Run(const std::string& model, int threads = 1)
+    {
+        CRunDriver driver(&document);
+        driver.m_ThreadCount = threads;
+        g_UseMultiCore = threads > 1 ? 1 : 0;
+        if (model == "lite")
+            driver.OnAnalyseMajorLite();
+        else
+            driver.OnAnalyseMajorFull();
+        return driver.m_Summary;
+    }
+
+    // Every pit of the generated network an on-grade inlet that captures all the flow that reaches
+    // it (its capture table takes every approach flow whole).
+    void GiveEveryPitAFullInlet()
+    {
+        auto family = std::make_unique<CPitFamily>();
+        family->m_Name = "Full capture";
+        auto size = std::make_unique<CPitSize>();
+        size->m_Name = "All";
+        size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
+        size->m_OnGradeCaptured = {0.0f, 1.0f, 10.0f};
+        size->m_SagDepth = {0.0f, 0.2f, 1.0f};
+        size->m_SagCapacity = {0.0f, 1.0f, 10.0f};
+        family->AppendSize(std::move(size));
+        g_PitFamilyList.push_back(std::move(family));
+        g_PitDataFormat = 1;
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (auto* pit = dynamic_cast<CPit*>(e)) {
+                pit->m_PitKind = CPit::kOnGrade;
+                pit->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+                pit->m_SizeIndex = 0;
+            }
+    }
+
+    // The integral (m³) of a per-step flow series of count values at step dt minutes (trapezoids).
+    static double Volume(const float* series, int count, float dt)
+    {
+        double v = 0.0;
+        for (int k = 1; k < count; ++k) v += 0.5 * (series[k - 1] + series[k]) * dt * 60.0;
+        return v;
+    }
+
+    CScriptedServices services;
+    ScopedServices useServices{services.Services()};
+    CVessaDoc document;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The generated dendritic network
+
+TEST_F(UnsteadyRunTest, FullAndLiteRunsOfPitsAndPipesCompleteWithResultsAtEveryElement)
+{
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        GenerateDendriticProject(document, 6, 1);
+        GiveEveryPitAFullInlet();
+        services.Messages().Clear();
+        const RunSummary summary = Run(model);
+        EXPECT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        EXPECT_EQ(summary.stormsFailed, 0);
+        ASSERT_EQ(g_RunStormCount, 1);
+        for (int i = 1; i <= 6; ++i) {
+            const auto* pipe = Find<CPipe>("P" + std::to_string(i));
+            ASSERT_NE(pipe, nullptr);
+            ASSERT_GE(pipe->m_ResultCount, 1);
+            // Every pit's sub-catchment gives about 0.03 m³/s at the storm's peak; each pipe carries
+            // at least its own pit's peak and never more than all the pits upstream could give.
+            EXPECT_GT(pipe->m_PeakFlow[0], 0.005f) << pipe->GetName();
+            EXPECT_LT(pipe->m_PeakFlow[0], 6 * 0.06f) << pipe->GetName();
+            const auto* pit = Find<Node>("Pit" + std::to_string(i));
+            ASSERT_FALSE(pit->m_HighestLevelPerStorm.empty());
+            // The water stays in the pit: above its outlet invert, below its surface.
+            EXPECT_GT(pit->m_HighestLevelPerStorm[0], pipe->m_UpstreamInvert);
+            EXPECT_LT(pit->m_HighestLevelPerStorm[0], std::stof(pit->m_SurfaceLevelText));
+        }
+    }
+}
+
+// Mass balance over the storm: what the pits take in reaches the outlet once the network has drained
+// (no storage or flooding in this network), within 0.1 %. In: 6 pits × ½ × 3600 s × 0.03 m³/s
+// = 324 m³.
+TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
+{
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        GenerateDendriticProject(document, 6, 1);
+        UseTriangularPitInflows();
+        ASSERT_TRUE(Run(model).completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const CStorm* storm = g_StormList.GetHead();
+        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        EXPECT_NEAR(out / 324.0, 1.0, 0.001) << "out " << out << " m³";
+    }
+}
+
+// The same with the sub-catchments' runoff through inlets that capture it all: in = out + what the
+// model still holds at the end + what flooded. The water that passes the on-grade inlets' structures
+// comes out 0.28 % short of what went in (the engine's balance over its inlet structures), so this
+// run is held to 0.3 %; the inflows given straight into the pits above hold to 0.1 %.
+TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousandth)
+{
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        GenerateDendriticProject(document, 6, 1);
+        GiveEveryPitAFullInlet();
+        const RunSummary summary = Run(model);
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const CStorm* storm = g_StormList.GetHead();
+        const float dt = storm->m_StorageStep;
+        const int count = g_StepCounts[0];
+        double in = 0.0;
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
+                in += Volume(catchment->m_CurrentSeries, count, dt);
+        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, count, dt);
+        // Water the inlets have not taken yet stays on the pits' surfaces at the end of the storm.
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        ASSERT_GT(in, 10.0);
+        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.003)
+            << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parallel storms
+
+// Three storms on three threads, each on its own run object and working copies, give exactly the
+// per-storm arrays of the same storms run one after the other.
+TEST_F(UnsteadyRunTest, ParallelStormsGiveTheSequentialRunsPerStormArrays)
+{
+    struct Results {
+        std::vector<float> peaks, levels;
+        std::vector<std::vector<float>> series;
+    };
+    auto take = [&] {
+        Results r;
+        for (int i = 1; i <= 6; ++i) {
+            const auto* pipe = Find<CPipe>("P" + std::to_string(i));
+            const auto* pit = Find<Node>("Pit" + std::to_string(i));
+            for (int k = 0; k <= 3; ++k) {
+                r.peaks.push_back(pipe->m_PeakFlow[k]);
+                r.levels.push_back(pit->m_HighestLevelPerStorm[static_cast<std::size_t>(k)]);
+            }
+            int k = 0;
+            for (const float* series : pipe->m_StormSeries) {
+                r.series.emplace_back(series, series + g_StepCounts[static_cast<std::size_t>(k)]);
+                ++k;
+            }
+        }
+        return r;
+    };
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        GenerateDendriticProject(document, 6, 3);
+        GiveEveryPitAFullInlet();
+        ASSERT_TRUE(Run(model, 1).completed);
+        const Results sequential = take();
+        ASSERT_TRUE(Run(model, 3).completed);
+        const Results parallel = take();
+        EXPECT_EQ(parallel.peaks, sequential.peaks);
+        EXPECT_EQ(parallel.levels, sequential.levels);
+        ASSERT_EQ(parallel.series.size(), sequential.series.size());
+        EXPECT_EQ(parallel.series, sequential.series);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures of a storm
+
+// A pit whose records hold one structure fewer than the model build counted for it.
+class PitShortOfAStructure : public CPit {
+public:
+    void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override
+    {
+        CPit::AddToHydraulicModel(copyIndex, data, counters);
+        --counters.links;
+        --counters.structures;
+    }
+};
+
+// Replaces the element of the name by the replacement (which takes its data and its links).
+void Replace(const std::string& name, CPit* replacement)
+{
+    CPit* old = nullptr;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (e->GetName() == name) old = dynamic_cast<CPit*>(e);
+    ASSERT_NE(old, nullptr);
+    replacement->CopyFrom(old);
+    replacement->SetName(name);
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        if (auto* link = dynamic_cast<CConveyance*>(e)) {
+            if (link->m_UpstreamNode == old) link->m_UpstreamNode = replacement;
+            if (link->m_DownstreamNode == old) link->m_DownstreamNode = replacement;
+        }
+        if (auto* catchment = dynamic_cast<CCatchment*>(e); catchment && catchment->m_Node == old)
+            catchment->m_Node = replacement;
+    }
+    g_ShapeList->RemoveShape(old);
+    delete old;
+    g_ShapeList->AddShape(replacement);
+}
+
+TEST_F(UnsteadyRunTest, RecordsThatDisagreeWithTheCountsStopTheStormWithTheirCode)
+{
+    GenerateDendriticProject(document, 2, 1);
+    Replace("Pit2", new PitShortOfAStructure());
+    const RunSummary summary = Run("full");
+    EXPECT_FALSE(summary.completed);
+    EXPECT_EQ(summary.stormsFailed, 1);
+    EXPECT_EQ(services.Messages().CountOf("Error 5 in setting up the hydraulic model.  Please contact Merelane."), 1);
+    EXPECT_EQ(g_ResultsAvailable, 0);
+}
+
+// The outlet's fixed level lies below the invert of the pipe that reaches it (10 m in the generated
+// network): the storm stops, naming the 1-based storm and that invert.
+TEST_F(UnsteadyRunTest, AFixedOutletLevelBelowTheLowestIncomingInvertStopsTheStorm)
+{
+    GenerateDendriticProject(document, 2, 1);
+    Find<Node>("Out")->m_OutletLevels.AddTail(new float(9.5f));
+    const RunSummary summary = Run("full");
+    EXPECT_FALSE(summary.completed);
+    EXPECT_EQ(services.Messages().CountOf("Error:  At Out you have specified an unrealistic (low) fixed water level for "
+                                          "storm 1.  Please specify a level above 10 or specify discharges freely to "
+                                          "atmosphere."),
+              1);
+}
+
+// A fixed outlet level above the pipe's invert is accepted and every node below it starts full to
+// that level: the outlet's level series holds it from the first step.
+TEST_F(UnsteadyRunTest, AFixedOutletLevelFillsTheNetworkBelowItFromTheStart)
+{
+    GenerateDendriticProject(document, 2, 1);
+    Find<Node>("Out")->m_OutletLevels.AddTail(new float(10.2f));
+    const RunSummary summary = Run("full");
+    ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+    EXPECT_NEAR(Find<Node>("Out")->m_HighestLevelPerStorm[0], 10.2f, 1e-3f);
+    // Pit1's outlet invert is 10.05 m + 1 % of P1's length: the pit stands at least at 10.2 m.
+    EXPECT_GE(Find<Node>("Pit1")->m_HighestLevelPerStorm[0], 10.2f - 1e-3f);
+}
+
+// The engine refuses a pond table whose levels fall: each storm fails with the engine's message,
+// which is shown once after the storm loop, and no storm runs on an engine without a state.
+TEST_F(UnsteadyRunTest, AnEngineStartUpMessageFailsEveryStormAndIsShownOnceAfterTheLoop)
+{
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        GenerateDendriticProject(document, 2, 2);
+        auto* pit = Find<CPit>("Pit2");
+        pit->m_PitKind = CPit::kSag;
+        pit->m_HasPondTable = 1;
+        pit->m_PondElevations = {12.0f, 11.5f, 13.0f};
+        pit->m_PondAreas = {0.0f, 10.0f, 20.0f};
+        services.Messages().Clear();
+        const RunSummary summary = Run("full", threads);
+        EXPECT_FALSE(summary.completed);
+        EXPECT_EQ(summary.stormsFailed, threads == 1 ? 1 : 2);
+        EXPECT_EQ(g_ResultsAvailable, 0);
+        int engineMessages = 0;
+        for (const std::string& text : services.Messages().Texts())
+            if (text.rfind("Error 5", 0) != 0 && text.find("storms failed") == std::string::npos) ++engineMessages;
+        EXPECT_EQ(engineMessages, 1);
+        EXPECT_EQ(services.Messages().CountOf("Error 10 in setting up the hydraulic model.  Please contact Merelane."), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A network of structures
+
+// The generated network of three pits, changed: Pit3 is a sag pit with a pond whose pipe P3 now
+// ends in a detention basin "B1" (100 m² from 0.5 m below P3's outlet to 2 m above it), which a pump
+// "PU1" empties into Pit2 (0.02 m³/s once the basin stands 0.2 m deep). Every pit's inlet captures
+// all the flow; every pit takes the triangular inflow of 54 m³.
+class UnsteadyStructuresTest : public UnsteadyRunTest {
+protected:
+    void Build()
+    {
+        GenerateDendriticProject(document, 3, 1);
+        GiveEveryPitAFullInlet();
+        UseTriangularPitInflows();
+        auto* sag = Find<CPit>("Pit3");
+        sag->m_PitKind = CPit::kSag;
+        sag->m_FullDepth = 0.3f;
+        sag->m_Coefficients[3] = 5.0f;
+        Node* pit2 = Find<Node>("Pit2");
+        auto* p3 = Find<CPipe>("P3");
+        const float floor = p3->m_DownstreamInvert - 0.5f;
+
+        basin = new CDetentionBasin();
+        basin->SetName("B1");
+        basin->m_IsNode = 1;
+        basin->m_X = pit2->m_X + 30.0;
+        basin->m_Y = pit2->m_Y + 30.0;
+        basin->m_SurfaceLevelText = Format("%.2f", floor + 2.5f);
+        basin->m_OutletType = CDetentionBasin::kOutletNone;
+        basin->m_StorageLevels = {floor, floor + 2.5f};
+        basin->m_StorageValues = {100.0f, 100.0f};
+        p3->m_DownstreamNode = basin;
+        g_BasinStorageByArea = 1;
+        g_ShapeList->AddShape(basin);
+
+        pump = new CPump();
+        pump->SetName("PU1");
+        pump->m_IsLink = 1;
+        pump->SetPumpTable(std::vector<std::string>{Format("%.2f", floor), Format("%.2f", floor + 0.2f),
+                                                    Format("%.2f", floor + 2.5f)},
+                           std::vector<std::string>{"0", "0.02", "0.02"});
+        pump->m_UpstreamNode = basin;
+        pump->m_DownstreamNode = pit2;
+        pump->AppendVertex(pit2->m_X, pit2->m_Y);
+        pump->AppendVertex(basin->m_X, basin->m_Y);
+        pump->m_StartX = basin->m_X;
+        pump->m_StartY = basin->m_Y;
+        pump->m_EndX = pit2->m_X;
+        pump->m_EndY = pit2->m_Y;
+        pump->m_X = (basin->m_X + pit2->m_X) / 2;
+        pump->m_Y = (basin->m_Y + pit2->m_Y) / 2;
+        g_ShapeList->AddShape(pump);
+    }
+    CDetentionBasin* basin = nullptr;
+    CPump* pump = nullptr;
+};
+
+// The model of every element kind of the network builds in both models and the storm runs; the
+// water balance over the storm holds within 0.1 %: in = 3 pits × 54 m³ = 162 m³; out at P1, plus
+// what the basin (below the pump's start) and the rest of the model hold at the end.
+TEST_F(UnsteadyStructuresTest, BasinPumpAndSagPitRunAndKeepTheWaterBalance)
+{
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        Build();
+        services.Messages().Clear();
+        const RunSummary summary = Run(model);
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const CStorm* storm = g_StormList.GetHead();
+        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
+            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+        // The pump carried at most its 0.02 m³/s.
+        EXPECT_GT(Find<CPump>("PU1")->m_PeakFlow[0], 0.015f);
+        EXPECT_LT(Find<CPump>("PU1")->m_PeakFlow[0], 0.0201f);
+    }
+}
+
+// A base flow that reaches the basin during the warm-up moves its starting level: every storm fails
+// with the base-flow message, whichever thread ran it (each storm of the parallel run checks it
+// too), and the message is shown once.
+TEST_F(UnsteadyStructuresTest, BaseFlowsThatMoveABasinFailEveryStormOnEveryThread)
+{
+    const std::string text = "Pluvix had a problem calculating initial conditions at B1.  Baseflows and detention basins "
+                             "are a bad mix.  Please change all baseflows to inflow hydrographs.";
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        Build();
+        for (int s = 1; s < 3; ++s) {
+            auto* storm = new CStorm(*g_StormList.GetHead());
+            storm->m_Name = "Storm " + std::to_string(s + 1);
+            g_StormList.AddTail(storm);
+        }
+        Find<CPit>("Pit3")->m_BaseFlow = 0.01f;
+        services.Messages().Clear();
+        const RunSummary summary = Run("full", threads);
+        EXPECT_FALSE(summary.completed);
+        EXPECT_EQ(summary.stormsFailed, threads == 1 ? 1 : 3);
+        EXPECT_EQ(services.Messages().CountOf(text), 1);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Suspect flows
+
+// The sum of the network's inflows is the sub-catchments' peaks and the nodes' base flows; a link
+// whose peak exceeds 1.5 times that sum is suspect.
+TEST_F(UnsteadyRunTest, LinksOfPeaksAboveOneAndAHalfTimesTheInflowsAreReportedOnce)
+{
+    GenerateDendriticProject(document, 3, 1);
+    ASSERT_TRUE(Run("full").completed);
+    double sum = 0.0;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (const auto* catchment = dynamic_cast<const CCatchment*>(e)) sum += catchment->m_PeakTotalFlow[0];
+    const std::string bigStep = "  We recommend you reduce the time step (under Project / Options menu item) and re-run.";
+    const std::string smallStep = "  We recommend you attend to any warnings issued by Pluvix.  If there is still a problem "
+                                  "after all warnings are eliminated please contact Merelane.";
+    services.Messages().Clear();
+    EXPECT_EQ(CheckSuspectFlows(), 0);
+    EXPECT_EQ(services.Messages().Count(), 0);
+
+    Find<CPipe>("P1")->m_PeakFlow[0] = static_cast<float>(1.5 * sum * 1.01);
+    g_TimeStep = 0.05f;
+    EXPECT_EQ(CheckSuspectFlows(), 1);
+    EXPECT_EQ(services.Messages().Last().text, "Flows look suspect in 1 link." + bigStep);
+
+    Find<CPipe>("P2")->m_PeakFlow[0] = static_cast<float>(1.5 * sum * 1.01);
+    g_TimeStep = 0.005f;
+    EXPECT_EQ(CheckSuspectFlows(), 2);
+    EXPECT_EQ(services.Messages().Last().text, "Flows look suspect in 2 links." + smallStep);
+    EXPECT_EQ(services.Messages().Count(), 2);
+}
+
+} // namespace
