@@ -2,6 +2,7 @@
 // by hand shows its flooded areas in blue under the network, and a screenshot is saved for a person
 // to look at; without the toggle, or with the lite model's results, the plan stays white there.
 
+#include "view/ui/PlanViewFixture.h"
 #include "analysis/Globals.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -26,17 +27,11 @@
 
 namespace {
 
-class FloodMappingTest : public ::testing::Test {
+class FloodMappingTest : public PlanViewFixture {
 protected:
     void SetUp() override
     {
-        ::setenv("PLUVIX_DATA_DIR", m_Data.Path().c_str(), 1);
-        ::setenv("TMP", m_Data.Path().c_str(), 1);
-        g_ProgramFolder = ProgramFolder();
-        m_Document = std::make_unique<CVessaDoc>();
-        m_Frame = std::make_unique<CMainFrame>(*m_Document);
-        m_Frame->resize(1000, 800);
-        m_Frame->show();
+        MakeFrame(true);
         m_Document->NewDocumentFile();
         View().OnInitialUpdate();
 
@@ -56,11 +51,8 @@ protected:
         g_LiteHydraulics = 0;
         g_ShowFloodMapping = 0;
         g_OverflowCrossSectionList.clear();
-        m_Frame.reset();
-        m_Document.reset();
-        ::unsetenv("TMP");
+        PlanViewFixture::TearDown();
     }
-    CPluvixView& View() { return *m_Frame->GetView(); }
 
     Node* AddNode(const std::string& name, double x, double y)
     {
@@ -117,11 +109,6 @@ protected:
         return View().RenderPlan().pixel(x, y) & 0xFFFFFF;
     }
 
-    TempFolder m_Data;
-    CScriptedServices m_Scripted;
-    ScopedServices m_Use{m_Scripted.Services()};
-    std::unique_ptr<CVessaDoc> m_Document;
-    std::unique_ptr<CMainFrame> m_Frame;
 };
 
 TEST_F(FloodMappingTest, FloodedAreasLieBlueUnderTheNetworkAndAreSavedAsAScreenshot)

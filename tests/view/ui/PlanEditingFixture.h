@@ -2,6 +2,7 @@
 // A frame with its plan view, offscreen, for the editing tests: a new project, scripted answers,
 // mouse events sent to the plan's window in client coordinates, and the menu state of a command.
 
+#include "view/ui/PlanViewFixture.h"
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
@@ -29,25 +30,8 @@
 #include <memory>
 #include <string>
 
-class PlanEditingTest : public ::testing::Test {
+class PlanEditingTest : public PlanViewFixture {
 protected:
-    void SetUp() override
-    {
-        ::setenv("PLUVIX_DATA_DIR", m_Data.Path().c_str(), 1);
-        ::setenv("TMP", m_Data.Path().c_str(), 1);
-        g_ProgramFolder = ProgramFolder();
-        m_Document = std::make_unique<CVessaDoc>();
-        m_Frame = std::make_unique<CMainFrame>(*m_Document);
-        m_Frame->resize(1000, 800);
-        m_Frame->show();
-    }
-    void TearDown() override
-    {
-        m_Frame.reset();
-        m_Document.reset();
-        ::unsetenv("TMP");
-    }
-    CPluvixView& View() { return *m_Frame->GetView(); }
 
     // File / New as the program does it: the standard storms, an empty network, the view reset.
     void NewProject()
@@ -108,9 +92,4 @@ protected:
         EXPECT_EQ(action->isEnabled(), enabled) << "command " << id;
     }
 
-    TempFolder m_Data;
-    CScriptedServices m_Scripted;
-    ScopedServices m_Use{m_Scripted.Services()};
-    std::unique_ptr<CVessaDoc> m_Document;
-    std::unique_ptr<CMainFrame> m_Frame;
 };

@@ -3,6 +3,7 @@
 // the menus hold every command with the unbuilt ones disabled, and the settings file is written when
 // the view goes.
 
+#include "view/ui/PlanViewFixture.h"
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
@@ -35,25 +36,8 @@
 
 namespace {
 
-class PluvixViewTest : public ::testing::Test {
+class PluvixViewTest : public PlanViewFixture {
 protected:
-    void SetUp() override
-    {
-        ::setenv("PLUVIX_DATA_DIR", m_Data.Path().c_str(), 1);
-        ::setenv("TMP", m_Data.Path().c_str(), 1);
-        g_ProgramFolder = ProgramFolder();
-        m_Document = std::make_unique<CVessaDoc>();
-        m_Frame = std::make_unique<CMainFrame>(*m_Document);
-        m_Frame->resize(1000, 800);
-        m_Frame->show();
-    }
-    void TearDown() override
-    {
-        m_Frame.reset();
-        m_Document.reset();
-        ::unsetenv("TMP");
-    }
-    CPluvixView& View() { return *m_Frame->GetView(); }
 
     void OpenExample()
     {
@@ -70,11 +54,6 @@ protected:
         return count;
     }
 
-    TempFolder m_Data;
-    CScriptedServices m_Scripted;
-    ScopedServices m_Use{m_Scripted.Services()};
-    std::unique_ptr<CVessaDoc> m_Document;
-    std::unique_ptr<CMainFrame> m_Frame;
 };
 
 TEST_F(PluvixViewTest, ExampleProjectIsDrawnWithEveryElementKindAndSavedAsAScreenshot)

@@ -2,6 +2,7 @@
 // the ensemble dialog for ensembles, the Rational Method's AEP dialog and the storm selections; the
 // document is marked modified only when a dialog ends with OK.
 
+#include "view/ui/PlanViewFixture.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -25,26 +26,15 @@
 
 namespace {
 
-class RainfallMenuTest : public ::testing::Test {
+class RainfallMenuTest : public PlanViewFixture {
 protected:
     void SetUp() override
     {
-        ::setenv("PLUVIX_DATA_DIR", m_Data.Path().c_str(), 1);
-        ::setenv("TMP", m_Data.Path().c_str(), 1);
-        g_ProgramFolder = ProgramFolder();
-        m_Document = std::make_unique<CVessaDoc>();
-        m_Document->OnNewDocument();
-        m_Frame = std::make_unique<CMainFrame>(*m_Document);
+        MakeFrame(false);
         m_Frame->GetView()->OnInitialUpdate();
         for (const char* name : {"CRainDlg", "CRainARR2016Dlg", "CSelectMajorMinorRat2016Dlg", "CSelectStormsDialog",
                                  "CSelect2016StormsDlg"})
             m_Scripted.Dialogs().RegisterDialog(name, [this](CDialogData&) { return m_Answer; });
-    }
-    void TearDown() override
-    {
-        m_Frame.reset();
-        m_Document.reset();
-        ::unsetenv("TMP");
     }
     void Run(int command)
     {
@@ -56,11 +46,6 @@ protected:
         action->trigger();
     }
 
-    TempFolder m_Data;
-    CScriptedServices m_Scripted;
-    ScopedServices m_Use{m_Scripted.Services()};
-    std::unique_ptr<CVessaDoc> m_Document;
-    std::unique_ptr<CMainFrame> m_Frame;
     int m_Answer = IDCANCEL;
 };
 
