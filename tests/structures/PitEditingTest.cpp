@@ -1,6 +1,7 @@
 // A pit's Edit Data, the pit data base editing run and the runs of the inlet capacity wizards, with
 // the windows replaced by scripted answers (the windows themselves are tested in ui/).
 
+#include "support/UndoRecorder.h"
 #include "PitFixture.h"
 
 #include "app/UndoHistory.h"
@@ -19,26 +20,6 @@
 
 namespace {
 
-// The plan's undo history alone.
-class UndoRecorder : public CPlanViewAccess {
-public:
-    std::unique_ptr<CDC> CreateViewDC(CPluvixView*) override { return nullptr; }
-    CDC* GetSymbolDC(CPluvixView*, PlanSymbol, int) override { return nullptr; }
-    CRect GetVisibleRect(CPluvixView*) override { return {}; }
-    cadshape* GetSelectedElement(CPluvixView*) override { return nullptr; }
-    CVessaDoc* GetDocument(CPluvixView*) override { return nullptr; }
-    CRect GetBlockRect(CPluvixView*) override { return {}; }
-    void SetBlockRect(CPluvixView*, const CRect&) override {}
-    void DiscardUndoHistory(CPluvixView*) override {}
-    CUndoHistory* GetUndoHistory(CPluvixView*) override { return &m_History; }
-    int StepCount() const
-    {
-        int count = 0;
-        while (count < CUndoHistory::kStepCount && m_History.m_Kind[count] != CUndoHistory::kEmpty) ++count;
-        return count;
-    }
-    CUndoHistory m_History{nullptr, nullptr};
-};
 
 class PitEditing : public PitFixture {
 protected:
@@ -395,7 +376,7 @@ TEST_F(PitEditing, OneUndoStepHoldsThePitAsItWasBeforeTheBaseFlowAndTheSheet)
         return IDOK;
     });
     EXPECT_TRUE(m_Pit->EditData(nullptr));
-    EXPECT_EQ(1, undo.StepCount());
+    EXPECT_EQ(undo.Kinds().size(), 1u);
     EXPECT_EQ("Pit3b", m_Pit->m_Name);
     undo.m_History.Undo();
     const auto* restored = dynamic_cast<CPit*>(m_List.FindByName("Pit3"));

@@ -26,6 +26,7 @@
 #include "structures/DetentionBasin.h"
 #include "structures/Pit.h"
 #include "support/TestSupport.h"
+#include "support/UndoRecorder.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -42,20 +43,6 @@
 
 namespace {
 
-// The plan's undo history, to see the step an edit records.
-class UndoRecorder : public CPlanViewAccess {
-public:
-    std::unique_ptr<CDC> CreateViewDC(CPluvixView*) override { return nullptr; }
-    CDC* GetSymbolDC(CPluvixView*, PlanSymbol, int) override { return nullptr; }
-    CRect GetVisibleRect(CPluvixView*) override { return {}; }
-    cadshape* GetSelectedElement(CPluvixView*) override { return nullptr; }
-    CVessaDoc* GetDocument(CPluvixView*) override { return nullptr; }
-    CRect GetBlockRect(CPluvixView*) override { return {}; }
-    void SetBlockRect(CPluvixView*, const CRect&) override {}
-    void DiscardUndoHistory(CPluvixView*) override {}
-    CUndoHistory* GetUndoHistory(CPluvixView*) override { return &m_History; }
-    CUndoHistory m_History{nullptr, nullptr};
-};
 
 void Screenshot(QWidget& dialog, const std::string& name)
 {
