@@ -103,6 +103,29 @@ TEST_F(UnsteadyEngineStructureTest, TransverseWeirFlowsByHeadToThePowerOneAndAHa
               Weir(0, 1.7f, 2.0f, 0.0f, 4));
 }
 
+// Water falling back over a weir from a node whose invert lies above the crest: only the water
+// standing above that node's invert goes. Crest at 10.2 m, downstream invert 11.0 m, upstream
+// outfall dry at 10.0 m; Q = −Cw L y^1.5 with y the depth over the downstream invert: an empty
+// downstream node gives nothing (not 3.4 × 0.8^1.5 = 2.433 m³/s of water it never had), 0.3 m of
+// water gives −3.4 × 0.164317 = −0.558677.
+TEST_F(UnsteadyEngineStructureTest, WeirBelowTheInvertOfTheNodeItDrainsBackFromPassesOnlyThatNodesWater)
+{
+    for (const LawCase& c : {LawCase{10.0f, 11.0f, 0.0}, LawCase{10.0f, 11.3f, -0.558677}}) {
+        SCOPED_TRACE(testing::Message() << "downstream " << c.downstream << " m");
+        EngineNetwork net;
+        const int from = net.AddOutfall("Up", kUpstreamInvert, 2, c.upstream);
+        const int to = net.AddOutfall("Down", 11.0f, 2, c.downstream);
+        const int link = Weir(0, 1.7f, 2.0f, 0.0f, 4)(net, from, to);
+        net.Finish(60.0);
+        std::string message;
+        CUnsteadyEngine engine(net.data, message);
+        ASSERT_TRUE(message.empty()) << message;
+        for (int k = 0; k < 40 && engine.IsReady(); ++k) EXPECT_NE(engine.AdvanceTimeStep(net.data, message), 0);
+        const double q = net.data.m_Links[static_cast<std::size_t>(link)].m_NewFlow * kCubicFoot;
+        EXPECT_NEAR(q, c.expected, 2e-4 * std::fabs(c.expected) + 1e-6);
+    }
+}
+
 TEST_F(UnsteadyEngineStructureTest, SideFlowWeirFlowsByHeadToTheFivethirdsPower)
 {
     // Q = Cw L h^(5/3) = 1.7 × 2 × 0.3^(5/3) = 3.4 × 0.134442 = 0.457103. Drowned at r = 0.5:
