@@ -362,21 +362,41 @@ protected:
 
         pump = new CPump();
         pump->SetName("PU1");
-        pump->m_IsLink = 1;
         pump->SetPumpTable(std::vector<std::string>{Format("%.2f", floor), Format("%.2f", floor + 0.2f),
                                                     Format("%.2f", floor + 2.5f)},
                            std::vector<std::string>{"0", "0.02", "0.02"});
-        pump->m_UpstreamNode = basin;
-        pump->m_DownstreamNode = pit2;
-        pump->AppendVertex(pit2->m_X, pit2->m_Y);
-        pump->AppendVertex(basin->m_X, basin->m_Y);
-        pump->m_StartX = basin->m_X;
-        pump->m_StartY = basin->m_Y;
-        pump->m_EndX = pit2->m_X;
-        pump->m_EndY = pit2->m_Y;
-        pump->m_X = (basin->m_X + pit2->m_X) / 2;
-        pump->m_Y = (basin->m_Y + pit2->m_Y) / 2;
-        g_ShapeList->AddShape(pump);
+        JoinBasinToPit2(pump);
+    }
+    // Draws the device from the basin to Pit2 and adds it to the network.
+    void JoinBasinToPit2(CPump* device)
+    {
+        Node* pit2 = Find<Node>("Pit2");
+        device->m_IsLink = 1;
+        device->m_UpstreamNode = basin;
+        device->m_DownstreamNode = pit2;
+        device->AppendVertex(pit2->m_X, pit2->m_Y);
+        device->AppendVertex(basin->m_X, basin->m_Y);
+        device->m_StartX = basin->m_X;
+        device->m_StartY = basin->m_Y;
+        device->m_EndX = pit2->m_X;
+        device->m_EndY = pit2->m_Y;
+        device->m_X = (basin->m_X + pit2->m_X) / 2;
+        device->m_Y = (basin->m_Y + pit2->m_Y) / 2;
+        g_ShapeList->AddShape(device);
+    }
+    // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
+    // 3600 s × 0.03 m³/s = 162 m³ = out at P1 + what the model holds at the end + what flooded.
+    void ExpectWaterBalance(const std::string& model)
+    {
+        services.Messages().Clear();
+        const RunSummary summary = Run(model);
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const CStorm* storm = g_StormList.GetHead();
+        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
+            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
     }
     CDetentionBasin* basin = nullptr;
     CPump* pump = nullptr;
@@ -390,15 +410,8 @@ TEST_F(UnsteadyStructuresTest, BasinPumpAndSagPitRunAndKeepTheWaterBalance)
     for (const char* model : {"full", "lite"}) {
         SCOPED_TRACE(model);
         Build();
-        services.Messages().Clear();
-        const RunSummary summary = Run(model);
-        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        const CStorm* storm = g_StormList.GetHead();
-        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
-        const double stored = summary.endStoredVolumes.at(0);
-        const double flooded = summary.floodedVolumes.at(0);
-        EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
-            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+        ExpectWaterBalance(model);
+        if (HasFailure()) return;
         // The pump carried at most its 0.02 m³/s.
         EXPECT_GT(Find<CPump>("PU1")->m_PeakFlow[0], 0.015f);
         EXPECT_LT(Find<CPump>("PU1")->m_PeakFlow[0], 0.0201f);
@@ -422,12 +435,10 @@ TEST_F(UnsteadyStructuresTest, ABasinSpillingOverAWeirToAPitKeepsTheWaterBalance
         SCOPED_TRACE(c.name);
         Build(false);
         basin->m_StorageValues = {20.0f, 20.0f};
-        Node* pit2 = Find<Node>("Pit2");
         // Pit2's underground junction lies at the invert of its outgoing pipe.
         const float crest = Find<CPipe>("P2")->m_UpstreamInvert + c.crestAbovePitInvert;
         auto* weir = new CWeir();
         weir->SetName("W1");
-        weir->m_IsLink = 1;
         weir->m_WeirType = kWeirRectangularTransverse;
         weir->m_WeirCrestLength = "1";
         weir->m_Cdisch = "1.7";
@@ -436,27 +447,10 @@ TEST_F(UnsteadyStructuresTest, ABasinSpillingOverAWeirToAPitKeepsTheWaterBalance
         weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
         weir->m_UpstreamInvert = weir->m_CrestLevel;
         weir->m_DownstreamInvert = weir->m_CrestLevel;
-        weir->m_UpstreamNode = basin;
-        weir->m_DownstreamNode = pit2;
-        weir->AppendVertex(pit2->m_X, pit2->m_Y);
-        weir->AppendVertex(basin->m_X, basin->m_Y);
-        weir->m_StartX = basin->m_X;
-        weir->m_StartY = basin->m_Y;
-        weir->m_EndX = pit2->m_X;
-        weir->m_EndY = pit2->m_Y;
-        weir->m_X = (basin->m_X + pit2->m_X) / 2;
-        weir->m_Y = (basin->m_Y + pit2->m_Y) / 2;
-        g_ShapeList->AddShape(weir);
+        JoinBasinToPit2(weir);
 
-        services.Messages().Clear();
-        const RunSummary summary = Run("full");
-        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        const CStorm* storm = g_StormList.GetHead();
-        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
-        const double stored = summary.endStoredVolumes.at(0);
-        const double flooded = summary.floodedVolumes.at(0);
-        EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
-            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+        ExpectWaterBalance("full");
+        if (HasFailure()) return;
         EXPECT_GT(std::fabs(Find<CWeir>("W1")->m_PeakFlow[0]), 0.001f);
     }
 }

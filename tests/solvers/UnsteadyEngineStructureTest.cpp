@@ -29,11 +29,12 @@ constexpr float kDownstreamInvert = 9.0f;
 
 // The settled flow (m³/s) of the link that build adds between an upstream outfall held at level
 // upstream (m) and a downstream one held at level downstream (m; at its invert 9.0 m means free).
-double SettledFlow(float upstream, float downstream, const std::function<int(EngineNetwork&, int, int)>& build)
+double SettledFlow(float upstream, float downstream, const std::function<int(EngineNetwork&, int, int)>& build,
+                   float downstreamInvert = kDownstreamInvert)
 {
     EngineNetwork net;
     const int from = net.AddOutfall("Up", kUpstreamInvert, 2, upstream);
-    const int to = net.AddOutfall("Down", kDownstreamInvert, 2, downstream);
+    const int to = net.AddOutfall("Down", downstreamInvert, 2, downstream);
     const int link = build(net, from, to);
     net.Finish(60.0);
     std::string message;
@@ -112,16 +113,7 @@ TEST_F(UnsteadyEngineStructureTest, WeirBelowTheInvertOfTheNodeItDrainsBackFromP
 {
     for (const LawCase& c : {LawCase{10.0f, 11.0f, 0.0}, LawCase{10.0f, 11.3f, -0.558677}}) {
         SCOPED_TRACE(testing::Message() << "downstream " << c.downstream << " m");
-        EngineNetwork net;
-        const int from = net.AddOutfall("Up", kUpstreamInvert, 2, c.upstream);
-        const int to = net.AddOutfall("Down", 11.0f, 2, c.downstream);
-        const int link = Weir(0, 1.7f, 2.0f, 0.0f, 4)(net, from, to);
-        net.Finish(60.0);
-        std::string message;
-        CUnsteadyEngine engine(net.data, message);
-        ASSERT_TRUE(message.empty()) << message;
-        for (int k = 0; k < 40 && engine.IsReady(); ++k) EXPECT_NE(engine.AdvanceTimeStep(net.data, message), 0);
-        const double q = net.data.m_Links[static_cast<std::size_t>(link)].m_NewFlow * kCubicFoot;
+        const double q = SettledFlow(c.upstream, c.downstream, Weir(0, 1.7f, 2.0f, 0.0f, 4), 11.0f);
         EXPECT_NEAR(q, c.expected, 2e-4 * std::fabs(c.expected) + 1e-6);
     }
 }
