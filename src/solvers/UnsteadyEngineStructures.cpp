@@ -357,9 +357,14 @@ float CUnsteadyEngine::ComputeWeirFlow(int j, float U, float D, float s)
     const float z1 = m_Invert[m_Upstream[j]];
     const float yFull = section.m_FullDepth;
 
-    // 1, 2. Effective crest and head.
+    // 1, 2. Effective crest and head. The head is the water standing above the crest at the node
+    // the flow comes from: where that node's invert lies above the crest (water falling back from a
+    // higher pit), only the water above its invert can go, or an empty node would still feed the
+    // weir and the model would gain water it never received.
     const float t = (1.0f - m_Setting[j]) * yFull + z1 + st.m_CrestHeight;
-    const float h = U - t;
+    const float from = s < 0.0f ? m_Invert[m_Downstream[j]] : z1;
+    const float w = std::max(t, from);
+    const float h = U - w;
     const float top = z1 + st.m_CrestHeight + yFull;
     if (h <= 1e-4f || t == top) {
         m_NewDepth[j] = 0.0f;
@@ -367,7 +372,7 @@ float CUnsteadyEngine::ComputeWeirFlow(int j, float U, float D, float s)
         return 0.0f;
     }
     // 3.
-    m_FlowClass[j] = D < t ? (s < 0.0f ? 5 : 6) : 3;
+    m_FlowClass[j] = D < w ? (s < 0.0f ? 5 : 6) : 3;
     m_NewDepth[j] = h;
     // 4. Water over the top of the opening: orifice flow through the open area.
     if (U >= top) {
@@ -377,9 +382,9 @@ float CUnsteadyEngine::ComputeWeirFlow(int j, float U, float D, float s)
     // 5. Free weir flow.
     WeirParts parts = ComputeWeirParts(link, st, h * kFootInMetres, s);
     // 6. Submergence.
-    if (D > t) {
+    if (D > w) {
         static constexpr float kExponents[4] = {1.5f, 1.6666666f, 2.5f, 1.5f};
-        const float r = (D - t) / h;
+        const float r = (D - w) / h;
         parts.first *= Submergence(r, kExponents[st.m_StructureKind]);
         parts.second *= Submergence(r, 2.5f);
     }

@@ -20,6 +20,7 @@
 #include "rainfall/Storm.h"
 #include "solvers/UnsteadyNetworkData.h"
 #include "overflow/Pump.h"
+#include "overflow/Weir.h"
 #include "structures/DetentionBasin.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,7 +333,7 @@ TEST_F(UnsteadyRunTest, AnEngineStartUpMessageFailsEveryStormAndIsShownOnceAfter
 // all the flow; every pit takes the triangular inflow of 54 m³.
 class UnsteadyStructuresTest : public UnsteadyRunTest {
 protected:
-    void Build()
+    void Build(bool withPump = true)
     {
         GenerateDendriticProject(document, 3, 1);
         GiveEveryPitAFullInlet();
@@ -356,24 +358,45 @@ protected:
         p3->m_DownstreamNode = basin;
         g_BasinStorageByArea = 1;
         g_ShapeList->AddShape(basin);
+        if (!withPump) return;
 
         pump = new CPump();
         pump->SetName("PU1");
-        pump->m_IsLink = 1;
         pump->SetPumpTable(std::vector<std::string>{Format("%.2f", floor), Format("%.2f", floor + 0.2f),
                                                     Format("%.2f", floor + 2.5f)},
                            std::vector<std::string>{"0", "0.02", "0.02"});
-        pump->m_UpstreamNode = basin;
-        pump->m_DownstreamNode = pit2;
-        pump->AppendVertex(pit2->m_X, pit2->m_Y);
-        pump->AppendVertex(basin->m_X, basin->m_Y);
-        pump->m_StartX = basin->m_X;
-        pump->m_StartY = basin->m_Y;
-        pump->m_EndX = pit2->m_X;
-        pump->m_EndY = pit2->m_Y;
-        pump->m_X = (basin->m_X + pit2->m_X) / 2;
-        pump->m_Y = (basin->m_Y + pit2->m_Y) / 2;
-        g_ShapeList->AddShape(pump);
+        JoinBasinToPit2(pump);
+    }
+    // Draws the device from the basin to Pit2 and adds it to the network.
+    void JoinBasinToPit2(CPump* device)
+    {
+        Node* pit2 = Find<Node>("Pit2");
+        device->m_IsLink = 1;
+        device->m_UpstreamNode = basin;
+        device->m_DownstreamNode = pit2;
+        device->AppendVertex(pit2->m_X, pit2->m_Y);
+        device->AppendVertex(basin->m_X, basin->m_Y);
+        device->m_StartX = basin->m_X;
+        device->m_StartY = basin->m_Y;
+        device->m_EndX = pit2->m_X;
+        device->m_EndY = pit2->m_Y;
+        device->m_X = (basin->m_X + pit2->m_X) / 2;
+        device->m_Y = (basin->m_Y + pit2->m_Y) / 2;
+        g_ShapeList->AddShape(device);
+    }
+    // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
+    // 3600 s × 0.03 m³/s = 162 m³ = out at P1 + what the model holds at the end + what flooded.
+    void ExpectWaterBalance(const std::string& model)
+    {
+        services.Messages().Clear();
+        const RunSummary summary = Run(model);
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const CStorm* storm = g_StormList.GetHead();
+        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
+            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
     }
     CDetentionBasin* basin = nullptr;
     CPump* pump = nullptr;
@@ -387,18 +410,48 @@ TEST_F(UnsteadyStructuresTest, BasinPumpAndSagPitRunAndKeepTheWaterBalance)
     for (const char* model : {"full", "lite"}) {
         SCOPED_TRACE(model);
         Build();
-        services.Messages().Clear();
-        const RunSummary summary = Run(model);
-        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        const CStorm* storm = g_StormList.GetHead();
-        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
-        const double stored = summary.endStoredVolumes.at(0);
-        const double flooded = summary.floodedVolumes.at(0);
-        EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
-            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+        ExpectWaterBalance(model);
+        if (HasFailure()) return;
         // The pump carried at most its 0.02 m³/s.
         EXPECT_GT(Find<CPump>("PU1")->m_PeakFlow[0], 0.015f);
         EXPECT_LT(Find<CPump>("PU1")->m_PeakFlow[0], 0.0201f);
+    }
+}
+
+// The basin of the fixture above, 20 m² in plan, spills over a weir to Pit2 in place of the pump:
+// a rectangular transverse crest 1 m long, Cdisch 1.7. In = 3 pits × ½ × 3600 s × 0.03 m³/s =
+// 162 m³; it leaves at P1 or stays in the model, and out + stored + flooded = in within 0.1 %.
+// With the crest above Pit2's invert the basin spills to the pit; with the crest 0.8 m below it
+// the pit's water falls back over the weir into the basin, and an empty pit must give none:
+// before, the empty pit fed the weir 1.7 × 1 × 0.81^1.5 ≈ 1.24 m³/s and the run came out with
+// 2.4 times its inflow. Weirs are links of the full model only.
+TEST_F(UnsteadyStructuresTest, ABasinSpillingOverAWeirToAPitKeepsTheWaterBalance)
+{
+    struct Case {
+        const char* name;
+        float crestAbovePitInvert;   // m
+    };
+    for (const Case& c : {Case{"crest above the pit's invert", 0.1f}, Case{"crest below the pit's invert", -0.81f}}) {
+        SCOPED_TRACE(c.name);
+        Build(false);
+        basin->m_StorageValues = {20.0f, 20.0f};
+        // Pit2's underground junction lies at the invert of its outgoing pipe.
+        const float crest = Find<CPipe>("P2")->m_UpstreamInvert + c.crestAbovePitInvert;
+        auto* weir = new CWeir();
+        weir->SetName("W1");
+        weir->m_WeirType = kWeirRectangularTransverse;
+        weir->m_WeirCrestLength = "1";
+        weir->m_Cdisch = "1.7";
+        weir->m_SideSlope = "0";
+        weir->m_WeirCrestLevel = Format("%.2f", crest);
+        weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
+        weir->m_UpstreamInvert = weir->m_CrestLevel;
+        weir->m_DownstreamInvert = weir->m_CrestLevel;
+        JoinBasinToPit2(weir);
+
+        ExpectWaterBalance("full");
+        if (HasFailure()) return;
+        EXPECT_GT(std::fabs(Find<CWeir>("W1")->m_PeakFlow[0]), 0.001f);
     }
 }
 

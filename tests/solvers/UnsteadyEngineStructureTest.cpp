@@ -29,11 +29,12 @@ constexpr float kDownstreamInvert = 9.0f;
 
 // The settled flow (m³/s) of the link that build adds between an upstream outfall held at level
 // upstream (m) and a downstream one held at level downstream (m; at its invert 9.0 m means free).
-double SettledFlow(float upstream, float downstream, const std::function<int(EngineNetwork&, int, int)>& build)
+double SettledFlow(float upstream, float downstream, const std::function<int(EngineNetwork&, int, int)>& build,
+                   float downstreamInvert = kDownstreamInvert)
 {
     EngineNetwork net;
     const int from = net.AddOutfall("Up", kUpstreamInvert, 2, upstream);
-    const int to = net.AddOutfall("Down", kDownstreamInvert, 2, downstream);
+    const int to = net.AddOutfall("Down", downstreamInvert, 2, downstream);
     const int link = build(net, from, to);
     net.Finish(60.0);
     std::string message;
@@ -101,6 +102,20 @@ TEST_F(UnsteadyEngineStructureTest, TransverseWeirFlowsByHeadToThePowerOneAndAHa
     ExpectLaw({{10.3f, 9.0f, 0.107517}, {10.5f, 9.0f, 0.558677}, {10.7f, 9.0f, 1.202082}, {10.5f, 10.35f, 0.472299},
                {10.15f, 9.0f, 0.0}},
               Weir(0, 1.7f, 2.0f, 0.0f, 4));
+}
+
+// Water falling back over a weir from a node whose invert lies above the crest: only the water
+// standing above that node's invert goes. Crest at 10.2 m, downstream invert 11.0 m, upstream
+// outfall dry at 10.0 m; Q = −Cw L y^1.5 with y the depth over the downstream invert: an empty
+// downstream node gives nothing (not 3.4 × 0.8^1.5 = 2.433 m³/s of water it never had), 0.3 m of
+// water gives −3.4 × 0.164317 = −0.558677.
+TEST_F(UnsteadyEngineStructureTest, WeirBelowTheInvertOfTheNodeItDrainsBackFromPassesOnlyThatNodesWater)
+{
+    for (const LawCase& c : {LawCase{10.0f, 11.0f, 0.0}, LawCase{10.0f, 11.3f, -0.558677}}) {
+        SCOPED_TRACE(testing::Message() << "downstream " << c.downstream << " m");
+        const double q = SettledFlow(c.upstream, c.downstream, Weir(0, 1.7f, 2.0f, 0.0f, 4), 11.0f);
+        EXPECT_NEAR(q, c.expected, 2e-4 * std::fabs(c.expected) + 1e-6);
+    }
 }
 
 TEST_F(UnsteadyEngineStructureTest, SideFlowWeirFlowsByHeadToTheFivethirdsPower)
