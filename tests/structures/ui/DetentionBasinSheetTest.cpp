@@ -14,6 +14,7 @@
 #include "structures/Globals.h"
 #include "structures/PitFamily.h"
 #include "support/TestSupport.h"
+#include "support/UndoRecorder.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -409,6 +410,9 @@ TEST_F(BasinWindows, CancelLeavesTheBasinByteIdentical)
     m_Basin->m_OutletSlope = 3.0f;
     m_Basin->m_ConduitCount = 2;
     const std::vector<std::uint8_t> before = Bytes(*m_Basin);
+    UndoRecorder undo;
+    undo.m_History.m_ShapeList = &m_List;
+    CPlanViewAccess* previous = InstallPlanViewAccess(&undo);
     std::string shownSlope, shownInvert;
     m_Services.Dialogs().RegisterDialog("CDetentionBasinSheet", [&](CDialogData& data) {
         auto& d = static_cast<CDetentionBasinSheetData&>(data);
@@ -427,10 +431,15 @@ TEST_F(BasinWindows, CancelLeavesTheBasinByteIdentical)
     EXPECT_EQ(before, Bytes(*m_Basin));
     EXPECT_EQ(3.0f, m_Basin->m_OutletSlope);
     EXPECT_EQ(2, m_Basin->m_ConduitCount);
+    EXPECT_TRUE(undo.Kinds().empty());
+    InstallPlanViewAccess(previous);
 }
 
 TEST_F(BasinWindows, OkAppliesThePagesThatChanged)
 {
+    UndoRecorder undo;
+    undo.m_History.m_ShapeList = &m_List;
+    CPlanViewAccess* previous = InstallPlanViewAccess(&undo);
     m_Services.Dialogs().RegisterDialog("CDetentionBasinSheet", [&](CDialogData& data) {
         CDetentionBasinSheet sheet(static_cast<CDetentionBasinSheetData&>(data));
         sheet.DataPage()->OnInitDialog();
@@ -455,6 +464,9 @@ TEST_F(BasinWindows, OkAppliesThePagesThatChanged)
     EXPECT_EQ("10.7", m_Basin->m_MajorInitialLevel);
     // The grate mode 0 takes the first table level.
     EXPECT_EQ("10", m_Basin->m_GrateLevel);
+    // One data-change step for the three pages.
+    EXPECT_EQ(std::vector<int>{CUndoHistory::kEditData}, undo.Kinds());
+    InstallPlanViewAccess(previous);
 }
 
 TEST_F(BasinWindows, AnOutgoingLinkWithoutDataStopsTheEdit)
