@@ -351,28 +351,14 @@ bool CUnsteadyBridgePage::OnKillActive()
 // ---------------------------------------------------------------------------------------------
 // The sheet
 
-CBridgeSheet::CBridgeSheet(CBridgeDlgData& data, QWidget* parent) : QDialog(parent)
+CBridgeSheet::CBridgeSheet(CBridgeDlgData& data, QWidget* parent)
+    : CPageSheet("Bridge", [] { HelpService().OpenHelpPage(kHelpPage); }, parent)
 {
     setObjectName("CBridgeDlg");
-    setWindowTitle("Bridge");
-    auto* layout = new QVBoxLayout(this);
-    m_Tabs = new QTabWidget(this);
-    layout->addWidget(m_Tabs);
     m_Bridge = new CBridgeDlg(data, this);
     m_Flow = new CUnsteadyBridgePage(data, this);
-    m_Tabs->addTab(m_Bridge, "Bridge");
-    m_Tabs->addTab(m_Flow, "Simplified Flow Properties");
-    layout->addLayout(NewOkCancelRow(this, 9, "Help", [] { HelpService().OpenHelpPage(kHelpPage); }));
-    m_Current = m_Bridge;
-    connect(m_Tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_Switching) return;
-        QWidget* target = m_Tabs->widget(index);
-        if (target == m_Current) return;
-        m_Switching = true;
-        m_Tabs->setCurrentWidget(m_Current);
-        m_Switching = false;
-        SetActivePage(target);
-    });
+    Tabs()->addTab(m_Bridge, "Bridge");
+    Tabs()->addTab(m_Flow, "Simplified Flow Properties");
 }
 
 int CBridgeSheet::DoModal()
@@ -389,22 +375,10 @@ bool CBridgeSheet::LeavePage(QWidget* page)
     return true;
 }
 
-bool CBridgeSheet::SetActivePage(QWidget* page)
-{
-    if (page == m_Current) return true;
-    if (!LeavePage(m_Current)) return false;
-    m_Switching = true;
-    m_Tabs->setCurrentWidget(page);
-    m_Switching = false;
-    m_Current = page;
-    if (page == m_Flow) m_FlowVisited = true;
-    return true;
-}
-
 void CBridgeSheet::accept()
 {
     // The page shown only: the other one was checked when it was left.
-    if (!LeavePage(m_Current)) return;
+    if (!LeavePage(CurrentPage() ? CurrentPage() : m_Bridge)) return;
     QDialog::accept();
 }
 

@@ -5,6 +5,7 @@
 // CBridge::EditData.
 
 #include "app/ui/EditBoxTable.h"
+#include "app/ui/PageSheet.h"
 #include "structures/Bridge.h"
 
 #include <QDialog>
@@ -56,23 +57,20 @@ private:
     std::string m_Open[3];
 };
 
-class CBridgeSheet : public QDialog {
+class CBridgeSheet : public CPageSheet {
 public:
     explicit CBridgeSheet(CBridgeDlgData& data, QWidget* parent = nullptr);
     int DoModal();
     void accept() override;
-    bool SetActivePage(QWidget* page);
     CBridgeDlg* BridgePage() const { return m_Bridge; }
     CUnsteadyBridgePage* FlowPage() const { return m_Flow; }
 
+protected:
+    bool LeavePage(QWidget* page) override;
+
 private:
-    bool LeavePage(QWidget* page);
-    QTabWidget* m_Tabs = nullptr;
     CBridgeDlg* m_Bridge = nullptr;
     CUnsteadyBridgePage* m_Flow = nullptr;
-    QWidget* m_Current = nullptr;
-    bool m_Switching = false;
-    bool m_FlowVisited = false;
 };
 
 void RegisterBridgeSheet();

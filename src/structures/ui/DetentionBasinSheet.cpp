@@ -650,36 +650,21 @@ CInfiltrationPageNA::CInfiltrationPageNA(QWidget* parent) : QWidget(parent)
 // The sheet
 
 CDetentionBasinSheet::CDetentionBasinSheet(CDetentionBasinSheetData& data, QWidget* parent)
-    : QDialog(parent), m_Data(data)
+    : CPageSheet("Detention Basin", [] { HelpService().OpenHelpPage(kHelpPage); }, parent)
 {
     setObjectName("CDetentionBasinSheet");
-    setWindowTitle("Detention Basin");
-    auto* layout = new QVBoxLayout(this);
-    m_Tabs = new QTabWidget(this);
-    layout->addWidget(m_Tabs);
     m_DataPage = new CDetentionBasinDlg(data, this);
-    m_Tabs->addTab(m_DataPage, data.m_OlderForm ? "Detention Basin" : "Data");
+    Tabs()->addTab(m_DataPage, data.m_OlderForm ? "Detention Basin" : "Data");
     if (!data.m_OlderForm) {
         m_InitPage = new CDetnBasinInitWLDlg(data, this);
-        m_Tabs->addTab(m_InitPage, "Initial Water Level");
+        Tabs()->addTab(m_InitPage, "Initial Water Level");
     }
     if (data.m_StorageByArea) {
         m_Infiltration = new CInfiltrationPage(data, this);
-        m_Tabs->addTab(m_Infiltration, "Infiltration Data");
+        Tabs()->addTab(m_Infiltration, "Infiltration Data");
     } else {
-        m_Tabs->addTab(new CInfiltrationPageNA(this), "Infiltration Data");
+        Tabs()->addTab(new CInfiltrationPageNA(this), "Infiltration Data");
     }
-    layout->addLayout(NewOkCancelRow(this, 9, "Help", [] { HelpService().OpenHelpPage(kHelpPage); }));
-    m_Current = m_DataPage;
-    connect(m_Tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_Switching) return;
-        QWidget* target = m_Tabs->widget(index);
-        if (target == m_Current) return;
-        m_Switching = true;
-        m_Tabs->setCurrentWidget(m_Current);
-        m_Switching = false;
-        SetActivePage(target);
-    });
 }
 
 int CDetentionBasinSheet::DoModal()
@@ -698,32 +683,23 @@ bool CDetentionBasinSheet::LeavePage(QWidget* page)
     return true;
 }
 
-bool CDetentionBasinSheet::SetActivePage(QWidget* page)
+void CDetentionBasinSheet::OnPageShown(QWidget* page)
 {
-    if (page == m_Current) return true;
-    if (!LeavePage(m_Current)) return false;
-    m_Switching = true;
-    m_Tabs->setCurrentWidget(page);
-    m_Switching = false;
-    m_Current = page;
     if (page == m_InitPage) m_Visited[1] = true;
     if (page == m_Infiltration) m_Visited[2] = true;
-    return true;
 }
 
 void CDetentionBasinSheet::accept()
 {
     // The page shown first, then every other page that was shown.
-    if (!LeavePage(m_Current)) return;
+    QWidget* current = CurrentPage() ? CurrentPage() : m_DataPage;
+    if (!LeavePage(current)) return;
     const std::pair<QWidget*, bool> pages[] = {
         {m_DataPage, true}, {m_InitPage, m_Visited[1]}, {m_Infiltration, m_Visited[2]}};
     for (const auto& [page, visited] : pages) {
-        if (!page || !visited || page == m_Current) continue;
+        if (!page || !visited || page == current) continue;
         if (!LeavePage(page)) {
-            m_Switching = true;
-            m_Tabs->setCurrentWidget(page);
-            m_Switching = false;
-            m_Current = page;
+            ShowPageUnchecked(page);
             return;
         }
     }

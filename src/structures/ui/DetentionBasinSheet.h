@@ -6,6 +6,7 @@
 // basin takes the values back in CDetentionBasin::EditData.
 
 #include "app/ui/EditBoxTable.h"
+#include "app/ui/PageSheet.h"
 #include "structures/BasinDialogData.h"
 
 #include <QDialog>
@@ -71,27 +72,23 @@ public:
     explicit CInfiltrationPageNA(QWidget* parent);
 };
 
-class CDetentionBasinSheet : public QDialog {
+class CDetentionBasinSheet : public CPageSheet {
 public:
     explicit CDetentionBasinSheet(CDetentionBasinSheetData& data, QWidget* parent = nullptr);
     int DoModal();
     void accept() override;
-    // Leaves the page shown and shows that one; false when the page shown refused to be left.
-    bool SetActivePage(QWidget* page);
     CDetentionBasinDlg* DataPage() const { return m_DataPage; }
     CDetnBasinInitWLDlg* InitialLevelPage() const { return m_InitPage; }
     CInfiltrationPage* Infiltration() const { return m_Infiltration; }
-    QTabWidget* Tabs() const { return m_Tabs; }
+
+protected:
+    bool LeavePage(QWidget* page) override;
+    void OnPageShown(QWidget* page) override;
 
 private:
-    bool LeavePage(QWidget* page);
-    CDetentionBasinSheetData& m_Data;
-    QTabWidget* m_Tabs = nullptr;
     CDetentionBasinDlg* m_DataPage = nullptr;
     CDetnBasinInitWLDlg* m_InitPage = nullptr;
     CInfiltrationPage* m_Infiltration = nullptr;
-    QWidget* m_Current = nullptr;
-    bool m_Switching = false;
     bool m_Visited[3] = {true, false, false};
 };
 

@@ -9,6 +9,7 @@
 #include "platform/Scripted.h"
 #include "structures/Bridge.h"
 #include "model/Shapelist.h"
+#include "support/DialogTestHelpers.h"
 #include "support/TestSupport.h"
 #include "support/UndoRecorder.h"
 
@@ -21,18 +22,9 @@
 
 namespace {
 
-void SaveScreenshot(QWidget& window, const char* name)
-{
-    window.adjustSize();
-    window.grab().save(QString::fromStdString(TestOutputDir() + "/" + name + ".png"));
-}
+void SaveScreenshot(QWidget& window, const char* name) { SaveDialogScreenshot(window, name); }
 
-void Click(QWidget* page, int id)
-{
-    auto* button = qobject_cast<QAbstractButton*>(DialogItem(page, id));
-    ASSERT_NE(nullptr, button) << id;
-    button->click();
-}
+void Click(QWidget* page, int id) { ClickItem(page, id); }
 
 void SetStation(QWidget* page, int row, const char* x, const char* rl)
 {
@@ -170,6 +162,22 @@ TEST_F(BridgeWindows, LeavingThePageCompactsTheTablesIntoTheWorkingSection)
     EXPECT_EQ((std::vector<std::string>{"8.5", "12"}), data.m_PierX);
     EXPECT_EQ(2, sheet.BridgePage()->PierRows());
     SaveScreenshot(sheet, "CBridgeDlg");
+}
+
+TEST_F(BridgeWindows, ARefusedPageKeepsItsTab)
+{
+    CBridgeDlgData data = Data();
+    CBridgeSheet sheet(data);
+    sheet.BridgePage()->OnInitDialog();
+    sheet.FlowPage()->OnInitDialog();
+    SetItemText(sheet.BridgePage(), CBridgeDlg::kIdMainN, "0.3");
+    sheet.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(0, sheet.Tabs()->currentIndex());
+    EXPECT_EQ("Enter a number between 0.01 and 0.2", m_Services.Messages().Last().text);
+    SetItemText(sheet.BridgePage(), CBridgeDlg::kIdMainN, "0.03");
+    sheet.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(1, sheet.Tabs()->currentIndex());
+    SaveScreenshot(sheet, "CUnsteadyBridgePage");
 }
 
 TEST_F(BridgeWindows, TheReducedFormOffersOnlyNoneAndChecksNothing)

@@ -13,6 +13,7 @@
 #include "structures/DetentionBasin.h"
 #include "structures/Globals.h"
 #include "structures/PitFamily.h"
+#include "support/DialogTestHelpers.h"
 #include "support/TestSupport.h"
 #include "support/UndoRecorder.h"
 
@@ -27,18 +28,9 @@
 
 namespace {
 
-void SaveScreenshot(QWidget& window, const char* name)
-{
-    window.adjustSize();
-    window.grab().save(QString::fromStdString(TestOutputDir() + "/" + name + ".png"));
-}
+void SaveScreenshot(QWidget& window, const char* name) { SaveDialogScreenshot(window, name); }
 
-void Click(QWidget* page, int id)
-{
-    auto* button = qobject_cast<QAbstractButton*>(DialogItem(page, id));
-    ASSERT_NE(nullptr, button) << id;
-    button->click();
-}
+void Click(QWidget* page, int id) { ClickItem(page, id); }
 
 bool Checked(QWidget* page, int id)
 {
