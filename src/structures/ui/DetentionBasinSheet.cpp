@@ -167,11 +167,8 @@ CDetentionBasinDlg::CDetentionBasinDlg(CDetentionBasinSheetData& data, QWidget* 
             ShowItem(this, id, false);
     }
     if (data.m_OlderForm || data.m_StorageByArea == 0) ShowItem(this, kIdPrismoidalNote, false);
-    if (data.m_OlderForm) {
-        for (int id : {kIdFamily, kIdFamilyLabel, kIdSize, kIdSizeListLabel, kIdGrateGroup, kIdWizard})
-            ShowItem(this, id, false);
-        for (int id : {kIdNone, kIdPitSump}) ShowItem(this, id, false);
-    }
+    // The grate level belongs to the current form only.
+    if (data.m_OlderForm) ShowItem(this, kIdGrateGroup, false);
     SetUpPitTable(m_Table, this, kIdRowNumber, kIdScroll, m_Data.m_Levels, m_Data.m_Storage);
     // Changed cells mark the page modified before the table scrolls.
     auto* bar = DialogItem(this, kIdScroll);
@@ -250,10 +247,9 @@ void CDetentionBasinDlg::ShowForType(int type)
     SetItemText(this, kIdHeightLabel, orifice ? (older ? "Centre elev. (m)" : "Centre Elev. (m)") : "Height (m)");
     ShowItem(this, kIdEntryLoss, culvert || older);
     ShowItem(this, kIdEntryLossLabel, culvert || older);
-    if (!older) {
-        ShowItem(this, kIdWizard, orifice);
-        for (int id : {kIdFamily, kIdFamilyLabel, kIdSize, kIdSizeListLabel, kIdGrateGroup}) ShowItem(this, id, pit);
-    }
+    ShowItem(this, kIdWizard, orifice);
+    for (int id : {kIdFamily, kIdFamilyLabel, kIdSize, kIdSizeListLabel}) ShowItem(this, id, pit);
+    if (!older) ShowItem(this, kIdGrateGroup, pit);
     ShowItem(this, kIdHed, type != 3 && type != 4);
     if (type == 4) {
         auto* hed = qobject_cast<QCheckBox*>(DialogItem(this, kIdHed));
