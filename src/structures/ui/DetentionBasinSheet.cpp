@@ -156,7 +156,11 @@ CDetentionBasinDlg::CDetentionBasinDlg(CDetentionBasinSheetData& data, QWidget* 
     right->addWidget(wizard);
     connect(wizard, &QPushButton::clicked, this, [this] { OnSizingWizard(); });
     right->addWidget(NewLabel(this, "Notes"));
-    right->addWidget(NewMultiEdit(this, kIdNotes));
+    QPlainTextEdit* notes = NewMultiEdit(this, kIdNotes);
+    right->addWidget(notes);
+    connect(notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_Initialised) MarkModified();
+    });
     right->addStretch();
     m_RunWizard = [](COrificeWizard& w) { return w.exec() == QDialog::Accepted; };
 
@@ -233,6 +237,7 @@ void CDetentionBasinDlg::OnInitDialog()
     ShowItem(this, kIdGrateLevel, m_Data.m_GrateMode == 1);
     ShowForType(m_Data.m_OutletType);
     m_Data.m_DataModified = 0;
+    m_Initialised = true;
 }
 
 void CDetentionBasinDlg::ShowForType(int type)

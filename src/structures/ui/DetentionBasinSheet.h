@@ -37,6 +37,7 @@ private:
     void MarkModified() { m_Data.m_DataModified = 1; }
     CDetentionBasinSheetData& m_Data;
     CEditBoxTable m_Table;
+    bool m_Initialised = false;   // set once the controls show the data
 };
 
 class CDetnBasinInitWLDlg : public QWidget {

@@ -153,7 +153,13 @@ TEST_F(BridgeWindows, LeavingThePageCompactsTheTablesIntoTheWorkingSection)
     SetStation(page, 5, "10", "8.5");
     SetItemText(page, CBridgeDlg::kIdPierX, "");
     SetItemText(page, CBridgeDlg::kIdPierX + 3, "12");
+    // "None" hides the cross-section table, another abutment shows it again.
+    Click(page, CBridgeDlg::kIdAbutment0);
+    EXPECT_TRUE(DialogItem(page, CBridgeDlg::kIdStationGroup)->isHidden());
+    Click(page, CBridgeDlg::kIdAbutment0 + 2);
+    EXPECT_FALSE(DialogItem(page, CBridgeDlg::kIdStationGroup)->isHidden());
     ASSERT_TRUE(sheet.BridgePage()->OnKillActive());
+    EXPECT_EQ(2, data.m_AbutmentType);
     EXPECT_EQ((std::vector<float>{2, 16, 10}), data.m_Section->m_UserX);
     EXPECT_EQ((std::vector<float>{13, 9, 8.5f}), data.m_Section->m_UserRL);
     // Bed and bank: the lowest and highest of 13, 9, 8.5.
@@ -178,6 +184,8 @@ TEST_F(BridgeWindows, ARefusedPageKeepsItsTab)
     sheet.Tabs()->setCurrentIndex(1);
     EXPECT_EQ(1, sheet.Tabs()->currentIndex());
     SaveScreenshot(sheet, "CUnsteadyBridgePage");
+    ClickItem(&sheet, 9);
+    EXPECT_EQ(std::vector<std::string>{"Bridge PS.htm"}, m_Services.Help().Pages());
 }
 
 TEST_F(BridgeWindows, TheReducedFormOffersOnlyNoneAndChecksNothing)

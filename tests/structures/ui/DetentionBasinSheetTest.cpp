@@ -11,6 +11,7 @@
 #include "platform/Scripted.h"
 #include "platform/Text.h"
 #include "structures/DetentionBasin.h"
+#include "overflow/ui/DeviceDialogs.h"
 #include "structures/Globals.h"
 #include "structures/PitFamily.h"
 #include "support/DialogTestHelpers.h"
@@ -300,6 +301,47 @@ TEST_F(BasinWindows, PastingTheStorageTable)
     EXPECT_EQ("The clipboard is empty.  Please copy data to the clipboard from Excel.  The data should be 2 "
               "columns wide, by at least 3 rows long.",
               m_Services.Messages().Last().text);
+}
+
+TEST_F(BasinWindows, TheOrificeSizingWizardAsksBeforeReplacingADiameter)
+{
+    for (int answer : {IDNO, IDYES}) {
+        m_Services.Messages().Clear();
+        CDetentionBasinSheetData data = Data();
+        data.m_OutletType = 0;
+        data.m_OrificeDiameter = "300";
+        data.m_Height = "10.5";
+        CDetentionBasinSheet sheet(data);
+        CDetentionBasinDlg* page = sheet.DataPage();
+        page->OnInitDialog();
+        std::string firstText;
+        page->m_RunWizard = [&firstText](COrificeWizard& wizard) {
+            firstText = wizard.m_FirstText;
+            wizard.m_Diameter = 250.0;
+            wizard.m_FirstText = "10.4";
+            return true;
+        };
+        m_Services.Messages().QueueAnswer(answer);
+        Click(page, 1467);
+        EXPECT_EQ("10.5", firstText);  // the wizard starts from the centre level shown
+        EXPECT_EQ("A 250 mm orifice is required.  Do you want to change the orifice size to this?",
+                  m_Services.Messages().Last().text);
+        EXPECT_EQ(answer == IDYES ? "250" : "300", GetItemText(page, 103));
+        EXPECT_EQ(answer == IDYES ? "10.4" : "10.5", GetItemText(page, 106));
+        EXPECT_EQ(answer == IDYES, data.m_DataModified != 0);
+    }
+}
+
+TEST_F(BasinWindows, NotesAndHelp)
+{
+    CDetentionBasinSheetData data = Data();
+    CDetentionBasinSheet sheet(data);
+    sheet.DataPage()->OnInitDialog();
+    EXPECT_EQ(0, data.m_DataModified);
+    SetItemText(sheet.DataPage(), 141, "fenced");
+    EXPECT_EQ(1, data.m_DataModified);
+    Click(&sheet, 9);
+    EXPECT_EQ(std::vector<std::string>{"Detention basin PS.htm"}, m_Services.Help().Pages());
 }
 
 // ----- The other pages
