@@ -8,6 +8,7 @@
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
+#include "model/PlanViewAccess.h"
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
@@ -604,7 +605,7 @@ void CBridge::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Unst
 // ---------------------------------------------------------------------------------------------
 // Editing
 
-bool CBridge::EditData(CPluvixView*)
+bool CBridge::EditData(CPluvixView* view)
 {
     CBridgeDlgData data;
     auto working = std::make_unique<CCrossSection>(*m_OpeningSection);
@@ -631,6 +632,7 @@ bool CBridge::EditData(CPluvixView*)
 
     if (DialogService().RunDialog("CBridgeDlg", data) != IDOK) return false;
     if (!data.m_LeftOnce && !data.m_FlowPageChanged) return false;
+    RecordDataChangeStep(view, this);
 
     // With abutments the edited section is the opening; without, the bridge keeps its section (the
     // run gives it the approach channel's).
@@ -651,7 +653,7 @@ bool CBridge::EditData(CPluvixView*)
     m_DeckTopLevel = data.m_DeckTopLevel;
     m_AbutmentType = data.m_AbutmentType;
     m_Comments = data.m_Comments;
-    SetName(data.m_Name);
+    SetName(data.m_Name.substr(0, 40));
     m_WeirCoefficient = data.m_WeirCoefficient;
     m_ExpectedMaximumFlow = data.m_ExpectedMaximumFlow;
     m_UpstreamLevelAtFlow = data.m_UpstreamLevel;

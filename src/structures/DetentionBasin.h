@@ -20,6 +20,11 @@ class CPipe;
 class CPit;
 class ImportRow;
 
+// The perimeter table of an infiltrating basin against its storage table: empty when they agree,
+// else the message that names the problem (BasinEditing.cpp).
+class CDetentionBasin;
+std::string CheckBasinPerimeterTable(const CDetentionBasin& basin);
+
 class CDetentionBasin : public Node {
     DECLARE_SERIAL(CDetentionBasin)
 
@@ -68,6 +73,8 @@ public:
     int ComputeWaterLevel(int step, double timeStep, int flag) override;
     // The basin's line of the node results table (empty for a culvert).
     void FormatResultsRow(std::string& text, int flag) override;
+    // The sheet "Detention Basin" (BasinEditing.cpp); true when the basin changed.
+    bool EditData(CPluvixView* view) override;
 
     // ----- The operation the basin adds, in slot order.
 

@@ -29,6 +29,8 @@
 #include "view/ui/FindDlg.h"
 #include "view/ui/LineMeasuringDlg.h"
 #include "app/ui/ColorDialog.h"
+#include "structures/ui/BridgeSheet.h"
+#include "structures/ui/DetentionBasinSheet.h"
 #include "structures/ui/PitDialogs.h"
 #include "overflow/ui/OverflowDialogs.h"
 
@@ -137,6 +139,8 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterConveyanceDialogs();
     RegisterPitDialogs();
     RegisterOverflowDialogs();
+    RegisterDetentionBasinSheet();
+    RegisterBridgeSheet();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
