@@ -1,5 +1,6 @@
 // "Project / Pit Data Base...": the editor of the pit data format in force.
 
+#include "view/ui/PlanViewFixture.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -20,40 +21,19 @@
 
 namespace {
 
-class PitDataBaseMenuTest : public ::testing::Test {
+class PitDataBaseMenuTest : public PlanViewFixture {
 protected:
     void SetUp() override
     {
-        ::setenv("PLUVIX_DATA_DIR", m_Data.Path().c_str(), 1);
-        ::setenv("TMP", m_Data.Path().c_str(), 1);
-        g_ProgramFolder = ProgramFolder();
-        m_Document = std::make_unique<CVessaDoc>();
-        m_Document->OnNewDocument();
-        m_Frame = std::make_unique<CMainFrame>(*m_Document);
+        MakeFrame(false);
         m_Frame->GetView()->OnInitialUpdate();
     }
     void TearDown() override
     {
-        m_Frame.reset();
-        m_Document.reset();
+        PlanViewFixture::TearDown();
         g_PitDataFormat = 1;
-        ::unsetenv("TMP");
-    }
-    void Run(int command)
-    {
-        m_Document->SetModifiedFlag(false);
-        m_Frame->GetView()->UpdateCommands();
-        QAction* action = m_Frame->FindCommand(command);
-        ASSERT_NE(action, nullptr);
-        ASSERT_TRUE(action->isEnabled()) << command;
-        action->trigger();
     }
 
-    TempFolder m_Data;
-    CScriptedServices m_Scripted;
-    ScopedServices m_Use{m_Scripted.Services()};
-    std::unique_ptr<CVessaDoc> m_Document;
-    std::unique_ptr<CMainFrame> m_Frame;
 };
 
 TEST_F(PitDataBaseMenuTest, TheCommandOpensTheEditorOfTheFormatInForce)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <cstdlib>
 #include <memory>
 
@@ -39,6 +41,17 @@ protected:
         ::unsetenv("TMP");
     }
     CPluvixView& View() { return *m_Frame->GetView(); }
+    // Chooses a menu command as the person would, with the project unmodified first; the command
+    // must be enabled.
+    void Run(int command)
+    {
+        m_Document->SetModifiedFlag(false);
+        m_Frame->GetView()->UpdateCommands();
+        QAction* action = m_Frame->FindCommand(command);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << command;
+        action->trigger();
+    }
 
     TempFolder m_Data;
     CScriptedServices m_Scripted;

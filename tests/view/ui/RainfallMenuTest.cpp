@@ -36,15 +36,6 @@ protected:
                                  "CSelect2016StormsDlg"})
             m_Scripted.Dialogs().RegisterDialog(name, [this](CDialogData&) { return m_Answer; });
     }
-    void Run(int command)
-    {
-        m_Document->SetModifiedFlag(false);
-        m_Frame->GetView()->UpdateCommands();
-        QAction* action = m_Frame->FindCommand(command);
-        ASSERT_NE(action, nullptr);
-        ASSERT_TRUE(action->isEnabled()) << command;
-        action->trigger();
-    }
 
     int m_Answer = IDCANCEL;
 };
