@@ -142,6 +142,9 @@ public:
 void StoreTimeStep(float step, int quiet);
 // g_NetworkPeakInflowSum for the run.
 void ComputePeakFlowBound();
+// Before an unsteady run of other than exactly one storm with multi-core processing off: asks
+// whether to enable it; any answer but No turns it on. Asked again before every such run.
+void OfferMultiCoreProcessing();
 // The index-th storm of g_RunStorms; null when the list is shorter.
 CStorm* GetRunStorm(int index);
 // Thins the storm's step arrays to its storage step.

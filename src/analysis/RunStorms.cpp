@@ -218,6 +218,15 @@ void CNetworkAnalysis::SetStormEndTime(CStorm& storm)
     storm.m_EndTime = end;
 }
 
+void OfferMultiCoreProcessing()
+{
+    if (!g_UnsteadyHydraulics || g_RunStorms.GetCount() == 1 || g_UseMultiCore) return;
+    const int answer = AfxMessageBox("If you have a multi-core processor you can speed up the calculations by "
+                                     "enabling multi-core processing within PLUVIX.  Do you want to do so?",
+                                     MB_YESNO);
+    if (answer != IDNO) g_UseMultiCore = 1;
+}
+
 void ComputePeakFlowBound()
 {
     float sum = 0.0f;

@@ -253,6 +253,41 @@ TEST_F(RunTest, TheEnsembleMeanDividesByTheEnsemblesSize)
     g_RunStorms.RemoveAll();
 }
 
+TEST_F(RunTest, AnUnsteadyRunOfSeveralStormsOffersMultiCoreProcessingWhileItIsOff)
+{
+    const std::string question = "If you have a multi-core processor you can speed up the calculations by enabling "
+                                 "multi-core processing within PLUVIX.  Do you want to do so?";
+    std::vector<CStorm> storms(2);
+    struct Case {
+        int unsteady, stormCount, multiCore, answer;
+        bool asked;
+        int multiCoreAfter;
+    };
+    const Case cases[] = {
+        {1, 2, 0, IDNO, true, 0},     // No keeps it off (and it is asked again next time)
+        {1, 2, 0, IDYES, true, 1},    // any answer but No turns it on
+        {1, 2, 0, IDCANCEL, true, 1},
+        {1, 1, 0, 0, false, 0},       // exactly one storm: not asked
+        {1, 2, 1, 0, false, 1},       // already on
+        {0, 2, 0, 0, false, 0},       // the basic model
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.unsteady << " " << c.stormCount << " " << c.multiCore);
+        g_RunStorms.RemoveAll();
+        for (int k = 0; k < c.stormCount; ++k) g_RunStorms.AddTail(&storms[static_cast<std::size_t>(k)]);
+        g_UnsteadyHydraulics = c.unsteady;
+        g_UseMultiCore = c.multiCore;
+        const int before = services.Messages().CountOf(question);
+        if (c.asked) services.Messages().QueueAnswer(c.answer);
+        OfferMultiCoreProcessing();
+        EXPECT_EQ(services.Messages().CountOf(question) - before, c.asked ? 1 : 0);
+        EXPECT_EQ(g_UseMultiCore, c.multiCoreAfter);
+    }
+    g_RunStorms.RemoveAll();
+    g_UnsteadyHydraulics = 0;
+    g_UseMultiCore = 1;
+}
+
 TEST_F(RunTest, EqualPeaksKeepTheFirstStormAsWorstCase)
 {
     Node* n1 = AddNode("N1");
