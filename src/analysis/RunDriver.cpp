@@ -290,7 +290,8 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
     g_RunStormCount = rational ? 0 : count;
     g_StepCounts.assign(static_cast<std::size_t>(std::max(count, 1)), 0);
 
-    if (g_UnsteadyHydraulics) OfferMultiCoreProcessing();
+    // A caller that chose the number of threads (the harness) has made the choice the question offers.
+    if (g_UnsteadyHydraulics && m_ThreadCount <= 0) OfferMultiCoreProcessing();
     if (!setUp.AllocateStormResults(-1)) {
         AfxMessageBox("Out of memory.  Close other applications and try again.  If that fails, try rebooting.");
         return;
