@@ -9,6 +9,7 @@
 #include "platform/Scripted.h"
 #include "structures/Headwall.h"
 #include "structures/Pit.h"
+#include "support/DialogTestHelpers.h"
 #include "support/TestSupport.h"
 #include "support/UndoRecorder.h"
 
@@ -18,13 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::uint8_t> NetworkBytes()
-{
-    CArchive ar(CArchive::store);
-    g_ShapeList->Serialize(ar);
-    return ar.GetBytes();
-}
 
 class HeadwallDialog : public ::testing::Test {
 protected:
@@ -85,8 +79,7 @@ TEST_F(HeadwallDialog, OpensWithTheHeadwallsTexts)
     EXPECT_EQ("12.5", GetItemText(&dialog, CHeadwallDlg::kIdOverflowLevel));
     EXPECT_EQ("Upstream of Smith St", GetItemText(&dialog, CHeadwallDlg::kIdNotes));
     EXPECT_EQ(40, qobject_cast<QLineEdit*>(DialogItem(&dialog, CHeadwallDlg::kIdName))->maxLength());
-    dialog.adjustSize();
-    dialog.grab().save(QString::fromStdString(TestOutputDir() + "/CHeadwallDlg.png"));
+    SaveDialogScreenshot(dialog, "CHeadwallDlg");
 }
 
 // Every check of OK, in its order: the name first, then K (entry) in 0 .. 10, the overflow level in
@@ -144,7 +137,7 @@ TEST_F(HeadwallDialog, HelpOpensTheHeadwallPage)
     CHeadwallDlgData data = Data();
     CHeadwallDlg dialog(data);
     dialog.OnInitDialog();
-    qobject_cast<QAbstractButton*>(DialogItem(&dialog, CHeadwallDlg::kIdHelp))->click();
+    ClickItem(&dialog, CHeadwallDlg::kIdHelp);
     EXPECT_EQ(std::vector<std::string>{"Headwall PS.htm"}, m_Services.Help().Pages());
 }
 
