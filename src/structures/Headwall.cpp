@@ -9,6 +9,7 @@
 #include "exchange/gis/ImportRow.h"
 #include "model/Conveyance.h"
 #include "model/ElementKinds.h"
+#include "model/PlanViewAccess.h"
 #include "platform/Archive.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
@@ -374,4 +375,24 @@ bool CHeadwall::ValidateImportRow(const ImportRow& row, std::string& report)
     }
     report += "\r\n";
     return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+bool CHeadwall::EditData(CPluvixView* view)
+{
+    CHeadwallDlgData data;
+    data.m_Headwall = this;
+    data.m_Name = m_Name;
+    data.m_Comments = m_Comments;
+    data.m_EntryLossCoefficient = m_EntryLossCoefficient;
+    data.m_OverflowLevel = m_SurfaceLevelText;
+    if (DialogService().RunDialog("CHeadwallDlg", data) != IDOK || !data.m_Changed) return false;
+    RecordDataChangeStep(view, this);
+    m_Comments = data.m_Comments;
+    m_EntryLossCoefficient = data.m_EntryLossCoefficient;
+    m_SurfaceLevelText = data.m_OverflowLevel;
+    SetName(data.m_Name.substr(0, 40));
+    return true;
 }

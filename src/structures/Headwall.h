@@ -8,6 +8,7 @@
 // Units: levels in m, flows in m³/s; the pipe keeps its diameter in mm and its width and height in m.
 
 #include "model/Node.h"
+#include "platform/Services.h"
 
 #include <functional>
 #include <optional>
@@ -32,6 +33,10 @@ public:
     void Serialize(CArchive& ar) override;
     // Replaces the working copies by count headwalls filled from this one.
     void CreateWorkingCopies(int count) override;
+    // The "Headwall" dialog ("CHeadwallDlg"). When it closes with OK and a text changed, one data
+    // change step is recorded first, then the name, notes, entry loss coefficient and overflow level
+    // are taken over. True when the headwall changed.
+    bool EditData(CPluvixView* view) override;
     // The node's own record, then a second junction at the pipe's upstream invert joined to the
     // node by a structure link with a circular (kind 4) or box (kind 5) barrel entrance. Nothing
     // beyond the node's record without an outgoing pipe or without a record of the node's own.
@@ -110,4 +115,15 @@ public:
 
 private:
     void ApplyHeadwallDefaults();
+};
+
+// What the "Headwall" dialog ("CHeadwallDlg") shows and returns.
+class CHeadwallDlgData : public CDialogData {
+public:
+    const CHeadwall* m_Headwall = nullptr;  // the headwall edited: its own name is no clash
+    std::string m_Name;
+    std::string m_Comments;
+    std::string m_EntryLossCoefficient;
+    std::string m_OverflowLevel;            // the node's surface-level text
+    int m_Changed = 0;                      // set by OK when any of the four texts differs
 };

@@ -16,6 +16,7 @@
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/Pit.h"
+#include "support/DialogTestHelpers.h"
 #include "support/TestSupport.h"
 #include "support/UndoRecorder.h"
 
@@ -25,13 +26,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::uint8_t> NetworkBytes()
-{
-    CArchive ar(CArchive::store);
-    g_ShapeList->Serialize(ar);
-    return ar.GetBytes();
-}
 
 void SaveScreenshot(QWidget& dialog, const char* name)
 {
