@@ -3,7 +3,14 @@
 // dialog records land in m_History.
 
 #include "app/UndoHistory.h"
+#include "model/Globals.h"
 #include "model/PlanViewAccess.h"
+#include "model/Shapelist.h"
+#include "platform/Scripted.h"
+#include "platform/Services.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
@@ -28,4 +35,31 @@ public:
         return kinds;
     }
     CUndoHistory m_History{nullptr, nullptr};
+};
+
+// A test over a network of its own, put in place as the project's, with scripted services and the
+// plan's undo history recording the steps that Edit Data records; a fresh project before and after.
+class RecordedNetworkTest : public ::testing::Test {
+protected:
+    RecordedNetworkTest() : m_Use(m_Services.Services())
+    {
+        StartFreshProject();
+        m_PreviousList = g_ShapeList;
+        g_ShapeList = &m_List;
+        m_Undo.m_History.m_ShapeList = &m_List;
+        m_Previous = InstallPlanViewAccess(&m_Undo);
+    }
+    ~RecordedNetworkTest() override
+    {
+        InstallPlanViewAccess(m_Previous);
+        g_ShapeList = m_PreviousList;
+        StartFreshProject();
+    }
+
+    shapelist m_List;
+    shapelist* m_PreviousList = nullptr;
+    CScriptedServices m_Services;
+    ScopedServices m_Use;
+    UndoRecorder m_Undo;
+    CPlanViewAccess* m_Previous = nullptr;
 };

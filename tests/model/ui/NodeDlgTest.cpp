@@ -33,15 +33,10 @@ void SaveScreenshot(QWidget& dialog, const char* name)
     dialog.grab().save(QString::fromStdString(TestOutputDir() + "/" + name + ".png"));
 }
 
-class NodeDialogs : public ::testing::Test {
+class NodeDialogs : public RecordedNetworkTest {
 protected:
-    NodeDialogs() : m_Use(m_Services.Services())
+    NodeDialogs()
     {
-        StartFreshProject();
-        m_PreviousList = g_ShapeList;
-        g_ShapeList = &m_List;
-        m_Undo.m_History.m_ShapeList = &m_List;
-        m_Previous = InstallPlanViewAccess(&m_Undo);
         m_Node = new Node();
         m_Node->SetName("J1");
         m_Node->m_SurfaceLevelText = "12.5";
@@ -53,10 +48,7 @@ protected:
     }
     ~NodeDialogs() override
     {
-        InstallPlanViewAccess(m_Previous);
         m_Node->m_IncomingLinks.RemoveAll();
-        g_ShapeList = m_PreviousList;
-        StartFreshProject();
     }
 
     // Makes m_Node an outlet of three storms: ARIs 10, 10 and 100.
@@ -83,12 +75,6 @@ protected:
         return *level;
     }
 
-    shapelist m_List;
-    shapelist* m_PreviousList = nullptr;
-    CScriptedServices m_Services;
-    ScopedServices m_Use;
-    UndoRecorder m_Undo;
-    CPlanViewAccess* m_Previous = nullptr;
     Node* m_Node = nullptr;
     CPit* m_Pit = nullptr;
     CConveyance m_Link;

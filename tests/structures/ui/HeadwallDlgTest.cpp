@@ -20,15 +20,10 @@
 
 namespace {
 
-class HeadwallDialog : public ::testing::Test {
+class HeadwallDialog : public RecordedNetworkTest {
 protected:
-    HeadwallDialog() : m_Use(m_Services.Services())
+    HeadwallDialog()
     {
-        StartFreshProject();
-        m_PreviousList = g_ShapeList;
-        g_ShapeList = &m_List;
-        m_Undo.m_History.m_ShapeList = &m_List;
-        m_Previous = InstallPlanViewAccess(&m_Undo);
         m_Headwall = new CHeadwall();
         m_Headwall->SetName("HW1");
         m_Headwall->m_SurfaceLevelText = "12.5";
@@ -40,13 +35,6 @@ protected:
         g_ShapeList->AddShape(pit);
         RegisterHeadwallDialog();
     }
-    ~HeadwallDialog() override
-    {
-        InstallPlanViewAccess(m_Previous);
-        g_ShapeList = m_PreviousList;
-        StartFreshProject();
-    }
-
     // The dialog's data as the headwall's Edit Data fills it.
     CHeadwallDlgData Data() const
     {
@@ -59,12 +47,6 @@ protected:
         return data;
     }
 
-    shapelist m_List;
-    shapelist* m_PreviousList = nullptr;
-    CScriptedServices m_Services;
-    ScopedServices m_Use;
-    UndoRecorder m_Undo;
-    CPlanViewAccess* m_Previous = nullptr;
     CHeadwall* m_Headwall = nullptr;
 };
 
