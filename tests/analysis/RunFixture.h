@@ -86,7 +86,7 @@ public:
 
     shapelist network;
     // An initial and continuing loss model: storms run their own steps, not the Rational Method's.
-    CLossModel model{"ILSAX", 2};
+    CLossModel model{"ILCL", 2};
     CScriptedServices services;
     ScopedServices useServices{services.Services()};
 };

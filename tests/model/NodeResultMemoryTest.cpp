@@ -35,7 +35,7 @@ TEST(NodeResultMemory, LevelSeriesThatCannotBeAllocatedGoThroughTheFallbackAlloc
     StartFreshProject();
     CScriptedServices services;
     ScopedServices use{services.Services()};
-    CLossModel model("ILSAX", 2);
+    CLossModel model("ILCL", 2);
     g_DefaultHydrologicalModel = &model;
     g_ResultsAvailable = 1;
     g_RunStormCount = 1;

@@ -71,7 +71,7 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     // An initial and continuing loss model.
     document.ClearHydrologicalModels();
     auto* model = new CContinuingLossModel(2);
-    model->m_Name = "ILSAX";
+    model->m_Name = "ILCL";
     model->m_ImperviousInitialLoss = "1";
     model->m_PerviousInitialLoss = "10";
     model->m_PerviousContinuingLoss = "5";
