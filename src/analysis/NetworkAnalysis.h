@@ -7,6 +7,7 @@
 //
 // Flows in m³/s, levels in m, volumes in m³, times in minutes.
 
+#include "analysis/PreRunChecks.h"
 #include "platform/SafePtrList.h"
 
 #include <memory>
@@ -23,7 +24,8 @@ class Node;
 class cadshape;
 class shapelist;
 
-class CNetworkAnalysis {
+// The pre-run checks (CPreRunChecks) are operations of the analysis object.
+class CNetworkAnalysis : public CPreRunChecks {
 public:
     explicit CNetworkAnalysis(CVessaDoc* document);
     virtual ~CNetworkAnalysis();

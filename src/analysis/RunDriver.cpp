@@ -38,8 +38,6 @@ bool OnUiThread() { return omp_get_thread_num() == g_UiThreadNumber; }
 // The result of a storm task that ran until Esc stopped it.
 constexpr int kStormStopped = 2;
 
-// The pre-run checks run here before any storm; they pass everything until the checks are built.
-int RunPreRunChecks(CNetworkAnalysis&, int) { return 1; }
 // The run log is written here after the results are in place.
 void WriteRunLog() {}
 
@@ -279,7 +277,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         }
         g_TimeStep = smallest;
     }
-    if (!RunPreRunChecks(setUp, 0)) return;
+    if (!setUp.RunPreRunChecks()) return;
     if (!rational && g_RunStorms.IsEmpty()) {
         AfxMessageBox("ERROR: No storms selected to run.");
         return;

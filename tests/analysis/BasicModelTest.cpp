@@ -40,7 +40,9 @@ public:
         pipe->m_OwnRoughness = 1;
         pipe->m_ManningN = 0.013f;
         pipe->m_RoughnessK = 0.6f;
-        pipe->m_Status = 2;
+        // New with size and levels fixed: analysed as an existing pipe is, without the pipe type an
+        // existing pipe needs to complete its data.
+        pipe->m_Status = CPipe::kStatusNewFixed;
         pipe->m_DataComplete = 1;
         network.AddShape(pipe);
         return pipe;

@@ -507,6 +507,7 @@ TEST_F(RunDriverTest, ARationalMethodRunAfterARunOfSeveralStormsHasOneEntryAndNo
     rational.m_MajorIntensity12Hour = 10.0f;
     rational.m_MajorIntensity72Hour = 3.0f;
     rational.m_MajorAri = 100.0f;
+    rational.m_PerviousC10 = "0.5";  // an ARR87 Rational Method model needs its C values to run
     g_DefaultHydrologicalModel = &rational;
     g_Arr87Procedures = 1;
     CRunDriver driver(nullptr);

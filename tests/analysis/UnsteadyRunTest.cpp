@@ -78,10 +78,12 @@ protected:
         family->m_Name = "Full capture";
         auto size = std::make_unique<CPitSize>();
         size->m_Name = "All";
+        // Up to 1 m³/s every approach flow is captured whole; the table's last point lets a little
+        // pass, so that the inlet's capacity is not unlimited (a run refuses unlimited inlets).
         size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-        size->m_OnGradeCaptured = {0.0f, 1.0f, 10.0f};
+        size->m_OnGradeCaptured = {0.0f, 1.0f, 9.9f};
         size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-        size->m_SagCapacity = {0.0f, 1.0f, 10.0f};
+        size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
         family->AppendSize(std::move(size));
         g_PitFamilyList.push_back(std::move(family));
         g_PitDataFormat = 1;
@@ -362,7 +364,8 @@ protected:
 
         pump = new CPump();
         pump->SetName("PU1");
-        pump->SetPumpTable(std::vector<std::string>{Format("%.2f", floor), Format("%.2f", floor + 0.2f),
+        // The pump cuts in 50 mm above the basin's floor (a run refuses a pump that starts at the floor).
+        pump->SetPumpTable(std::vector<std::string>{Format("%.2f", floor + 0.05f), Format("%.2f", floor + 0.2f),
                                                     Format("%.2f", floor + 2.5f)},
                            std::vector<std::string>{"0", "0.02", "0.02"});
         JoinBasinToPit2(pump);

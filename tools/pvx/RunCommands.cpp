@@ -18,7 +18,9 @@
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "structures/Globals.h"
 #include "structures/Pit.h"
+#include "structures/PitFamily.h"
 #include "view/Globals.h"
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -97,10 +100,26 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     std::vector<Node*> pits(static_cast<std::size_t>(n) + 1, nullptr);
     std::vector<float> outletInvert(static_cast<std::size_t>(n) + 1, 0.0f);
     constexpr int kColumns = 50;
+    // Every pit is a sag pit whose inlet takes 0.5 m³/s at 50 mm of ponding, far more than its
+    // sub-catchment gives: it takes in every flow that reaches it, in all three hydraulic models.
+    auto family = std::make_unique<CPitFamily>();
+    family->m_Name = "Generated";
+    auto size = std::make_unique<CPitSize>();
+    size->m_Name = "Sag inlet";
+    size->m_SagDepth = {0.0f, 0.05f, 0.5f};
+    size->m_SagCapacity = {0.0f, 0.5f, 5.0f};
+    family->AppendSize(std::move(size));
+    g_PitFamilyList.push_back(std::move(family));
+    const int familyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+    g_PitDataFormat = 1;
     for (int i = 1; i <= n; ++i) {
         auto* pit = new CPit();
         pit->SetName(Format("Pit%d", i));
-        pit->m_PitKind = CPit::kIlludas;  // takes in every flow that reaches it
+        pit->m_PitKind = CPit::kSag;
+        pit->m_FamilyIndex = familyIndex;
+        pit->m_SizeIndex = 0;
+        pit->m_FullDepth = 0.3f;
+        pit->m_Coefficients[3] = 50.0f;  // full ponded volume, m³
         pit->m_X = 40.0 * ((i - 1) % kColumns);
         pit->m_Y = 40.0 * ((i - 1) / kColumns + 1);
         list.AddShape(pit);
@@ -141,7 +160,9 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         pipe->m_Diameter = diameter;
         pipe->m_Barrels = barrels;
         pipe->m_SizeIndex = sizeIndex;
-        pipe->m_Status = 2;
+        // New with size and levels fixed: analysed as an existing pipe is, without the pipe type an
+        // existing pipe needs to complete its data before a run.
+        pipe->m_Status = CPipe::kStatusNewFixed;
         pipe->m_OwnRoughness = 1;
         pipe->m_RoughnessK = 0.6f;
         pipe->m_ManningN = 0.013f;

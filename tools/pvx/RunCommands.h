@@ -11,7 +11,7 @@ class CVessaDoc;
 // 90 m long at 1 % with a 0.05 m drop at each pit, sized from 300 to 2,100 mm (more barrels beyond)
 // for 0.03 m³/s per pit upstream; a sub-catchment at every pit under an initial and continuing loss
 // model; and stormCount individual storms of 182.5 minutes (a basic-model run of 187.5 minutes).
-// With withoutLastOutlet the last pit has no outlet pipe, so that every storm of a run fails there.
+// With withoutLastOutlet the last pit has no outlet pipe, so that the checks before a run refuse it.
 void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet = false);
 
 // In the open project, no rain falls and every pit takes, inside the pit, a triangular inflow rising

@@ -56,7 +56,7 @@ void PrintUsage(std::FILE* out)
                "                                     write a generated dendritic network of pits, each\n"
                "                                     with a sub-catchment, and its storms: the network the\n"
                "                                     run benchmarks time (broken: the last pit has no\n"
-               "                                     outlet pipe, so that its storms fail)\n"
+               "                                     outlet pipe, so that a run refuses it)\n"
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
                "      [--out results.csv]            run the analysis and write each element's worst-case\n"
                "                                     peak flow, peak level and peak runoff as CSV; one\n"
