@@ -529,10 +529,13 @@ TEST_F(PreRunChecksTest, LinksShorterThanTheirFallAreListedUnderTheUnsteadyModel
 
 TEST_F(PreRunChecksTest, ARouteWithoutInvertsIsNotListedAsSteeperThanItIsLong)
 {
-    // Its inverts come from the end nodes' surface levels; the fall of -9999 is no fall.
+    // Its downstream invert comes from the end node's surface level: 100 down to the unset -9999 is
+    // no fall.
     Node* a = AddNode("A");
     Node* b = AddNode("B");
-    AddRoute(a, b)->m_Length = 10.0f;
+    COverflowRoute* route = AddRoute(a, b);
+    route->m_Length = 10.0f;
+    route->m_UpstreamInvert = 100.0f;
     Use(Model::Full);
     EXPECT_EQ(analysis.CheckNetworkForModel(), 1);
 }
