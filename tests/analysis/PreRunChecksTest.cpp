@@ -115,6 +115,33 @@ public:
         auto* route = AddElement(new COverflowRoute(), name);
         return Join(route, up, down);
     }
+    // Pipes from A and from B into the outlet "Out".
+    Node* TwoPipesIntoAnOutlet()
+    {
+        Node* out = AddNode("Out");
+        AddPipe(AddNode("A"), out);
+        AddPipe(AddNode("B"), out);
+        return out;
+    }
+    // The pit takes the one size of a new family, whose sag table reaches the capacity at 0.1 m.
+    void GiveSagCapacity(CPit& pit, float capacity)
+    {
+        CPitFamily* family = AddFamily("F", 1);
+        family->GetSize(0)->m_SagDepth = {0.0f, 0.1f};
+        family->GetSize(0)->m_SagCapacity = {0.0f, capacity};
+        pit.m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+        pit.m_SizeIndex = 0;
+    }
+    // The pit becomes an on-grade pit whose size captures every approach flow of its table.
+    void GiveUnlimitedOnGradeInlet(CPit& pit)
+    {
+        CPitFamily* family = AddFamily("F", 1);
+        family->GetSize(0)->m_OnGradeFlow = {0.0f, 1.0f};
+        family->GetSize(0)->m_OnGradeCaptured = {0.0f, 1.0f};
+        pit.m_PitKind = CPit::kOnGrade;
+        pit.m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+        pit.m_SizeIndex = 0;
+    }
     // A model of the test's own (the project's list keeps its fresh "Rational Method" model).
     CLossModel* AddModel(const std::string& name, int type)
     {
@@ -161,6 +188,33 @@ public:
     std::string LastText() { return services.Messages().Last().text; }
     unsigned LastStyle() { return services.Messages().Last().style; }
     void Answer(int button) { services.Messages().QueueAnswer(button); }
+
+    // A rule of CheckNetworkForModel on a network of its own.
+    struct RuleCase {
+        const char* name;
+        Model model;
+        std::function<void(PreRunChecksTest&)> build;
+        std::string message;  // empty: the check passes without a word
+    };
+    // Each case on a fresh network with one storm of rain, under its model: the check stops with the
+    // case's message as the last box, or passes without one.
+    void ExpectNetworkRuleCases(const std::vector<RuleCase>& cases)
+    {
+        for (const RuleCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            network.DeleteAll(nullptr);
+            g_PitFamilyList.clear();
+            g_PitDataFormat = 1;
+            services.Messages().Clear();
+            AddRainStorm("Storm");
+            Use(c.model);
+            c.build(*this);
+            EXPECT_EQ(analysis.CheckNetworkForModel(), c.message.empty() ? 1 : 0);
+            EXPECT_EQ(services.Messages().Count() ? LastText() : std::string(), c.message);
+            g_RunStorms.RemoveAll();
+            g_StormList.DeleteAllAndClear();
+        }
+    }
 
     CNetworkAnalysis analysis{nullptr};
     std::vector<std::unique_ptr<CLossModel>> models;
@@ -479,6 +533,12 @@ TEST_F(PreRunChecksTest, RationalMethodRulesOnLoopsDevicesRoutesAndChannels)
     EXPECT_EQ(analysis.CheckNetworkForModel(), 0);
     EXPECT_EQ(LastText(), "ERROR:  Pipe loops (2 pipes out of a pit such as Pit1) are not permitted when using the "
                           "rational method model");
+
+    // A2: a hydro-brake anywhere.
+    AddElement(new CPump(), "HB")->m_Kind = kKindHydroBrake;
+    EXPECT_EQ(analysis.CheckNetworkForModel(), 0);
+    EXPECT_EQ(LastText(), "ERROR:  HydroBrakes are not supported with the rational method model.  You could try using the "
+                          "extended rational method model.");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -545,12 +605,7 @@ TEST_F(PreRunChecksTest, ARouteWithoutInvertsIsNotListedAsSteeperThanItIsLong)
 
 TEST_F(PreRunChecksTest, NodeRulesOfGroupC)
 {
-    struct Case {
-        const char* name;
-        Model model;
-        std::function<void(PreRunChecksTest&)> build;
-        std::string message;
-    };
+    using Case = RuleCase;
     const std::vector<Case> cases = {
         {"C3 bridge without simplified flow", Model::Lite,
          [](PreRunChecksTest& t) {
@@ -566,29 +621,16 @@ TEST_F(PreRunChecksTest, NodeRulesOfGroupC)
          "Detention basins (eg B1) must have an outlet pipe or overflow route.  It could be a high level overflow "
          "route that will never flow.  Please provide one."},
         {"C5 Lite outlet with two pipes in", Model::Lite,
-         [](PreRunChecksTest& t) {
-             Node* out = t.AddNode("Out");
-             t.AddPipe(t.AddNode("A"), out);
-             t.AddPipe(t.AddNode("B"), out);
-         },
+         [](PreRunChecksTest& t) { t.TwoPipesIntoAnOutlet(); },
          "With the Lite hydraulic model, outlet nodes (eg Out) can have only one incoming pipe or channel.  Please "
          "provide a separate node for each incoming pipe or channel at these locations."},
         {"C6 full unsteady outlet with two pipes in", Model::Full,
-         [](PreRunChecksTest& t) {
-             Node* out = t.AddNode("Out");
-             t.AddPipe(t.AddNode("A"), out);
-             t.AddPipe(t.AddNode("B"), out);
-         },
+         [](PreRunChecksTest& t) { t.TwoPipesIntoAnOutlet(); },
          "With the Full Usnteady hydraulic model, outlet nodes (eg Out) can have only one incoming pipe or channel.  "
          "Please provide a separate node for each incoming pipe or channel at these locations, or draw an overflow "
          "route to an outlet node."},
         {"C6 passes with a route out of the outlet", Model::Full,
-         [](PreRunChecksTest& t) {
-             Node* out = t.AddNode("Out");
-             t.AddPipe(t.AddNode("A"), out);
-             t.AddPipe(t.AddNode("B"), out);
-             t.AddRoute(out, t.AddNode("Far"));
-         },
+         [](PreRunChecksTest& t) { t.AddRoute(t.TwoPipesIntoAnOutlet(), t.AddNode("Far")); },
          ""},
         {"C5 counts no overflow routes", Model::Lite,
          [](PreRunChecksTest& t) {
@@ -598,18 +640,7 @@ TEST_F(PreRunChecksTest, NodeRulesOfGroupC)
          },
          ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
-        AddRainStorm("Storm");
-        Use(c.model);
-        c.build(*this);
-        EXPECT_EQ(analysis.CheckNetworkForModel(), c.message.empty() ? 1 : 0);
-        EXPECT_EQ(services.Messages().Count() ? LastText() : std::string(), c.message);
-        g_RunStorms.RemoveAll();
-        g_StormList.DeleteAllAndClear();
-    }
+    ExpectNetworkRuleCases(cases);
 }
 
 TEST_F(PreRunChecksTest, DifferentFixedLevelsForStormsOfOneAriAreAskedAboutOnce)
@@ -656,23 +687,11 @@ TEST_F(PreRunChecksTest, PitRulesOfTheUnsteadyAndBasicModels)
          "The Lite hydraulic model will not handle old pit inlet data (VCAP1 etc).  Please use the basic (superseded) "
          "hydraulic model or update the pit data base."},
         {"C10 suspect sag data", Model::Full,
-         [](PreRunChecksTest& t, CPit& p) {
-             CPitFamily* f = t.AddFamily("F", 1);
-             f->GetSize(0)->m_SagDepth = {0.0f, 0.1f};
-             f->GetSize(0)->m_SagCapacity = {0.0f, 0.6f};
-             p.m_FamilyIndex = 0;
-             p.m_SizeIndex = 0;
-         },
+         [](PreRunChecksTest& t, CPit& p) { t.GiveSagCapacity(p, 0.6f); },
          "ERROR: Pit1 has suspect sag pit data.  Please edit the pit data base and use the sag pit wizard to produce "
          "realistic inlet capacity data."},
         {"C10 passes at 0.5", Model::Full,
-         [](PreRunChecksTest& t, CPit& p) {
-             CPitFamily* f = t.AddFamily("F", 1);
-             f->GetSize(0)->m_SagDepth = {0.0f, 0.1f};
-             f->GetSize(0)->m_SagCapacity = {0.0f, 0.5f};
-             p.m_FamilyIndex = 0;
-             p.m_SizeIndex = 0;
-         },
+         [](PreRunChecksTest& t, CPit& p) { t.GiveSagCapacity(p, 0.5f); },
          ""},
         {"C12 Lite dummy pipe", Model::Lite, [](PreRunChecksTest&, CPit& p) { static_cast<CPipe*>(p.m_OutgoingLink)->m_Diameter = 19.0f; },
          "The Lite hydraulic model will not handle small dummy pipes out of pits. Pit1-Out appears to be such a dummy "
@@ -681,26 +700,20 @@ TEST_F(PreRunChecksTest, PitRulesOfTheUnsteadyAndBasicModels)
         {"C12 passes at 20 mm", Model::Full, [](PreRunChecksTest&, CPit& p) { static_cast<CPipe*>(p.m_OutgoingLink)->m_Diameter = 20.0f; },
          ""},
         {"C14 unlimited on-grade inlet", Model::Full,
-         [](PreRunChecksTest& t, CPit& p) {
-             CPitFamily* f = t.AddFamily("F", 1);
-             f->GetSize(0)->m_OnGradeFlow = {0.0f, 1.0f};
-             f->GetSize(0)->m_OnGradeCaptured = {0.0f, 1.0f};
-             p.m_PitKind = CPit::kOnGrade;
-             p.m_FamilyIndex = 0;
-             p.m_SizeIndex = 0;
-         },
+         [](PreRunChecksTest& t, CPit& p) { t.GiveUnlimitedOnGradeInlet(p); },
          "The Full Unsteady hydraulic model cannot handle on-grade pits with unlimited inlet capacity such as Pit1.  "
          "Please use a different pit type or change the data in the pit data base using the wizard."},
         {"C14 not under Lite", Model::Lite,
-         [](PreRunChecksTest& t, CPit& p) {
-             CPitFamily* f = t.AddFamily("F", 1);
-             f->GetSize(0)->m_OnGradeFlow = {0.0f, 1.0f};
-             f->GetSize(0)->m_OnGradeCaptured = {0.0f, 1.0f};
-             p.m_PitKind = CPit::kOnGrade;
-             p.m_FamilyIndex = 0;
-             p.m_SizeIndex = 0;
-         },
+         [](PreRunChecksTest& t, CPit& p) { t.GiveUnlimitedOnGradeInlet(p); },
          ""},
+        {"C11 a channel out of a pit", Model::Lite,
+         [](PreRunChecksTest& t, CPit& p) {
+             auto* channel = t.AddElement(new CChannel(), "Ch1");
+             channel->m_UpstreamNode = &p;
+             channel->m_DownstreamNode = t.AddNode("Below");
+             p.m_OutgoingLink = channel;
+         },
+         "You cannot have channels out of pits (e.g. Ch1)"},
         {"C15 basic pond table", Model::Basic, [](PreRunChecksTest&, CPit& p) { p.m_HasPondTable = 1; },
          "ERROR:  The basic hydraulic model cannot handle pits (e.g. Pit1) using a table of Elev vs Area for the pond "
          "data.  We recommend you use the Lite hydraulic model instead or change the pit pond data to simple "
@@ -712,22 +725,16 @@ TEST_F(PreRunChecksTest, PitRulesOfTheUnsteadyAndBasicModels)
          },
          "You cannot have channels into pits (e.g. Ch1)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        network.DeleteAll(nullptr);
-        g_PitFamilyList.clear();
-        g_PitDataFormat = 1;
-        services.Messages().Clear();
-        AddRainStorm("Storm");
-        Use(c.model);
-        CPit* pit = AddPit("Pit1");
-        AddPipe(pit, AddNode("Out"));
-        c.build(*this, *pit);
-        EXPECT_EQ(analysis.CheckNetworkForModel(), c.message.empty() ? 1 : 0);
-        EXPECT_EQ(services.Messages().Count() ? LastText() : std::string(), c.message);
-        g_RunStorms.RemoveAll();
-        g_StormList.DeleteAllAndClear();
-    }
+    // Each case on a sag pit "Pit1" with a 300 mm pipe to a plain outlet.
+    std::vector<RuleCase> onPit;
+    for (const Case& c : cases)
+        onPit.push_back({c.name, c.model, [build = c.build](PreRunChecksTest& t) {
+                             CPit* pit = t.AddPit("Pit1");
+                             t.AddPipe(pit, t.AddNode("Out"));
+                             build(t, *pit);
+                         },
+                         c.message});
+    ExpectNetworkRuleCases(onPit);
 }
 
 TEST_F(PreRunChecksTest, UnsteadyRunsCorrectPitSizesAndPartFullLossesAfterOneQuestion)
@@ -777,12 +784,7 @@ TEST_F(PreRunChecksTest, UnsteadyRunsCorrectPitSizesAndPartFullLossesAfterOneQue
 
 TEST_F(PreRunChecksTest, DeviceLinkRulesOfGroupC)
 {
-    struct Case {
-        const char* name;
-        Model model;
-        std::function<void(PreRunChecksTest&)> build;
-        std::string message;
-    };
+    using Case = RuleCase;
     auto orificeFromPit = [](PreRunChecksTest& t, float noFlowLevel, const char* diameter) {
         CPit* pit = t.AddPit("Pit1", CPit::kSag, "100");
         t.AddPipe(pit, t.AddNode("Out"));
@@ -832,18 +834,7 @@ TEST_F(PreRunChecksTest, DeviceLinkRulesOfGroupC)
          },
          ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
-        AddRainStorm("Storm");
-        Use(c.model);
-        c.build(*this);
-        EXPECT_EQ(analysis.CheckNetworkForModel(), c.message.empty() ? 1 : 0);
-        EXPECT_EQ(services.Messages().Count() ? LastText() : std::string(), c.message);
-        g_RunStorms.RemoveAll();
-        g_StormList.DeleteAllAndClear();
-    }
+    ExpectNetworkRuleCases(cases);
 }
 
 TEST_F(PreRunChecksTest, ARunNeedsRainOrAnInflowOfItsOwn)
