@@ -52,6 +52,17 @@ public:
     // Frees the per-step arrays the elements keep from the previous run.
     void FreeStepArrays();
 
+    // ----- Pre-run checks (each returns 1 to continue the run, 0 to stop it after its message).
+
+    // Overflow routes: their routing methods against the nodes and catchments at their ends, the
+    // levels of routes between pits and out of pits, and the routes' preparation for the run.
+    int CheckOverflowRouteData();
+    // The links into and out of plain nodes that carry storage-routing sub-catchments or multiple
+    // channels, and the surface levels of plain nodes that pipes enter.
+    int CheckNodeInflowLinks();
+    // Detention basins: storage tables, outlets and the spill levels of the routes that leave them.
+    int CheckBasinData();
+
     // ----- Storms of the run, time step and storm length.
 
     void BuildRunStormList(int stormSet);
