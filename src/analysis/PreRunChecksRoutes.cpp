@@ -656,7 +656,7 @@ int CheckPerimeterTable(const CDetentionBasin& basin)
         const double area = InterpolateTable(perimeterLevels[i], levels.data(), basin.m_StorageValues.data(), rows);
         // A circle of area A has A / p = D / 4 with D = sqrt(4 A / pi): no shape encloses more.
         const double circleRatio = std::sqrt(std::max(0.0, 4.0 * area / 3.14159)) * 0.25 * 1.05;
-        if (!(perimeter > 0.0) || area / perimeter > circleRatio)
+        if (area / perimeter > circleRatio)
             return Refuse(Format("ERROR: The perimeter at Elev %g for %s is too small compared to the area.  This is "
                                  "physically impossible.  Please fix this error.",
                                  elevation, name));

@@ -381,6 +381,21 @@ TEST_F(PreRunChecksRoutesTest, RoutedRouteAroundALoopRoutesThePreviousStepInflow
     EXPECT_EQ(loop->m_PreviousStepInflow, 0);
 }
 
+TEST_F(PreRunChecksRoutesTest, FullUnsteadyRunPreparesTheRoutes)
+{
+    // Prepared without a storm, a route's lag counts 5-minute steps: 12 min / 5 + 0.5 = 2.9, so 2.
+    Node* up = AddNode("Up");
+    COverflowRoute* route = AddRoute("R", up, AddNode("Down"));
+    route->m_TravelTime = 12.0f;
+    route->m_RoutingLag = 7;
+    UseLiteModel();
+    EXPECT_EQ(CheckRoutes(), 1);
+    EXPECT_EQ(route->m_RoutingLag, 7);
+    UseFullUnsteadyModel();
+    EXPECT_EQ(CheckRoutes(), 1);
+    EXPECT_EQ(route->m_RoutingLag, 2);
+}
+
 // ----- Step R4, full unsteady model: sag pits spill through a route with a weir.
 
 TEST_F(PreRunChecksRoutesTest, SagPitsWithoutACompleteRouteAreReportedTogether)
@@ -438,6 +453,8 @@ TEST_F(PreRunChecksRoutesTest, SagPitPondTablesStartAtTheSurfaceAndReachAboveThe
          "Please check the table of elevation vs surface area for Sag.  The table should extend above the expected the "
          "maximum ponded level (certainly above 100.4 for the Full Unsteady hydraulic model)."},
         {{100.0f, 100.41f}, ""},
+        // A pond table without rows cannot start at the surface.
+        {{}, "Please check the storage data for Sag.  The first line in the table should be at Elev 100."},
     };
     UseFullUnsteadyModel();
     for (const Case& c : cases) {
@@ -769,6 +786,25 @@ TEST_F(PreRunChecksRoutesTest, PlainNodesOfStorageRoutingCatchmentsTakeOnlyTheir
              t.AddChannel("M", t.AddNode("A"), n, 100.0f, 99.0f, kKindMultiChannel);
          },
          "ERROR: You cannot specify free discharge from a multi channel.  You must specify water level(s) at node N."},
+        {"multi channel into an outlet free for one ensemble",
+         [](auto& t) {
+             g_EnsembleMode = 1;
+             Node* n = t.AddNode("N");
+             n->m_OutletLevels.AddTail(new float(-9999.0f));
+             n->m_EnsembleOutletLevels.AddTail(new float(101.0f));
+             n->m_EnsembleOutletLevels.AddTail(new float(-9999.0f));
+             t.AddChannel("M", t.AddNode("A"), n, 100.0f, 99.0f, kKindMultiChannel);
+         },
+         "ERROR: You cannot specify free discharge from a multi channel.  You must specify water level(s) at node N."},
+        {"multi channel into an outlet with a level for each ensemble",
+         [](auto& t) {
+             g_EnsembleMode = 1;
+             Node* n = t.AddNode("N");
+             n->m_OutletLevels.AddTail(new float(-9999.0f));
+             n->m_EnsembleOutletLevels.AddTail(new float(101.0f));
+             t.AddChannel("M", t.AddNode("A"), n, 100.0f, 99.0f, kKindMultiChannel);
+         },
+         ""},
         {"multi channel into an outlet with levels",
          [](auto& t) {
              Node* n = t.AddNode("N");
@@ -789,6 +825,7 @@ TEST_F(PreRunChecksRoutesTest, PlainNodesOfStorageRoutingCatchmentsTakeOnlyTheir
     UseBasicModel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        g_EnsembleMode = 0;
         c.build(*this);
         const int result = CheckNodes();
         if (c.expected.empty()) {
@@ -1127,6 +1164,8 @@ TEST_F(PreRunChecksRoutesTest, PerimeterTableAgainstTheAreaTable)
     };
     const std::vector<Case> cases = {
         {{100.0f, 101.0f}, {40.0f, 40.0f}, ""},
+        // A basin that narrows to nothing at its floor: no area within no perimeter is possible.
+        {{100.0f, 101.0f}, {0.0f, 40.0f}, ""},
         {{100.0f, 101.0f}, {40.0f, 30.0f},
          "ERROR: The perimeter at Elev 101 for B is too small compared to the area.  This is physically impossible.  "
          "Please fix this error."},
@@ -1140,7 +1179,8 @@ TEST_F(PreRunChecksRoutesTest, PerimeterTableAgainstTheAreaTable)
     UseBasicModel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        CDetentionBasin* basin = AddBasin("B", {100.0f, 101.0f}, {100.0f, 100.0f});
+        const float floorArea = c.perimeters.front() > 0.0f ? 100.0f : 0.0f;
+        CDetentionBasin* basin = AddBasin("B", {100.0f, 101.0f}, {floorArea, 100.0f});
         basin->m_WallsPermeable = 1;
         basin->m_InfiltrationLevels = c.levels;
         basin->m_InfiltrationPerimeters = c.perimeters;
