@@ -134,12 +134,27 @@ bool IsLastOutgoingRoute(const Node& node, const CConveyance* route) { return no
 
 // ----- Step R1: routing methods against the nodes and catchments at the ends of each route.
 
+// A route that routes its inflow ("RORB routing", "storage routing") starts from a dry upstream
+// node: no base flow and an inflow hydrograph that starts at zero.
+int CheckUpstreamStartsDry(const COverflowRoute& route, const char* routing)
+{
+    const Node* up = route.m_UpstreamNode;
+    if (!up) return 1;
+    if (static_cast<double>(up->m_BaseFlow) > 0.0001)
+        return Refuse(Format("Overflow route %s uses %s.  With this, there must be no base flow at the upstream node.",
+                             NameOf(&route), routing));
+    if (InflowAtStart(*up) > 0.0001)
+        return Refuse(Format("Overflow route %s uses %s.  With this, the inflow hydrograph for the upstream node must "
+                             "start at zero.",
+                             NameOf(&route), routing));
+    return 1;
+}
+
 int CheckRoutingMethods(shapelist& network)
 {
     for (cadshape* e = network.GetHead(); e; e = e->m_Next) {
         COverflowRoute* route = AsRoute(e);
         if (!route) continue;
-        const Node* up = route->m_UpstreamNode;
         const Node* down = route->m_DownstreamNode;
         const char* name = NameOf(route);
         switch (route->m_RoutingMethod) {
@@ -159,14 +174,7 @@ int CheckRoutingMethods(shapelist& network)
                                      name));
             break;
         case COverflowRoute::kRoutingRorb:
-            if (up && static_cast<double>(up->m_BaseFlow) > 0.0001)
-                return Refuse(Format("Overflow route %s uses RORB routing.  With this, there must be no base flow at the "
-                                     "upstream node.",
-                                     name));
-            if (up && InflowAtStart(*up) > 0.0001)
-                return Refuse(Format("Overflow route %s uses RORB routing.  With this, the inflow hydrograph for the "
-                                     "upstream node must start at zero.",
-                                     name));
+            if (!CheckUpstreamStartsDry(*route, "RORB routing")) return 0;
             if (route->m_KcMSource == 0) route->m_KcMModel = g_DefaultHydrologicalModel;
             if (!route->m_KcMModel || route->m_KcMModel->m_Type != 6)
                 return Refuse(Format("There is a problem with overflow route %s.  This uses RORB style routing, but its "
@@ -175,14 +183,7 @@ int CheckRoutingMethods(shapelist& network)
                                      name));
             break;
         case COverflowRoute::kRoutingSection:
-            if (up && static_cast<double>(up->m_BaseFlow) > 0.0001)
-                return Refuse(Format("Overflow route %s uses storage routing.  With this, there must be no base flow at "
-                                     "the upstream node.",
-                                     name));
-            if (up && InflowAtStart(*up) > 0.0001)
-                return Refuse(Format("Overflow route %s uses storage routing.  With this, the inflow hydrograph for the "
-                                     "upstream node must start at zero.",
-                                     name));
+            if (!CheckUpstreamStartsDry(*route, "storage routing")) return 0;
             break;
         default:
             break;

@@ -129,6 +129,28 @@ public:
 
     std::vector<std::string> Texts() { return services.Messages().Texts(); }
 
+    // The outcome of one case of a table. Without an expected text the check passed and said
+    // nothing; otherwise it showed exactly that box, in that style, and returned what it returns
+    // after an error (0) or after No to a question (1).
+    void ExpectOutcome(int result, const std::string& expected, unsigned style = MB_OK)
+    {
+        if (expected.empty()) {
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(Texts().empty());
+            return;
+        }
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0], expected);
+        EXPECT_EQ(services.Messages().Last().style, style);
+        EXPECT_EQ(result, style == MB_OK ? 0 : 1);
+    }
+    // Empties the network and the shown messages for the next case of a table.
+    void NextCase()
+    {
+        network.DeleteAll(nullptr);
+        services.Messages().Clear();
+    }
+
     CLossModel rorb{"RORB", 6};
     CLossModel wbnm{"WBNM", 7};
     CLossModel rafts{"RAFTS", 8};
@@ -203,17 +225,8 @@ TEST_F(PreRunChecksRoutesTest, RoutingMethodsNeedTheirCatchmentsAndNoStartingFlo
         route->m_Slope = "1";
         c.prepare(*this, up, down);
         const int result = CheckRoutes();
-        if (c.expected.empty()) {
-            EXPECT_EQ(result, 1);
-            EXPECT_TRUE(Texts().empty());
-        } else {
-            EXPECT_EQ(result, 0);
-            ASSERT_EQ(Texts().size(), 1u);
-            EXPECT_EQ(Texts()[0], c.expected);
-            EXPECT_EQ(services.Messages().Last().style, static_cast<unsigned>(MB_OK));
-        }
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
+        ExpectOutcome(result, c.expected);
+        NextCase();
     }
 }
 
@@ -352,8 +365,7 @@ TEST_F(PreRunChecksRoutesTest, StorageRoutedRoutesNeedADownhillSlope)
         } else {
             EXPECT_TRUE(Texts().empty());
         }
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
+        NextCase();
     }
 }
 
@@ -465,16 +477,8 @@ TEST_F(PreRunChecksRoutesTest, SagPitPondTablesStartAtTheSurfaceAndReachAboveThe
         pit->m_PondAreas = std::vector<float>(c.elevations.size(), 10.0f);
         COverflowRoute* route = AddRoute("R", pit, AddNode("Down"), 100.3f, 99.0f);
         route->m_SagWeirType = COverflowRoute::kSagWeirRectangular;
-        if (c.expected.empty()) {
-            EXPECT_EQ(CheckRoutes(), 1);
-            EXPECT_TRUE(Texts().empty());
-        } else {
-            EXPECT_EQ(CheckRoutes(), 0);
-            ASSERT_EQ(Texts().size(), 1u);
-            EXPECT_EQ(Texts()[0], c.expected);
-        }
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
+        ExpectOutcome(CheckRoutes(), c.expected);
+        NextCase();
     }
 }
 
@@ -542,17 +546,8 @@ TEST_F(PreRunChecksRoutesTest, RoutesOutOfOnGradePitsLeaveAtTheSurface)
         // No to a question lets the check go on; an error stops it.
         services.Messages().QueueAnswer(IDNO);
         const int result = CheckRoutes();
-        if (c.expected.empty()) {
-            EXPECT_EQ(result, 1);
-            EXPECT_TRUE(Texts().empty());
-        } else {
-            ASSERT_EQ(Texts().size(), 1u);
-            EXPECT_EQ(Texts()[0], c.expected);
-            EXPECT_EQ(services.Messages().Last().style, c.style);
-            EXPECT_EQ(result, c.style == MB_OK ? 0 : 1);
-        }
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
+        ExpectOutcome(result, c.expected, c.style);
+        NextCase();
     }
 }
 
@@ -606,8 +601,7 @@ TEST_F(PreRunChecksRoutesTest, StepsInBedLevelAtNodesAreQuestioned)
         const int result = CheckRoutes();
         EXPECT_EQ(result, 1);
         EXPECT_EQ(Texts(), c.expected);
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
+        NextCase();
     }
 
     // Outside a run (purpose 0) nothing is asked.
@@ -690,17 +684,8 @@ TEST_F(PreRunChecksRoutesTest, RouteInvertsAgainstThePitsAtTheirEnds)
         AddRoute("R", up, down, c.upInvert, c.downInvert);
         services.Messages().QueueAnswer(IDNO);
         const int result = CheckRoutes();
-        if (c.expected.empty()) {
-            EXPECT_EQ(result, 1);
-            EXPECT_TRUE(Texts().empty());
-        } else {
-            ASSERT_EQ(Texts().size(), 1u);
-            EXPECT_EQ(Texts()[0], c.expected);
-            EXPECT_EQ(services.Messages().Last().style, c.style);
-            EXPECT_EQ(result, c.style == MB_OK ? 0 : 1);
-        }
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
+        ExpectOutcome(result, c.expected, c.style);
+        NextCase();
     }
 }
 
@@ -828,17 +813,8 @@ TEST_F(PreRunChecksRoutesTest, PlainNodesOfStorageRoutingCatchmentsTakeOnlyTheir
         g_EnsembleMode = 0;
         c.build(*this);
         const int result = CheckNodes();
-        if (c.expected.empty()) {
-            EXPECT_EQ(result, 1);
-            EXPECT_TRUE(Texts().empty());
-        } else {
-            EXPECT_EQ(result, 0);
-            ASSERT_EQ(Texts().size(), 1u);
-            EXPECT_EQ(Texts()[0], c.expected);
-            EXPECT_EQ(services.Messages().Last().style, static_cast<unsigned>(MB_OK));
-        }
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
+        ExpectOutcome(result, c.expected);
+        NextCase();
     }
 }
 
@@ -884,17 +860,8 @@ void RunBasinCases(PreRunChecksRoutesTest& t, const std::vector<BasinCase>& case
         g_BasinStorageByArea = 1;
         CDetentionBasin* basin = t.AddBasin("B", {100.0f, 101.0f, 102.0f}, {100.0f, 150.0f, 200.0f});
         c.prepare(t, *basin);
-        const int result = t.CheckBasins();
-        if (c.expected.empty()) {
-            EXPECT_EQ(result, 1);
-            EXPECT_TRUE(t.Texts().empty());
-        } else {
-            EXPECT_EQ(result, 0);
-            ASSERT_EQ(t.Texts().size(), 1u);
-            EXPECT_EQ(t.Texts()[0], c.expected);
-        }
-        t.network.DeleteAll(nullptr);
-        t.services.Messages().Clear();
+        t.ExpectOutcome(t.CheckBasins(), c.expected);
+        t.NextCase();
     }
 }
 
@@ -1184,15 +1151,8 @@ TEST_F(PreRunChecksRoutesTest, PerimeterTableAgainstTheAreaTable)
         basin->m_WallsPermeable = 1;
         basin->m_InfiltrationLevels = c.levels;
         basin->m_InfiltrationPerimeters = c.perimeters;
-        if (c.expected.empty()) {
-            EXPECT_EQ(CheckBasins(), 1);
-            EXPECT_TRUE(Texts().empty());
-        } else {
-            EXPECT_EQ(CheckBasins(), 0);
-            EXPECT_EQ(Texts(), std::vector<std::string>{c.expected});
-        }
-        network.DeleteAll(nullptr);
-        services.Messages().Clear();
+        ExpectOutcome(CheckBasins(), c.expected);
+        NextCase();
     }
 }
 
