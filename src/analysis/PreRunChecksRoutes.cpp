@@ -714,7 +714,11 @@ int CheckOneBasin(CDetentionBasin& basin)
                              name));
     if (basin.m_OutletType == CDetentionBasin::kOutletOrifice && basin.m_OrificeByDiameter) {
         const CPipe* pipe = AsPipeLink(basin.m_OutgoingLink);
-        if (pipe && pipe->m_Diameter > 0.0f && TextToDouble(basin.m_OrificeDiameter) / pipe->m_Diameter > 0.9) {
+        const double orifice = TextToDouble(basin.m_OrificeDiameter);
+        const double pipeDiameter = pipe ? pipe->m_Diameter : 0.0;
+        // A pipe without a diameter is smaller than any orifice.
+        const double ratio = pipeDiameter > 0.0 ? orifice / pipeDiameter : (orifice > 0.0 ? HUGE_VAL : 0.0);
+        if (pipe && ratio > 0.9) {
             if (AfxMessageBox(Format("WARNING: The orifice in %s is large compared with the outlet pipe diameter.  The orifice "
                                      "equation used by PLUVIX is not accurate for such cases and PLUVIX may overestimate "
                                      "headlosses.  It is recommended that you reduce the orifice size.  Do you want to "
