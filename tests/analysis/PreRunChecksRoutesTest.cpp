@@ -1117,6 +1117,12 @@ TEST_F(PreRunChecksRoutesTest, LargeOrificeAgainstItsPipeIsQuestioned)
     basin->m_OrificeDiameter = "270";
     EXPECT_EQ(CheckBasins(), 1);
     EXPECT_TRUE(Texts().empty());
+
+    // An outlet pipe without a diameter is smaller than any orifice.
+    dynamic_cast<CPipe*>(basin->m_OutgoingLink)->m_Diameter = 0.0f;
+    services.Messages().QueueAnswer(IDNO);
+    EXPECT_EQ(CheckBasins(), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{question});
 }
 
 TEST_F(PreRunChecksRoutesTest, PerimeterTableAgainstTheAreaTable)
