@@ -60,3 +60,9 @@ inline constexpr int kReportBoxBeforeClipboard = 0x10000000;
 int ShowNameListReport(const std::string& heading, const std::vector<std::string>& namesWithSeparators,
                        const std::string& closing, const std::string& hint, const std::string& note,
                        int boxFlags);
+
+// The same report for a rule that asks: boxOnly follows the closing sentence in the box (not on the
+// clipboard), before the note. Returns the button pressed.
+int AskNameListReport(const std::string& heading, const std::vector<std::string>& namesWithSeparators,
+                      const std::string& closing, const std::string& boxOnly, const std::string& hint,
+                      const std::string& note, int boxFlags);
