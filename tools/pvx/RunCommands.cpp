@@ -20,6 +20,8 @@
 #include "rainfall/Storm.h"
 #include "structures/Pit.h"
 #include "view/Globals.h"
+#include "view/HglCheck.h"
+#include "view/Reports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -282,14 +284,34 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;
     }
-    if (!options.out.empty()) {
-        std::ofstream file(options.out, std::ios::binary);
-        const std::string csv = FormatRunResultsCsv();
-        file.write(csv.data(), static_cast<std::streamsize>(csv.size()));
-        if (!file) {
-            std::fprintf(stderr, "pvx: cannot write %s\n", options.out.c_str());
+    auto write = [](const std::string& path, const std::string& text) {
+        std::ofstream file(path, std::ios::binary);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (file) return true;
+        std::fprintf(stderr, "pvx: cannot write %s\n", path.c_str());
+        return false;
+    };
+    if (!options.out.empty() && !write(options.out, FormatRunResultsCsv())) return 1;
+    if (!options.quantities.empty()) {
+        std::string text;
+        WriteQuantitiesReport(text);
+        if (!write(options.quantities, text)) return 1;
+    }
+    if (!options.rationalTable.empty()) {
+        std::string text;
+        if (!WriteRationalResultsTable(&session.document, text)) {
+            std::fprintf(stderr, "pvx: the network could not be set up for the Rational Method table\n");
             return 1;
         }
+        if (!write(options.rationalTable, text)) return 1;
+    }
+    if (!options.hglCheck.empty()) {
+        std::string text;
+        if (!WriteCheckHglText(&session.document, text)) {
+            std::fprintf(stderr, "pvx: no check-HGL table for this project\n");
+            return 1;
+        }
+        if (!write(options.hglCheck, text)) return 1;
     }
     return 0;
 }

@@ -30,6 +30,12 @@ struct RunOptions {
     std::string storms = "major"; // major or minor
     int threads = 1;              // above 1: the storms run in parallel on working copies
     std::string out;              // CSV file of the results; empty: none
+    // Text reports written after the run (empty: none): the quantities report, the Rational Method
+    // results table and the check-HGL table (the QUDM table with the Rational Method), each as the
+    // program puts it on the clipboard.
+    std::string quantities;
+    std::string rationalTable;
+    std::string hglCheck;
 };
 
 // "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;

@@ -58,9 +58,12 @@ void PrintUsage(std::FILE* out)
                "                                     run benchmarks time (broken: the last pit has no\n"
                "                                     outlet pipe, so that its storms fail)\n"
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
-               "      [--out results.csv]            run the analysis and write each element's worst-case\n"
+               "      [--out results.csv] [--quantities q.txt] [--rational-table r.txt] [--hgl-check h.txt]\n"
+               "                                     run the analysis and write each element's worst-case\n"
                "                                     peak flow, peak level and peak runoff as CSV; one\n"
-               "                                     summary line; exit code 1 when a storm failed\n"
+               "                                     summary line; exit code 1 when a storm failed; the\n"
+               "                                     quantities report, the Rational Method results table\n"
+               "                                     and the check-HGL table as the program copies them\n"
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
@@ -634,6 +637,12 @@ int main(int argc, char** argv)
                     good = options.threads >= 1 && options.threads <= 1024;
                 } else if (option == "--out" && hasValue) {
                     options.out = argv[++i];
+                } else if (option == "--quantities" && hasValue) {
+                    options.quantities = argv[++i];
+                } else if (option == "--rational-table" && hasValue) {
+                    options.rationalTable = argv[++i];
+                } else if (option == "--hgl-check" && hasValue) {
+                    options.hglCheck = argv[++i];
                 } else {
                     good = false;
                 }
