@@ -401,7 +401,8 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
             q = Format("%.3f", D(flow));
             w = Format("%.2lf", width);
             d = Format("%.3f", D(depth));
-            v = Format("%.2f", depth > 0.0f ? D(dv) / D(depth) : 0.0);
+            // No depth, no velocity: the cell stays empty rather than dividing by zero.
+            v = depth > 0.0f && dv > 0.0f ? Format("%.2f", D(dv) / D(depth)) : std::string();
             dxv = Format("%.2f", D(dv));
         };
         if (!incomingRoutes.empty()) {
@@ -442,10 +443,12 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
             const float qtotal = qpipe + qbypass;
             const float v = pipe->ComputeVelocityAtDepth(qpipe, 9999.0f);
             const float grade = pipe->m_Length > 0.0f ? (pipe->m_UpstreamInvert - pipe->m_DownstreamInvert) / pipe->m_Length * 100.0f : 0.0f;
-            row += Format("\t%.1f\t%.3g\t%.3f\t%.3f\t%.3f\t%s\t%.3f\t%.3f\t%.1f\t%.1f\t%s\t%.2f\t%.1f", D(duration), D(intensity),
-                          intensity > 0.0f ? D(qtotal) * 360.0 / D(intensity) : 0.0, D(node->m_BaseFlow), D(qtotal),
-                          safeText.c_str(), D(qbypass), D(qpipe), D(pipe->m_Length), D(grade), PipeSizeText(*pipe).c_str(),
-                          D(v), v > 0.0f ? D(pipe->m_Length) / D(v) / 60.0 : 0.0);
+            // Without a velocity (no flow in the pipe) the time of flow has no value: its cell stays empty.
+            const std::string timeOfFlow = v > 0.0f ? Format("%.1f", D(pipe->m_Length) / D(v) / 60.0) : std::string();
+            const std::string sumCA = intensity > 0.0f ? Format("%.3f", D(qtotal) * 360.0 / D(intensity)) : std::string();
+            row += Format("\t%.1f\t%.3g\t%s\t%.3f\t%.3f\t%s\t%.3f\t%.3f\t%.1f\t%.1f\t%s\t%.2f\t%s", D(duration), D(intensity),
+                          sumCA.c_str(), D(node->m_BaseFlow), D(qtotal), safeText.c_str(), D(qbypass), D(qpipe),
+                          D(pipe->m_Length), D(grade), PipeSizeText(*pipe).c_str(), D(v), timeOfFlow.c_str());
             auto found = result.pits.find(node);
             if (pit && found != result.pits.end()) {
                 const QudmPitCheck& check = found->second;

@@ -174,3 +174,194 @@ TEST_F(ReportsTest, QuantitiesOfANetworkWithoutPipes)
 }
 
 } // namespace
+
+namespace {
+
+// The fixture's sub-catchments and a Rational Method model, and a run of it.
+class RationalReportsTest : public ReportsTest {
+protected:
+    void SetUp() override
+    {
+        ReportsTest::SetUp();
+        rational.m_MajorIntensity6Min = 150.0f;
+        rational.m_MajorIntensity1Hour = 60.0f;
+        rational.m_MajorIntensity12Hour = 10.0f;
+        rational.m_MajorIntensity72Hour = 3.0f;
+        rational.m_MajorAri = 100.0f;
+        g_DefaultHydrologicalModel = &rational;
+        g_Arr87Procedures = 1;
+        ca = AddCatchment("CA", a);
+        cb = AddCatchment("CB", b);
+    }
+    CCatchment* AddCatchment(const char* name, Node* node)
+    {
+        auto* catchment = new CCatchment();
+        catchment->SetName(name);
+        catchment->m_Node = node;
+        catchment->m_X = node->m_X - 10.0;
+        catchment->m_Y = node->m_Y - 10.0;
+        catchment->m_Area = 1.0f;
+        catchment->m_PavedPercent = 60.0f;
+        catchment->m_SupplementaryPercent = 0.0f;
+        catchment->m_GrassedPercent = 40.0f;
+        catchment->m_PavedTime = 6.0f;
+        catchment->m_GrassedTime = 6.0f;
+        catchment->m_SupplementaryTime = 6.0f;
+        catchment->m_ImperviousC = 0.9f;
+        catchment->m_PerviousC = 0.5f;
+        catchment->m_Model = &rational;
+        node->m_Catchment = catchment;
+        g_ShapeList->AddShape(catchment);
+        return catchment;
+    }
+    void Run()
+    {
+        CRunDriver driver(document.get());
+        driver.OnAnalyseMajorBasic();
+        ASSERT_EQ(g_ResultsAvailable, 1) << services.Messages().Last().text;
+    }
+    CLossModel rational{"Rational", 4};
+    CCatchment* ca = nullptr;
+    CCatchment* cb = nullptr;
+};
+
+// The run on the fixture (ARR87 intensities, 100-year storms): the impervious C of 0.9 becomes 1.0
+// and the pervious C (no C10 given) 0, so each sub-catchment's CA = 0.6 x 1.0 + 0.4 x 0 = 0.6 ha;
+// its Tc is 6 minutes, where I = the given 6-minute intensity, 150 mm/h; Q = 0.6 x 150 / 360 = 0.250.
+TEST_F(RationalReportsTest, RationalTableFollowsTheNetworkFromTheTop)
+{
+    Run();
+    std::string text = " ";
+    ASSERT_TRUE(WriteRationalResultsTable(document.get(), text));
+    const std::string heading =
+        "PIT & NODE DETAILS\t\t\tVersion 3\t\t\t\t\t\t\t\t\t\tPIPE DETAILS\n"
+        " Node\t Area \tImpervious\tPervious\tImpervious\tPervious\t Sum \t  Tc\t  I \tArriving Flow \t Inflow \tBase Inflow"
+        "\t\tLength\tU/S IL\tD/S IL\tSlope\tDia\tRough\tNom.Capacity\tUnder\tV\t\tHeadloss\t HGL \t Free- \tOverflow\tConstraint"
+        "\n     \t (ha) \t  %  \t  %  \t   C   \t   C   \tCA (ha)\t (min)\t(mm/h)\t(cu.m/s)\t(cu.m/s)\t(cu.m/s)"
+        "\t\t(m)\t(m)\t(m)\t(%)\t(mm)\t(mm)\t(cu.m/s)\tpressure\t(m/sec)\t\tCoeff (Ku)\t(m)\t board \t(cu.m/s)\n";
+    ASSERT_EQ(text.substr(0, heading.size()), heading);
+    const std::vector<std::string> rows = [&] {
+        std::vector<std::string> lines;
+        std::size_t start = heading.size();
+        for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }();
+    ASSERT_GE(rows.size(), 3u);
+    // A: slope (10.5 - 9.5) / 50 = 2.00 %; Manning full capacity of 300 mm at 2 %:
+    //    0.070686 x 0.075^(2/3) x 0.02^0.5 / 0.013 = 0.137; under pressure with the HGL at the
+    //    surface, so the freeboard is 12.000 - 12.000 + 0.001 = "0.00" and the constraint is the
+    //    outlet system.
+    EXPECT_EQ(rows[0], "A       \t0.600\t60\t40\t1\t0\t0.600\t 6.0\t 150\t0.250\t0.164\t0.000\t\t"
+                       "50\t10.500\t9.500\t2.00\t300\t0.013\t0.137\tYes\t2.3\t\t1.5\t12.000\t0.00\t\tOutlet System");
+    // B: CA 1.2 ha arriving at Tc 6.3 min; 1.2 x 148 / 360 = 0.493. Freeboard 11.0 - 10.169 + 0.001;
+    //    the surface is above the HGL and nothing limits the inlet: "None".
+    EXPECT_EQ(rows[1], "B       \t1.200\t60\t40\t1\t0\t1.200\t 6.3\t 148\t0.493\t0.407\t0.000\t\t"
+                       "40\t9.400\t9.000\t1.00\t375\t0.013\t0.351\tYes\t2.0\t\t1.5\t10.169\t0.83\t\tNone");
+    // The outlet, a plain node: no sub-catchment cells, its HGL in the HGL column.
+    EXPECT_EQ(rows[2], "Out     \t1.200\t\t\t\t\t1.200\t 6.5\t 146\t0.488\t0.000\t0.000\t\t\t\t\t\t\t\t\t\t\t\t\t9.322");
+    EXPECT_NE(text.find("\r\n* Partial Area" + std::string(17, '\t') +
+                        "Note:\tThe pipe Nominal Capacity may be exceeded if the pipe is pressurised.\r\n"),
+              std::string::npos);
+    // Sub-catchments: impervious 0.6 ha, pervious 0.4 ha, Q = CA x I / 360 = 0.250.
+    EXPECT_NE(text.find("\n\nSUB-CATCHMENT DETAILS\nCatchment\tImperv.\tPervious\tImperv.\tPervious\t Sum \t Tc  \t  I   \t   Q\n"
+                        "         \t (ha) \t (ha)  \t C\t C\tCA (ha)\t(min) \t(mm/h)\t(cu.m/s)\n"
+                        "CA      \t0.600\t0.400\t1.00\t 0.00\t 0.600\t6.0\t 150\t 0.250\r\n"
+                        "CB      \t0.600\t0.400\t1.00\t 0.00\t 0.600\t6.0\t 150\t 0.250\r\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("\n\nLINK FLOWS\nNode\tItem    \tMax.Flow\tMax. Vel.\tMax U/S\tMax D/S\t\tMax Width\tMax DxV\n"
+                        "\t\t(cu.m/s)\t (m/s)\tHGL (m)\tHGL (m)\t\t (m)\t (sq.m/s)\n"
+                        "A\tCA      \t0.250\r\n"
+                        "\tPA      \t0.164\t2.3\t11.591\t10.169\t\r\n"
+                        "B\tCB      \t0.250\r\n"
+                        "\tLongPipeB\t0.407\t2.0\t9.910\t9.322\t\r\n"),
+              std::string::npos);
+}
+
+TEST_F(RationalReportsTest, CheckHglRecomputesFromTheOutletWithoutTouchingTheRun)
+{
+    Run();
+    // The check works in its own values: the run's peak levels stay as they are.
+    const float runUpstream = pb->m_MaxUpstreamLevels[0];
+    const float runDownstream = pb->m_MaxDownstreamLevels[0];
+    const std::vector<float> runSteps = pb->m_RunUpstreamLevels;
+    const std::vector<float> runLevelsB = b->m_HighestLevelPerStorm;
+    rational.m_Type = 0;  // the pipe-and-pit table of the extended Rational Method
+    std::string first;
+    ASSERT_TRUE(WriteCheckHglText(document.get(), first));
+    EXPECT_EQ(pb->m_MaxUpstreamLevels[0], runUpstream);
+    EXPECT_EQ(pb->m_MaxDownstreamLevels[0], runDownstream);
+    EXPECT_EQ(pb->m_RunUpstreamLevels, runSteps);
+    EXPECT_EQ(b->m_HighestLevelPerStorm, runLevelsB);
+
+    // Out keeps its run HGL 9.322, below LongPipeB's downstream obvert 9.0 + 0.375: part full. Its
+    // 0.407 m3/s exceed the two barrels' full capacity (0.351), so normal depth is the full 0.375 m:
+    // downstream 9.0 + 0.375 = 9.375, upstream 9.4 + 0.375 = 9.775.
+    EXPECT_NEAR(pb->m_CheckDownstreamLevel, 9.375f, 1e-4f);
+    EXPECT_NEAR(pb->m_CheckUpstreamLevel, 9.775f, 1e-4f);
+    // B: 9.775 + Ku V^2/2g with V = 0.407 / (2 x pi 0.375^2 / 4) = 1.8425 m/s: 1.5 x 0.17303 = 0.2595.
+    EXPECT_NEAR(b->m_CheckLevel, 10.0345f, 2e-3f);
+    // PA runs full below B (obvert 9.8 < 10.0345): upstream = downstream + its friction loss.
+    EXPECT_NEAR(pa->m_CheckDownstreamLevel, b->m_CheckLevel, 1e-5f);
+    EXPECT_NEAR(pa->m_CheckUpstreamLevel, b->m_CheckLevel + pa->ComputeFrictionLoss(pa->m_PeakFlow[0]), 1e-4f);
+
+    EXPECT_EQ(first.rfind("Results of a simplified bottom up HGL analysis.\n", 0), 0u);
+    EXPECT_NE(first.find("\r\n\r\nPIPE DETAILS\t\t\t\t\t\t\t\t\t\t\t\t\tPIT & NODE DETAILS\n"), std::string::npos);
+    // Bottom up: Out first (13 empty pipe columns, its HGL), then B with LongPipeB's row.
+    const std::size_t outRow = first.find("\t\t\t\t\t\t\t\t\t\t\t\t\tOut     \t\t\t9.322\r\n");
+    const std::size_t bRow = first.find("LongPipeB\t0.407\t40\t9.400\t9.000\t1.00\t375\t0.013\t0.351\t2.0\t9.375\t0.400\t9.775\tB       \t1.5\t0.260\t10.035\t0.97\t\t\r\n");
+    EXPECT_NE(outRow, std::string::npos);
+    EXPECT_NE(bRow, std::string::npos);
+    EXPECT_LT(outRow, bRow);
+    EXPECT_NE(first.find("\r\nSUB-CATCHMENT DETAILS\r\nName\tMax\tImpervious\tPervious\tImpervious\tPervious\tDue to Storm\r\n"),
+              std::string::npos);
+
+    std::string second;
+    ASSERT_TRUE(WriteCheckHglText(document.get(), second));
+    EXPECT_EQ(second, first) << "a second check starts from the run again";
+}
+
+TEST_F(RationalReportsTest, QudmTableRowsAndAnEmptyPipeLeavesItsTimeOfFlowEmpty)
+{
+    // C drains to A through PC with no sub-catchment above it: the pipe carries nothing.
+    CPit* c = AddPit("C", 0, -100, "12.5");
+    AddPipe("PC", c, a, 30.0f, 11.3f, 11.0f, 0, 1);
+    Run();
+    std::string text;
+    ASSERT_TRUE(WriteCheckHglText(document.get(), text));
+    EXPECT_EQ(text.rfind("This provides a simplified analysis using QUDM procedures", 0), 0u);
+    EXPECT_NE(text.find("\n\nVersion 8.0\nARI = 100\nLOCATION\t\tTIME\t"), std::string::npos);
+    auto rowOf = [&](const std::string& name) {
+        const std::size_t at = text.find("\n" + name + std::string(8 - name.size(), ' ') + "\t");
+        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find("\r\n", at) - at - 1);
+    };
+    auto cells = [](const std::string& row) {
+        std::vector<std::string> out;
+        std::size_t start = 0;
+        for (std::size_t end; (end = row.find('\t', start)) != std::string::npos; start = end + 1)
+            out.push_back(row.substr(start, end - start));
+        out.push_back(row.substr(start));
+        return out;
+    };
+    const std::vector<std::string> rowC = cells(rowOf("C"));
+    ASSERT_GE(rowC.size(), 56u);
+    EXPECT_EQ(rowC[27], "0.000") << "Qpipe";
+    EXPECT_EQ(rowC[32], "") << "no velocity, no time of flow (it was infinite)";
+    const std::vector<std::string> rowB = cells(rowOf("B"));
+    ASSERT_GE(rowB.size(), 56u);
+    // B: Qg = 0.407 - 0.164 = 0.243 from the surface; grade (9.4 - 9.0) / 40 = 1.0 %; two barrels.
+    EXPECT_EQ(rowB[1], "CB");
+    EXPECT_EQ(rowB[18], "0.243");
+    EXPECT_EQ(rowB[28], "40.0");
+    EXPECT_EQ(rowB[29], "1.0");
+    EXPECT_EQ(rowB[30], "2 x 375");
+    // Chart 32 reads "A1-4"; the surcharged outlet pipe gives "full" and "N/A".
+    EXPECT_EQ(rowB[33], "A1-4");
+    EXPECT_EQ(rowB[44], "full");
+    EXPECT_EQ(rowB[45], "N/A");
+    EXPECT_EQ(rowB[55], "B");
+    // The outlet without a sub-catchment or outgoing link but with a run HGL: the short row.
+    EXPECT_EQ(rowOf("Out"), "Out     " + std::string(16, '\t'));
+}
+
+} // namespace
