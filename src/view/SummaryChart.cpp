@@ -94,36 +94,37 @@ void CSummaryChartModel::Build()
 void CSummaryChartModel::ComputeAxis()
 {
     const bool node = IsNode();
-    float maximum = node ? -999999.0f : 0.01f;
-    float minimum = node ? 999999.0f : 0.0f;
+    double maximum = node ? -999999.0 : 0.01;
+    double minimum = node ? 999999.0 : 0.0;
     for (const SummaryChartSlot& slot : m_Slots) {
-        maximum = std::max(maximum, slot.value);
-        if (slot.value != 0.0f) minimum = std::min(minimum, slot.value);
+        maximum = std::max(maximum, static_cast<double>(slot.value));
+        if (slot.value != 0.0f) minimum = std::min(minimum, static_cast<double>(slot.value));
     }
-    if (maximum - minimum < 1e-4f) {
-        m_AxisTop = maximum;
-        m_AxisBottom = maximum - 1.0f;
-        m_AxisStep = 0.2f;
+    double top = 0.0, bottom = 0.0, step = 0.2;
+    if (maximum - minimum < 1e-4) {
+        top = maximum;
+        bottom = maximum - 1.0;
     } else {
-        const float base = minimum >= 0.0f && (maximum - minimum) * 0.5f > minimum ? 0.0f : minimum;
-        float s = (maximum - minimum) / 5.0f;
-        float power = 1.0f;
-        while (s > 10.0f) {
-            s /= 10.0f;
-            power *= 10.0f;
+        const double base = minimum >= 0.0 && (maximum - minimum) * 0.5 > minimum ? 0.0 : minimum;
+        double s = (maximum - minimum) / 5.0;
+        double power = 1.0;
+        while (s > 10.0) {
+            s /= 10.0;
+            power *= 10.0;
         }
-        while (s <= 1.0f) {
-            s *= 10.0f;
-            power /= 10.0f;
+        while (s <= 1.0) {
+            s *= 10.0;
+            power /= 10.0;
         }
-        const float nice = s >= 5.0f ? 5.0f : s >= 2.0f ? 2.0f : 1.0f;
-        m_AxisStep = nice * power;
-        m_AxisTop = maximum > 0.0f ? static_cast<float>(static_cast<int>(maximum / m_AxisStep + 0.9999f)) * m_AxisStep
-                                   : static_cast<float>(static_cast<int>(maximum / m_AxisStep)) * m_AxisStep;
-        m_AxisBottom = base >= 0.0f ? static_cast<float>(static_cast<int>(base / m_AxisStep)) * m_AxisStep
-                                    : static_cast<float>(static_cast<int>(base / m_AxisStep - 0.9999f)) * m_AxisStep;
+        const double nice = s >= 5.0 ? 5.0 : s >= 2.0 ? 2.0 : 1.0;
+        step = nice * power;
+        top = maximum > 0.0 ? static_cast<int>(maximum / step + 0.9999) * step : static_cast<int>(maximum / step) * step;
+        bottom = base >= 0.0 ? static_cast<int>(base / step) * step : static_cast<int>(base / step - 0.9999) * step;
     }
-    m_Scale = m_AxisTop - m_AxisBottom != 0.0f ? 1000.0f / (m_AxisTop - m_AxisBottom) : 1000.0f;
+    m_AxisTop = static_cast<float>(top);
+    m_AxisBottom = static_cast<float>(bottom);
+    m_AxisStep = static_cast<float>(step);
+    m_Scale = top - bottom != 0.0 ? static_cast<float>(1000.0 / (top - bottom)) : 1000.0f;
 }
 
 int CSummaryChartModel::AxisDivisions() const
