@@ -2,6 +2,7 @@
 
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
+#include "conveyance/CrossSection.h"
 #include "conveyance/Pipe.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
@@ -9,6 +10,7 @@
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "support/TestSupport.h"
+#include "view/CrossSectionChart.h"
 #include "view/Globals.h"
 #include "view/ui/PlanViewFixture.h"
 #include "view/ui/ReportToScreen.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -184,6 +187,38 @@ TEST_F(SummaryChartWindowTest, ChartOfThreeDurationGroupsWithTheStormUnderTheCur
     const QPoint gap = toPixel(model.m_BarWidth * 7.5, 5.0);
     chart.OnHover(gap.x(), gap.y(), size);
     EXPECT_EQ(hover->text(), kSummaryChartHint);
+}
+
+// The graph window draws the cross-section chart; here its data are drawn plainly (ground in grey,
+// the extra lines in their colours) so that a person can look at what the window will show.
+TEST(CrossSectionChartPictureTest, SectionWithTwoLowPartsAfterARun)
+{
+    CCrossSection section;
+    section.SetPoints({0, 2, 4, 6, 8, 10}, {10, 8, 9.5f, 8, 8.5f, 10});
+    section.m_PeakWaterLevel = 9.0f;
+    section.m_LeftBankX = "2";
+    section.m_RightBankX = "9";
+    const CrossSectionChartData chart = BuildCrossSectionChart(section, "25.0", "Ch1", true, 0.5f);
+    QImage image(800, 500, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    auto point = [](float x, float y) { return QPointF(50.0 + x * 70.0, 450.0 - (y - 7.5) * 140.0); };
+    auto colour = [](COLORREF c) { return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)); };
+    painter.setPen(QPen(colour(chart.seriesColour), 2));
+    for (std::size_t i = 1; i < chart.x.size(); ++i)
+        painter.drawLine(point(chart.x[i - 1], chart.y[i - 1]), point(chart.x[i], chart.y[i]));
+    for (const CrossSectionLine& line : chart.lines) {
+        QPen pen(colour(line.colour), line.width);
+        if (line.penStyle == PS_DOT) pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawLine(point(line.x1, line.y1), point(line.x2, line.y2));
+    }
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(250, 30), QString::fromStdString(chart.title));
+    painter.end();
+    ASSERT_TRUE(image.save(QString::fromStdString(TestOutputDir() + "/CrossSectionChart.png")));
+    // Two water lines, the critical level and two bank markers.
+    EXPECT_EQ(chart.lines.size(), 5u);
 }
 
 } // namespace
