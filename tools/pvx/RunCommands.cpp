@@ -315,3 +315,16 @@ int ProjectRun(const std::string& path, const RunOptions& options)
     }
     return 0;
 }
+
+int ProjectQuantities(const std::string& path, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(path)) return 1;
+    std::string text;
+    WriteQuantitiesReport(text);
+    std::ofstream file(out, std::ios::binary);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file) return 0;
+    std::fprintf(stderr, "pvx: cannot write %s\n", out.c_str());
+    return 1;
+}

@@ -46,3 +46,6 @@ int ProjectRun(const std::string& path, const RunOptions& options);
 // peak runoff (m³/s) of the worst case (the one storm of a one-storm run); an empty cell where the
 // element has no such value.
 std::string FormatRunResultsCsv();
+
+// "pvx quantities": reads the project and writes its quantities report (Run / Quantities) as text.
+int ProjectQuantities(const std::string& path, const std::string& out);

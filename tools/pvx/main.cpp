@@ -64,6 +64,8 @@ void PrintUsage(std::FILE* out)
                "                                     summary line; exit code 1 when a storm failed; the\n"
                "                                     quantities report, the Rational Method results table\n"
                "                                     and the check-HGL table as the program copies them\n"
+               "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
+               "                                     type and size, trench excavation) as text\n"
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
@@ -650,6 +652,7 @@ int main(int argc, char** argv)
             if (good) return ProjectRun(argv[2], options);
         }
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
+        if (command == "quantities" && argc == 4) return ProjectQuantities(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
@@ -660,7 +663,7 @@ int main(int argc, char** argv)
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
-        command == "run" || command == "standard-storms" || command == "example-project") {
+        command == "run" || command == "standard-storms" || command == "example-project" || command == "quantities") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;
