@@ -33,21 +33,9 @@ double D(float value) { return static_cast<double>(value); }
 
 CPipe* AsPipe(CConveyance* link) { return link && link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr; }
 
-float PeakAt(const CConveyance* link, int k)
-{
-    return link && link->m_PeakFlow && k >= 0 && k < link->m_ResultCount ? link->m_PeakFlow[k] : 0.0f;
-}
-
 float PeakOutflowAt(const CConveyance* link, int k)
 {
-    return link && link->m_PeakOutflow && k >= 0 && k < link->m_ResultCount ? link->m_PeakOutflow[k] : PeakAt(link, k);
-}
-
-float HglAt(const Node& node, int k)
-{
-    return k >= 0 && static_cast<std::size_t>(k) < node.m_HighestLevelPerStorm.size()
-               ? node.m_HighestLevelPerStorm[static_cast<std::size_t>(k)]
-               : -9999.0f;
+    return link && link->m_PeakOutflow && k >= 0 && k < link->m_ResultCount ? link->m_PeakOutflow[k] : ReportPeakFlow(link, k);
 }
 
 float EntryLoss(CPipe& pipe, float flow)
@@ -57,11 +45,6 @@ float EntryLoss(CPipe& pipe, float flow)
 }
 
 bool IsRationalDefault() { return g_DefaultHydrologicalModel && g_DefaultHydrologicalModel->m_Type == 4; }
-
-float DesignIntensity(float duration)
-{
-    return g_DefaultHydrologicalModel ? g_DefaultHydrologicalModel->GetDesignIntensity(duration) : 0.0f;
-}
 
 float CatchmentPeak(const CCatchment& catchment, int k)
 {
@@ -105,7 +88,7 @@ void QudmChartStep(CPit& pit, CPipe& pipe, int k, QudmPitCheck& check)
             }
             return;
         }
-        pit.m_CheckLevel = pipe.m_CheckUpstreamLevel + EntryLoss(pipe, PeakAt(&pipe, k));
+        pit.m_CheckLevel = pipe.m_CheckUpstreamLevel + EntryLoss(pipe, ReportPeakFlow(&pipe, k));
         check.waterSurface = pit.m_CheckLevel;
         check.kuText = Format("%g", D(pit.m_Ku));
         return;
@@ -131,9 +114,9 @@ void ComputeBottomUpHgl(HglCheckResult& result)
             if (pit && rational)
                 QudmChartStep(*pit, *pipe, k, result.pits[node]);
             else
-                node->m_CheckLevel = pipe->m_CheckUpstreamLevel + EntryLoss(*pipe, PeakAt(pipe, k));
+                node->m_CheckLevel = pipe->m_CheckUpstreamLevel + EntryLoss(*pipe, ReportPeakFlow(pipe, k));
         } else {
-            node->m_CheckLevel = HglAt(*node, k);
+            node->m_CheckLevel = ReportNodeHgl(*node, k);
         }
         // Chart 52: the lateral pipes leave from the lateral HGL.
         const QudmPitCheck* check = nullptr;
@@ -142,7 +125,7 @@ void ComputeBottomUpHgl(HglCheckResult& result)
         for (CConveyance* link : node->m_IncomingLinks) {
             CPipe* in = AsPipe(link);
             if (!in) continue;
-            const float q = PeakAt(in, k);
+            const float q = ReportPeakFlow(in, k);
             float downstream = check && in != mainInlet ? check->lateralLevel : node->m_CheckLevel;
             float upstream = 0.0f;
             if (in->GetDownstreamObvert() > downstream) {
@@ -182,16 +165,16 @@ void WriteHglCheckTable(CVessaDoc* document, std::string& text)
     std::vector<Node*> nodes(g_OrderedNodes.begin(), g_OrderedNodes.end());
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         Node* node = *it;
-        if (!node || !(HglAt(*node, k) > -999.0f)) continue;
+        if (!node || !(ReportNodeHgl(*node, k) > -999.0f)) continue;
         if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
             CPipe* pipe = AsPipe(node->m_OutgoingLink);
             std::string row;
-            if (pipe) pipe->FormatResultsRow(row, node->m_CheckLevel, PeakAt(pipe, k), 1);
+            if (pipe) pipe->FormatResultsRow(row, node->m_CheckLevel, ReportPeakFlow(pipe, k), 1);
             if (row.empty()) row = std::string(12, '\t');
             row += Format("\t%-8s\t", node->GetName().c_str());
-            const std::string shock = pipe ? Format("%.3f", D(EntryLoss(*pipe, PeakAt(pipe, k)))) : std::string();
+            const std::string shock = pipe ? Format("%.3f", D(EntryLoss(*pipe, ReportPeakFlow(pipe, k)))) : std::string();
             std::string overflow;
-            if (!node->m_OutgoingRoutes.IsEmpty()) overflow = Format("%.3f", D(PeakAt(node->m_OutgoingRoutes.GetHead(), k)));
+            if (!node->m_OutgoingRoutes.IsEmpty()) overflow = Format("%.3f", D(ReportPeakFlow(node->m_OutgoingRoutes.GetHead(), k)));
             row += Format("%s\t%s\t%.3f\t%.2f\t%s\t", Format("%g", D(pit->m_Ku)).c_str(), shock.c_str(), D(node->m_CheckLevel),
                           D(node->m_SurfaceLevel - node->m_CheckLevel + 0.001f), overflow.c_str());
             text += row + "\r\n";
@@ -238,7 +221,7 @@ void WriteHglCheckTable(CVessaDoc* document, std::string& text)
             for (CConveyance* link : node->m_OutgoingRoutes) {
                 auto* route = dynamic_cast<COverflowRoute*>(link);
                 if (!route) continue;
-                const float q1 = PeakAt(route, k);
+                const float q1 = ReportPeakFlow(route, k);
                 float q2 = PeakOutflowAt(route, k);
                 if (const Node* down = route->m_DownstreamNode)
                     if (auto* downCatchment = dynamic_cast<CCatchment*>(down->m_Catchment))
@@ -353,7 +336,7 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
     for (Node* node : g_OrderedNodes) {
         if (!node) continue;
         auto* catchment = dynamic_cast<CCatchment*>(node->m_Catchment);
-        const float runHgl = HglAt(*node, k);
+        const float runHgl = ReportNodeHgl(*node, k);
         if (!catchment && runHgl < -998.0f && !node->m_OutgoingLink) continue;
         std::string c[20];  // columns 1 to 20 as texts (index = column - 1)
         c[0] = node->GetName();
@@ -373,7 +356,7 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
                              catchment->m_Area / 100.0f;
             }
             c[2] = Format("%.1f", D(tc));
-            c[3] = Format("%.0f", D(DesignIntensity(tc)));
+            c[3] = Format("%.0f", D(ReportDesignIntensity(tc)));
             c[4] = Format("%g", D(paved));
             c[5] = Format("%g", D(catchment->m_GrassedPercent));
             c[6] = Format("%g", D(catchment->m_ImperviousC));
@@ -390,7 +373,7 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
         std::string safeText;
         auto gutter = [&](COverflowRoute& route, std::string& origin, std::string& q, std::string& w, std::string& d,
                           std::string& v, std::string& dxv) {
-            float flow = PeakAt(&route, 0);
+            float flow = ReportPeakFlow(&route, 0);
             if (route.m_DownstreamAreaShare > 0.0f) flow += route.m_DownstreamAreaShare / 100.0f * catchmentPeak;
             const float depth = route.DepthForFlow(flow);
             double width = 0.0;
@@ -419,10 +402,10 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
             float incomingPipes = 0.0f;
             float incomingRouteFlows = 0.0f;
             for (CConveyance* link : node->m_IncomingLinks) {
-                if (AsPipe(link)) incomingPipes += PeakAt(link, 0);
-                else if (link && link->m_Kind == kKindOverflowRoute) incomingRouteFlows += PeakAt(link, 0);
+                if (AsPipe(link)) incomingPipes += ReportPeakFlow(link, 0);
+                else if (link && link->m_Kind == kKindOverflowRoute) incomingRouteFlows += ReportPeakFlow(link, 0);
             }
-            const float qout = PeakAt(outgoing, 0);
+            const float qout = ReportPeakFlow(outgoing, 0);
             c[18] = Format("%.3f", D(qout - incomingPipes));
             if (!node->m_OutgoingRoutes.IsEmpty()) {
                 const float excess = node->m_RationalFlowCorrection;
@@ -438,8 +421,8 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
             float duration = node->m_RationalTimeOfConcentration;
             if (node->m_RationalTimeOfConcentration - node->m_RationalCriticalDuration > 0.09f)
                 duration = node->m_RationalCriticalDuration;
-            const float intensity = DesignIntensity(duration);
-            const float qpipe = PeakAt(pipe, 0);
+            const float intensity = ReportDesignIntensity(duration);
+            const float qpipe = ReportPeakFlow(pipe, 0);
             const float qtotal = qpipe + qbypass;
             const float v = pipe->ComputeVelocityAtDepth(qpipe, 9999.0f);
             const float grade = pipe->m_Length > 0.0f ? (pipe->m_UpstreamInvert - pipe->m_DownstreamInvert) / pipe->m_Length * 100.0f : 0.0f;
@@ -502,9 +485,9 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
         auto* catchment = node ? dynamic_cast<CCatchment*>(node->m_Catchment) : nullptr;
         if (!catchment) continue;
         const CLossModel* model = catchment->m_Model ? catchment->m_Model : g_DefaultHydrologicalModel;
-        const bool roofs = model && model->m_RationalProcedure == 2;
+        const bool roofs = CatchmentSeparatesRoofs(*catchment);
         const float tc = catchment->m_RationalTc;
-        const float intensity = DesignIntensity(tc);
+        const float intensity = ReportDesignIntensity(tc);
         const float impervious = (catchment->m_PavedPercent + catchment->m_SupplementaryPercent) / 100.0f * catchment->m_Area;
         const float pervious = catchment->m_GrassedPercent / 100.0f * catchment->m_Area;
         auto optional = [](float value) { return value >= 0.0f ? Format("%g", static_cast<double>(value)) : std::string(); };
@@ -520,7 +503,7 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
                        optional(catchment->m_GrassedSlope).c_str(), optional(catchment->m_GrassedRoughness).c_str(), D(tc),
                        D(intensity), D(catchment->m_RationalCA) * D(intensity) / 360.0);
         if (!roofs && tc - catchment->m_CriticalDuration > 0.001f) {
-            const float ip = DesignIntensity(catchment->m_CriticalDuration);
+            const float ip = ReportDesignIntensity(catchment->m_CriticalDuration);
             text += Format("        \t\t\t\t\t\t\t%.3g\t\t\t\t\t\t\t\t\t%.1f\t%.3g\t%.3f\tPartial Area Effect\r\n",
                            ip > 0.0f ? 360.0 * D(catchment->m_RationalPeakFlow) / D(ip) : 0.0, D(catchment->m_CriticalDuration),
                            D(ip), D(catchment->m_RationalPeakFlow));

@@ -32,39 +32,37 @@ double D(float value) { return static_cast<double>(value); }
 // its first 99.
 std::string QuantitiesRow(const std::string& row) { return CutToCharacters(row, 99); }
 
-float PeakAt(const CConveyance* link, int k)
-{
-    return link && link->m_PeakFlow && k >= 0 && k < link->m_ResultCount ? link->m_PeakFlow[k] : 0.0f;
-}
-
-float HglAt(const Node& node, int k)
-{
-    return k >= 0 && static_cast<std::size_t>(k) < node.m_HighestLevelPerStorm.size()
-               ? node.m_HighestLevelPerStorm[static_cast<std::size_t>(k)]
-               : -9999.0f;
-}
-
-float DesignIntensity(float duration)
-{
-    return g_DefaultHydrologicalModel ? g_DefaultHydrologicalModel->GetDesignIntensity(duration) : 0.0f;
-}
-
 float CatchmentPeak(const CCatchment& catchment)
 {
     return catchment.m_PeakTotalFlow.empty() ? 0.0f : catchment.m_PeakTotalFlow.front();
 }
 
-// A sub-catchment model that keeps roofs apart from the other impervious areas (the AS 3500
-// procedure of the Rational Method).
-bool SeparatesRoofs(const CCatchment& catchment)
+} // namespace
+
+int ReportResultIndex() { return g_RunStormCount >= 2 ? g_RunStormCount : 0; }
+
+float ReportPeakFlow(const CConveyance* link, int entry)
+{
+    return link && link->m_PeakFlow && entry >= 0 && entry < link->m_ResultCount ? link->m_PeakFlow[entry] : 0.0f;
+}
+
+float ReportNodeHgl(const Node& node, int entry)
+{
+    return entry >= 0 && static_cast<std::size_t>(entry) < node.m_HighestLevelPerStorm.size()
+               ? node.m_HighestLevelPerStorm[static_cast<std::size_t>(entry)]
+               : -9999.0f;
+}
+
+bool CatchmentSeparatesRoofs(const CCatchment& catchment)
 {
     const CLossModel* model = catchment.m_Model ? catchment.m_Model : g_DefaultHydrologicalModel;
     return model && model->m_RationalProcedure == 2;
 }
 
-} // namespace
-
-int ReportResultIndex() { return g_RunStormCount >= 2 ? g_RunStormCount : 0; }
+float ReportDesignIntensity(float duration)
+{
+    return g_DefaultHydrologicalModel ? g_DefaultHydrologicalModel->GetDesignIntensity(duration) : 0.0f;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Quantities
@@ -154,8 +152,8 @@ std::string PitConstraintText(const Node& node, float hgl, int k)
             break;
         }
     // What a sag pit could not take in left by its overflow route: the excess over its inlet.
-    const bool sagExcess = pit->m_PitKind == CPit::kSag && route && PeakAt(route, k) > 0.001f;
-    const bool onGradeBypass = pit->m_PitKind == CPit::kOnGrade && route && PeakAt(route, k) > 0.0001f;
+    const bool sagExcess = pit->m_PitKind == CPit::kSag && route && ReportPeakFlow(route, k) > 0.001f;
+    const bool onGradeBypass = pit->m_PitKind == CPit::kOnGrade && route && ReportPeakFlow(route, k) > 0.0001f;
     const bool limited = !route && pit->m_CapacityLimited;
     return sagExcess || onGradeBypass || limited ? "Inlet Capacity" : "None";
 }
@@ -184,7 +182,7 @@ bool WriteRationalResultsTable(CVessaDoc* document, std::string& text)
             mark = "*";
             duration = node->m_RationalCriticalDuration;
         }
-        const float intensity = DesignIntensity(duration);
+        const float intensity = ReportDesignIntensity(duration);
         std::string t1, t2, t3, t4;
         if (auto* catchment = dynamic_cast<CCatchment*>(node->m_Catchment)) {
             t1 = Format("%g", D(catchment->m_PavedPercent));
@@ -193,11 +191,11 @@ bool WriteRationalResultsTable(CVessaDoc* document, std::string& text)
             t4 = Format("%g", D(catchment->m_PerviousC));
         }
         CConveyance* outgoing = node->m_OutgoingLink;
-        const float inflow = outgoing ? PeakAt(outgoing, 0) : 0.0f;
+        const float inflow = outgoing ? ReportPeakFlow(outgoing, 0) : 0.0f;
         const float arriving = node->m_RationalPeakFlow;
         const char* name = node->GetName().c_str();
-        if (HglAt(*node, 0) > -999.0f) {
-            const float hgl = HglAt(*node, k);
+        if (ReportNodeHgl(*node, 0) > -999.0f) {
+            const float hgl = ReportNodeHgl(*node, k);
             std::string row = Format("%-8s\t%.3f%s\t%s\t%s\t%s\t%s\t%.3f\t %.1f\t %.3g\t%.3f\t%.3f\t%.3f\t\t", name,
                                      D(node->m_RationalContributingArea), mark.c_str(), t1.c_str(), t2.c_str(), t3.c_str(),
                                      t4.c_str(), D(node->m_RationalContributingCA), D(duration), D(intensity), D(arriving),
@@ -212,7 +210,7 @@ bool WriteRationalResultsTable(CVessaDoc* document, std::string& text)
                 }
                 std::string overflow;
                 if (!node->m_OutgoingRoutes.IsEmpty())
-                    overflow = Format("%.3f", D(PeakAt(node->m_OutgoingRoutes.GetHead(), k)));
+                    overflow = Format("%.3f", D(ReportPeakFlow(node->m_OutgoingRoutes.GetHead(), k)));
                 const std::string constraint = PitConstraintText(*node, hgl, k);
                 row += Format("\t%s\t%.3f\t%.2f\t%s\t%s", Format("%g", D(pit->m_Ku)).c_str(), D(hgl),
                               D(node->m_SurfaceLevel - hgl + 0.001f), overflow.c_str(), constraint.c_str());
@@ -236,11 +234,11 @@ bool WriteRationalResultsTable(CVessaDoc* document, std::string& text)
         auto* catchment = e && e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr;
         if (!catchment) continue;
         const float tc = catchment->m_RationalTc;
-        const float intensity = DesignIntensity(tc);
+        const float intensity = ReportDesignIntensity(tc);
         const float impervious = (catchment->m_PavedPercent + catchment->m_SupplementaryPercent) / 100.0f * catchment->m_Area;
         const float pervious = catchment->m_GrassedPercent / 100.0f * catchment->m_Area;
         const char* name = catchment->GetName().c_str();
-        if (SeparatesRoofs(*catchment) && g_CombinedImperviousC) {
+        if (CatchmentSeparatesRoofs(*catchment) && g_CombinedImperviousC) {
             out += Format("%-8s\t%.3f\t%.3f\t%.2f*\t %.2f\t %.3f\t%.1f\t %.3g\t %.3f\r\n", name, D(impervious), D(pervious),
                           D(catchment->m_ImperviousC), D(catchment->m_PerviousC), D(catchment->m_RationalCA), D(tc),
                           D(intensity), D(CatchmentPeak(*catchment)));
@@ -250,7 +248,7 @@ bool WriteRationalResultsTable(CVessaDoc* document, std::string& text)
                       D(catchment->m_ImperviousC), D(catchment->m_PerviousC), D(catchment->m_RationalCA), D(tc), D(intensity),
                       D(catchment->m_RationalCA) * D(intensity) / 360.0);
         if (tc - catchment->m_CriticalDuration > 0.001f) {
-            const float partialIntensity = DesignIntensity(catchment->m_CriticalDuration);
+            const float partialIntensity = ReportDesignIntensity(catchment->m_CriticalDuration);
             const double equivalent =
                 partialIntensity > 0.0f ? D(catchment->m_RationalPeakFlow) * 360.0 / D(partialIntensity) : 0.0;
             out += Format("        \t\t\t\t\t%.3g\t%.1f\t%.3g\t%.3f\tPartial Area Effect\r\n", equivalent,
@@ -289,12 +287,12 @@ bool WriteRationalResultsTable(CVessaDoc* document, std::string& text)
             const char* partial =
                 node->m_RationalTimeOfConcentration - node->m_RationalCriticalDuration > 0.001f ? "Partial Area Effect" : "";
             const std::string leadCell = lead();
-            out += Format("%s\t%-8s\t%.3f\t%s\t%s\r\n", leadCell.c_str(), link->GetName().c_str(), D(PeakAt(link, 0)),
+            out += Format("%s\t%-8s\t%.3f\t%s\t%s\r\n", leadCell.c_str(), link->GetName().c_str(), D(ReportPeakFlow(link, 0)),
                           pipeCells.c_str(), partial);
         }
         for (CConveyance* link : node->m_OutgoingRoutes) {
             if (!link) continue;
-            float q = PeakAt(link, 0);
+            float q = ReportPeakFlow(link, 0);
             auto* route = dynamic_cast<COverflowRoute*>(link);
             const Node* down = link->m_DownstreamNode;
             if (route && g_ProceduresVersion > 2016.11 && down && down->m_Catchment)

@@ -5,12 +5,24 @@
 
 #include <string>
 
+class CCatchment;
+class CConveyance;
 class CVessaDoc;
 class Node;
 
 // The per-storm result entry that reports read: the worst-case entry g_RunStormCount after a run of
 // two or more storms, else the first.
 int ReportResultIndex();
+
+// Values that the reports read from the run: a link's peak flow and a node's maximum HGL at a result
+// entry (0 and -9999 when the element holds no such entry), and the default model's design intensity
+// (mm/h) at a duration in minutes (0 without a default model).
+float ReportPeakFlow(const CConveyance* link, int entry);
+float ReportNodeHgl(const Node& node, int entry);
+float ReportDesignIntensity(float duration);
+// The sub-catchment's model (its own, else the default) keeps roofs apart from the other impervious
+// areas (the AS 3500 procedure of the Rational Method).
+bool CatchmentSeparatesRoofs(const CCatchment& catchment);
 
 // The quantities report: pipe lengths by type and size and the trench excavation of the new pipes.
 // Every pipe's trench quantities are recomputed (existing pipes' too). A pipe without a pipe type or

@@ -51,6 +51,16 @@ double FullCapacity(double diameterMm, double slope)
     return area * std::pow(d / 4.0, 2.0 / 3.0) * std::sqrt(slope) / 0.013;
 }
 
+// Writes the text as it is; false, after saying so, when the file cannot be written.
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file) return true;
+    std::fprintf(stderr, "pvx: cannot write %s\n", path.c_str());
+    return false;
+}
+
 std::string CsvCell(const std::string& text)
 {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -284,18 +294,11 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;
     }
-    auto write = [](const std::string& path, const std::string& text) {
-        std::ofstream file(path, std::ios::binary);
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (file) return true;
-        std::fprintf(stderr, "pvx: cannot write %s\n", path.c_str());
-        return false;
-    };
-    if (!options.out.empty() && !write(options.out, FormatRunResultsCsv())) return 1;
+    if (!options.out.empty() && !WriteTextFile(options.out, FormatRunResultsCsv())) return 1;
     if (!options.quantities.empty()) {
         std::string text;
         WriteQuantitiesReport(text);
-        if (!write(options.quantities, text)) return 1;
+        if (!WriteTextFile(options.quantities, text)) return 1;
     }
     if (!options.rationalTable.empty()) {
         std::string text;
@@ -303,7 +306,7 @@ int ProjectRun(const std::string& path, const RunOptions& options)
             std::fprintf(stderr, "pvx: the network could not be set up for the Rational Method table\n");
             return 1;
         }
-        if (!write(options.rationalTable, text)) return 1;
+        if (!WriteTextFile(options.rationalTable, text)) return 1;
     }
     if (!options.hglCheck.empty()) {
         std::string text;
@@ -311,7 +314,7 @@ int ProjectRun(const std::string& path, const RunOptions& options)
             std::fprintf(stderr, "pvx: no check-HGL table for this project\n");
             return 1;
         }
-        if (!write(options.hglCheck, text)) return 1;
+        if (!WriteTextFile(options.hglCheck, text)) return 1;
     }
     return 0;
 }
@@ -322,9 +325,5 @@ int ProjectQuantities(const std::string& path, const std::string& out)
     if (!session.document.OnOpenDocument(path)) return 1;
     std::string text;
     WriteQuantitiesReport(text);
-    std::ofstream file(out, std::ios::binary);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file) return 0;
-    std::fprintf(stderr, "pvx: cannot write %s\n", out.c_str());
-    return 1;
+    return WriteTextFile(out, text) ? 0 : 1;
 }
