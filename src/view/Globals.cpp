@@ -42,7 +42,6 @@ int g_PipeSizesChanged;
 int g_RedrawAfterTopology;
 // Linux takes 32-bit drawing coordinates.
 int g_LargeCoordinates = 1;
-int g_CombinedImperviousC = 0;
 Node* g_RouteTopNode = nullptr;
 Node* g_RouteBottomNode = nullptr;
 
@@ -59,7 +58,6 @@ void ResetViewGlobals()
     g_LargeCoordinates = 1;
     g_ContextElement = nullptr;
     g_HideZeroFlows = 0;
-    g_CombinedImperviousC = 0;
     g_RouteTopNode = nullptr;
     g_RouteBottomNode = nullptr;
 }

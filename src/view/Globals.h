@@ -32,10 +32,6 @@ class cadshape;
 extern cadshape* g_CopiedElement;
 // The element under the last context menu, on which the element commands of the menu act.
 extern cadshape* g_ContextElement;
-// Set when the user confirms a sub-catchment whose model keeps roofs apart from the other impervious
-// areas and whose roofs are more than 0.001 of its impervious area; cleared when a Rational Method run
-// starts. The Rational Method results table then marks the combined impervious C.
-extern int g_CombinedImperviousC;
 // The "Hide zero flows" choice of Customise Text.
 extern int g_HideZeroFlows;
 // Device units per drawing unit while printing; every element constructor sets it back to 1.

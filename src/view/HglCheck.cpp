@@ -491,7 +491,7 @@ void WriteQudmHglCheckTable(const HglCheckResult& result, std::string& text)
         const float impervious = (catchment->m_PavedPercent + catchment->m_SupplementaryPercent) / 100.0f * catchment->m_Area;
         const float pervious = catchment->m_GrassedPercent / 100.0f * catchment->m_Area;
         auto optional = [](float value) { return value >= 0.0f ? Format("%g", static_cast<double>(value)) : std::string(); };
-        const char* format = roofs && g_CombinedImperviousC
+        const char* format = roofs && g_RoofAreasUsed
                                  ? "%-8s\t%.3f\t%.3f\t%s\t%s\t%g*\t %g\t %.3f\t %s\t %s\t %s\t %s\t %s\t %s\t %s\t %s\t%.1f\t %.3g\t %.3f\r\n"
                                  : "%-8s\t%.3f\t%.3f\t%s\t%s\t %g\t %g\t %.3f\t %s\t %s\t %s\t %s\t %s\t %s\t %s\t %s\t%.1f\t %.3g\t %.3f\r\n";
         text += Format(format, catchment->GetName().c_str(), D(impervious), D(pervious),

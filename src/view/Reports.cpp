@@ -238,7 +238,7 @@ bool WriteRationalResultsTable(CVessaDoc* document, std::string& text)
         const float impervious = (catchment->m_PavedPercent + catchment->m_SupplementaryPercent) / 100.0f * catchment->m_Area;
         const float pervious = catchment->m_GrassedPercent / 100.0f * catchment->m_Area;
         const char* name = catchment->GetName().c_str();
-        if (CatchmentSeparatesRoofs(*catchment) && g_CombinedImperviousC) {
+        if (CatchmentSeparatesRoofs(*catchment) && g_RoofAreasUsed) {
             out += Format("%-8s\t%.3f\t%.3f\t%.2f*\t %.2f\t %.3f\t%.1f\t %.3g\t %.3f\r\n", name, D(impervious), D(pervious),
                           D(catchment->m_ImperviousC), D(catchment->m_PerviousC), D(catchment->m_RationalCA), D(tc),
                           D(intensity), D(CatchmentPeak(*catchment)));
@@ -255,7 +255,7 @@ bool WriteRationalResultsTable(CVessaDoc* document, std::string& text)
                           D(catchment->m_CriticalDuration), D(partialIntensity), D(catchment->m_RationalPeakFlow));
         }
     }
-    if (g_CombinedImperviousC) out += "* Combined value based on C=1.0 for roofs and C=0.9 for other impervious.\r\n";
+    if (g_RoofAreasUsed) out += "* Combined value based on C=1.0 for roofs and C=0.9 for other impervious.\r\n";
 
     // Link flows.
     out += "\n\nLINK FLOWS\n";

@@ -278,6 +278,31 @@ TEST_F(RationalReportsTest, RationalTableFollowsTheNetworkFromTheTop)
               std::string::npos);
 }
 
+TEST_F(RationalReportsTest, RoofsKeptApartMarkTheCombinedImperviousC)
+{
+    // A model that keeps roofs apart and half of CA's impervious area under roofs (0.3 ha > 0.001):
+    // the run notes it and the table marks CA's impervious C with "*" and adds the note.
+    rational.m_RationalProcedure = 2;
+    ca->m_RoofedFraction = 0.5f;
+    Run();
+    EXPECT_EQ(g_RoofAreasUsed, 1);
+    std::string text;
+    ASSERT_TRUE(WriteRationalResultsTable(document.get(), text));
+    // The first sub-catchment row follows the heading's "\n".
+    const std::size_t row = text.find("\nCA      \t0.600\t0.400\t");
+    ASSERT_NE(row, std::string::npos);
+    const std::string line = text.substr(row + 1, text.find("\r\n", row + 1) - row - 1);
+    EXPECT_NE(line.find("*\t "), std::string::npos) << line;
+    EXPECT_NE(text.find("* Combined value based on C=1.0 for roofs and C=0.9 for other impervious.\r\n"), std::string::npos);
+
+    // Without roofs a new Rational run clears the flag again.
+    ca->m_RoofedFraction = 0.0f;
+    Run();
+    EXPECT_EQ(g_RoofAreasUsed, 0);
+    ASSERT_TRUE(WriteRationalResultsTable(document.get(), text));
+    EXPECT_EQ(text.find("* Combined value"), std::string::npos);
+}
+
 TEST_F(RationalReportsTest, CheckHglRecomputesFromTheOutletWithoutTouchingTheRun)
 {
     Run();
