@@ -121,12 +121,12 @@ void WriteQuantitiesReport(std::string& text)
         if (pipe->m_TypeIndex < 0 || !g_PipeTypeList.GetPipeSize(pipe->m_TypeIndex, position, false)) continue;
         const CPipeType* type = g_PipeTypeList.GetPipeType(pipe->m_TypeIndex);
         const std::string size = FormatPipeSizeText(type, pipe->m_SizeIndex);
-        const char* format = pipe->GetName().size() < 8 ? "%s\t\t%s\t%.1f\t%.1f\t%.1f\t%.2f\t\t%s\r\n"
-                                                         : "%s\t%s\t%.1f\t%.1f\t%.1f\t%.2f\t\t%s\r\n";
-        std::string row = Format(format, pipe->GetName().c_str(), size.c_str(), D(pipe->m_Length), D(pipe->m_TrenchVolume),
-                                 D(pipe->m_DeepTrenchLength), D(pipe->m_DeepTrenchDepth), type->m_Name.c_str());
-        if (row.size() > 99) row = QuantitiesRow(row);
-        text += row;
+        const char* format = pipe->GetName().size() < 8 ? "%s\t\t%s\t%.1f\t%.1f\t%.1f\t%.2f\t\t%s"
+                                                         : "%s\t%s\t%.1f\t%.1f\t%.1f\t%.2f\t\t%s";
+        // A long row is cut, but keeps its line end so that the next row starts on a line of its own.
+        text += QuantitiesRow(Format(format, pipe->GetName().c_str(), size.c_str(), D(pipe->m_Length), D(pipe->m_TrenchVolume),
+                                     D(pipe->m_DeepTrenchLength), D(pipe->m_DeepTrenchDepth), type->m_Name.c_str())) +
+                "\r\n";
     }
     // Pipes that the report cannot measure are named, so that the totals are not taken as complete.
     if (!untyped.empty()) {

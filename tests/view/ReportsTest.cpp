@@ -163,6 +163,22 @@ TEST_F(ReportsTest, QuantitiesSkipAndNameAPipeWithoutAType)
     EXPECT_NE(text.find("\r\nNot included (no pipe type or size):\r\nPU\r\n"), std::string::npos);
 }
 
+TEST_F(ReportsTest, QuantitiesRowsLongerThanTheirBufferAreCutButKeepTheirLineEnd)
+{
+    // A type name of 60 characters: "375mm\t\t80\t\t" (11) + 60 = 71 stays whole; the detailed row of
+    // LongPipeB is "LongPipeB\t375\t40.0\t71.4\t33.3\t1.45\t\t" (36) + 60 = 96 and stays whole too, and
+    // a pipe name of 40 characters makes PA's row 40 + "\t300\t50.0\t48.0\t50.0\t1.60\t\t" (26) + 60
+    // = 126: cut to 99 characters, then its line end.
+    g_PipeTypeList.GetPipeType(0)->m_Name = std::string(60, 'M');
+    pa->SetName(std::string(40, 'N'));
+    std::string text;
+    WriteQuantitiesReport(text);
+    const std::string cut = std::string(40, 'N') + "\t300\t50.0\t48.0\t50.0\t1.60\t\t" + std::string(99 - 40 - 26, 'M');
+    ASSERT_EQ(cut.size(), 99u);
+    EXPECT_NE(text.find("\r\n" + cut + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("LongPipeB\t375\t40.0\t71.4\t33.3\t1.45\t\t" + std::string(60, 'M') + "\r\n"), std::string::npos);
+}
+
 TEST_F(ReportsTest, QuantitiesOfANetworkWithoutPipes)
 {
     g_ShapeList->DeleteAll(document.get());
