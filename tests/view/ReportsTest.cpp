@@ -14,6 +14,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
 #include "platform/Scripted.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
@@ -403,6 +404,44 @@ TEST_F(RationalReportsTest, QudmTableRowsAndAnEmptyPipeLeavesItsTimeOfFlowEmpty)
     EXPECT_EQ(rowB[55], "B");
     // The outlet without a sub-catchment or outgoing link but with a run HGL: the short row.
     EXPECT_EQ(rowOf("Out"), "Out     " + std::string(16, '\t'));
+}
+
+TEST_F(RationalReportsTest, AnOnGradePitBypassingToItsRouteIsLimitedByItsInlet)
+{
+    // A is an on-grade pit without inlet data: all its flow bypasses by OF1 to B, and 20 % of B's
+    // sub-catchment flow is counted on the route.
+    auto* route = new COverflowRoute();
+    route->SetName("OF1");
+    route->m_UpstreamNode = a;
+    route->m_DownstreamNode = b;
+    route->AppendVertex(b->m_X, b->m_Y);
+    route->AppendVertex(a->m_X, a->m_Y);
+    route->m_Length = 100.0f;
+    route->m_Slope = "1";
+    route->m_TravelTime = 1.0f;
+    route->m_DownstreamAreaShare = 20.0f;
+    g_ShapeList->AddShape(route);
+    a->m_PitKind = CPit::kOnGrade;
+    Run();
+    std::string text;
+    ASSERT_TRUE(WriteRationalResultsTable(document.get(), text));
+    // A: the route carries the pit's 0.250; the surface is above the HGL and an on-grade pit's route
+    // flows (0.250 > 0.0001): "Inlet Capacity".
+    const std::size_t rowA = text.find("\nA       \t");
+    ASSERT_NE(rowA, std::string::npos);
+    const std::string lineA = text.substr(rowA + 1, text.find("\r\n", rowA) - rowA - 1);
+    EXPECT_EQ(lineA.substr(lineA.size() - std::string("\t0.250\tInlet Capacity").size()), "\t0.250\tInlet Capacity");
+    // Link flows: with the procedures of 2020 the route adds 20 % of CB's 0.250: 0.250 + 0.050.
+    EXPECT_NE(text.find("\r\n\tOF1     \t0.300\t\t\t\t\t0.00\t0.00\r\n"), std::string::npos);
+    g_ProceduresVersion = 2016.11;
+    ASSERT_TRUE(WriteRationalResultsTable(document.get(), text));
+    EXPECT_NE(text.find("\r\n\tOF1     \t0.250\t\t\t\t\t0.00\t0.00\r\n"), std::string::npos) << "up to 2016.11 without the share";
+
+    // The pipe-and-pit check: A's HGL from PA's upstream end (no flow: normal depth 0 at the invert
+    // 10.5 above the friction line) plus no entry loss; freeboard 12.0 - 10.5 + 0.001; overflow 0.250.
+    rational.m_Type = 0;
+    ASSERT_TRUE(WriteCheckHglText(document.get(), text));
+    EXPECT_NE(text.find("\tA       \t1.5\t0.000\t10.500\t1.50\t0.250\t\r\n"), std::string::npos);
 }
 
 } // namespace
