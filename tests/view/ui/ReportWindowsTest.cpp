@@ -9,6 +9,7 @@
 #include "platform/Scripted.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 #include "view/CrossSectionChart.h"
 #include "view/Globals.h"
@@ -151,6 +152,36 @@ protected:
     std::vector<std::unique_ptr<CStorm>> storms;
     CPipe pipe;
 };
+
+class PeakChartCommandTest : public PlanViewFixture {};
+
+TEST_F(PeakChartCommandTest, ViewPeakFlowChartOpensTheChartOfTheContextElement)
+{
+    auto storm = std::make_unique<CStorm>(30.0f, 5.0f);
+    storm->m_Name = "Storm 1";
+    storm->m_DurationText = "10 min";
+    g_RunStorms.AddTail(storm.get());
+    g_RunStormCount = 1;
+    auto* pipe = new CPipe();
+    pipe->SetName("P9");
+    pipe->m_ResultCount = 2;
+    pipe->m_PeakFlow = new float[2]{0.42f, 0.42f};
+    g_ShapeList->AddShape(pipe);
+    g_ContextElement = pipe;
+    std::string title;
+    std::string hover;
+    WhenModalOpens([&](QDialog* dialog) {
+        title = dialog->windowTitle().toStdString();
+        if (auto* box = dialog->findChild<QLineEdit*>("102")) hover = box->text().toStdString();
+        dialog->accept();
+    });
+    EXPECT_TRUE(View().RunCommand(kIdViewPeakFlowChart));
+    EXPECT_EQ(title, "Maximum flow in P9 for each storm");
+    EXPECT_EQ(hover, kSummaryChartHint);
+    g_ContextElement = nullptr;
+    g_RunStorms.RemoveAll();
+    g_RunStormCount = 0;
+}
 
 TEST_F(SummaryChartWindowTest, ChartOfThreeDurationGroupsWithTheStormUnderTheCursor)
 {
