@@ -141,6 +141,11 @@ int CNetworkAnalysis::RunRationalMethod(CRunDriver* view)
         e->PrepareForRun(nullptr);
         if (auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr) {
             const float peak = catchment->ComputeRationalPeakFlow();
+            // Roofs taken apart from the other impervious areas: the reports mark the combined C.
+            const CLossModel* model = catchment->m_Model ? catchment->m_Model : g_DefaultHydrologicalModel;
+            const float roofArea =
+                catchment->m_RoofedFraction * (catchment->m_PavedPercent + catchment->m_SupplementaryPercent) / 100.0f * catchment->m_Area;
+            if (model && model->m_RationalProcedure == 2 && roofArea > 0.001f) g_RoofAreasUsed = 1;
             float* runoff = NewSeries(values, peak);
             runoff[n] = 0.0f;
             catchment->m_StormSeries.AddTail(runoff);

@@ -22,6 +22,8 @@
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
 #include "view/Globals.h"
+#include "view/HglCheck.h"
+#include "view/Reports.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,16 @@ double FullCapacity(double diameterMm, double slope)
     const double d = diameterMm / 1000.0;
     const double area = 3.14159265358979 * d * d / 4.0;
     return area * std::pow(d / 4.0, 2.0 / 3.0) * std::sqrt(slope) / 0.013;
+}
+
+// Writes the text as it is; false, after saying so, when the file cannot be written.
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file) return true;
+    std::fprintf(stderr, "pvx: cannot write %s\n", path.c_str());
+    return false;
 }
 
 std::string CsvCell(const std::string& text)
@@ -303,14 +315,36 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;
     }
-    if (!options.out.empty()) {
-        std::ofstream file(options.out, std::ios::binary);
-        const std::string csv = FormatRunResultsCsv();
-        file.write(csv.data(), static_cast<std::streamsize>(csv.size()));
-        if (!file) {
-            std::fprintf(stderr, "pvx: cannot write %s\n", options.out.c_str());
+    if (!options.out.empty() && !WriteTextFile(options.out, FormatRunResultsCsv())) return 1;
+    if (!options.quantities.empty()) {
+        std::string text;
+        WriteQuantitiesReport(text);
+        if (!WriteTextFile(options.quantities, text)) return 1;
+    }
+    if (!options.rationalTable.empty()) {
+        std::string text;
+        if (!WriteRationalResultsTable(&session.document, text)) {
+            std::fprintf(stderr, "pvx: the network could not be set up for the Rational Method table\n");
             return 1;
         }
+        if (!WriteTextFile(options.rationalTable, text)) return 1;
+    }
+    if (!options.hglCheck.empty()) {
+        std::string text;
+        if (!WriteCheckHglText(&session.document, text)) {
+            std::fprintf(stderr, "pvx: no check-HGL table for this project\n");
+            return 1;
+        }
+        if (!WriteTextFile(options.hglCheck, text)) return 1;
     }
     return 0;
+}
+
+int ProjectQuantities(const std::string& path, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(path)) return 1;
+    std::string text;
+    WriteQuantitiesReport(text);
+    return WriteTextFile(out, text) ? 0 : 1;
 }

@@ -30,6 +30,12 @@ struct RunOptions {
     std::string storms = "major"; // major or minor
     int threads = 1;              // above 1: the storms run in parallel on working copies
     std::string out;              // CSV file of the results; empty: none
+    // Text reports written after the run (empty: none): the quantities report, the Rational Method
+    // results table and the check-HGL table (the QUDM table with the Rational Method), each as the
+    // program puts it on the clipboard.
+    std::string quantities;
+    std::string rationalTable;
+    std::string hglCheck;
 };
 
 // "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;
@@ -40,3 +46,6 @@ int ProjectRun(const std::string& path, const RunOptions& options);
 // peak runoff (m³/s) of the worst case (the one storm of a one-storm run); an empty cell where the
 // element has no such value.
 std::string FormatRunResultsCsv();
+
+// "pvx quantities": reads the project and writes its quantities report (Run / Quantities) as text.
+int ProjectQuantities(const std::string& path, const std::string& out);

@@ -58,9 +58,14 @@ void PrintUsage(std::FILE* out)
                "                                     run benchmarks time (broken: the last pit has no\n"
                "                                     outlet pipe, so that a run refuses it)\n"
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
-               "      [--out results.csv]            run the analysis and write each element's worst-case\n"
+               "      [--out results.csv] [--quantities q.txt] [--rational-table r.txt] [--hgl-check h.txt]\n"
+               "                                     run the analysis and write each element's worst-case\n"
                "                                     peak flow, peak level and peak runoff as CSV; one\n"
-               "                                     summary line; exit code 1 when a storm failed\n"
+               "                                     summary line; exit code 1 when a storm failed; the\n"
+               "                                     quantities report, the Rational Method results table\n"
+               "                                     and the check-HGL table as the program copies them\n"
+               "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
+               "                                     type and size, trench excavation) as text\n"
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
@@ -634,6 +639,12 @@ int main(int argc, char** argv)
                     good = options.threads >= 1 && options.threads <= 1024;
                 } else if (option == "--out" && hasValue) {
                     options.out = argv[++i];
+                } else if (option == "--quantities" && hasValue) {
+                    options.quantities = argv[++i];
+                } else if (option == "--rational-table" && hasValue) {
+                    options.rationalTable = argv[++i];
+                } else if (option == "--hgl-check" && hasValue) {
+                    options.hglCheck = argv[++i];
                 } else {
                     good = false;
                 }
@@ -641,6 +652,7 @@ int main(int argc, char** argv)
             if (good) return ProjectRun(argv[2], options);
         }
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
+        if (command == "quantities" && argc == 4) return ProjectQuantities(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
@@ -651,7 +663,7 @@ int main(int argc, char** argv)
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
-        command == "run" || command == "standard-storms" || command == "example-project") {
+        command == "run" || command == "standard-storms" || command == "example-project" || command == "quantities") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -1,4 +1,5 @@
 #include "platform/qt/QtServices.h"
+#include "view/ui/ReportToScreen.h"
 
 #include "platform/qt/GuiThread.h"
 
@@ -520,17 +521,7 @@ public:
     {
         if (!HaveWidgets()) return;
         CallOnGuiThread(&m_Context, [&] {
-            QDialog dialog(Parent());
-            dialog.setWindowTitle(ToQ(title));
-            auto* layout = new QVBoxLayout(&dialog);
-            auto* view = new QPlainTextEdit(&dialog);
-            view->setObjectName(QStringLiteral("reportText"));
-            view->setReadOnly(true);
-            view->setLineWrapMode(QPlainTextEdit::NoWrap);
-            view->setPlainText(NormaliseLineEnds(text));
-            layout->addWidget(view);
-            AddOkButton(dialog, *layout);
-            dialog.resize(1000, 420);
+            CReportToScreen dialog(text, title, Parent());
             dialog.exec();
         });
     }
@@ -539,33 +530,9 @@ public:
     {
         if (!HaveWidgets()) return;
         CallOnGuiThread(&m_Context, [&] {
-            QDialog dialog(Parent());
-            dialog.setWindowTitle(ToQ(title));
-            auto* layout = new QVBoxLayout(&dialog);
-            auto* view = new QTextEdit(&dialog);
-            view->setObjectName(QStringLiteral("reportText"));
-            view->setReadOnly(true);
-            ReadRichTextInto(richText, *view->document());
-            layout->addWidget(view);
-            if (!secondText.empty()) {
-                auto* label = new QLabel(NormaliseLineEnds(secondText), &dialog);
-                label->setObjectName(QStringLiteral("secondText"));
-                // Text as it is: a label would otherwise take mark-up in it as rich text.
-                label->setTextFormat(Qt::PlainText);
-                label->setWordWrap(true);
-                layout->addWidget(label);
-            }
-            AddOkButton(dialog, *layout);
-            dialog.resize(700, 420);
+            CRichReportToScreen dialog(richText, title, secondText, Parent());
             dialog.exec();
         });
-    }
-
-    static void AddOkButton(QDialog& dialog, QVBoxLayout& layout)
-    {
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        layout.addWidget(buttons);
     }
 
     bool PrintTextFile(const std::string& documentName, const std::string& path) override

@@ -408,6 +408,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
     }
     ConnectElementCommands();
     ConnectDataBaseCommands();
+    ConnectReportCommands();
     ChooseFrameMenu();
 }
 

@@ -245,6 +245,24 @@ public:
     void RedrawPlan(CPluvixView* view) override;
     void ScrollPlanTo(CPluvixView* view, CPoint position) override;
 
+    // ----- Reports, charts and the engineering checks (PluvixViewReports.cpp)
+    void ConnectReportCommands();
+    // Run / Quantities: the report in a window with an empty caption, printed, or on the clipboard.
+    void WriteQuantitiesReport(std::string& text);
+    void OnQuantitiesView();
+    void OnQuantitiesPrint();
+    void OnQuantitiesCopy();
+    // View / Last Run Report: the run log in the rich-text report window.
+    void OnViewLastRunReport();
+    // Edit / Copy Check HGL to Spreadsheet.
+    void OnCopyCheckHglToSpreadsheet();
+    // The Rational Method results table onto the clipboard (Copy Results to Spreadsheet with the
+    // Rational Method as default model); the text becomes the table.
+    void WriteRationalResultsTable(std::string& text);
+    // The peak charts of the element under the context menu: mode -1 (flow or HGL), 8 (depth) or 9
+    // (depth x velocity).
+    void OnPeakChart(int mode);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -323,7 +323,7 @@ TEST(QtServicesTest, RunLogShowsOnlyItsOwnFormattingAndNothingThatReachesOutside
     QtServices qt;
     QString second;
     WhenModalOpens<QDialog>([&](QDialog* dialog) {
-        if (auto* label = dialog->findChild<QLabel*>("secondText")) {
+        if (auto* label = dialog->findChild<QLabel*>("1471")) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText);
             second = label->text();
         }
@@ -339,7 +339,7 @@ TEST(QtServicesTest, ReportWindowShowsTitleAndText)
     QString title, text;
     WhenModalOpens<QDialog>([&](QDialog* dialog) {
         title = dialog->windowTitle();
-        if (auto* view = dialog->findChild<QPlainTextEdit*>("reportText")) {
+        if (auto* view = dialog->findChild<QPlainTextEdit*>("1030")) {
             text = view->toPlainText();
             EXPECT_TRUE(view->isReadOnly());
         }
