@@ -30,6 +30,7 @@
 #include "view/ui/LineMeasuringDlg.h"
 #include "app/ui/ColorDialog.h"
 #include "structures/ui/BridgeSheet.h"
+#include "structures/ui/CulvertSheet.h"
 #include "structures/ui/HeadwallDlg.h"
 #include "structures/ui/DetentionBasinSheet.h"
 #include "structures/ui/PitDialogs.h"
@@ -143,6 +144,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterDetentionBasinSheet();
     RegisterBridgeSheet();
     RegisterHeadwallDialog();
+    RegisterCulvertSheet();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
