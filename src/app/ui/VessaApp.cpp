@@ -31,6 +31,7 @@
 #include "app/ui/ColorDialog.h"
 #include "structures/ui/BridgeSheet.h"
 #include "structures/ui/CulvertSheet.h"
+#include "analysis/ui/SensitivityDlg.h"
 #include "structures/ui/HeadwallDlg.h"
 #include "structures/ui/DetentionBasinSheet.h"
 #include "structures/ui/PitDialogs.h"
@@ -145,6 +146,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterBridgeSheet();
     RegisterHeadwallDialog();
     RegisterCulvertSheet();
+    RegisterSensitivityDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
