@@ -490,8 +490,10 @@ void CCulvert::ApplySheetData(const CCulvertSheetData& data)
     const RouteSpillPageData& page = data.m_Overtopping;
     m_OvertoppingMode = page.m_Mode;
     if (m_OvertoppingMode == kOvertoppingTable) {
-        std::vector<float> levels, flows;
-        ReadTableColumns(page.m_Levels, page.m_Flows, levels, flows);
+        // The page shows the rows as "%G" and at most as many as it holds: a table the page did not
+        // change is kept as it is, so that its values and rows beyond the page survive other edits.
+        std::vector<float> levels = m_OvertoppingLevels, flows = m_OvertoppingFlows;
+        if (page.m_Changed) ReadTableColumns(page.m_Levels, page.m_Flows, levels, flows);
         ApplyOvertoppingTable(levels, flows);
     } else if (!page.m_Coefficient.empty() && !page.m_CrestLength.empty()) {
         // A crest not given stays not given: the sheet asks for it again.
