@@ -172,11 +172,16 @@ bool EditSensitivityChanges()
     return true;
 }
 
-bool RunSensitivityTesting(CRunDriver& driver)
+void RunSensitivityRun(CRunDriver& driver)
 {
-    if (!EditSensitivityChanges()) return false;
     // The hydraulic model stays the one the last Analyse command or the project file chose.
     g_RunPurpose = 7;
     driver.RunAnalysis(1, 1);
+}
+
+bool RunSensitivityTesting(CRunDriver& driver)
+{
+    if (!EditSensitivityChanges()) return false;
+    RunSensitivityRun(driver);
     return true;
 }

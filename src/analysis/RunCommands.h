@@ -72,6 +72,9 @@ public:
 // The dialog on the five sensitivity globals; OK copies its texts back. True on OK.
 bool EditSensitivityChanges();
 
-// Command 32902: the dialog, then on OK the major-storm analysis of the sensitivity run (purpose 7,
-// storm set 1, sensitivity 1) with the hydraulic model the project holds. True when it ran.
+// The major-storm analysis of the sensitivity run: purpose 7, storm set 1, sensitivity 1, with the
+// hydraulic model the project holds.
+void RunSensitivityRun(CRunDriver& driver);
+
+// Command 32902: the dialog, then on OK the sensitivity run. True when it ran.
 bool RunSensitivityTesting(CRunDriver& driver);

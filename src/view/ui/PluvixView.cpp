@@ -32,6 +32,7 @@
 #include "view/ui/ZoomDlg.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -296,6 +297,9 @@ void CPluvixView::OnInitialUpdate()
     m_bOfferCrashBackup = 0;
     UpdateVisibility();
     InvalidatePlan();
+    // A project read with its results says which results the plan shows; a new one hides the caption.
+    if (m_ResultsCaption) m_ResultsCaption->hide();
+    DrawResultsCaption();
     UpdateCommands();
 }
 

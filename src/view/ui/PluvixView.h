@@ -134,8 +134,9 @@ public:
     CBalloonHelp* GetBalloon() const { return m_pBalloon.get(); }
 
     // ----- Results and completeness
-    // Discards the results of the last run: the run log text is emptied; with results, the plan is
-    // redrawn without them and the caption hidden; in every case the storms of the last run go.
+    // Discards the results of the last run: the run log text (g_RunLog) is emptied; with results,
+    // the plan is redrawn without them and the caption hidden; in every case the storms of the last
+    // run go.
     void ClearResults();
     // The completeness flags that enable the analysis and design commands; with revalidate set every
     // element first re-derives its data-complete flag.
@@ -224,8 +225,6 @@ public:
     int m_AllDataComplete = 0;
     int m_PipeDesignDataComplete = 0;
     int m_PitDesignDataComplete = 0;
-    // The text of the run log of the last run.
-    std::string m_RunLog;
     int m_bIndexSheet = 0;
     int m_bOnLabel = 0;
     int m_LinkTool = 0;

@@ -25,7 +25,7 @@
 
 void CPluvixView::ClearResults()
 {
-    m_RunLog.clear();
+    g_RunLog.clear();
     if (g_ResultsAvailable) {
         g_ResultsAvailable = 0;
         InvalidatePlan();

@@ -12,6 +12,7 @@
 #include "app/ui/MainFrame.h"
 #include "rainfall/RainfallCommands.h"
 #include "rainfall/StormSelection.h"
+#include "view/Globals.h"
 #include "view/ui/PluvixMenus.h"
 
 #include <QAction>
@@ -58,6 +59,8 @@ void CPluvixView::ConnectRunCommands()
 
 void CPluvixView::OnAnalyse(int commandId)
 {
+    // Every run starts from no results: the windows of the last run close and its log goes.
+    ClearResults();
     CRunDriver driver(&m_Document);
     switch (commandId) {
     case kIdAnalyseMajorBasic: driver.OnAnalyseMajorBasic(); break;
@@ -75,8 +78,10 @@ void CPluvixView::OnAnalyse(int commandId)
 
 void CPluvixView::OnSensitivityTesting()
 {
+    if (!EditSensitivityChanges()) return;
+    ClearResults();
     CRunDriver driver(&m_Document);
-    if (!RunSensitivityTesting(driver)) return;
+    RunSensitivityRun(driver);
     InvalidatePlan();
     viewport()->update();
     DrawResultsCaption();
@@ -148,7 +153,7 @@ void CPluvixView::UpdateRunMenu()
 
 void CPluvixView::DrawResultsCaption()
 {
-    const ResultsCaption caption = ComposeResultsCaption(m_RunLog);
+    const ResultsCaption caption = ComposeResultsCaption(g_RunLog);
     if (!caption.m_Shown) return;
     if (!m_ResultsCaption) {
         m_ResultsCaption = new QLabel(viewport());

@@ -281,6 +281,9 @@ TEST_F(PluvixViewCommandsTest, ReverseDirectionThenUndoRestoresTheProjectByteFor
     g_ShapeList->BuildTopology(0);
     const std::string before = m_Data.File("before.pvx");
     const std::string after = m_Data.File("after.pvx");
+    // The reversal discards the results, and with them the run log (a new project holds the empty
+    // log's rich-text frame): the project compared starts without one.
+    View().ClearResults();
     ASSERT_TRUE(m_Document->OnSaveDocument(before));
 
     RightClick(400, 302);

@@ -10,6 +10,7 @@
 #include "hydrology/LossModel.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "view/Globals.h"
 #include "rainfall/StormDialogData.h"
 
 #include <QFontMetrics>
@@ -65,9 +66,9 @@ TEST_F(RunMenuTest, ClearResultsWithoutResultsStillEmptiesTheStormsAndTheLog)
     g_RunStorms.AddTail(&m_Storm);
     g_RunStormCount = 1;
     g_ResultsAvailable = 0;
-    View().m_RunLog = "Run log";
+    g_RunLog = "Run log";
     View().ClearResults();
-    EXPECT_EQ("", View().m_RunLog);
+    EXPECT_EQ("", g_RunLog);
     EXPECT_TRUE(g_RunStorms.IsEmpty());
     EXPECT_EQ(0, g_RunStormCount);
     EXPECT_EQ(nullptr, View().ResultsCaptionBox());
@@ -80,7 +81,7 @@ TEST_F(RunMenuTest, TheCaptionBoxIsSizedByItsLinesAndHiddenWithTheResults)
     g_EnsembleMode = 0;
     MakeResults();
     g_LiteHydraulics = 1;
-    View().m_RunLog = "You really must fix the pits.";
+    g_RunLog = "You really must fix the pits.";
     View().DrawResultsCaption();
     QLabel* caption = View().ResultsCaptionBox();
     ASSERT_NE(nullptr, caption);
@@ -97,7 +98,7 @@ TEST_F(RunMenuTest, TheCaptionBoxIsSizedByItsLinesAndHiddenWithTheResults)
     View().ClearResults();
     EXPECT_EQ(0, g_ResultsAvailable);
     EXPECT_TRUE(caption->isHidden());
-    EXPECT_EQ("", View().m_RunLog);
+    EXPECT_EQ("", g_RunLog);
     g_LiteHydraulics = 0;
 }
 
