@@ -41,6 +41,7 @@ protected:
     }
     ~RunCommandsTest() override
     {
+        m_List.DeleteAll(nullptr);
         g_ShapeList = m_PreviousList;
         g_RunStorms.RemoveAll();
         StartFreshProject();
@@ -91,6 +92,7 @@ TEST_F(RunCommandsTest, DataCompleteFlagsFollowTheElements)
         EXPECT_EQ(c.all, flags.m_AllDataComplete);
         EXPECT_EQ(c.pipeDesign, flags.m_PipeDesignDataComplete);
         EXPECT_EQ(c.pitDesign, flags.m_PitDesignDataComplete);
+        network.DeleteAll(nullptr);
     }
     // An empty network (or none) clears all three.
     shapelist empty;
@@ -110,6 +112,7 @@ TEST_F(RunCommandsTest, RevalidatingReDerivesEachElementsFlag)
     EXPECT_EQ(1, ComputeDataCompleteFlags(&network, 0).m_AllDataComplete);
     EXPECT_EQ(0, ComputeDataCompleteFlags(&network, 1).m_AllDataComplete);
     EXPECT_EQ(0, culvert->m_DataComplete);
+    network.DeleteAll(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
