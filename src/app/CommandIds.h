@@ -169,3 +169,4 @@ inline constexpr int kIdUpstreamWaterLevelGraphs = 32888;
 inline constexpr int kIdUpstreamWaterLevelTables = 32889;
 inline constexpr int kIdDownstreamWaterLevelGraphs = 32890;
 inline constexpr int kIdDownstreamWaterLevelTables = 32891;
+inline constexpr int kIdSensitivityTesting = 32902;   // carried by no menu

@@ -33,19 +33,6 @@ bool Blank(const std::string& text) { return text.find_first_not_of(" \t") == st
 
 float ReadFloat(const std::string& text) { return static_cast<float>(TextToDouble(text)); }
 
-// The rows of two columns whose both texts are given, in order, as numbers.
-void ReadTable(const std::vector<std::string>& xs, const std::vector<std::string>& ys, std::vector<float>& outX,
-               std::vector<float>& outY)
-{
-    const int rows = CountFilledRows(xs);
-    outX.assign(static_cast<std::size_t>(rows), 0.0f);
-    outY.assign(static_cast<std::size_t>(rows), 0.0f);
-    for (int i = 0; i < rows; ++i) {
-        outX[static_cast<std::size_t>(i)] = ReadFloat(xs[static_cast<std::size_t>(i)]);
-        outY[static_cast<std::size_t>(i)] = ReadFloat(ys[static_cast<std::size_t>(i)]);
-    }
-}
-
 CCatchment* CatchmentOf(const Node* node) { return node ? dynamic_cast<CCatchment*>(node->m_Catchment) : nullptr; }
 
 float CatchmentPeak(const CCatchment* catchment, int index)
@@ -99,6 +86,28 @@ int CountFilledRows(const std::vector<std::string>& column)
     int rows = 0;
     while (rows < static_cast<int>(column.size()) && !Blank(column[static_cast<std::size_t>(rows)])) ++rows;
     return rows;
+}
+
+void ReadTableColumns(const std::vector<std::string>& xs, const std::vector<std::string>& ys, std::vector<float>& outX,
+                      std::vector<float>& outY)
+{
+    const std::size_t rows = static_cast<std::size_t>(CountFilledRows(xs));
+    outX.assign(rows, 0.0f);
+    outY.assign(rows, 0.0f);
+    for (std::size_t i = 0; i < rows; ++i) {
+        outX[i] = ReadFloat(xs[i]);
+        outY[i] = i < ys.size() ? ReadFloat(ys[i]) : 0.0f;
+    }
+}
+
+void FillTableColumns(const std::vector<float>& xs, const std::vector<float>& ys, std::vector<std::string>& outX,
+                      std::vector<std::string>& outY)
+{
+    const std::size_t rows = std::min({xs.size(), ys.size(), outX.size(), outY.size()});
+    for (std::size_t i = 0; i < rows; ++i) {
+        outX[i] = Format("%G", static_cast<double>(xs[i]));
+        outY[i] = Format("%G", static_cast<double>(ys[i]));
+    }
 }
 
 CCrossSection* OverflowSectionAt(int position)
@@ -211,11 +220,7 @@ bool COverflowRoute::FillSheetData(COverflowRouteSheetData& data)
             spill.m_CrestLength = Format("%G", m_CrestLength);
             spill.m_CrestLevel = Format("%G", m_CrestLevel);
         }
-        const int rows = std::min(GetSpillRowCount(), kRouteTableRows);
-        for (int i = 0; i < rows; ++i) {
-            spill.m_Levels[static_cast<std::size_t>(i)] = Format("%G", m_SpillLevels[static_cast<std::size_t>(i)]);
-            spill.m_Flows[static_cast<std::size_t>(i)] = Format("%G", m_SpillFlows[static_cast<std::size_t>(i)]);
-        }
+        FillTableColumns(m_SpillLevels, m_SpillFlows, spill.m_Levels, spill.m_Flows);
     } else if (upstreamKind == kKindPit && IsSagPit(*m_UpstreamNode)) {
         data.m_SpillPage = COverflowRouteSheetData::kSagWeirPage;
         RouteSagWeirPageData& weir = data.m_SagWeir;
@@ -255,7 +260,7 @@ void COverflowRoute::ApplySheetData(const COverflowRouteSheetData& data)
         const int rows = CountFilledRows(spill.m_Levels);
         if (spill.m_Changed) {
             if (spill.m_Mode == kSpillTable) {
-                ReadTable(spill.m_Levels, spill.m_Flows, m_SpillLevels, m_SpillFlows);
+                ReadTableColumns(spill.m_Levels, spill.m_Flows, m_SpillLevels, m_SpillFlows);
                 m_CrestLevel = InterpolateTable(0.0f, m_SpillFlows.data(), m_SpillLevels.data(), rows);
             } else if (!spill.m_Coefficient.empty()) {
                 m_CrestLength = ReadFloat(spill.m_CrestLength);
@@ -299,7 +304,7 @@ void COverflowRoute::ApplySheetData(const COverflowRouteSheetData& data)
         const RouteSagWeirPageData& weir = data.m_SagWeir;
         m_SagWeirType = weir.m_Type;
         for (int i = 0; i < 3; ++i) m_SagWeirTexts[i] = weir.m_Texts[i];
-        if (CountFilledRows(weir.m_Depths) > 0) ReadTable(weir.m_Depths, weir.m_Flows, m_SagWeirDepths, m_SagWeirFlows);
+        if (CountFilledRows(weir.m_Depths) > 0) ReadTableColumns(weir.m_Depths, weir.m_Flows, m_SagWeirDepths, m_SagWeirFlows);
         else {
             m_SagWeirDepths.clear();
             m_SagWeirFlows.clear();

@@ -97,6 +97,15 @@ public:
 // from the top until the first blank one.
 int CountFilledRows(const std::vector<std::string>& column);
 
+// The filled rows of two table columns (counted on the first) as numbers; an empty second text
+// reads as 0.
+void ReadTableColumns(const std::vector<std::string>& xs, const std::vector<std::string>& ys, std::vector<float>& outX,
+                      std::vector<float>& outY);
+// Shows the first rows of two number columns in the page's columns ("%G"), at most as many as the
+// page holds; the rows below keep their texts.
+void FillTableColumns(const std::vector<float>& xs, const std::vector<float>& ys, std::vector<std::string>& outX,
+                      std::vector<std::string>& outY);
+
 // Calc Slope of the cross-section page: the slope text ("%.2lf") from the invert and length texts.
 // Refusals show their message and return false.
 bool CalculateRouteSlope(COverflowRoute& route, const std::string& upstream, const std::string& downstream,

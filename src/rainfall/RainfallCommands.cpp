@@ -130,16 +130,11 @@ RainfallCommandResult RunSelectMajorMinorStormsCommand()
     CSelect2016StormsData data;
     data.m_MajorAep = g_MajorAep;
     data.m_MinorAep = g_MinorAep;
-    int saved[kStandardDurationCount];
-    std::copy(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), saved);
+    // The durations that no storm of the list has are switched off in the project as well, whatever
+    // button ends the dialog.
     PrepareSelectedDurations(data.m_UnavailableDurations);
     std::copy(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), data.m_SelectedDurations);
-    if (DialogService().RunDialog("CSelect2016StormsDlg", data) != IDOK) {
-        // Cancel keeps the project's selection as it was.
-        std::copy(std::begin(saved), std::end(saved), g_SelectedDurations);
-        return {};
-    }
-    if (!data.m_Changed && std::equal(std::begin(saved), std::end(saved), g_SelectedDurations)) return {};
+    if (DialogService().RunDialog("CSelect2016StormsDlg", data) != IDOK || !data.m_Changed) return {};
     g_MajorAep = data.m_MajorAep;
     g_MinorAep = data.m_MinorAep;
     std::copy(std::begin(data.m_SelectedDurations), std::end(data.m_SelectedDurations), g_SelectedDurations);
@@ -154,9 +149,14 @@ RainfallCommandResult SelectEnsembleStorms(int stormSet, bool& ok)
     const int* slots = major ? g_MajorEnsembleStorms : g_MinorEnsembleStorms;
     std::copy(slots, slots + kRunStormChoices, data.m_Positions);
     ok = DialogService().RunDialog("CSelectIndividualStorms", data) == IDOK;
-    if (!ok || !data.m_Changed) return {};
-    StoreEnsembleStormSelection(stormSet, data.m_Positions);
-    return {true, true};
+    if (!data.m_Changed) return {};
+    if (ok) {
+        StoreEnsembleStormSelection(stormSet, data.m_Positions);
+        return {true, true};
+    }
+    // The minor storms' picker counts a change even when cancelled (the slots stay as they were).
+    if (!major) return {true, true};
+    return {};
 }
 
 RainfallCommandResult RunSelectStormsCommand(int stormSet)
@@ -168,7 +168,8 @@ RainfallCommandResult RunSelectStormsCommand(int stormSet)
     const int* slots = major ? g_MajorStorms : g_MinorStorms;
     std::copy(slots, slots + kRunStormChoices, data.m_Positions);
     data.m_Ari = major ? g_MajorStormAri : g_MinorStormAri;
-    if (DialogService().RunDialog("CSelectStormsDialog", data) != IDOK) return {};
-    StoreIndividualStormSelection(stormSet, data.m_Choice, data.m_Positions, data.m_Ari);
-    return {true, data.m_Changed != 0};
+    const bool ok = DialogService().RunDialog("CSelectStormsDialog", data) == IDOK;
+    if (ok) StoreIndividualStormSelection(stormSet, data.m_Choice, data.m_Positions, data.m_Ari);
+    // A change reported by the dialog discards the results whatever button ended it.
+    return {ok || data.m_Changed != 0, data.m_Changed != 0};
 }

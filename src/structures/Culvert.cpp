@@ -9,6 +9,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
 #include "model/ElementKinds.h"
+#include "model/PlanViewAccess.h"
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
@@ -456,18 +457,15 @@ void CCulvert::FillSheetData(CCulvertSheetData& data) const
     data.m_Invert = m_OutletInvert != -1.0f && m_OutletInvert > -998.0f ? number(m_OutletInvert) : std::string();
     data.m_Slope = m_OutletSlope != -1.0f ? number(m_OutletSlope) : std::string();
     data.m_EntryLoss = m_EntryLoss != -1.0f ? number(m_EntryLoss) : std::string();
-    data.m_OvertoppingMode = m_OvertoppingMode;
-    data.m_WeirCoefficient = m_WeirCoefficient;
+    RouteSpillPageData& page = data.m_Overtopping;
+    page.m_Mode = m_OvertoppingMode;
+    page.m_Coefficient = m_WeirCoefficient;
     if (!(m_HedCrestLength < 0.0f)) {
-        data.m_CrestLength = number(m_HedCrestLength);
-        data.m_CrestLevel = number(m_HedCrestLevel);
+        page.m_CrestLength = number(m_HedCrestLength);
+        page.m_CrestLevel = number(m_HedCrestLevel);
     }
-    data.m_TableLevels.clear();
-    data.m_TableFlows.clear();
-    for (std::size_t i = 0; i < std::min(m_OvertoppingLevels.size(), m_OvertoppingFlows.size()); ++i) {
-        data.m_TableLevels.push_back(number(m_OvertoppingLevels[i]));
-        data.m_TableFlows.push_back(number(m_OvertoppingFlows[i]));
-    }
+    FillTableColumns(m_OvertoppingLevels, m_OvertoppingFlows, page.m_Levels, page.m_Flows);
+    page.m_Changed = 0;
 }
 
 void CCulvert::ApplySheetData(const CCulvertSheetData& data)
@@ -489,25 +487,24 @@ void CCulvert::ApplySheetData(const CCulvertSheetData& data)
         m_OutletRoughnessK = roughness;
     m_OutletSlope = value(data.m_Slope);
     m_EntryLoss = value(data.m_EntryLoss);
-    m_OvertoppingMode = data.m_OvertoppingMode;
+    const RouteSpillPageData& page = data.m_Overtopping;
+    m_OvertoppingMode = page.m_Mode;
     if (m_OvertoppingMode == kOvertoppingTable) {
-        const std::size_t rows = std::min(data.m_TableLevels.size(), data.m_TableFlows.size());
-        std::vector<float> levels(rows);
-        std::vector<float> flows(rows);
-        for (std::size_t i = 0; i < rows; ++i) {
-            levels[i] = value(data.m_TableLevels[i]);
-            flows[i] = value(data.m_TableFlows[i]);
-        }
+        // The page shows the rows as "%G" and at most as many as it holds: a table the page did not
+        // change is kept as it is, so that its values and rows beyond the page survive other edits.
+        std::vector<float> levels = m_OvertoppingLevels, flows = m_OvertoppingFlows;
+        if (page.m_Changed) ReadTableColumns(page.m_Levels, page.m_Flows, levels, flows);
         ApplyOvertoppingTable(levels, flows);
-    } else if (!data.m_WeirCoefficient.empty()) {
-        m_HedCrestLength = value(data.m_CrestLength);
-        m_WeirCoefficient = data.m_WeirCoefficient;
-        m_HedCrestLevel = value(data.m_CrestLevel);
+    } else if (!page.m_Coefficient.empty() && !page.m_CrestLength.empty()) {
+        // A crest not given stays not given: the sheet asks for it again.
+        m_HedCrestLength = value(page.m_CrestLength);
+        m_WeirCoefficient = page.m_Coefficient;
+        m_HedCrestLevel = value(page.m_CrestLevel);
     }
     m_OutletInvert = value(data.m_Invert);
 }
 
-bool CCulvert::EditData(CPluvixView*)
+bool CCulvert::EditData(CPluvixView* view)
 {
     bool applied = false;
     int startPage = 0;
@@ -516,12 +513,14 @@ bool CCulvert::EditData(CPluvixView*)
         FillSheetData(data);
         data.m_StartPage = startPage;
         if (DialogService().RunDialog("CCulvertSheet", data) != IDOK) return applied;
-        if (data.m_CulvertPageChanged || data.m_OvertoppingPageChanged) {
+        if (data.m_CulvertPageChanged || data.m_Overtopping.m_Changed) {
+            // The step holds the culvert as it was before this OK.
+            RecordDataChangeStep(view, this);
             ApplySheetData(data);
             applied = true;
         }
         startPage = 1;
-        if (m_OvertoppingMode == kOvertoppingTable || !data.m_CrestLength.empty()) {
+        if (m_OvertoppingMode == kOvertoppingTable || !data.m_Overtopping.m_CrestLength.empty()) {
             std::string message;
             if (CrestClearsBarrels(message)) return applied;
             AfxMessageBox(message);

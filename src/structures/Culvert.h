@@ -17,6 +17,7 @@
 // Per-step series of a run: the node's level series holds the headwater, its series C the tailwater
 // (the outgoing link's upstream level) and the element's current series the flow over the road.
 
+#include "overflow/RouteSheet.h"
 #include "platform/Services.h"
 #include "structures/DetentionBasin.h"
 
@@ -24,8 +25,9 @@
 #include <string>
 #include <vector>
 
-// What the "Culvert" property sheet shows and returns: the "Culvert Data" page and the
-// "Overtopping Details" page. Texts are as shown ("%G"); an empty text is a value not given.
+// What the "Culvert" property sheet shows and returns: the "Culvert Data" page (CCulvertDlg) and
+// the weir page of the overflow routes under the caption "Overtopping Details". Texts are as shown
+// ("%G"); an empty text is a value not given.
 class CCulvertSheetData : public CDialogData {
 public:
     int m_StartPage = 0;                  // 0 the culvert page, 1 the overtopping page
@@ -42,16 +44,10 @@ public:
     std::string m_Invert;                 // "Threshold elev (m)"
     std::string m_Slope;
     std::string m_EntryLoss;              // "Kentry + Kbends"
-    // "Overtopping Details"
-    int m_OvertoppingMode = 0;
-    std::string m_WeirCoefficient;
-    std::string m_CrestLength;
-    std::string m_CrestLevel;
-    std::vector<std::string> m_TableLevels;
-    std::vector<std::string> m_TableFlows;
-    // Set by the pages when the person changed anything on them.
-    int m_CulvertPageChanged = 0;
-    int m_OvertoppingPageChanged = 0;
+    int m_CulvertPageChanged = 0;         // set by the page when the person changed anything on it
+    // "Overtopping Details": the mode (0 weir, 1 table), the weir texts, the table rows and the
+    // page's changed flag.
+    RouteSpillPageData m_Overtopping;
 };
 
 class CCulvert : public CDetentionBasin {
@@ -84,11 +80,12 @@ public:
     // link and structure. Nothing beyond the node's record without one of the node's own.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
     // The "Culvert" property sheet (dialog "CCulvertSheet"): Cancel changes nothing; OK with a
-    // change on either page copies the values back. While the road crest is not clear of the barrels
-    // (the message is shown) or weir mode lacks a crest length, the sheet opens again on the
-    // overtopping page. True when any OK applied changes.
+    // change on either page records a data-change step and then copies the values back. While the
+    // road crest is not clear of the barrels (the message is shown) or weir mode lacks a crest
+    // length, the sheet opens again on the overtopping page. True when any OK applied changes.
     bool EditData(CPluvixView* view) override;
     void FillSheetData(CCulvertSheetData& data) const;
+    // Takes the pages' values (empty texts read as 0); the name keeps at most 40 characters.
     void ApplySheetData(const CCulvertSheetData& data);
     // Complete when the culvert has an outgoing link and the barrel roughness of the current friction
     // formula (k, n or C) is not negative.

@@ -3,6 +3,8 @@
 
 #include "RunFixture.h"
 
+#include "analysis/RunCommands.h"
+
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "platform/Text.h"
@@ -15,6 +17,23 @@ namespace {
 
 class BasicModelTest : public RunTest {
 public:
+    // Pit1 -> P1 -> Pit2 -> P2 -> Out with 0.05 m³/s of base flow into each pit, the outlet held at
+    // 101.0, one steady storm of 10 minutes chosen for the major storms; Manning's n. Returns Pit2.
+    CPit* BuildSteadyChain(CPit*& pit1)
+    {
+        g_FrictionFormula = 1;
+        pit1 = AddPit("Pit1", 0.05f);
+        CPit* pit2 = AddPit("Pit2", 0.05f);
+        Node* out = AddNode("Out");
+        out->m_SurfaceLevelText = "105";
+        out->m_OutletLevels.AddTail(new float(101.0f));
+        AddPipe(pit1, pit2, 100.2f, 100.1f);
+        AddPipe(pit2, out, 100.0f, 99.9f);
+        AddStorm("Steady", 10.0f);
+        g_EnsembleMode = 0;
+        g_MajorStormChoice = 0;
+        return pit2;
+    }
     CPit* AddPit(const std::string& name, float baseFlow)
     {
         auto* pit = new CPit();
@@ -59,17 +78,8 @@ TEST_F(BasicModelTest, ADrownedChainOfPitsFollowsTheHandBackwaterCalculation)
     //                 entry = 1.5 × 2.001405 / 19.62 = 0.15301; Pit2 = 101 + 0.68782 = 101.6878.
     //   P1, Q = 0.05: V² = 0.500351, hf = 0.13370, entry = 0.03825; Pit1 = 101.6878 + 0.17195
     //                 = 101.8598.
-    g_FrictionFormula = 1;
-    CPit* pit1 = AddPit("Pit1", 0.05f);
-    CPit* pit2 = AddPit("Pit2", 0.05f);
-    Node* out = AddNode("Out");
-    out->m_SurfaceLevelText = "105";
-    out->m_OutletLevels.AddTail(new float(101.0f));
-    AddPipe(pit1, pit2, 100.2f, 100.1f);
-    AddPipe(pit2, out, 100.0f, 99.9f);
-    AddStorm("Steady", 10.0f);
-    g_EnsembleMode = 0;
-    g_MajorStormChoice = 0;
+    CPit* pit1 = nullptr;
+    CPit* pit2 = BuildSteadyChain(pit1);
     CRunDriver driver(nullptr);
     driver.OnAnalyseMajorBasic();
     EXPECT_EQ(services.Messages().Count(), 0);
@@ -164,6 +174,31 @@ TEST_F(BasicModelTest, SolutionsThatDoNotConvergeAreCountedPerStormAndReported)
                   1)
             << parallel;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BasicModelTest, SensitivityTestingRepeatsTheMajorStormAnalysis)
+{
+    // The steady chain of the first test: OK in the sensitivity dialog runs the major storms with
+    // the hydraulic model the project holds (here the basic model) as the sensitivity run.
+    CPit* pit1 = nullptr;
+    BuildSteadyChain(pit1);
+    g_UnsteadyHydraulics = 0;
+    g_LiteHydraulics = 0;
+    g_RunPurpose = 8;
+    services.Dialogs().RegisterDialog("CSensitivityDlg", [](CDialogData&) { return IDOK; });
+    CRunDriver driver(nullptr);
+    ASSERT_TRUE(RunSensitivityTesting(driver));
+    EXPECT_EQ(services.Messages().Count(), 0);
+    ASSERT_EQ(g_ResultsAvailable, 1);
+    EXPECT_EQ(g_RunPurpose, 7);
+    EXPECT_EQ(g_SensitivityRun, 1);
+    EXPECT_EQ(g_RunStormSet, 1);
+    EXPECT_EQ(g_UnsteadyHydraulics, 0);
+    EXPECT_NEAR(pit1->m_HighestLevelPerStorm[0], 101.8598f, 0.005f);
 }
 
 } // namespace

@@ -552,7 +552,10 @@ TEST_F(StormEditorTest, SelectionCommandsStoreOnlyOnOk)
     });
     RainfallCommandResult result = RunSelectMajorMinorStormsCommand();
     EXPECT_FALSE(result.modified);
-    EXPECT_EQ(1, g_SelectedDurations[3]); // Cancel: the project's flags as they were
+    // Cancel keeps the AEPs and the chosen durations, but a duration no storm has is switched off in
+    // the project too.
+    EXPECT_EQ(0, g_SelectedDurations[3]);
+    EXPECT_EQ(0, g_SelectedDurations[7]);
     answer = IDOK;
     result = RunSelectMajorMinorStormsCommand();
     EXPECT_TRUE(result.modified);

@@ -790,17 +790,21 @@ TEST_F(CulvertTest, PropertySheetAppliesAndChecks)
         if (runs == 1) {
             EXPECT_EQ(data.m_Size, "600");
             EXPECT_EQ(data.m_Roughness, "0.013");
-            EXPECT_EQ(data.m_CrestLength, "10");
-            EXPECT_EQ(data.m_CrestLevel, "12");
+            EXPECT_EQ(data.m_Overtopping.m_CrestLength, "10");
+            EXPECT_EQ(data.m_Overtopping.m_CrestLevel, "12");
             data.m_Barrels = 2;
-            data.m_OvertoppingMode = CCulvert::kOvertoppingTable;
-            data.m_TableLevels = {"10.5", "11.5"};
-            data.m_TableFlows = {"-1", "9"};
+            data.m_Overtopping.m_Mode = CCulvert::kOvertoppingTable;
+            data.m_Overtopping.m_Levels[0] = "10.5";
+            data.m_Overtopping.m_Levels[1] = "11.5";
+            data.m_Overtopping.m_Flows[0] = "-1";
+            data.m_Overtopping.m_Flows[1] = "9";
         } else {
-            data.m_TableLevels = {"12.2", "13.2"};
-            data.m_TableFlows = {"0", "10"};
+            data.m_Overtopping.m_Levels[0] = "12.2";
+            data.m_Overtopping.m_Levels[1] = "13.2";
+            data.m_Overtopping.m_Flows[0] = "0";
+            data.m_Overtopping.m_Flows[1] = "10";
         }
-        data.m_OvertoppingPageChanged = 1;
+        data.m_Overtopping.m_Changed = 1;
         return IDOK;
     });
     EXPECT_TRUE(culvert.EditData(nullptr));
@@ -835,6 +839,46 @@ TEST_F(CulvertTest, OvertoppingTableSetsTheCrestAtZeroFlow)
     EXPECT_EQ(culvert.GetOvertoppingRowCount(), 3);
     culvert.ApplyOvertoppingTable({12.0f, 12.5f}, {0.0f});
     EXPECT_EQ(culvert.GetOvertoppingRowCount(), 1);
+}
+
+TEST_F(CulvertTest, SheetValuesKeepAFortyCharacterName)
+{
+    CCulvert culvert;
+    MakeCircular(culvert, 1);
+    CCulvertSheetData data;
+    culvert.FillSheetData(data);
+    data.m_Name = std::string(40, 'A') + "BCDEF";
+    culvert.ApplySheetData(data);
+    EXPECT_EQ(culvert.GetName(), std::string(40, 'A'));
+}
+
+TEST_F(CulvertTest, EditingTheBarrelsKeepsTheOvertoppingTableAsItIs)
+{
+    // A table of 120 rows (more than the page's 99) whose levels carry more digits than "%G" shows:
+    // a change on the culvert page alone leaves every row as it was. Levels 12 + i / 100 + 0.0000123,
+    // flows i / 2: the flow is 0 at the first level, 12.0000123.
+    CCulvert culvert;
+    MakeCircular(culvert, 1);
+    culvert.m_OvertoppingMode = CCulvert::kOvertoppingTable;
+    for (int i = 0; i < 120; ++i) {
+        culvert.m_OvertoppingLevels.push_back(12.0f + static_cast<float>(i) / 100.0f + 0.0000123f);
+        culvert.m_OvertoppingFlows.push_back(static_cast<float>(i) / 2.0f);
+    }
+    const std::vector<float> levels = culvert.m_OvertoppingLevels;
+    const std::vector<float> flows = culvert.m_OvertoppingFlows;
+    services.Dialogs().RegisterDialog("CCulvertSheet", [](CDialogData& base) {
+        auto& data = dynamic_cast<CCulvertSheetData&>(base);
+        EXPECT_EQ(data.m_Overtopping.m_Levels[0], "12");
+        EXPECT_EQ(data.m_Overtopping.m_Levels[98], "12.98");
+        data.m_Slope = "1.5";
+        data.m_CulvertPageChanged = 1;
+        return IDOK;
+    });
+    EXPECT_TRUE(culvert.EditData(nullptr));
+    EXPECT_FLOAT_EQ(culvert.m_OutletSlope, 1.5f);
+    EXPECT_EQ(culvert.m_OvertoppingLevels, levels);
+    EXPECT_EQ(culvert.m_OvertoppingFlows, flows);
+    EXPECT_FLOAT_EQ(culvert.m_HedCrestLevel, 12.0000123f);
 }
 
 } // namespace

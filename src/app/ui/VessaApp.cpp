@@ -30,6 +30,8 @@
 #include "view/ui/LineMeasuringDlg.h"
 #include "app/ui/ColorDialog.h"
 #include "structures/ui/BridgeSheet.h"
+#include "structures/ui/CulvertSheet.h"
+#include "analysis/ui/SensitivityDlg.h"
 #include "structures/ui/HeadwallDlg.h"
 #include "structures/ui/DetentionBasinSheet.h"
 #include "structures/ui/PitDialogs.h"
@@ -143,6 +145,8 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterDetentionBasinSheet();
     RegisterBridgeSheet();
     RegisterHeadwallDialog();
+    RegisterCulvertSheet();
+    RegisterSensitivityDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -32,6 +32,7 @@
 #include "view/ui/ZoomDlg.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -296,6 +297,9 @@ void CPluvixView::OnInitialUpdate()
     m_bOfferCrashBackup = 0;
     UpdateVisibility();
     InvalidatePlan();
+    // A project read with its results says which results the plan shows; a new one hides the caption.
+    if (m_ResultsCaption) m_ResultsCaption->hide();
+    DrawResultsCaption();
     UpdateCommands();
 }
 
@@ -382,9 +386,9 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         {kIdEscape, [this] { OnEscape(); }},
         {kIdUndo, [this] { OnUndo(); }},                      {kIdRedo, [this] { OnRedo(); }},
         {kIdRainfallData, [this] { OnRainfallCommand(RunRainfallDataCommand()); }},
-        {kIdSelectMajorMinorStorms, [this] { OnRainfallCommand(RunSelectMajorMinorStormsCommand()); }},
-        {kIdSelectMajorStorms, [this] { OnRainfallCommand(RunSelectStormsCommand(kMajorStormSet)); }},
-        {kIdSelectMinorStorms, [this] { OnRainfallCommand(RunSelectStormsCommand(kMinorStormSet)); }},
+        {kIdSelectMajorMinorStorms, [this] { OnSelectMajorMinorStorms(); }},
+        {kIdSelectMajorStorms, [this] { OnSelectMajorStorms(); }},
+        {kIdSelectMinorStorms, [this] { OnSelectMinorStorms(); }},
         // The Draw menu: each command arms the tool of its element kind.
         {kIdDrawNode, [this] { OnDrawCommand(kKindNode); }},
         {kIdDrawPipe, [this] { OnDrawCommand(kKindPipe); }},
@@ -409,16 +413,14 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
     ConnectElementCommands();
     ConnectDataBaseCommands();
     ConnectReportCommands();
+    ConnectRunCommands();
     ChooseFrameMenu();
 }
 
 void CPluvixView::OnRainfallCommand(const RainfallCommandResult& result)
 {
     if (result.modified) m_Document.SetModifiedFlag(true);
-    if (result.discardResults && g_ResultsAvailable) {
-        g_ResultsAvailable = 0;
-        InvalidatePlan();
-    }
+    if (result.discardResults) ClearResults();
     ChooseFrameMenu();
 }
 
@@ -431,11 +433,13 @@ void CPluvixView::ChooseFrameMenu()
         for (QMenu* menu : menus)
             for (QAction* action : menu->actions())
                 if (action->property("commandId").toInt() == kIdReviseLossesMills) menu->removeAction(action);
-    if (resource == m_CurrentMenu) return;
-    QMenuBar* bar = m_Frame->menuBar();
-    bar->clear();
-    for (QMenu* menu : m_MenuBars[resource]) bar->addMenu(menu);
-    m_CurrentMenu = resource;
+    if (resource != m_CurrentMenu) {
+        QMenuBar* bar = m_Frame->menuBar();
+        bar->clear();
+        for (QMenu* menu : m_MenuBars[resource]) bar->addMenu(menu);
+        m_CurrentMenu = resource;
+    }
+    UpdateRunMenu();
 }
 
 bool CPluvixView::RunCommand(int id)
@@ -455,23 +459,23 @@ CommandState CPluvixView::GetCommandState(int id) const
     const bool rational = IsRationalDefault();
     switch (id) {
     case kIdAnalyseMajorBasic:
-        state.enabled = m_bAllComplete;
+        state.enabled = m_AllDataComplete;
         if (g_DefaultHydrologicalModel && !rational) state.text = "Ana&lyse major storms (basic hydraulic model)";
         break;
     case kIdAnalyseMinorBasic:
-        state.enabled = m_bAllComplete;
+        state.enabled = m_AllDataComplete;
         if (g_DefaultHydrologicalModel && !rational) state.text = "Anal&yse minor storms (basic hydraulic model)";
         break;
     case kIdAnalyseMajorLite:
     case kIdAnalyseMinorLite:
     case kIdAnalyseMajorFull:
     case kIdAnalyseMinorFull:
-        state.enabled = m_bAllComplete;
+        state.enabled = m_AllDataComplete;
         break;
     case kIdDesign: {
         bool hasPipe = false;
         for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e && !hasPipe; e = e->m_Next) hasPipe = e->m_Kind == kKindPipe;
-        state.enabled = hasPipe && (g_PitDataFormat <= 0 || m_bReadyForDesign);
+        state.enabled = hasPipe && (g_PitDataFormat <= 0 || m_PitDesignDataComplete);
         break;
     }
     case kIdSelectMajorStorms:
@@ -487,8 +491,11 @@ CommandState CPluvixView::GetCommandState(int id) const
     case kIdDeleteShape:
         state.enabled = m_pSelected != nullptr;
         break;
+    case kIdSensitivityTesting:
+        state.enabled = m_AllDataComplete;
+        break;
     case kIdFindIncomplete:
-        state.enabled = !m_bAllComplete;
+        state.enabled = !m_AllDataComplete;
         break;
     case kIdImportDxf:
         state.text = g_ShapeList && g_ShapeList->CountElements() > 0 ? "Import &DXF background..." : "Import &DXF file...";

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct RainfallCommandResult;
@@ -28,6 +29,7 @@ class CMainFrame;
 class CQtImageDC;
 class PolyPoint;
 class CVessaDoc;
+class QLabel;
 class QMenu;
 class cadshape;
 
@@ -102,6 +104,8 @@ public:
     void OnUpdateProcedures();
     // Project / Pipe Data Base... and File / Import / PLUVIX Database (DB1) File...
     void ConnectDataBaseCommands();
+    // The Run menu's commands: the six Analyse commands, the pit-loss revisions and sensitivity testing.
+    void ConnectRunCommands();
     void OnPipeDataBase();
     void OnPitDataBase();
     void OnImportDataBase();
@@ -130,11 +134,29 @@ public:
     CBalloonHelp* GetBalloon() const { return m_pBalloon.get(); }
 
     // ----- Results and completeness
-    // Discards the results of the last run (when there are any) and the storms of the last run.
+    // Discards the results of the last run: the run log text (g_RunLog) is emptied; with results,
+    // the plan is redrawn without them and the caption hidden; in every case the storms of the last
+    // run go.
     void ClearResults();
     // The completeness flags that enable the analysis and design commands; with revalidate set every
     // element first re-derives its data-complete flag.
     void UpdateDataCompleteFlags(int revalidate);
+    // Takes the basic-model commands (32772, 32953) out of the menus while the basic model is not
+    // offered, or puts them back into the Run menu at positions 4 and 5.
+    void UpdateRunMenu();
+    // The caption box at the plan's top left that says which results the plan shows (nothing without
+    // results or under the Rational Method).
+    void DrawResultsCaption();
+    QLabel* ResultsCaptionBox() const { return m_ResultsCaption; }
+
+    // ----- The Run menu and the storm selections
+    void OnAnalyse(int commandId);
+    void OnSelectMajorStorms();
+    void OnSelectMinorStorms();
+    void OnSelectMajorMinorStorms();
+    void OnReviseLossesQudm();
+    void OnReviseLossesMills();
+    void OnSensitivityTesting();
 
     // ----- Undo and Redo
     // Edit / Undo and Edit / Redo: apply the step at the history's current index, or step back and
@@ -200,8 +222,9 @@ public:
     double m_LastBackupTime = -121.0;
     int m_bMemDcMade = 0;
     int m_DrawKind = 0;
-    int m_bAllComplete = 0;
-    int m_bReadyForDesign = 0;
+    int m_AllDataComplete = 0;
+    int m_PipeDesignDataComplete = 0;
+    int m_PitDesignDataComplete = 0;
     int m_bIndexSheet = 0;
     int m_bOnLabel = 0;
     int m_LinkTool = 0;
@@ -348,4 +371,5 @@ private:
     void ShowContextPopup(int resource, int popup, QPoint client);
     void RecordUndoStep(cadshape* element, int kind);
     QMenu* m_ContextMenu = nullptr;
+    QLabel* m_ResultsCaption = nullptr;
 };

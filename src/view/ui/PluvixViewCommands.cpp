@@ -171,7 +171,7 @@ void CPluvixView::OnRightButtonDown(QPoint client)
     }
     if (near) {
         g_ContextElement = element;
-        const ContextMenuState state = CurrentContextMenuState(m_bAllComplete != 0);
+        const ContextMenuState state = CurrentContextMenuState(m_AllDataComplete != 0);
         ShowContextPopup(ChooseContextMenuResource(state), ChooseContextPopup(*element), client);
     } else if (g_CopiedElement) {
         ShowContextPopup(kContextMenuIndividual, kPopupPaste, client);
@@ -180,7 +180,7 @@ void CPluvixView::OnRightButtonDown(QPoint client)
 
 void CPluvixView::ShowContextPopup(int resource, int popup, QPoint client)
 {
-    const ContextMenuState state = CurrentContextMenuState(m_bAllComplete != 0);
+    const ContextMenuState state = CurrentContextMenuState(m_AllDataComplete != 0);
     const std::vector<ContextMenuItem> items =
         BuildContextPopup(resource, static_cast<ContextPopup>(popup), g_ContextElement, state);
     delete m_ContextMenu;

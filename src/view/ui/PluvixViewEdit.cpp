@@ -4,6 +4,7 @@
 #include "view/ui/PluvixView.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunCommands.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
 #include "app/UndoHistory.h"
@@ -17,14 +18,19 @@
 #include "conveyance/Pipe.h"
 #include "view/Globals.h"
 
+#include <QLabel>
+
 // ---------------------------------------------------------------------------------------------
 // Results and completeness
 
 void CPluvixView::ClearResults()
 {
+    g_RunLog.clear();
     if (g_ResultsAvailable) {
         g_ResultsAvailable = 0;
         InvalidatePlan();
+        viewport()->update();
+        if (m_ResultsCaption) m_ResultsCaption->hide();
     }
     g_RunStorms.RemoveAll();
     g_RunStormCount = 0;
@@ -32,24 +38,10 @@ void CPluvixView::ClearResults()
 
 void CPluvixView::UpdateDataCompleteFlags(int revalidate)
 {
-    m_bAllComplete = 0;
-    m_bReadyForDesign = 0;
-    if (!g_ShapeList || !g_ShapeList->GetHead()) return;
-    int allComplete = 1;
-    int readyForDesign = 1;
-    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
-        if (revalidate) e->ValidateData();
-        if (!e->m_DataComplete) allComplete = 0;
-        if (e->m_Kind == kKindPit) {
-            if (auto* pit = dynamic_cast<Node*>(e); pit && PitLacksSize(*pit)) readyForDesign = 0;
-        } else if (e->m_Kind == kKindPipe) {
-            if (auto* pipe = dynamic_cast<CPipe*>(e); pipe && pipe->m_TypeIndex < 0) readyForDesign = 0;
-        } else if (!e->m_DataComplete) {
-            readyForDesign = 0;
-        }
-    }
-    m_bAllComplete = allComplete;
-    m_bReadyForDesign = readyForDesign;
+    const DataCompleteFlags flags = ComputeDataCompleteFlags(g_ShapeList, revalidate);
+    m_AllDataComplete = flags.m_AllDataComplete;
+    m_PipeDesignDataComplete = flags.m_PipeDesignDataComplete;
+    m_PitDesignDataComplete = flags.m_PitDesignDataComplete;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -89,8 +81,7 @@ void CPluvixView::DeleteSelectedElement(int more)
 
     // Nothing in the network keeps it; a node takes the completeness of what it leaves with it.
     if (g_ShapeList->DisconnectElement(element) && element->m_IsNode) {
-        m_bAllComplete = 0;
-        m_bReadyForDesign = 0;
+        m_AllDataComplete = m_PipeDesignDataComplete = m_PitDesignDataComplete = 0;
     }
     g_ShapeList->RemoveShape(element);
     ForgetElement(this, element);
@@ -112,6 +103,7 @@ void CPluvixView::FinishDeletion()
     UpdateDataCompleteFlags(0);
     if (g_ShapeList->CountElements() == 0) {
         m_Document.UpdateBasicModelMenu();
+        UpdateRunMenu();
         g_ProceduresVersion = 2020.061;
     }
 }

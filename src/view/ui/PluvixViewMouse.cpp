@@ -211,8 +211,7 @@ void CPluvixView::BeginDrawnElement(CPoint point)
     else
         element->Draw(this, &dc);
     viewport()->update();
-    m_bAllComplete = 0;
-    m_bReadyForDesign = 0;
+    m_AllDataComplete = m_PipeDesignDataComplete = m_PitDesignDataComplete = 0;
     m_Document.SetModifiedFlag(true);
     SetCursorShape(m_DrawingCursor);
 }

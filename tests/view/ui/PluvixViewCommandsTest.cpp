@@ -198,13 +198,13 @@ TEST_F(PluvixViewCommandsTest, PastedPipeLeavesTheNetworkIncomplete)
     CPipe* pipe = PipeBetween(a, b, "P1");
     pipe->m_DataComplete = 1;
     View().UpdateDataCompleteFlags(0);
-    ASSERT_EQ(View().m_bAllComplete, 1);
+    ASSERT_EQ(View().m_AllDataComplete, 1);
     g_CopiedElement = pipe;
     View().m_RightClickPoint = CPoint(400, 600);
     View().RunCommand(kIdPasteShape);
     // The copy is not connected: the runs need it complete first.
     EXPECT_EQ(g_ShapeList->CountElements(), 4);
-    EXPECT_EQ(View().m_bAllComplete, 0);
+    EXPECT_EQ(View().m_AllDataComplete, 0);
     EXPECT_FALSE(View().GetCommandState(kIdAnalyseMajorLite).enabled);
 }
 
@@ -281,6 +281,9 @@ TEST_F(PluvixViewCommandsTest, ReverseDirectionThenUndoRestoresTheProjectByteFor
     g_ShapeList->BuildTopology(0);
     const std::string before = m_Data.File("before.pvx");
     const std::string after = m_Data.File("after.pvx");
+    // The reversal discards the results, and with them the run log (a new project holds the empty
+    // log's rich-text frame): the project compared starts without one.
+    View().ClearResults();
     ASSERT_TRUE(m_Document->OnSaveDocument(before));
 
     RightClick(400, 302);
