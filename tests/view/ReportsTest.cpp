@@ -207,6 +207,9 @@ protected:
         rational.m_MajorAri = 100.0f;
         g_DefaultHydrologicalModel = &rational;
         g_Arr87Procedures = 1;
+        // An ARR87 model runs only with its C values given; a pervious C10 of 0 keeps the
+        // pervious areas out of CA, as the worked values below assume.
+        rational.m_PerviousC10 = "0";
         ca = AddCatchment("CA", a);
         cb = AddCatchment("CB", b);
     }
@@ -417,6 +420,8 @@ TEST_F(RationalReportsTest, AnOnGradePitBypassingToItsRouteIsLimitedByItsInlet)
     route->AppendVertex(b->m_X, b->m_Y);
     route->AppendVertex(a->m_X, a->m_Y);
     route->m_Length = 100.0f;
+    route->m_UpstreamInvert = 12.0f;  // along the surface from A (12.0) to B (11.0): 1 in 100
+    route->m_DownstreamInvert = 11.0f;
     route->m_Slope = "1";
     route->m_TravelTime = 1.0f;
     route->m_DownstreamAreaShare = 20.0f;
