@@ -286,30 +286,10 @@ int CPreRunChecks::CheckConveyanceData()
             const double u = out->m_UpstreamInvert;
             if (g_RunPurpose == 0) continue;
             const char* name = e->GetName().c_str();
-            // 3.
-            if (lowestLink && u > lowest + 0.001 &&
-                AskYes(Format("Levels at %s look suspect.  There is a step up from %s (RL %.3f) to %s (RL %.3f).  Such "
-                              "steps have been known to cause numerical instabilites. Unless the step really exists, we "
-                              "recommend you change the levels to remove this step.    Do you want to adjust these "
-                              "levels before proceeding further?",
-                              name, lowestLink->GetName().c_str(), lowest, out->GetName().c_str(), u)))
+            // 3. and 4.
+            if (!AskAboutBedLevelStep(name, lowestLink ? lowestLink->GetName() : std::string(), lowest, out->GetName(), u,
+                                      e->m_Kind == kKindNode && out->m_Kind == kind))
                 return 0;
-            // 4.
-            if (e->m_Kind == kKindNode && out->m_Kind == kind) {
-                if (u > lowest + 0.001) {
-                    if (AskYes(Format("Levels at %s look suspect.  There is a step up in bed level from RL %.3f to RL "
-                                      "%.3f.  Do you want to adjust these levels before proceeding further?",
-                                      name, lowest, u)))
-                        return 0;
-                } else if (u < lowest - 0.001) {
-                    if (AskYes(Format("Levels at %s look suspect.  There is a step down in bed level from RL %.3f to RL "
-                                      "%.3f.  Such steps have been known to cause numerical instabilites.  Unless the "
-                                      "step really exists, we recommend you change the bed levels to remove this step.  "
-                                      "Do you want to adjust these levels before proceeding further?",
-                                      name, lowest, u)))
-                        return 0;
-                }
-            }
         }
     }
     return 1;

@@ -9,6 +9,7 @@
 // storage and outlet types.
 
 #include "analysis/NetworkAnalysis.h"
+#include "analysis/PreRunCheckRules.h"
 #include "analysis/PreRunChecks.h"
 
 #include "analysis/Globals.h"
@@ -342,30 +343,10 @@ int AskAboutLevelSteps(Node& node)
     }
     if (!outLink || g_RunPurpose == 0) return 1;
 
-    if (node.m_Kind != kKindDetentionBasin && lowestLink && out > lowest + 0.001) {
-        if (AnsweredYes(Format("Levels at %s look suspect.  There is a step up from %s (RL %.3f) to %s (RL %.3f).  Such steps "
-                               "have been known to cause numerical instabilites. Unless the step really exists, we recommend "
-                               "you change the levels to remove this step.    Do you want to adjust these levels before "
-                               "proceeding further?",
-                               NameOf(&node), NameOf(lowestLink), lowest, NameOf(outLink), out)))
-            return 0;
-    }
-    if (node.m_Kind == kKindNode && incomingKind != kKindUnset && incomingKind != kKindMixed && outKind == incomingKind) {
-        if (out > lowest + 0.001) {
-            if (AnsweredYes(Format("Levels at %s look suspect.  There is a step up in bed level from RL %.3f to RL %.3f.  Do "
-                                   "you want to adjust these levels before proceeding further?",
-                                   NameOf(&node), lowest, out)))
-                return 0;
-        } else if (out < lowest - 0.001) {
-            if (AnsweredYes(Format("Levels at %s look suspect.  There is a step down in bed level from RL %.3f to RL %.3f.  "
-                                   "Such steps have been known to cause numerical instabilites.  Unless the step really "
-                                   "exists, we recommend you change the bed levels to remove this step.  Do you want to "
-                                   "adjust these levels before proceeding further?",
-                                   NameOf(&node), lowest, out)))
-                return 0;
-        }
-    }
-    return 1;
+    return prerun::AskAboutBedLevelStep(NameOf(&node), node.m_Kind != kKindDetentionBasin && lowestLink ? NameOf(lowestLink) : "",
+                                lowest, NameOf(outLink), out,
+                                node.m_Kind == kKindNode && incomingKind != kKindUnset && incomingKind != kKindMixed &&
+                                    outKind == incomingKind);
 }
 
 // Item 2: the pond table of a sag pit starts at the surface and reaches above the ponded level.
