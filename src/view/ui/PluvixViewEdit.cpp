@@ -16,12 +16,14 @@
 #include "platform/qt/QtImageDC.h"
 #include "conveyance/Pipe.h"
 #include "view/Globals.h"
+#include "view/ui/TraceFrame.h"
 
 // ---------------------------------------------------------------------------------------------
 // Results and completeness
 
 void CPluvixView::ClearResults()
 {
+    CloseAllTraceFrames();
     if (g_ResultsAvailable) {
         g_ResultsAvailable = 0;
         InvalidatePlan();
