@@ -150,7 +150,8 @@ void CTraceGraph::DrawGraph(CDC* dc, int mode, double textScale) const
     const int titleHeight = static_cast<int>(-80 * textScale);
     CFont yTitleFont = MakeFont(titleHeight, FW_BOLD, 2700, 900);
     CFont* oldFont = dc->SelectObject(&yTitleFont);
-    dc->SetTextAlign(TA_CENTER | TA_TOP);
+    // The title runs down the page with the tops of its letters towards the axis.
+    dc->SetTextAlign(TA_CENTER | TA_BOTTOM);
     dc->SetTextColor(RGB(0, 0, 0));
     if (printer)
         dc->TextOut(-205, 450, m_YTitle);
@@ -318,7 +319,9 @@ void CTraceGraph::DrawGraph(CDC* dc, int mode, double textScale) const
     if (m_YStep > 0.0f) {
         TEXTMETRIC metrics;
         dc->GetTextMetrics(&metrics);
-        dc->SetTextAlign(TA_RIGHT | TA_TOP);
+        // Lowered by half its height, the bottom of the label sits so that the label is centred on
+        // its tick.
+        dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
         const int k = static_cast<int>(yRange / m_YStep + 0.001f);
         for (int i = 0; i <= k && k > 0; ++i)
             dc->TextOut(-15, static_cast<int>(1000LL * i / k) - metrics.tmHeight / 2, TickText(i * m_YStep + m_YMin));

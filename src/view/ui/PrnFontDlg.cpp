@@ -50,7 +50,7 @@ void CPrnFontDlg::Exchange(bool)
     setWindowTitle(QString::fromStdString(m_Data.m_Caption));
 }
 
-int CPrnFontDlg::DoModal(CPrnFontData& data)
+void CPrnFontDlg::OnInitDialog(const CPrnFontData& data)
 {
     m_Data = data;
     CDataExchange dx{false, this};
@@ -59,6 +59,11 @@ int CPrnFontDlg::DoModal(CPrnFontData& data)
     ExchangeRadio(&dx, {1465, 1464}, m_Data.m_Image);
     Exchange(false);
     UpdateScaleEdit();
+}
+
+int CPrnFontDlg::DoModal(CPrnFontData& data)
+{
+    OnInitDialog(data);
     if (exec() != QDialog::Accepted) return IDCANCEL;
     data = m_Data;
     return IDOK;

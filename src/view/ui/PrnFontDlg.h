@@ -14,6 +14,9 @@ public:
     explicit CPrnFontDlg(QWidget* parent = nullptr);
     // Shows the values; OK (when they pass their checks) takes them back.
     int DoModal(CPrnFontData& data);
+    // Puts the values into the controls.
+    void OnInitDialog(const CPrnFontData& data);
+    const CPrnFontData& Data() const { return m_Data; }
     void accept() override;
 
 private:
