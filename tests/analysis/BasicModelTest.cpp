@@ -1,7 +1,7 @@
 // The basic hydraulic model on real pits and pipes: a drowned chain of pits whose grade lines come
 // from the pressure solution, checked against a hand calculation.
 
-#include "RunFixture.h"
+#include "PitPipeFixture.h"
 
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
@@ -13,39 +13,7 @@
 
 namespace {
 
-class BasicModelTest : public RunTest {
-public:
-    CPit* AddPit(const std::string& name, float baseFlow)
-    {
-        auto* pit = new CPit();
-        pit->SetName(name);
-        pit->m_IsNode = 1;
-        pit->m_SurfaceLevelText = "105";
-        pit->m_BaseFlow = baseFlow;
-        pit->m_BaseFlowOn = 0;  // the base flow enters inside the pit
-        pit->m_Ku = 1.5f;
-        network.AddShape(pit);
-        return pit;
-    }
-    CPipe* AddPipe(Node* up, Node* down, float upInvert, float downInvert)
-    {
-        auto* pipe = new CPipe();
-        pipe->SetName(up->GetName() + "-" + down->GetName());
-        pipe->m_UpstreamNode = up;
-        pipe->m_DownstreamNode = down;
-        pipe->m_Length = 50.0f;
-        pipe->m_UpstreamInvert = upInvert;
-        pipe->m_DownstreamInvert = downInvert;
-        pipe->m_Diameter = 300.0f;
-        pipe->m_OwnRoughness = 1;
-        pipe->m_ManningN = 0.013f;
-        pipe->m_RoughnessK = 0.6f;
-        pipe->m_Status = 2;
-        pipe->m_DataComplete = 1;
-        network.AddShape(pipe);
-        return pipe;
-    }
-};
+class BasicModelTest : public PitPipeRunTest {};
 
 TEST_F(BasicModelTest, ADrownedChainOfPitsFollowsTheHandBackwaterCalculation)
 {
@@ -58,14 +26,9 @@ TEST_F(BasicModelTest, ADrownedChainOfPitsFollowsTheHandBackwaterCalculation)
     //   P1, Q = 0.05: V² = 0.500351, hf = 0.13370, entry = 0.03825; Pit1 = 101.6878 + 0.17195
     //                 = 101.8598.
     g_FrictionFormula = 1;
-    CPit* pit1 = AddPit("Pit1", 0.05f);
-    CPit* pit2 = AddPit("Pit2", 0.05f);
-    Node* out = AddNode("Out");
-    out->m_SurfaceLevelText = "105";
-    out->m_OutletLevels.AddTail(new float(101.0f));
-    AddPipe(pit1, pit2, 100.2f, 100.1f);
-    AddPipe(pit2, out, 100.0f, 99.9f);
-    AddStorm("Steady", 10.0f);
+    const DrownedChain chain = AddDrownedChain(10.0f);
+    CPit* pit1 = chain.pit1;
+    CPit* pit2 = chain.pit2;
     g_EnsembleMode = 0;
     g_MajorStormChoice = 0;
     CRunDriver driver(nullptr);

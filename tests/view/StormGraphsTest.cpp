@@ -2,7 +2,7 @@
 // the graph commands hand to the graph windows, after a real run of a small pit-and-pipe network and
 // on per-storm results laid out by hand.
 
-#include "analysis/RunFixture.h"
+#include "analysis/PitPipeFixture.h"
 #include "model/PlanAccessDouble.h"
 
 #include "app/CommandIds.h"
@@ -42,51 +42,20 @@ std::vector<float> SeriesOf(const CSafePtrList<float>& list, int k, int n)
 // ---------------------------------------------------------------------------------------------
 // After a real run
 
-class StormGraphRunTest : public RunTest {
+class StormGraphRunTest : public PitPipeRunTest {
 protected:
     void SetUp() override
     {
-        RunTest::SetUp();
+        PitPipeRunTest::SetUp();
         m_Previous = InstallPlanViewAccess(&recorder);
     }
     void TearDown() override
     {
         InstallPlanViewAccess(m_Previous);
-        RunTest::TearDown();
+        PitPipeRunTest::TearDown();
     }
 
 public:
-    CPit* AddPit(const std::string& name, float baseFlow)
-    {
-        auto* pit = new CPit();
-        pit->SetName(name);
-        pit->m_IsNode = 1;
-        pit->m_SurfaceLevelText = "105";
-        pit->m_BaseFlow = baseFlow;
-        pit->m_BaseFlowOn = 0;
-        pit->m_Ku = 1.5f;
-        network.AddShape(pit);
-        return pit;
-    }
-    CPipe* AddPipe(Node* up, Node* down, float upInvert, float downInvert)
-    {
-        auto* pipe = new CPipe();
-        pipe->SetName(up->GetName() + "-" + down->GetName());
-        pipe->m_UpstreamNode = up;
-        pipe->m_DownstreamNode = down;
-        pipe->m_Length = 50.0f;
-        pipe->m_UpstreamInvert = upInvert;
-        pipe->m_DownstreamInvert = downInvert;
-        pipe->m_Diameter = 300.0f;
-        pipe->m_OwnRoughness = 1;
-        pipe->m_ManningN = 0.013f;
-        pipe->m_RoughnessK = 0.6f;
-        pipe->m_Status = 2;
-        pipe->m_DataComplete = 1;
-        network.AddShape(pipe);
-        return pipe;
-    }
-
     ChartRecorder recorder;
 
 private:
@@ -100,14 +69,9 @@ TEST_F(StormGraphRunTest, APitAndAPipeShowTheSeriesTheRunStored)
     // basic-model test): Pit1 stands at 101.8598 m, and P1 carries Pit1's 0.05 m³/s.
     g_FrictionFormula = 1;
     g_MinPitFreeboard = 0.15f;
-    CPit* pit1 = AddPit("Pit1", 0.05f);
-    CPit* pit2 = AddPit("Pit2", 0.05f);
-    Node* out = AddNode("Out");
-    out->m_SurfaceLevelText = "105";
-    out->m_OutletLevels.AddTail(new float(101.0f));
-    CPipe* p1 = AddPipe(pit1, pit2, 100.2f, 100.1f);
-    AddPipe(pit2, out, 100.0f, 99.9f);
-    AddStorm("Steady", 10.0f);
+    const DrownedChain chain = AddDrownedChain(10.0f);
+    CPit* pit1 = chain.pit1;
+    CPipe* p1 = chain.p1;
     g_EnsembleMode = 0;
     g_MajorStormChoice = 0;
     CRunDriver driver(nullptr);

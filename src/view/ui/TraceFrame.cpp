@@ -75,6 +75,8 @@ CTraceFrame::CTraceFrame(CPluvixView* owner, const QRect& rect, const std::strin
 
 CTraceFrame::~CTraceFrame()
 {
+    // A window deleted with its view, without being closed, is one window fewer as well.
+    if (!m_Closing) --g_TraceFrameCount;
     for (CTraceFrame*& slot : g_TraceFrames)
         if (slot == this) slot = nullptr;
 }

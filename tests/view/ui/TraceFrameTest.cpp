@@ -18,6 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
@@ -159,6 +162,11 @@ TEST_F(TraceFrameTest, TheMenuCopiesTheNumbersAndReportsTheVolume)
     EXPECT_EQ(line1, "Total Volume = 1050.0 cu. m");
     EXPECT_EQ(line2, "");
 
+    // The picture of the client area goes to the clipboard as an image of its size.
+    frame->FindCommand(kIdGraphCopyPicture)->trigger();
+    const QImage picture = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(picture.size(), frame->ClientArea()->size());
+
     ResultChart levels = FlowChart("Pit HGL  - S1", 2.0f);
     levels.yTitle = "HGL (m)";
     CTraceFrame* hgl = Open(levels);
@@ -177,27 +185,26 @@ TEST_F(TraceFrameTest, PrintingDrawsOnePageAfterThePrintingDialog)
         options.m_FontScale = 2.0f;
         return answer;
     });
-    const std::string cancelled = TestOutputDir() + "/graph-print-cancelled.pdf";
-    QFile::remove(QString::fromStdString(cancelled));
-    {
+    // Prints into a PDF file of the name; true when printed, with the page's orientation.
+    auto printTo = [&](const std::string& path, QPageLayout::Orientation& orientation) {
+        QFile::remove(QString::fromStdString(path));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(cancelled));
-        EXPECT_FALSE(frame->PrintTo(printer));
-    }
+        printer.setOutputFileName(QString::fromStdString(path));
+        const bool printed = frame->PrintTo(printer);
+        orientation = printer.pageLayout().orientation();
+        return printed;
+    };
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    const std::string cancelled = TestOutputDir() + "/graph-print-cancelled.pdf";
+    EXPECT_FALSE(printTo(cancelled, orientation));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(cancelled)));
     EXPECT_EQ(caption.rfind("Printing to ", 0), 0u);
 
     answer = IDOK;
     const std::string path = TestOutputDir() + "/graph-print.pdf";
-    QFile::remove(QString::fromStdString(path));
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(path));
-        EXPECT_TRUE(frame->PrintTo(printer));
-        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
-    }
+    EXPECT_TRUE(printTo(path, orientation));
+    EXPECT_EQ(orientation, QPageLayout::Landscape);
     EXPECT_GT(QFileInfo(QString::fromStdString(path)).size(), 1000);
 }
 
