@@ -72,25 +72,32 @@ bool AddSeries(std::vector<float>& sum, const float* values, float factor = 1.0f
     return true;
 }
 
-// The total inflow and outflow of a detention basin for storm k (kind 9), n steps.
-bool BasinInflowOutflow(const Node& basin, int k, int n, StormSeries& s)
+// The total inflow of a detention basin for storm k, n steps: its incoming links' delivered flows
+// and the part of its sub-catchment's flow that no incoming overflow route carries.
+bool BasinInflow(const Node& basin, int k, int n, std::vector<float>& inflow)
 {
-    s.y1.assign(static_cast<std::size_t>(n), 0.0f);
-    s.y2.assign(static_cast<std::size_t>(n), 0.0f);
+    inflow.assign(static_cast<std::size_t>(n), 0.0f);
     float shares = 0.0f;
     for (POSITION pos = basin.m_IncomingLinks.GetHeadPosition(); pos;) {
         const CConveyance* link = basin.m_IncomingLinks.GetNext(pos);
         if (!link) continue;
-        if (!AddSeries(s.y1, EntryOf(DeliveredFlowList(*link), k))) return false;
+        if (!AddSeries(inflow, EntryOf(DeliveredFlowList(*link), k))) return false;
         if (const auto* route = link->m_Kind == kKindOverflowRoute ? dynamic_cast<const COverflowRoute*>(link) : nullptr)
             shares += Share(*route) / 100.0f;
     }
     if (const cadshape* catchment = CatchmentOf(basin))
-        if (!AddSeries(s.y1, EntryOf(catchment->m_StormSeries, k), 1.0f - shares)) return false;
-    if (basin.m_OutgoingLink && !AddSeries(s.y2, EntryOf(basin.m_OutgoingLink->m_StormSeries, k))) return false;
+        if (!AddSeries(inflow, EntryOf(catchment->m_StormSeries, k), 1.0f - shares)) return false;
+    return true;
+}
+
+// The total outflow of a detention basin for storm k: its outgoing link, routes and devices.
+bool BasinOutflow(const Node& basin, int k, int n, std::vector<float>& outflow)
+{
+    outflow.assign(static_cast<std::size_t>(n), 0.0f);
+    if (basin.m_OutgoingLink && !AddSeries(outflow, EntryOf(basin.m_OutgoingLink->m_StormSeries, k))) return false;
     for (POSITION pos = basin.m_OutgoingRoutes.GetHeadPosition(); pos;) {
         const CConveyance* link = basin.m_OutgoingRoutes.GetNext(pos);
-        if (link && !AddSeries(s.y2, EntryOf(link->m_StormSeries, k))) return false;
+        if (link && !AddSeries(outflow, EntryOf(link->m_StormSeries, k))) return false;
     }
     return true;
 }
@@ -138,12 +145,12 @@ bool FormStormSeries(cadshape& element, int kind, int k, int n, StormSeries& s)
     case kStormGraphTailwaterLevel:
         return node && copy(s.y1, EntryOf(node->m_SeriesCPerStorm, k));
     case kStormGraphInflowOutflow:
-        return node && BasinInflowOutflow(*node, k, n, s);
+        return node && BasinInflow(*node, k, n, s.y1) && BasinOutflow(*node, k, n, s.y2);
     case kStormGraphInfiltration: {
         const float* levels = basin ? EntryOf(basin->m_LevelSeriesPerStorm, k) : nullptr;
-        StormSeries flows;
-        if (!levels || !BasinInflowOutflow(*basin, k, n, flows)) return false;
-        basin->ComputeInfiltrationHydrograph(s.y1, levels, n, flows.y1.data());
+        std::vector<float> inflow;
+        if (!levels || !BasinInflow(*basin, k, n, inflow)) return false;
+        basin->ComputeInfiltrationHydrograph(s.y1, levels, n, inflow.data());
         return true;
     }
     case kStormGraphDepthAtEnds: {
@@ -205,6 +212,10 @@ const CSafePtrList<float>* FirstSeriesList(cadshape& element, int kind)
 }
 
 void SayNotSaved(const cadshape& element) { AfxMessageBox(Format(kResultsNotSavedMessage, element.GetName().c_str()), MB_OK); }
+
+// One graph per storm of the run (only the critical storm with ensemble statistics).
+void OpenStormCharts(CPluvixView* view, cadshape* element, const std::string& baseTitle, const std::string& yTitle,
+                     int kind);
 
 } // namespace
 
@@ -270,7 +281,17 @@ void ShowStormGraphs(CPluvixView* view, cadshape* element, const std::string& ba
             return;
         }
     }
+    OpenStormCharts(view, element, baseTitle, yTitle, kind);
+    // Each window keeps its own legends: a graph opened later by any other command is not one of
+    // the basin's.
+    g_HedBasinGraph = 0;
+}
 
+namespace {
+
+void OpenStormCharts(CPluvixView* view, cadshape* element, const std::string& baseTitle, const std::string& yTitle,
+                     int kind)
+{
     const bool ensembleStatistics = g_EnsembleMode && g_StormSelectionMode == 0;
     const CStorm* critical = g_RunStormSet == 1 ? element->m_CriticalStormMajor
                              : g_RunStormSet == 2 ? element->m_CriticalStormMinor
@@ -299,3 +320,5 @@ void ShowStormGraphs(CPluvixView* view, cadshape* element, const std::string& ba
                                  series.y2.empty() ? nullptr : series.y2.data(), RGB(0, 0, 0), RGB(128, 128, 128));
     }
 }
+
+} // namespace

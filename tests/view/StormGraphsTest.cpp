@@ -333,6 +333,26 @@ TEST_F(StormGraphTest, BasinInflowAndOutflowAddTheirLinks)
     EXPECT_EQ(recorder.charts[0].y2, (std::vector<float>{0.0f, 0.3f, 0.3f}));
 }
 
+TEST_F(StormGraphTest, InfiltrationNeedsTheBasinsInflowOnly)
+{
+    // A basin with a storage table but no permeable floor or walls infiltrates nothing; its outlet
+    // pipe's flows play no part, so their absence does not stop the graph.
+    MakeRun(1);
+    auto* basin = new CDetentionBasin();
+    basin->SetName("B3");
+    basin->m_StorageLevels = {10.0f, 12.0f};
+    basin->m_StorageValues = {0.0f, 200.0f};
+    list.AddShape(basin);
+    Node* down = AddNode("Down", 0, 0);
+    basin->m_OutgoingLink = AddLink(kKindPipe, basin, down, "Out");
+    Append(basin->m_LevelSeriesPerStorm, {10.0f, 10.5f, 10.2f});
+    ShowStormGraphs(nullptr, basin, "B3 Infiltration Hydrograph", "Flow rate (cu.m/s)", kStormGraphInfiltration);
+    basin->m_OutgoingLink = nullptr;
+    ASSERT_EQ(recorder.charts.size(), 1u);
+    EXPECT_EQ(recorder.charts[0].y1, (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(services.Messages().Count(), 0);
+}
+
 TEST_F(StormGraphTest, AHighEarlyDischargeBasinShowsItsMainStorageLevelAsASecondSeries)
 {
     // Storage by volume: 0 m³ at 10 m, 200 m³ at 12 m; 100 m³ stands at 11 m by the table.
@@ -349,7 +369,14 @@ TEST_F(StormGraphTest, AHighEarlyDischargeBasinShowsItsMainStorageLevelAsASecond
     ShowStormGraphs(nullptr, basin, "HED Water Level ", "Water Level (m)", kStormGraphWaterLevel);
     ASSERT_EQ(recorder.charts.size(), 1u);
     EXPECT_TRUE(recorder.charts[0].hedBasinGraph);
-    EXPECT_EQ(g_HedBasinGraph, 1);
+    // The flag is the basin's graphs' own: a chart that another command opens afterwards (a
+    // channel's profile, say) does not take the basin's legends.
+    EXPECT_EQ(g_HedBasinGraph, 0);
+    const std::vector<float> x = {0, 1}, y = {1, 2};
+    basin->OpenResultChart(nullptr, 2, x.data(), y.data(), "Distance(m) from U/S end", "Elevation (m)", "Profile",
+                           nullptr, y.data(), RGB(0, 0, 255), 0);
+    EXPECT_FALSE(recorder.charts.back().hedBasinGraph);
+    recorder.charts.pop_back();
     ASSERT_EQ(recorder.charts[0].y2.size(), 3u);
     EXPECT_NEAR(recorder.charts[0].y2[0], 10.0f, 1e-4f);
     EXPECT_NEAR(recorder.charts[0].y2[1], 11.0f, 1e-4f);
