@@ -31,6 +31,7 @@ class CPluvixView;
 class CStorm;
 class CVessaDoc;
 class ImportRow;
+struct GraphLineRecord;
 class Node;
 class PolyPoint;
 struct UnsteadyNetworkData;
@@ -199,6 +200,15 @@ public:
     void DrawLabel(CDC* dc, int sideChange);
     // Deselects, erases the element, takes the point as its position and draws it again.
     void MoveTo(CPluvixView* view, CDC* dc, CPoint point);
+    // Shows a graph of the element in a graph window (a new one, or the oldest of twelve open ones):
+    // n points of x and y with the axis titles and the window title, the reference lines (or none),
+    // a second series (or none) and the colours of the two series. The element adds its own level
+    // lines (a pipe's obvert on a depth graph; a pit's outlet obvert, freeboard limit and surface on
+    // an HGL graph) and a channel its velocity note on a profile of maximum water levels.
+    void OpenResultChart(CPluvixView* view, int n, const float* x, const float* y, const std::string& xTitle,
+                         const std::string& yTitle, const std::string& windowTitle,
+                         const std::vector<GraphLineRecord>* lines, const float* y2, COLORREF colour1,
+                         COLORREF colour2);
     // True when the storm is one of the element's marked storms.
     bool HasMarkedStorm(const CStorm* storm) const;
     // The Printout Level of Detail dialog for the element; OK writes both printout fields back.

@@ -17,6 +17,7 @@ class CPluvixView;
 class CUndoHistory;
 class CVessaDoc;
 class cadshape;
+struct ResultChart;
 
 // The symbol bitmaps of the plan view.
 enum class PlanSymbol {
@@ -63,6 +64,9 @@ public:
     // The drawing size changed: the scroll range follows it and the view scrolls to the position
     // (drawing units; negative coordinates as 0).
     virtual void ScrollPlanTo(CPluvixView*, CPoint) {}
+    // Shows the chart in a graph window of the view (the first free of its twelve, else the oldest
+    // one reused). Without a view no window opens.
+    virtual void OpenResultChart(CPluvixView*, const ResultChart&) {}
 };
 
 // Records the data-change step of the element in the installed view's undo history, if any.

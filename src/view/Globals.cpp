@@ -44,6 +44,9 @@ int g_RedrawAfterTopology;
 int g_LargeCoordinates = 1;
 Node* g_RouteTopNode = nullptr;
 Node* g_RouteBottomNode = nullptr;
+CTraceFrame* g_TraceFrames[kTraceFrameSlots] = {};
+int g_TraceFrameCount = 0;
+int g_HedBasinGraph = 0;
 
 void ResetViewGlobals()
 {
@@ -60,4 +63,7 @@ void ResetViewGlobals()
     g_HideZeroFlows = 0;
     g_RouteTopNode = nullptr;
     g_RouteBottomNode = nullptr;
+    for (CTraceFrame*& frame : g_TraceFrames) frame = nullptr;
+    g_TraceFrameCount = 0;
+    g_HedBasinGraph = 0;
 }

@@ -82,7 +82,17 @@ class Node;
 extern Node* g_RouteTopNode;
 extern Node* g_RouteBottomNode;
 
+class CTraceFrame;
+// The graph windows open at once (null: a free slot) and how many are open; a new graph takes the
+// first free slot, or reuses the oldest window when all are taken.
+inline constexpr int kTraceFrameSlots = 12;
+extern CTraceFrame* g_TraceFrames[kTraceFrameSlots];
+extern int g_TraceFrameCount;
+// Set while the time-series graphs being opened are a high early discharge basin's water levels.
+extern int g_HedBasinGraph;
+
 // The program-wide state of the plan view as the view's construction sets it: the settings at their
 // defaults (balloons off, an update check every 7 days, never checked yet), flood mapping off,
-// normal mouse mode, no pending redraws, no context element, zero flows shown, no route nodes picked.
+// normal mouse mode, no pending redraws, no context element, zero flows shown, no route nodes picked,
+// no graph window open.
 void ResetViewGlobals();

@@ -1,7 +1,7 @@
 // The basic hydraulic model on real pits and pipes: a drowned chain of pits whose grade lines come
 // from the pressure solution, checked against a hand calculation.
 
-#include "RunFixture.h"
+#include "PitPipeFixture.h"
 
 #include "analysis/RunCommands.h"
 
@@ -15,56 +15,18 @@
 
 namespace {
 
-class BasicModelTest : public RunTest {
+class BasicModelTest : public PitPipeRunTest {
 public:
-    // Pit1 -> P1 -> Pit2 -> P2 -> Out with 0.05 m³/s of base flow into each pit, the outlet held at
-    // 101.0, one steady storm of 10 minutes chosen for the major storms; Manning's n. Returns Pit2.
+    // The drowned chain with Manning's n and one steady storm of 10 minutes chosen for the major
+    // storms. Returns Pit2.
     CPit* BuildSteadyChain(CPit*& pit1)
     {
         g_FrictionFormula = 1;
-        pit1 = AddPit("Pit1", 0.05f);
-        CPit* pit2 = AddPit("Pit2", 0.05f);
-        Node* out = AddNode("Out");
-        out->m_SurfaceLevelText = "105";
-        out->m_OutletLevels.AddTail(new float(101.0f));
-        AddPipe(pit1, pit2, 100.2f, 100.1f);
-        AddPipe(pit2, out, 100.0f, 99.9f);
-        AddStorm("Steady", 10.0f);
+        const DrownedChain chain = AddDrownedChain(10.0f);
         g_EnsembleMode = 0;
         g_MajorStormChoice = 0;
-        return pit2;
-    }
-    CPit* AddPit(const std::string& name, float baseFlow)
-    {
-        auto* pit = new CPit();
-        pit->SetName(name);
-        pit->m_IsNode = 1;
-        pit->m_SurfaceLevelText = "105";
-        pit->m_BaseFlow = baseFlow;
-        pit->m_BaseFlowOn = 0;  // the base flow enters inside the pit
-        pit->m_Ku = 1.5f;
-        network.AddShape(pit);
-        return pit;
-    }
-    CPipe* AddPipe(Node* up, Node* down, float upInvert, float downInvert)
-    {
-        auto* pipe = new CPipe();
-        pipe->SetName(up->GetName() + "-" + down->GetName());
-        pipe->m_UpstreamNode = up;
-        pipe->m_DownstreamNode = down;
-        pipe->m_Length = 50.0f;
-        pipe->m_UpstreamInvert = upInvert;
-        pipe->m_DownstreamInvert = downInvert;
-        pipe->m_Diameter = 300.0f;
-        pipe->m_OwnRoughness = 1;
-        pipe->m_ManningN = 0.013f;
-        pipe->m_RoughnessK = 0.6f;
-        // New with size and levels fixed: analysed as an existing pipe is, without the pipe type an
-        // existing pipe needs to complete its data.
-        pipe->m_Status = CPipe::kStatusNewFixed;
-        pipe->m_DataComplete = 1;
-        network.AddShape(pipe);
-        return pipe;
+        pit1 = chain.pit1;
+        return chain.pit2;
     }
 };
 

@@ -24,6 +24,7 @@
 #include "view/ui/PluvixView.h"
 #include "rainfall/ui/StormDialogs.h"
 #include "view/ui/StatusBarProgress.h"
+#include "view/ui/TraceFrame.h"
 #include "view/ui/ZoomDlg.h"
 #include "view/ui/CustomiseTextDlg.h"
 #include "view/ui/FindDlg.h"
@@ -128,6 +129,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     m_Document = std::make_unique<CVessaDoc>();
     RegisterSaveResultsDialog();
     RegisterZoomDialogs();
+    RegisterGraphDialogs();
     RegisterJobDescriptionDialog();
     RegisterProjOptionsDialog();
     RegisterLossModelsDialog();

@@ -137,7 +137,15 @@ public:
     // Discards the results of the last run: the run log text (g_RunLog) is emptied; with results,
     // the plan is redrawn without them and the caption hidden; in every case the storms of the last
     // run go.
+    // Discards the results of the last run (when there are any) and the storms of the last run, and
+    // closes every graph window.
     void ClearResults();
+    // The time-series graphs of the element, one window per storm of the last run (wait cursor).
+    void ShowStormGraphs(cadshape* element, const std::string& baseTitle, const std::string& yTitle, int kind);
+    // A time-series graph command of the context menus on the context element.
+    void OnStormGraphCommand(int id);
+    // Numbers the graph windows in the order they were opened or reused (the first gets 1).
+    int m_TraceFrameCounter = 0;
     // The completeness flags that enable the analysis and design commands; with revalidate set every
     // element first re-derives its data-complete flag.
     void UpdateDataCompleteFlags(int revalidate);
@@ -267,6 +275,7 @@ public:
     void DiscardResults(CPluvixView* view) override;
     void RedrawPlan(CPluvixView* view) override;
     void ScrollPlanTo(CPluvixView* view, CPoint position) override;
+    void OpenResultChart(CPluvixView* view, const ResultChart& chart) override;
 
     // ----- Reports, charts and the engineering checks (PluvixViewReports.cpp)
     void ConnectReportCommands();

@@ -26,9 +26,12 @@
 #include "view/Globals.h"
 #include "view/ui/CustomiseTextDlg.h"
 #include "view/ui/FindDlg.h"
+#include "view/StormGraphs.h"
+#include "view/ui/TraceFrame.h"
 #include "structures/PitFamily.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
@@ -119,7 +122,13 @@ void CPluvixView::ConnectElementCommands()
         {kIdBackgroundColour, [this] { ApplyDocumentUpdate(m_Document.OnBackgroundColour()); }},
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
     };
-    for (const auto& [id, handler] : handlers) {
+    std::vector<std::pair<int, std::function<void()>>> commands(std::begin(handlers), std::end(handlers));
+    for (int id : {kIdViewHydrographs, kIdTotalHydrographs, kIdViewHglGraphs, kIdViewWaterLevelGraphs,
+                   kIdUpstreamWaterLevelGraphs, kIdPavedAreaHydrographs, kIdGrassedAreaHydrographs, kIdViewStorageGraphs,
+                   kIdViewTailwaterGraphs, kIdDownstreamWaterLevelGraphs, kIdViewInflowOutflowHydrographs,
+                   kIdViewInfiltrationHydrographs, kIdViewDepthVsTime})
+        commands.emplace_back(id, [this, id] { OnStormGraphCommand(id); });
+    for (const auto& [id, handler] : commands) {
         m_Handlers[id] = handler;
         // The context-menu commands have no menu-bar item: the frame keeps an action for each, so
         // that every command can be found and run by its id.
@@ -136,6 +145,26 @@ void CPluvixView::ApplyDocumentUpdate(unsigned update)
     if (update & kViewUpdateCompleteFlags) UpdateDataCompleteFlags(0);
     if (update & (kViewRepaint | kViewRedrawNow)) InvalidatePlan();
     if (update & kViewRedrawNow) viewport()->repaint();
+}
+
+void CPluvixView::OnStormGraphCommand(int id)
+{
+    cadshape* element = g_ContextElement;
+    StormGraphCommand command;
+    if (!element || !FindStormGraphCommand(id, *element, command)) return;
+    ShowStormGraphs(element, element->GetName() + command.suffix, command.yTitle, command.kind);
+}
+
+void CPluvixView::ShowStormGraphs(cadshape* element, const std::string& baseTitle, const std::string& yTitle, int kind)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ::ShowStormGraphs(this, element, baseTitle, yTitle, kind);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void CPluvixView::OpenResultChart(CPluvixView*, const ResultChart& chart)
+{
+    OpenTraceFrame(this, m_TraceFrameCounter, chart);
 }
 
 void CPluvixView::RecordUndoStep(cadshape* element, int kind) { m_pUndoHistory->RecordStep(element, kind, 1.0); }

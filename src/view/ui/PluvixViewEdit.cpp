@@ -17,6 +17,7 @@
 #include "platform/qt/QtImageDC.h"
 #include "conveyance/Pipe.h"
 #include "view/Globals.h"
+#include "view/ui/TraceFrame.h"
 
 #include <QLabel>
 
@@ -26,6 +27,7 @@
 void CPluvixView::ClearResults()
 {
     g_RunLog.clear();
+    CloseAllTraceFrames();
     if (g_ResultsAvailable) {
         g_ResultsAvailable = 0;
         InvalidatePlan();

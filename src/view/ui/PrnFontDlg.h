@@ -1,0 +1,29 @@
+#pragma once
+// The printing dialog ("Print", resource 177): the font scaling factor of a print-out and the
+// choices of extent (full diagram or the current window) and image (vector or raster), under a
+// caption that names the printer. The graph windows use its caption and its scale.
+
+#include "view/TraceGraph.h"
+
+#include <QDialog>
+
+class CPrnFontDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CPrnFontDlg(QWidget* parent = nullptr);
+    // Shows the values; OK (when they pass their checks) takes them back.
+    int DoModal(CPrnFontData& data);
+    // Puts the values into the controls.
+    void OnInitDialog(const CPrnFontData& data);
+    const CPrnFontData& Data() const { return m_Data; }
+    void accept() override;
+
+private:
+    void Exchange(bool save);
+    void UpdateScaleEdit();
+    CPrnFontData m_Data;
+};
+
+// Registers "CPrnFontDlg" with the dialog service.
+void RegisterPrnFontDialog();
