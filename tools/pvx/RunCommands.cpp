@@ -6,6 +6,7 @@
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
+#include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
@@ -15,6 +16,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -99,6 +101,9 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     list.AddShape(outlet);
     std::vector<Node*> pits(static_cast<std::size_t>(n) + 1, nullptr);
     std::vector<float> outletInvert(static_cast<std::size_t>(n) + 1, 0.0f);
+    // Surface levels (m); entry 0 is the outlet's.
+    std::vector<float> surface(static_cast<std::size_t>(n) + 1, 0.0f);
+    std::vector<float> pipeLength(static_cast<std::size_t>(n) + 1, 0.0f);
     constexpr int kColumns = 50;
     // Every pit is a sag pit whose inlet takes 0.5 m³/s at 50 mm of ponding, far more than its
     // sub-catchment gives: it takes in every flow that reaches it, in all three hydraulic models.
@@ -142,7 +147,18 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
             }
         const float diameter = kSizes[sizeIndex];
         const int barrels = std::max(1, static_cast<int>(std::ceil(flow / FullCapacity(diameter, 0.01))));
-        pits[static_cast<std::size_t>(i)]->m_SurfaceLevelText = Format("%.2f", upInvert + diameter / 1000.0f + 1.5f);
+        // 1.5 m of cover over the pipe; the ground falls towards the outlet at least 5 mm per metre of
+        // pipe, so that the overflow route beside the pipe runs downhill.
+        float ground = upInvert + diameter / 1000.0f + 1.5f;
+        if (to) ground = std::max(ground, surface[static_cast<std::size_t>(to)] + 0.005f * length);
+        surface[static_cast<std::size_t>(i)] = std::round(ground * 100.0f) / 100.0f;
+        pipeLength[static_cast<std::size_t>(i)] = length;
+        pits[static_cast<std::size_t>(i)]->m_SurfaceLevelText = Format("%.2f", surface[static_cast<std::size_t>(i)]);
+        // The outlet's ground has the same cover over the pipe that reaches it.
+        if (i == 1) {
+            surface[0] = std::round((downInvert + diameter / 1000.0f + 1.5f) * 100.0f) / 100.0f;
+            outlet->m_SurfaceLevelText = Format("%.2f", surface[0]);
+        }
         if (withoutLastOutlet && i == n) continue;
         auto* pipe = new CPipe();
         pipe->SetName(Format("P%d", i));
@@ -168,6 +184,44 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         pipe->m_ManningN = 0.013f;
         pipe->m_DownstreamChainage = length;
         list.AddShape(pipe);
+    }
+    // Every pit spills over the road to the pit its pipe drains to (pit 1 to the outlet): an
+    // overflow route beside the pipe, from the pit's surface to the ground at the receiving pit, over
+    // a V-shaped road 20 m wide and 0.5 m deep at its edges (n 0.02); a sag pit spills into it over
+    // a rectangular weir 2 m long.
+    auto road = std::make_unique<CCrossSection>();
+    road->m_Id = 0;
+    road->m_Name = "Road";
+    road->SetPoints({0.0f, 10.0f, 20.0f}, {0.5f, 0.0f, 0.5f});
+    road->m_MainN = "0.02";
+    g_OverflowCrossSectionList.push_back(std::move(road));
+    for (int i = 1; i <= n; ++i) {
+        const int to = downstream[static_cast<std::size_t>(i)];
+        Node* up = pits[static_cast<std::size_t>(i)];
+        Node* down = to ? pits[static_cast<std::size_t>(to)] : outlet;
+        const float length = pipeLength[static_cast<std::size_t>(i)];
+        auto* route = new COverflowRoute();
+        route->SetName(Format("OF%d", i));
+        route->m_UpstreamNode = up;
+        route->m_DownstreamNode = down;
+        route->AppendVertex(down->m_X, down->m_Y);
+        route->AppendVertex(up->m_X, up->m_Y);
+        route->FindMiddleVertex();
+        route->m_StartX = up->m_X;
+        route->m_StartY = up->m_Y;
+        route->m_EndX = down->m_X;
+        route->m_EndY = down->m_Y;
+        route->m_X = (up->m_X + down->m_X) / 2;
+        route->m_Y = (up->m_Y + down->m_Y) / 2;
+        route->m_Length = length;
+        route->m_ReachLength = Format("%g", length);
+        route->m_UpstreamInvert = surface[static_cast<std::size_t>(i)];
+        route->m_DownstreamInvert = surface[static_cast<std::size_t>(to)];
+        route->m_Slope = Format("%.2f", (route->m_UpstreamInvert - route->m_DownstreamInvert) / length * 100.0f);
+        route->m_SectionId = 0;
+        route->m_SagWeirType = COverflowRoute::kSagWeirRectangular;
+        route->m_SagWeirTexts[0] = "2";
+        list.AddShape(route);
     }
     for (int i = 1; i <= n; ++i) {
         auto* catchment = new CCatchment();

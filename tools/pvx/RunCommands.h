@@ -9,7 +9,10 @@ class CVessaDoc;
 // Fills the document (emptied first) with a dendritic network: pits Pit1 .. PitN, each draining by
 // one pipe to one of the 8 pits numbered just before it (Pit1 to the outlet node "Out"); pipes 30 to
 // 90 m long at 1 % with a 0.05 m drop at each pit, sized from 300 to 2,100 mm (more barrels beyond)
-// for 0.03 m³/s per pit upstream; a sub-catchment at every pit under an initial and continuing loss
+// for 0.03 m³/s per pit upstream, under 1.5 m of cover (the ground falling at least 0.5 % along each
+// pipe) and the outlet's ground likewise over the last pipe; beside every pipe an overflow route OFi
+// over a road section from the pit's surface to the ground at the receiving pit or outlet, into which
+// a sag pit spills over a weir; a sub-catchment at every pit under an initial and continuing loss
 // model; and stormCount individual storms of 182.5 minutes (a basic-model run of 187.5 minutes).
 // With withoutLastOutlet the last pit has no outlet pipe, so that the checks before a run refuse it.
 void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet = false);
