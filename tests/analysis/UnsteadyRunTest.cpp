@@ -71,26 +71,15 @@ protected:
     }
 
     // Every pit of the generated network an on-grade inlet that captures all the flow that reaches
-    // it (its capture table takes every approach flow whole).
+    // it (its capture table takes every approach flow whole up to 1 m³/s; a run refuses unlimited
+    // inlets).
     void GiveEveryPitAFullInlet()
     {
-        auto family = std::make_unique<CPitFamily>();
-        family->m_Name = "Full capture";
-        auto size = std::make_unique<CPitSize>();
-        size->m_Name = "All";
-        // Up to 1 m³/s every approach flow is captured whole; the table's last point lets a little
-        // pass, so that the inlet's capacity is not unlimited (a run refuses unlimited inlets).
-        size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-        size->m_OnGradeCaptured = {0.0f, 1.0f, 9.9f};
-        size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-        size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
-        family->AppendSize(std::move(size));
-        g_PitFamilyList.push_back(std::move(family));
-        g_PitDataFormat = 1;
+        const int family = AddFullCaptureInletFamily();
         for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
             if (auto* pit = dynamic_cast<CPit*>(e)) {
                 pit->m_PitKind = CPit::kOnGrade;
-                pit->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+                pit->m_FamilyIndex = family;
                 pit->m_SizeIndex = 0;
             }
     }
