@@ -472,6 +472,14 @@ TEST_F(RunDriverTest, ARunWithAParabolicWeirRaisesTheProceduresVersionBeforeItsS
             if (node->GetName() == "N3") down = node;
         }
     ASSERT_TRUE(up && down);
+    // The chain's second link starts where the first ends (98 m) instead of stepping up to 99 m,
+    // which a full unsteady run asks about before its storms.
+    for (cadshape* e = network.GetHead(); e; e = e->m_Next)
+        if (e->GetName() == "N2-N3") {
+            auto* link = static_cast<CConveyance*>(e);
+            link->m_UpstreamInvert = 98.0f;
+            link->m_DownstreamInvert = 97.0f;
+        }
     auto* weir = new CWeir();
     weir->SetName("W1");
     weir->m_IsLink = 1;

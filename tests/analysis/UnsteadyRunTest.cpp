@@ -71,26 +71,15 @@ protected:
     }
 
     // Every pit of the generated network an on-grade inlet that captures all the flow that reaches
-    // it (its capture table takes every approach flow whole).
+    // it (its capture table takes every approach flow whole up to 1 m³/s; a run refuses unlimited
+    // inlets).
     void GiveEveryPitAFullInlet()
     {
-        auto family = std::make_unique<CPitFamily>();
-        family->m_Name = "Full capture";
-        auto size = std::make_unique<CPitSize>();
-        size->m_Name = "All";
-        // Up to 1 m³/s every approach flow is captured whole; the table's last point lets a little
-        // pass, so that the inlet's capacity is not unlimited (a run refuses unlimited inlets).
-        size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-        size->m_OnGradeCaptured = {0.0f, 1.0f, 9.9f};
-        size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-        size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
-        family->AppendSize(std::move(size));
-        g_PitFamilyList.push_back(std::move(family));
-        g_PitDataFormat = 1;
+        const int family = AddFullCaptureInletFamily();
         for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
             if (auto* pit = dynamic_cast<CPit*>(e)) {
                 pit->m_PitKind = CPit::kOnGrade;
-                pit->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+                pit->m_FamilyIndex = family;
                 pit->m_SizeIndex = 0;
             }
     }
@@ -101,6 +90,15 @@ protected:
         double v = 0.0;
         for (int k = 1; k < count; ++k) v += 0.5 * (series[k - 1] + series[k]) * dt * 60.0;
         return v;
+    }
+
+    // What leaves the generated network over the storm (m³): through P1 into the outlet and over the
+    // overflow route OF1 beside it.
+    double OutletVolume(int count, float dt) const
+    {
+        const float* overRoute = Find<CConveyance>("OF1")->m_CurrentSeries;
+        EXPECT_NE(overRoute, nullptr);
+        return Volume(Find<CPipe>("P1")->m_CurrentSeries, count, dt) + (overRoute ? Volume(overRoute, count, dt) : 0.0);
     }
 
     CScriptedServices services;
@@ -150,7 +148,7 @@ TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
         UseTriangularPitInflows();
         ASSERT_TRUE(Run(model).completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         const CStorm* storm = g_StormList.GetHead();
-        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double out = OutletVolume(g_StepCounts[0], storm->m_StorageStep);
         EXPECT_NEAR(out / 324.0, 1.0, 0.001) << "out " << out << " m³";
     }
 }
@@ -174,7 +172,7 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
         for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
             if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
                 in += Volume(catchment->m_CurrentSeries, count, dt);
-        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, count, dt);
+        const double out = OutletVolume(count, dt);
         // Water the inlets have not taken yet stays on the pits' surfaces at the end of the storm.
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
@@ -249,6 +247,7 @@ void Replace(const std::string& name, CPit* replacement)
         if (e->GetName() == name) old = dynamic_cast<CPit*>(e);
     ASSERT_NE(old, nullptr);
     replacement->CopyFrom(old);
+    replacement->CopyStructureData(old);
     replacement->SetName(name);
     for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
         if (auto* link = dynamic_cast<CConveyance*>(e)) {
@@ -311,7 +310,9 @@ TEST_F(UnsteadyRunTest, AnEngineStartUpMessageFailsEveryStormAndIsShownOnceAfter
         auto* pit = Find<CPit>("Pit2");
         pit->m_PitKind = CPit::kSag;
         pit->m_HasPondTable = 1;
-        pit->m_PondElevations = {12.0f, 11.5f, 13.0f};
+        // From the pit's surface, past its ponded level, but falling on the way.
+        const float surface = static_cast<float>(std::atof(pit->m_SurfaceLevelText.c_str()));
+        pit->m_PondElevations = {surface, surface - 0.5f, surface + 1.0f};
         pit->m_PondAreas = {0.0f, 10.0f, 20.0f};
         services.Messages().Clear();
         const RunSummary summary = Run("full", threads);
@@ -388,14 +389,15 @@ protected:
         g_ShapeList->AddShape(device);
     }
     // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
-    // 3600 s × 0.03 m³/s = 162 m³ = out at P1 + what the model holds at the end + what flooded.
+    // 3600 s × 0.03 m³/s = 162 m³ = out at P1 and over OF1 + what the model holds at the end + what
+    // flooded.
     void ExpectWaterBalance(const std::string& model)
     {
         services.Messages().Clear();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         const CStorm* storm = g_StormList.GetHead();
-        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double out = OutletVolume(g_StepCounts[0], storm->m_StorageStep);
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
         EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
@@ -406,8 +408,8 @@ protected:
 };
 
 // The model of every element kind of the network builds in both models and the storm runs; the
-// water balance over the storm holds within 0.1 %: in = 3 pits × 54 m³ = 162 m³; out at P1, plus
-// what the basin (below the pump's start) and the rest of the model hold at the end.
+// water balance over the storm holds within 0.1 %: in = 3 pits × 54 m³ = 162 m³; out at P1 and over
+// OF1, plus what the basin (below the pump's start) and the rest of the model hold at the end.
 TEST_F(UnsteadyStructuresTest, BasinPumpAndSagPitRunAndKeepTheWaterBalance)
 {
     for (const char* model : {"full", "lite"}) {
@@ -423,7 +425,8 @@ TEST_F(UnsteadyStructuresTest, BasinPumpAndSagPitRunAndKeepTheWaterBalance)
 
 // The basin of the fixture above, 20 m² in plan, spills over a weir to Pit2 in place of the pump:
 // a rectangular transverse crest 1 m long, Cdisch 1.7. In = 3 pits × ½ × 3600 s × 0.03 m³/s =
-// 162 m³; it leaves at P1 or stays in the model, and out + stored + flooded = in within 0.1 %.
+// 162 m³; it leaves at P1 or over OF1 or stays in the model, and out + stored + flooded = in within
+// 0.1 %.
 // With the crest above Pit2's invert the basin spills to the pit; with the crest 0.8 m below it
 // the pit's water falls back over the weir into the basin, and an empty pit must give none:
 // before, the empty pit fed the weir 1.7 × 1 × 0.81^1.5 ≈ 1.24 m³/s and the run came out with

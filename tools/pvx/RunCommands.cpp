@@ -6,6 +6,7 @@
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
+#include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
@@ -15,6 +16,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -29,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -45,6 +48,9 @@ std::uint32_t Hash(std::uint32_t x)
     x ^= x >> 16;
     return x;
 }
+
+// The length (m) of pit i's pipe, 30 to 90 m.
+float PipeLength(int i) { return 30.0f + static_cast<float>(Hash(static_cast<std::uint32_t>(i) * 7919U) % 61); }
 
 // Full-bore capacity (m³/s) of one circular barrel at a slope, Manning n 0.013.
 double FullCapacity(double diameterMm, double slope)
@@ -77,13 +83,8 @@ std::string CsvCell(const std::string& text)
 
 } // namespace
 
-void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet)
+CLossModel* UseInitialContinuingLossModel(CVessaDoc& document)
 {
-    document.DeleteContents();
-    shapelist& list = *g_ShapeList;
-    static const float kSizes[] = {300, 375, 450, 525, 600, 675, 750, 825, 900, 1050, 1200, 1350, 1500, 1650, 1800, 1950, 2100};
-
-    // An initial and continuing loss model.
     document.ClearHydrologicalModels();
     auto* model = new CContinuingLossModel(2);
     model->m_Name = "ILCL";
@@ -93,6 +94,91 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     g_HydrologicalModels.AddTail(model);
     g_DefaultHydrologicalModel = model;
     g_DefaultModelIndex = 0;
+    return model;
+}
+
+int AddRoadSection()
+{
+    int id = 0;
+    for (const auto& section : g_OverflowCrossSectionList) id = std::max(id, section->m_Id + 1);
+    auto road = std::make_unique<CCrossSection>();
+    road->m_Id = id;
+    road->m_Name = "Road";
+    road->SetPoints({0.0f, 10.0f, 20.0f}, {0.5f, 0.0f, 0.5f});
+    road->m_MainN = "0.02";
+    g_OverflowCrossSectionList.push_back(std::move(road));
+    return id;
+}
+
+int AddFullCaptureInletFamily()
+{
+    auto family = std::make_unique<CPitFamily>();
+    family->m_Name = "Full capture";
+    auto size = std::make_unique<CPitSize>();
+    size->m_Name = "All";
+    size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
+    size->m_OnGradeCaptured = {0.0f, 1.0f, 9.9f};
+    size->m_SagDepth = {0.0f, 0.2f, 1.0f};
+    size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
+    family->AppendSize(std::move(size));
+    g_PitFamilyList.push_back(std::move(family));
+    g_PitDataFormat = 1;
+    return static_cast<int>(g_PitFamilyList.size()) - 1;
+}
+
+void JoinLink(CConveyance& link, Node* from, Node* to)
+{
+    link.m_UpstreamNode = from;
+    link.m_DownstreamNode = to;
+    link.m_StartX = from->m_X;
+    link.m_StartY = from->m_Y;
+    link.m_EndX = to->m_X;
+    link.m_EndY = to->m_Y;
+    link.m_X = (from->m_X + to->m_X) / 2;
+    link.m_Y = (from->m_Y + to->m_Y) / 2;
+}
+
+void SetFixedPipeData(CPipe& pipe)
+{
+    pipe.m_Status = CPipe::kStatusNewFixed;
+    pipe.m_OwnRoughness = 1;
+    pipe.m_RoughnessK = 0.6f;
+    pipe.m_ManningN = 0.013f;
+    pipe.m_DownstreamChainage = pipe.m_Length;
+}
+
+void SetSuburbanCatchmentData(CCatchment& catchment, CLossModel* model)
+{
+    catchment.m_PavedPercent = 60.0f;
+    catchment.m_SupplementaryPercent = 0.0f;
+    catchment.m_GrassedPercent = 40.0f;
+    catchment.m_EffectiveImperviousPercent = 60.0f;
+    catchment.m_RemainingImperviousPercent = 0.0f;
+    catchment.m_PerviousPercent = 40.0f;
+    catchment.m_PavedTime = 5.0f;
+    catchment.m_SupplementaryTime = 5.0f;
+    catchment.m_GrassedTime = 10.0f;
+    catchment.m_Model = model;
+}
+
+void SetRoadRouteData(COverflowRoute& route, int sectionId)
+{
+    route.m_ReachLength = Format("%g", route.m_Length);
+    route.m_UpstreamInvert = static_cast<float>(std::atof(route.m_UpstreamNode->m_SurfaceLevelText.c_str()));
+    route.m_DownstreamInvert = static_cast<float>(std::atof(route.m_DownstreamNode->m_SurfaceLevelText.c_str()));
+    route.m_Slope = Format("%.2f", (route.m_UpstreamInvert - route.m_DownstreamInvert) / route.m_Length * 100.0f);
+    route.m_SectionId = sectionId;
+    route.m_SagWeirType = COverflowRoute::kSagWeirRectangular;
+    route.m_SagWeirTexts[0] = "2";
+}
+
+void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet)
+{
+    document.DeleteContents();
+    shapelist& list = *g_ShapeList;
+    static const float kSizes[] = {300, 375, 450, 525, 600, 675, 750, 825, 900, 1050, 1200, 1350, 1500, 1650, 1800, 1950, 2100};
+
+    CLossModel* model = UseInitialContinuingLossModel(document);
 
     // The pits drain towards lower numbers: pit i to one of pits i - 8 .. i - 1, pit 1 to the outlet.
     const int n = std::max(pitCount, 1);
@@ -111,6 +197,8 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     list.AddShape(outlet);
     std::vector<Node*> pits(static_cast<std::size_t>(n) + 1, nullptr);
     std::vector<float> outletInvert(static_cast<std::size_t>(n) + 1, 0.0f);
+    // Surface levels (m); entry 0 is the outlet's.
+    std::vector<float> surface(static_cast<std::size_t>(n) + 1, 0.0f);
     constexpr int kColumns = 50;
     // Every pit is a sag pit whose inlet takes 0.5 m³/s at 50 mm of ponding, far more than its
     // sub-catchment gives: it takes in every flow that reaches it, in all three hydraulic models.
@@ -138,8 +226,7 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         pits[static_cast<std::size_t>(i)] = pit;
     }
     for (int i = 1; i <= n; ++i) {
-        const std::uint32_t h = Hash(static_cast<std::uint32_t>(i) * 7919U);
-        const float length = 30.0f + static_cast<float>(h % 61);
+        const float length = PipeLength(i);
         const int to = downstream[static_cast<std::size_t>(i)];
         Node* down = to ? pits[static_cast<std::size_t>(to)] : outlet;
         const float downInvert = to ? outletInvert[static_cast<std::size_t>(to)] + 0.05f : 10.0f;
@@ -154,32 +241,46 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
             }
         const float diameter = kSizes[sizeIndex];
         const int barrels = std::max(1, static_cast<int>(std::ceil(flow / FullCapacity(diameter, 0.01))));
-        pits[static_cast<std::size_t>(i)]->m_SurfaceLevelText = Format("%.2f", upInvert + diameter / 1000.0f + 1.5f);
+        // 1.5 m of cover over the pipe; the ground falls towards the outlet at least 5 mm per metre of
+        // pipe, so that the overflow route beside the pipe runs downhill.
+        float ground = upInvert + diameter / 1000.0f + 1.5f;
+        if (to) ground = std::max(ground, surface[static_cast<std::size_t>(to)] + 0.005f * length);
+        surface[static_cast<std::size_t>(i)] = std::round(ground * 100.0f) / 100.0f;
+        pits[static_cast<std::size_t>(i)]->m_SurfaceLevelText = Format("%.2f", surface[static_cast<std::size_t>(i)]);
+        // The outlet's ground has the same cover over the pipe that reaches it.
+        if (i == 1) {
+            surface[0] = std::round((downInvert + diameter / 1000.0f + 1.5f) * 100.0f) / 100.0f;
+            outlet->m_SurfaceLevelText = Format("%.2f", surface[0]);
+        }
         if (withoutLastOutlet && i == n) continue;
         auto* pipe = new CPipe();
         pipe->SetName(Format("P%d", i));
-        pipe->m_UpstreamNode = pits[static_cast<std::size_t>(i)];
-        pipe->m_DownstreamNode = down;
-        pipe->m_StartX = pipe->m_UpstreamNode->m_X;
-        pipe->m_StartY = pipe->m_UpstreamNode->m_Y;
-        pipe->m_EndX = down->m_X;
-        pipe->m_EndY = down->m_Y;
-        pipe->m_X = (pipe->m_StartX + pipe->m_EndX) / 2;
-        pipe->m_Y = (pipe->m_StartY + pipe->m_EndY) / 2;
+        JoinLink(*pipe, pits[static_cast<std::size_t>(i)], down);
         pipe->m_Length = length;
         pipe->m_UpstreamInvert = upInvert;
         pipe->m_DownstreamInvert = downInvert;
         pipe->m_Diameter = diameter;
         pipe->m_Barrels = barrels;
         pipe->m_SizeIndex = sizeIndex;
-        // New with size and levels fixed: analysed as an existing pipe is, without the pipe type an
-        // existing pipe needs to complete its data before a run.
-        pipe->m_Status = CPipe::kStatusNewFixed;
-        pipe->m_OwnRoughness = 1;
-        pipe->m_RoughnessK = 0.6f;
-        pipe->m_ManningN = 0.013f;
-        pipe->m_DownstreamChainage = length;
+        SetFixedPipeData(*pipe);
         list.AddShape(pipe);
+    }
+    // Every pit spills over the road to the pit its pipe drains to (pit 1 to the outlet): an
+    // overflow route beside the pipe, as long as the pipe.
+    const int road = AddRoadSection();
+    for (int i = 1; i <= n; ++i) {
+        const int to = downstream[static_cast<std::size_t>(i)];
+        Node* up = pits[static_cast<std::size_t>(i)];
+        Node* down = to ? pits[static_cast<std::size_t>(to)] : outlet;
+        auto* route = new COverflowRoute();
+        route->SetName(Format("OF%d", i));
+        JoinLink(*route, up, down);
+        route->AppendVertex(down->m_X, down->m_Y);
+        route->AppendVertex(up->m_X, up->m_Y);
+        route->FindMiddleVertex();
+        route->m_Length = PipeLength(i);
+        SetRoadRouteData(*route, road);
+        list.AddShape(route);
     }
     for (int i = 1; i <= n; ++i) {
         auto* catchment = new CCatchment();
@@ -189,16 +290,7 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         catchment->m_Y = pits[static_cast<std::size_t>(i)]->m_Y - 10.0;
         // 0.15 ha, 60 % paved: about 0.03 m³/s in a storm of 100 mm/h.
         catchment->m_Area = 0.15f;
-        catchment->m_PavedPercent = 60.0f;
-        catchment->m_SupplementaryPercent = 0.0f;
-        catchment->m_GrassedPercent = 40.0f;
-        catchment->m_EffectiveImperviousPercent = 60.0f;
-        catchment->m_RemainingImperviousPercent = 0.0f;
-        catchment->m_PerviousPercent = 40.0f;
-        catchment->m_PavedTime = 5.0f;
-        catchment->m_SupplementaryTime = 5.0f;
-        catchment->m_GrassedTime = 10.0f;
-        catchment->m_Model = model;
+        SetSuburbanCatchmentData(*catchment, model);
         // The pit knows its sub-catchment, as a project read from its file does.
         pits[static_cast<std::size_t>(i)]->m_Catchment = catchment;
         list.AddShape(catchment);

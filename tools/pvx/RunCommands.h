@@ -4,12 +4,48 @@
 
 #include <string>
 
+class CCatchment;
+class CConveyance;
+class CLossModel;
+class COverflowRoute;
+class CPipe;
 class CVessaDoc;
+class Node;
+
+// ----- Data that the generated networks and the example project share.
+
+// Makes the initial and continuing loss model "ILCL" (1 mm impervious and 10 mm pervious initial
+// loss, 5 mm/h continuing loss) the project's only and default hydrological model; returns it.
+CLossModel* UseInitialContinuingLossModel(CVessaDoc& document);
+// Appends to the overflow cross-section data base a V-shaped road 20 m wide and 0.5 m deep at its
+// edges, low in the middle, n 0.02; returns its id.
+int AddRoadSection();
+// Appends to the pit data base a family "Full capture" of one size, "All", whose on-grade inlet
+// captures every approach flow whole up to 1 m³/s (its last point lets a little pass, so that its
+// capacity is not unlimited) and whose sag inlet takes 0.5 m³/s at 0.2 m of ponding; the project
+// takes the newer pit data format. Returns the family's index.
+int AddFullCaptureInletFamily();
+// Joins the link from one node to the other: its end nodes, end points and position.
+void JoinLink(CConveyance& link, Node* from, Node* to);
+// A pipe analysed as an existing pipe is, without the pipe type an existing pipe needs: new with its
+// size and levels fixed, its own roughness (Colebrook-White k 0.6 mm, Manning's n 0.013).
+void SetFixedPipeData(CPipe& pipe);
+// A suburban sub-catchment at its node under the model: 60 % paved (5 minutes) and 40 % grassed
+// (10 minutes), all of the paved area effective impervious.
+void SetSuburbanCatchmentData(CCatchment& catchment, CLossModel* model);
+// Completes an overflow route joined to its two nodes as a route on the road: its reach length is
+// its length, it runs from the upstream node's surface level to the downstream node's, over the
+// section of the id, with the slope between them; a sag pit spills into it over a rectangular weir
+// 2 m long.
+void SetRoadRouteData(COverflowRoute& route, int sectionId);
 
 // Fills the document (emptied first) with a dendritic network: pits Pit1 .. PitN, each draining by
 // one pipe to one of the 8 pits numbered just before it (Pit1 to the outlet node "Out"); pipes 30 to
 // 90 m long at 1 % with a 0.05 m drop at each pit, sized from 300 to 2,100 mm (more barrels beyond)
-// for 0.03 m³/s per pit upstream; a sub-catchment at every pit under an initial and continuing loss
+// for 0.03 m³/s per pit upstream, under 1.5 m of cover (the ground falling at least 0.5 % along each
+// pipe) and the outlet's ground likewise over the last pipe; beside every pipe an overflow route OFi
+// over a road section from the pit's surface to the ground at the receiving pit or outlet, into which
+// a sag pit spills over a weir; a sub-catchment at every pit under an initial and continuing loss
 // model; and stormCount individual storms of 182.5 minutes (a basic-model run of 187.5 minutes).
 // With withoutLastOutlet the last pit has no outlet pipe, so that the checks before a run refuse it.
 void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet = false);

@@ -1,10 +1,12 @@
 #include "ShippedFiles.h"
 
+#include "RunCommands.h"
 #include "Session.h"
 
 #include "app/VessaDoc.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
+#include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
@@ -19,6 +21,7 @@
 #include "structures/Pit.h"
 #include "view/Globals.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -32,23 +35,9 @@ struct IfdText {
     const char* value;
 };
 
-void JoinLink(CConveyance* link, Node* from, Node* to)
+// The standard storms with the IFD parameters they are made from, in place of the project's storms.
+void AddStandardStorms()
 {
-    link->m_UpstreamNode = from;
-    link->m_DownstreamNode = to;
-    link->m_StartX = from->m_X;
-    link->m_StartY = from->m_Y;
-    link->m_EndX = to->m_X;
-    link->m_EndY = to->m_Y;
-    link->m_X = (from->m_X + to->m_X) / 2;
-    link->m_Y = (from->m_Y + to->m_Y) / 2;
-}
-
-} // namespace
-
-void BuildStandardStorms(CVessaDoc& document)
-{
-    document.DeleteContents();
     const IfdText parameters[] = {
         {&g_Ifd2Year1Hour, "39.5"}, {&g_Ifd2Year12Hour, "8.9"}, {&g_Ifd2Year72Hour, "2.8"},
         {&g_Ifd50Year1Hour, "77.6"}, {&g_Ifd50Year12Hour, "17.6"}, {&g_Ifd50Year72Hour, "6.2"},
@@ -71,6 +60,14 @@ void BuildStandardStorms(CVessaDoc& document)
             g_StormList.AddTail(storm.release());
         }
     }
+}
+
+} // namespace
+
+void BuildStandardStorms(CVessaDoc& document)
+{
+    document.DeleteContents();
+    AddStandardStorms();
     // The title block and every option stay as a new project has them: a new project takes them
     // from this file.
 }
@@ -79,6 +76,30 @@ void BuildExampleProject(CVessaDoc& document)
 {
     document.DeleteContents();
     shapelist& list = *g_ShapeList;
+
+    // The storms a new project starts from, run one by one: the 100-year storms as the major
+    // storms, the 5-year storms as the minor storms. Suburban sub-catchments under an initial and
+    // continuing loss model; on-grade pits whose inlets take in all the flow that reaches them; the
+    // overflow route runs over a road.
+    AddStandardStorms();
+    g_EnsembleMode = 0;
+    g_MajorStormChoice = 2;
+    g_MajorStormAri = "100";
+    g_MinorStormChoice = 2;
+    g_MinorStormAri = "5";
+    std::fill(std::begin(g_MajorStorms), std::end(g_MajorStorms), -1);
+    std::fill(std::begin(g_MinorStorms), std::end(g_MinorStorms), -1);
+    int majorCount = 0;
+    int minorCount = 0;
+    int position = 0;
+    for (const CStorm* storm : g_StormList) {
+        if (storm->m_Ari == g_MajorStormAri && majorCount < kRunStormChoices) g_MajorStorms[majorCount++] = position;
+        if (storm->m_Ari == g_MinorStormAri && minorCount < kRunStormChoices) g_MinorStorms[minorCount++] = position;
+        ++position;
+    }
+    CLossModel* model = UseInitialContinuingLossModel(document);
+    const int inletFamily = AddFullCaptureInletFamily();
+    const int road = AddRoadSection();
 
     // Pit positions (drawing units) and surface levels (m): a trunk line Pit1 to Pit6 running east,
     // a branch Pit7 to Pit9 joining at Pit4 from the north and a branch Pit10 to Pit12 joining at
@@ -97,6 +118,9 @@ void BuildExampleProject(CVessaDoc& document)
         pit->m_X = places[i].x;
         pit->m_Y = places[i].y;
         pit->m_SurfaceLevelText = Format("%.2f", places[i].surface);
+        pit->m_PitKind = CPit::kOnGrade;
+        pit->m_FamilyIndex = inletFamily;
+        pit->m_SizeIndex = 0;
         list.AddShape(pit);
         pits.push_back(pit);
     }
@@ -105,6 +129,11 @@ void BuildExampleProject(CVessaDoc& document)
     basin->m_X = 900;
     basin->m_Y = 300;
     basin->m_SurfaceLevelText = "20.50";
+    // Its floor lies at the invert of the pipe that fills it; its culvert outlet is the pipe to the
+    // outlet node.
+    basin->m_StorageLevels = {18.5f, 19.5f, 20.5f};
+    basin->m_StorageValues = {300.0f, 500.0f, 800.0f};
+    g_BasinStorageByArea = 1;
     list.AddShape(basin);
     auto* outlet = new Node();
     outlet->SetName("Out");
@@ -124,19 +153,25 @@ void BuildExampleProject(CVessaDoc& document)
         {9, 10, 40, 375}, {10, 11, 40, 375}, {11, 5, 40, 450},
     };
     auto nodeAt = [&](int index) -> Node* { return index < 12 ? pits[static_cast<std::size_t>(index)] : index == 12 ? basin : outlet; };
+    // The lowest invert (m) at which a pipe drawn so far reaches each node.
+    std::vector<float> lowestInflow(14, 99999.0f);
     int number = 1;
     for (const PipeRun& run : runs) {
         auto* pipe = new CPipe();
         pipe->SetName(Format("P%d", number++));
         Node* from = nodeAt(run.from);
         Node* to = nodeAt(run.to);
-        JoinLink(pipe, from, to);
+        JoinLink(*pipe, from, to);
         pipe->m_Length = run.length;
         pipe->m_Diameter = run.diameter;
+        // 1.2 m of cover, and never above the pipes coming in: no step up in the flow's way.
         const float coverToInvert = 1.2f + run.diameter / 1000.0f;
-        pipe->m_UpstreamInvert = std::stof(from->m_SurfaceLevelText) - coverToInvert;
+        pipe->m_UpstreamInvert =
+            std::min(std::stof(from->m_SurfaceLevelText) - coverToInvert, lowestInflow[static_cast<std::size_t>(run.from)]);
         pipe->m_DownstreamInvert = pipe->m_UpstreamInvert - 0.01f * run.length;
-        pipe->m_DownstreamChainage = pipe->m_Length;
+        float& lowest = lowestInflow[static_cast<std::size_t>(run.to)];
+        lowest = std::min(lowest, pipe->m_DownstreamInvert);
+        SetFixedPipeData(*pipe);
         list.AddShape(pipe);
     }
 
@@ -146,6 +181,7 @@ void BuildExampleProject(CVessaDoc& document)
         catchment->SetName(Format("Cat%d", i + 1));
         catchment->m_Node = pits[static_cast<std::size_t>(i)];
         catchment->m_Area = 0.25f + 0.05f * static_cast<float>(i % 4);
+        SetSuburbanCatchmentData(*catchment, model);
         catchment->m_X = pits[static_cast<std::size_t>(i)]->m_X - 12.0;
         catchment->m_Y = pits[static_cast<std::size_t>(i)]->m_Y - 12.0;
         list.AddShape(catchment);
@@ -154,11 +190,12 @@ void BuildExampleProject(CVessaDoc& document)
     // The surface flow path over the trunk line from Pit1 to Pit6, bending south of the pipes.
     auto* route = new COverflowRoute();
     route->SetName("OF1");
-    JoinLink(route, pits[0], pits[5]);
+    JoinLink(*route, pits[0], pits[5]);
     // Vertices from the upstream end.
     for (CPoint vertex : {CPoint(150, 300), CPoint(270, 340), CPoint(390, 340), CPoint(630, 340), CPoint(750, 300)})
         route->AddVertex(vertex);
     route->m_Length = 310.0f;
+    SetRoadRouteData(*route, road);
     list.AddShape(route);
     g_ShowOverflowRoutes = 1;
     // Pits use the new blocking theory.

@@ -13,7 +13,9 @@ class CVessaDoc;
 void BuildStandardStorms(CVessaDoc& document);
 
 // A small urban network: twelve pits joined by pipes in a trunk line with two branches, a detention
-// basin before the outlet, a sub-catchment at every pit and an overflow route over the trunk line.
+// basin before the outlet, a sub-catchment at every pit and an overflow route over the trunk line;
+// with the standard storms and an initial and continuing loss model, ready to run in every
+// hydraulic model.
 void BuildExampleProject(CVessaDoc& document);
 
 // The harness commands: build one of the two and write it; exit code 0 when written.
