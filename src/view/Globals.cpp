@@ -44,6 +44,9 @@ int g_RedrawAfterTopology;
 int g_LargeCoordinates = 1;
 Node* g_RouteTopNode = nullptr;
 Node* g_RouteBottomNode = nullptr;
+CTableFrame* g_TableFrames[kTableFrameSlots] = {};
+int g_TableFrameCounter = 0;
+QComboBox* g_ResultsStormCombo = nullptr;
 
 void ResetViewGlobals()
 {
@@ -60,4 +63,5 @@ void ResetViewGlobals()
     g_HideZeroFlows = 0;
     g_RouteTopNode = nullptr;
     g_RouteBottomNode = nullptr;
+    for (CTableFrame*& slot : g_TableFrames) slot = nullptr;
 }

@@ -20,6 +20,7 @@
 #include "rainfall/Storm.h"
 #include "structures/Pit.h"
 #include "view/Globals.h"
+#include "view/ResultTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,6 +243,33 @@ std::string FormatRunResultsCsv()
     return csv;
 }
 
+std::string FormatResultTablesText(bool peakOnly)
+{
+    std::string text;
+    auto add = [&text](const ResultTableSet& set) {
+        if (!set.message.empty()) text += set.message + "\r\n\r\n";
+        for (const ResultTable& table : set.tables) text += TableClipboardText(table) + "\r\n";
+    };
+    std::vector<const cadshape*> elements;
+    for (const cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) elements.push_back(e);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        const cadshape& e = **it;
+        const bool flows = e.m_IsLink || e.m_Kind == kKindCatchment;
+        if (!flows && !e.m_IsNode) continue;
+        add(BuildPeakTable(e, !flows));
+        if (peakOnly) continue;
+        if (flows) {
+            add(BuildStormTables(e, StormTableKind::kHydrograph));
+            continue;
+        }
+        if (e.m_Kind == kKindDetentionBasin) add(BuildStormTables(e, StormTableKind::kStorage));
+        add(BuildStormTables(e, StormTableKind::kWaterLevel));
+        if (e.m_Kind == kKindDetentionBasin || e.m_Kind == kKindBridge || e.m_Kind == kKindCulvert)
+            add(BuildStormTables(e, StormTableKind::kTailwater));
+    }
+    return text;
+}
+
 int ProjectRun(const std::string& path, const RunOptions& options)
 {
     Session session;
@@ -288,6 +316,15 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         file.write(csv.data(), static_cast<std::streamsize>(csv.size()));
         if (!file) {
             std::fprintf(stderr, "pvx: cannot write %s\n", options.out.c_str());
+            return 1;
+        }
+    }
+    if (!options.tables.empty()) {
+        std::ofstream file(options.tables, std::ios::binary);
+        const std::string text = FormatResultTablesText(options.peakTablesOnly);
+        file.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!file) {
+            std::fprintf(stderr, "pvx: cannot write %s\n", options.tables.c_str());
             return 1;
         }
     }

@@ -30,6 +30,8 @@ struct RunOptions {
     std::string storms = "major"; // major or minor
     int threads = 1;              // above 1: the storms run in parallel on working copies
     std::string out;              // CSV file of the results; empty: none
+    std::string tables;           // text file of the result tables; empty: none
+    bool peakTablesOnly = false;  // the tables file holds the peak tables only
 };
 
 // "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;
@@ -40,3 +42,11 @@ int ProjectRun(const std::string& path, const RunOptions& options);
 // peak runoff (m³/s) of the worst case (the one storm of a one-storm run); an empty cell where the
 // element has no such value.
 std::string FormatRunResultsCsv();
+
+// The result tables of the last run as the table windows copy them to the clipboard, element by
+// element (oldest first): for links and sub-catchments the peak flow table, for nodes the peak HGL
+// table; unless peakOnly, also each element's tables per storm (hydrographs of links and
+// sub-catchments; water levels of nodes; storage and tailwater levels of basins; downstream water
+// levels of bridges and culverts). Each table ends with a blank line; a table whose results were not
+// kept gives its message in its place.
+std::string FormatResultTablesText(bool peakOnly);

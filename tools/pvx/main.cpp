@@ -61,6 +61,10 @@ void PrintUsage(std::FILE* out)
                "      [--out results.csv]            run the analysis and write each element's worst-case\n"
                "                                     peak flow, peak level and peak runoff as CSV; one\n"
                "                                     summary line; exit code 1 when a storm failed\n"
+               "  tables <file.pvx> [--model basic|lite|full] [--storms major|minor] [--peak] <out.txt>\n"
+               "                                     run the analysis and write every element's result\n"
+               "                                     tables as the table windows copy them (--peak: the\n"
+               "                                     peak tables only)\n"
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
@@ -640,6 +644,27 @@ int main(int argc, char** argv)
             }
             if (good) return ProjectRun(argv[2], options);
         }
+        if (command == "tables" && argc >= 4) {
+            RunOptions options;
+            options.tables = argv[argc - 1];
+            bool good = true;
+            for (int i = 3; i + 1 < argc && good; ++i) {
+                const std::string option = argv[i];
+                const bool hasValue = i + 2 < argc;
+                if (option == "--model" && hasValue) {
+                    options.model = argv[++i];
+                    good = options.model == "basic" || options.model == "lite" || options.model == "full";
+                } else if (option == "--storms" && hasValue) {
+                    options.storms = argv[++i];
+                    good = options.storms == "major" || options.storms == "minor";
+                } else if (option == "--peak") {
+                    options.peakTablesOnly = true;
+                } else {
+                    good = false;
+                }
+            }
+            if (good) return ProjectRun(argv[2], options);
+        }
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
@@ -651,7 +676,7 @@ int main(int argc, char** argv)
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
-        command == "run" || command == "standard-storms" || command == "example-project") {
+        command == "run" || command == "tables" || command == "standard-storms" || command == "example-project") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

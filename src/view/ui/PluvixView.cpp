@@ -29,10 +29,12 @@
 #include "view/CrashBackup.h"
 #include "view/Globals.h"
 #include "view/ui/PluvixMenus.h"
+#include "view/ui/TableFrame.h"
 #include "view/ui/ZoomDlg.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -123,6 +125,8 @@ CPluvixView::~CPluvixView()
     if (m_pUndoHistory) m_pUndoHistory->Clear();
     m_pUndoHistory.reset();
     HideBalloon();
+    DeleteTableFrames();
+    if (g_ResultsStormCombo && g_ResultsStormCombo->parent() == this) g_ResultsStormCombo = nullptr;
     InstallPlanViewAccess(m_PreviousAccess);
     for (auto& [resource, menus] : m_MenuBars)
         for (QMenu* menu : menus) delete menu;
@@ -407,6 +411,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         frame->ConnectCommand(id, [this, id] { RunCommand(id); });
     }
     ConnectElementCommands();
+    ConnectResultCommands();
     ConnectDataBaseCommands();
     ChooseFrameMenu();
 }

@@ -16,6 +16,9 @@
 #include "platform/qt/QtImageDC.h"
 #include "conveyance/Pipe.h"
 #include "view/Globals.h"
+#include "view/ui/TableFrame.h"
+
+#include <QComboBox>
 
 // ---------------------------------------------------------------------------------------------
 // Results and completeness
@@ -25,6 +28,8 @@ void CPluvixView::ClearResults()
     if (g_ResultsAvailable) {
         g_ResultsAvailable = 0;
         InvalidatePlan();
+        DeleteTableFrames();
+        if (g_ResultsStormCombo) g_ResultsStormCombo->hide();
     }
     g_RunStorms.RemoveAll();
     g_RunStormCount = 0;
