@@ -21,8 +21,15 @@
 
 namespace {
 
-// Height of the header text above the rows.
+// Height of the header text above the rows: 55 pixels, or more when the text font needs it for the
+// four lines of a header (two blank lines above the column titles and their units).
 constexpr int kHeaderHeight = 55;
+constexpr int kHeaderLines = 4;
+
+int HeaderHeight(const QPlainTextEdit* header)
+{
+    return std::max(kHeaderHeight, static_cast<int>(kHeaderLines * QFontMetricsF(header->font()).lineSpacing()) + 2);
+}
 // An edit control's default tab stops are 32 dialog units apart.
 constexpr int kDefaultTabStop = 32;
 
@@ -46,6 +53,7 @@ QPlainTextEdit* MakeEdit(QWidget* parent, const char* name, bool border)
         edit->setFrameShape(QFrame::NoFrame);
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->document()->setDocumentMargin(0);
     } else {
         edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     }
@@ -166,8 +174,9 @@ void CTableFrame::resizeEvent(QResizeEvent* event)
     const int top = m_MenuBar->sizeHint().height();
     const int w = event->size().width();
     m_MenuBar->setGeometry(0, 0, w, top);
-    m_HeaderEdit->setGeometry(0, top, w, kHeaderHeight);
-    m_BodyEdit->setGeometry(0, top + kHeaderHeight, w, std::max(0, event->size().height() - top - kHeaderHeight));
+    const int header = HeaderHeight(m_HeaderEdit);
+    m_HeaderEdit->setGeometry(0, top, w, header);
+    m_BodyEdit->setGeometry(0, top + header, w, std::max(0, event->size().height() - top - header));
 }
 
 CTableFrame* FindOldestTableFrame()
