@@ -80,6 +80,19 @@ struct UnsteadyModelIndices {
     int secondNode = -1;    // headwalls and culverts: the record of their second node
 };
 
+// A straight reference line of a result graph, in the units of the graph's axes: from (x1, y1) to
+// (x2, y2) with a colour, a width in logical units of the drawing and a pen style (0 solid, 2 dotted).
+// A record whose x1 is below -9998 is not drawn.
+struct GraphLineRecord {
+    float x1 = -9999.0f;
+    float y1 = -9999.0f;
+    float x2 = -9999.0f;
+    float y2 = -9999.0f;
+    COLORREF colour = 0;
+    int width = 8;
+    int style = 0;
+};
+
 class cadshape : public CObject {
     DECLARE_SERIAL(cadshape)
 
@@ -193,6 +206,13 @@ public:
     virtual void LinkWorkingCopies();
 
     // ----- Non-virtual operations.
+
+    // Shows a graph of the element in a graph window: count points of x and y (and of the second
+    // series y2 when given), the axis titles, the window title, the reference lines (none: null) and
+    // the colours of the two series.
+    void OpenResultChart(CPluvixView* view, int count, const float* x, const float* y, const std::string& xTitle,
+                         const std::string& yTitle, const std::string& title, const std::vector<GraphLineRecord>* lines,
+                         const float* y2, COLORREF colour1, COLORREF colour2);
 
     // Draws both label lines in exclusive-or mode. sideChange: 0 none, 1 add the width to the
     // offset, -1 take it off, 2 re-decide the side from the offset.

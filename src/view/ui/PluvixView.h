@@ -155,6 +155,10 @@ public:
     void OnCopyPeakVolumes();
     // Edit / Copy Notes to Spreadsheet.
     void OnCopyNotesToSpreadsheet();
+    // The element graphs that are not time series, on g_ContextElement.
+    void OnViewHvsQGraph();
+    void OnStorageVsElevationGraph();
+    void OnViewMaxWaterLevelProfile();
     // The results storm box: filled with the entries (the run storms' names and, after a run of
     // several storms, the worst-case entry), g_DisplayedStormIndex selected; and its selection change.
     void FillResultsStormBox(const std::vector<std::string>& entries);
@@ -351,6 +355,8 @@ private:
     CPlanViewAccess* m_PreviousAccess = nullptr;
     // The result table and peak-value commands (PluvixViewResults.cpp).
     void ConnectResultCommands();
+    // Opens the graph of the context element, or shows the message that refused it.
+    void ShowElementChart(const struct ElementChart& chart);
     // Opens a window for each table of the set, or shows its message.
     void ShowResultTables(const ResultTableSet& set);
     // The element commands, Find, Customise Text and the document's commands (PluvixViewCommands.cpp).

@@ -9,10 +9,12 @@
 #include "app/ui/MainFrame.h"
 #include "model/Cadshape.h"
 #include "model/Globals.h"
+#include "model/Cadshape.h"
 #include "model/Shapelist.h"
 #include "platform/Services.h"
 #include "rainfall/Globals.h"
 #include "view/Globals.h"
+#include "view/ElementCharts.h"
 #include "view/ResultTables.h"
 #include "view/ui/TableFrame.h"
 
@@ -64,6 +66,9 @@ void CPluvixView::ConnectResultCommands()
         {kIdCopyBasinPeakHgls, [this] { OnCopyPeakHgls(); }},
         {kIdCopyBasinPeakVolumes, [this] { OnCopyPeakVolumes(); }},
         {kIdCopyNotes, [this] { OnCopyNotesToSpreadsheet(); }},
+        {kIdViewHvsQGraph, [this] { OnViewHvsQGraph(); }},
+        {kIdStorageVsElevationGraph, [this] { OnStorageVsElevationGraph(); }},
+        {kIdViewMaxWaterLevelProfile, [this] { OnViewMaxWaterLevelProfile(); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
@@ -174,6 +179,33 @@ void CPluvixView::OnCopyPeakVolumes()
 void CPluvixView::OnCopyNotesToSpreadsheet()
 {
     if (g_ShapeList) CopyTextToClipboard(FormatNotesForSpreadsheet(*g_ShapeList));
+}
+
+void CPluvixView::ShowElementChart(const ElementChart& chart)
+{
+    if (!chart.message.empty()) {
+        AfxMessageBox(chart.message);
+        return;
+    }
+    if (chart.x.empty()) return;
+    g_ContextElement->OpenResultChart(this, static_cast<int>(chart.x.size()), chart.x.data(), chart.y.data(), chart.xTitle,
+                                      chart.yTitle, chart.title, chart.lines.empty() ? nullptr : &chart.lines,
+                                      chart.y2.empty() ? nullptr : chart.y2.data(), chart.colour1, chart.colour2);
+}
+
+void CPluvixView::OnViewHvsQGraph()
+{
+    if (g_ContextElement) ShowElementChart(BuildHeadDischargeChart(*g_ContextElement));
+}
+
+void CPluvixView::OnStorageVsElevationGraph()
+{
+    if (g_ContextElement) ShowElementChart(BuildStorageElevationChart(*g_ContextElement));
+}
+
+void CPluvixView::OnViewMaxWaterLevelProfile()
+{
+    if (g_ContextElement) ShowElementChart(BuildMaxWaterLevelProfile(*g_ContextElement));
 }
 
 void CPluvixView::FillResultsStormBox(const std::vector<std::string>& entries)
