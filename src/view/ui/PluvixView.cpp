@@ -299,6 +299,7 @@ void CPluvixView::OnInitialUpdate()
     ChooseFrameMenu();
     m_bOfferCrashBackup = 0;
     UpdateVisibility();
+    ShowResultsStormBox();
     InvalidatePlan();
     UpdateCommands();
 }

@@ -163,6 +163,10 @@ public:
     // several storms, the worst-case entry), g_DisplayedStormIndex selected; and its selection change.
     void FillResultsStormBox(const std::vector<std::string>& entries);
     void OnResultsStormChange();
+    // With results of individual storms (or one storm per ensemble) the storm box lists the last
+    // run's storms, and the worst case after a run of several, at the view's top left; otherwise it
+    // is hidden.
+    void ShowResultsStormBox();
 
 
     // Edit / Undo and Edit / Redo: apply the step at the history's current index, or step back and

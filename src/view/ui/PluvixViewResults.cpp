@@ -13,6 +13,7 @@
 #include "model/Shapelist.h"
 #include "platform/Services.h"
 #include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
 #include "view/Globals.h"
 #include "view/ElementCharts.h"
 #include "view/ResultTables.h"
@@ -225,6 +226,22 @@ void CPluvixView::FillResultsStormBox(const std::vector<std::string>& entries)
     g_ResultsStormCombo->clear();
     for (const std::string& entry : entries) g_ResultsStormCombo->addItem(QString::fromStdString(entry));
     g_ResultsStormCombo->setCurrentIndex(g_DisplayedStormIndex);
+}
+
+void CPluvixView::ShowResultsStormBox()
+{
+    const bool shown = g_ResultsAvailable && g_RunStormCount > 0 && !IsRationalDefault() &&
+                       !(g_EnsembleMode && g_StormSelectionMode == 0);
+    if (!shown) {
+        if (g_ResultsStormCombo) g_ResultsStormCombo->hide();
+        return;
+    }
+    std::vector<std::string> entries;
+    for (const CStorm* storm : g_RunStorms) entries.push_back(storm->m_Name);
+    if (g_RunStormCount > 1) entries.push_back(g_RunStormSet == 1 ? "Worst case major storm" : "Worst case minor storm");
+    FillResultsStormBox(entries);
+    g_ResultsStormCombo->move(0, 0);
+    g_ResultsStormCombo->show();
 }
 
 void CPluvixView::OnResultsStormChange()

@@ -6,6 +6,8 @@
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
 #include "conveyance/Pipe.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
@@ -231,6 +233,34 @@ TEST_F(TableFrameTest, TheStormBoxChoosesTheDisplayedStormUnlessEnsembleStatisti
     g_StormSelectionMode = 1;
     g_ResultsStormCombo->setCurrentIndex(2);
     EXPECT_EQ(g_DisplayedStormIndex, 2);
+}
+
+TEST_F(TableFrameTest, TheStormBoxListsTheRunsStormsAndTheWorstCase)
+{
+    MakeNodeResults();
+    CLossModel* projectModel = g_DefaultHydrologicalModel;
+    CLossModel model("ILCL", 2);
+    g_DefaultHydrologicalModel = &model;
+    g_RunStormSet = 2;
+    g_DisplayedStormIndex = 2;
+    View().ShowResultsStormBox();
+    ASSERT_NE(g_ResultsStormCombo, nullptr);
+    EXPECT_TRUE(g_ResultsStormCombo->isVisible());
+    ASSERT_EQ(g_ResultsStormCombo->count(), 3);
+    EXPECT_EQ(g_ResultsStormCombo->itemText(0), "S1");
+    EXPECT_EQ(g_ResultsStormCombo->itemText(2), "Worst case minor storm");
+    EXPECT_EQ(g_ResultsStormCombo->currentIndex(), 2);
+    // Ensemble statistics show the caption box instead; clearing the results hides the box.
+    g_EnsembleMode = 1;
+    g_StormSelectionMode = 0;
+    View().ShowResultsStormBox();
+    EXPECT_FALSE(g_ResultsStormCombo->isVisible());
+    g_EnsembleMode = 0;
+    View().ShowResultsStormBox();
+    EXPECT_TRUE(g_ResultsStormCombo->isVisible());
+    View().ClearResults();
+    EXPECT_FALSE(g_ResultsStormCombo->isVisible());
+    g_DefaultHydrologicalModel = projectModel;
 }
 
 } // namespace
