@@ -266,6 +266,38 @@ void FormatStormTable(const cadshape& element, StormTableKind kind, const TableS
     }
 }
 
+// A node's peak water levels of the run and, for a high-early-discharge basin, the largest stored
+// volume of each storm over its stored steps.
+struct NodePeaks {
+    std::vector<const CStorm*> storms;
+    PeakArray levels;
+    bool hed = false;
+    std::vector<float> largestVolumes;
+    float LargestVolume() const
+    {
+        return largestVolumes.empty() ? 0.0f : *std::max_element(largestVolumes.begin(), largestVolumes.end());
+    }
+};
+
+// The node's peaks; false when the run's storms, the peak levels or a basin's stored volumes were
+// not kept.
+bool TakeNodePeaks(const cadshape& element, NodePeaks& peaks)
+{
+    peaks.storms = RunStorms();
+    peaks.levels = PeakLevelsOf(element);
+    peaks.hed = IsHedBasin(element);
+    if (g_RunStormCount <= 0 || static_cast<int>(peaks.storms.size()) < g_RunStormCount || !Covers(peaks.levels)) return false;
+    if (!peaks.hed) return true;
+    std::vector<const float*> volumes;
+    if (!TakeEntries(element.m_StormSeries, g_RunStormCount, volumes)) return false;
+    for (int k = 0; k < g_RunStormCount; ++k) {
+        const float* series = volumes[static_cast<std::size_t>(k)];
+        if (!series) return false;
+        peaks.largestVolumes.push_back(LargestOf(series, StepCountOf(k)));
+    }
+    return true;
+}
+
 } // namespace
 
 std::string StormTableSuffix(const cadshape& element, StormTableKind kind)
@@ -379,33 +411,21 @@ ClipboardCopy FormatPeakFlows(const cadshape& element)
 ClipboardCopy FormatPeakHgls(const cadshape& element)
 {
     ClipboardCopy copy;
-    const PeakArray peaks = PeakLevelsOf(element);
-    const std::vector<const CStorm*> storms = RunStorms();
-    const bool hed = IsHedBasin(element);
-    std::vector<const float*> volumes;
-    bool saved = g_RunStormCount > 0 && static_cast<int>(storms.size()) >= g_RunStormCount && Covers(peaks);
-    if (saved && hed) {
-        saved = TakeEntries(element.m_StormSeries, g_RunStormCount, volumes);
-        for (int k = 0; saved && k < g_RunStormCount; ++k) saved = volumes[static_cast<std::size_t>(k)] != nullptr;
-    }
-    if (!saved) {
+    NodePeaks peaks;
+    if (!TakeNodePeaks(element, peaks)) {
         copy.message = NotSaved(element);
         return copy;
     }
-    const char* first = AsBasin(element) ? "Storm\t%s Peak Water Level in main storage\r\n" : "Storm\t%s Peak HGL\r\n";
+    const CDetentionBasin* basin = AsBasin(element);
+    const char* first = basin ? "Storm\t%s Peak Water Level in main storage\r\n" : "Storm\t%s Peak HGL\r\n";
     copy.text = Format(first, element.GetName().c_str());
-    float largest = 0.0f;
     for (int k = 0; k < g_RunStormCount; ++k) {
-        float value = peaks.values[k];
-        if (hed) {
-            const float volume = LargestOf(volumes[static_cast<std::size_t>(k)], StepCountOf(k));
-            largest = k == 0 ? volume : std::max(largest, volume);
-            value = static_cast<float>(AsBasin(element)->LevelAtVolume(volume));
-        }
-        copy.text += Format("%s\t%.3f\r\n", storms[static_cast<std::size_t>(k)]->m_Name.c_str(), value);
+        const double value = peaks.hed ? basin->LevelAtVolume(peaks.largestVolumes[static_cast<std::size_t>(k)])
+                                       : peaks.levels.values[k];
+        copy.text += Format("%s\t%.3f\r\n", peaks.storms[static_cast<std::size_t>(k)]->m_Name.c_str(), value);
     }
     if (g_RunStormCount > 1) {
-        const double worst = hed ? AsBasin(element)->LevelAtVolume(largest) : peaks.values[g_RunStormCount];
+        const double worst = peaks.hed ? basin->LevelAtVolume(peaks.LargestVolume()) : peaks.levels.values[g_RunStormCount];
         copy.text += Format("Worst case\t%.3f\r\n", worst);
     }
     return copy;
@@ -415,29 +435,19 @@ ClipboardCopy FormatPeakVolumes(const cadshape& element)
 {
     ClipboardCopy copy;
     const CDetentionBasin* basin = AsBasin(element);
-    const PeakArray peaks = PeakLevelsOf(element);
-    const std::vector<const CStorm*> storms = RunStorms();
-    const bool hed = IsHedBasin(element);
-    std::vector<const float*> volumes;
-    bool saved = basin && g_RunStormCount > 0 && static_cast<int>(storms.size()) >= g_RunStormCount && Covers(peaks);
-    if (saved && hed) {
-        saved = TakeEntries(element.m_StormSeries, g_RunStormCount, volumes);
-        for (int k = 0; saved && k < g_RunStormCount; ++k) saved = volumes[static_cast<std::size_t>(k)] != nullptr;
-    }
-    if (!saved) {
+    NodePeaks peaks;
+    if (!basin || !TakeNodePeaks(element, peaks)) {
         copy.message = NotSaved(element);
         return copy;
     }
     copy.text = Format("Storm\t%s Peak Volume (cu.m)\r\n", element.GetName().c_str());
-    double largest = 0.0;
     for (int k = 0; k < g_RunStormCount; ++k) {
-        const double volume = hed ? LargestOf(volumes[static_cast<std::size_t>(k)], StepCountOf(k))
-                                  : basin->VolumeAtLevel(peaks.values[k], 0);
-        largest = k == 0 ? volume : std::max(largest, volume);
-        copy.text += Format("%s\t%.1f\r\n", storms[static_cast<std::size_t>(k)]->m_Name.c_str(), volume);
+        const double volume = peaks.hed ? peaks.largestVolumes[static_cast<std::size_t>(k)]
+                                        : basin->VolumeAtLevel(peaks.levels.values[k], 0);
+        copy.text += Format("%s\t%.1f\r\n", peaks.storms[static_cast<std::size_t>(k)]->m_Name.c_str(), volume);
     }
     if (g_RunStormCount > 1) {
-        const double worst = hed ? largest : basin->VolumeAtLevel(peaks.values[g_RunStormCount], 0);
+        const double worst = peaks.hed ? peaks.LargestVolume() : basin->VolumeAtLevel(peaks.levels.values[g_RunStormCount], 0);
         copy.text += Format("Worst case\t%.1f\r\n", worst);
     }
     return copy;

@@ -76,6 +76,23 @@ void PrintUsage(std::FILE* out)
                out);
 }
 
+// The run options --model and --storms with their values: true when the option was one of them
+// (good then says whether its value is known), the index moved past the value.
+bool ParseModelOption(const std::string& option, bool hasValue, char** argv, int& i, RunOptions& options, bool& good)
+{
+    if (option == "--model" && hasValue) {
+        options.model = argv[++i];
+        good = options.model == "basic" || options.model == "lite" || options.model == "full";
+        return true;
+    }
+    if (option == "--storms" && hasValue) {
+        options.storms = argv[++i];
+        good = options.storms == "major" || options.storms == "minor";
+        return true;
+    }
+    return false;
+}
+
 // A count of elements from the command line; -1 when the text is not one.
 int ParseCount(const char* text)
 {
@@ -627,13 +644,8 @@ int main(int argc, char** argv)
             for (int i = 3; i < argc && good; ++i) {
                 const std::string option = argv[i];
                 const bool hasValue = i + 1 < argc;
-                if (option == "--model" && hasValue) {
-                    options.model = argv[++i];
-                    good = options.model == "basic" || options.model == "lite" || options.model == "full";
-                } else if (option == "--storms" && hasValue) {
-                    options.storms = argv[++i];
-                    good = options.storms == "major" || options.storms == "minor";
-                } else if (option == "--threads" && hasValue) {
+                if (ParseModelOption(option, hasValue, argv, i, options, good)) continue;
+                if (option == "--threads" && hasValue) {
                     options.threads = ParseCount(argv[++i]);
                     good = options.threads >= 1 && options.threads <= 1024;
                 } else if (option == "--out" && hasValue) {
@@ -651,13 +663,8 @@ int main(int argc, char** argv)
             for (int i = 3; i + 1 < argc && good; ++i) {
                 const std::string option = argv[i];
                 const bool hasValue = i + 2 < argc;
-                if (option == "--model" && hasValue) {
-                    options.model = argv[++i];
-                    good = options.model == "basic" || options.model == "lite" || options.model == "full";
-                } else if (option == "--storms" && hasValue) {
-                    options.storms = argv[++i];
-                    good = options.storms == "major" || options.storms == "minor";
-                } else if (option == "--peak") {
+                if (ParseModelOption(option, hasValue, argv, i, options, good)) continue;
+                if (option == "--peak") {
                     options.peakTablesOnly = true;
                 } else {
                     good = false;
