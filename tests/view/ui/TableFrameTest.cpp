@@ -65,17 +65,7 @@ protected:
     Node& MakeNodeResults()
     {
         g_EnsembleMode = 0;
-        for (int k = 0; k < 2; ++k) {
-            auto storm = std::make_unique<CStorm>();
-            storm->m_Name = Format("S%d", k + 1);
-            storm->m_ComputationStep = 5.0f;
-            storm->m_RunIndex = k;
-            g_RunStorms.AddTail(storm.get());
-            m_Storms.push_back(std::move(storm));
-        }
-        g_RunStormCount = 2;
-        g_StepCounts = {2, 2};
-        g_ResultsAvailable = 1;
+        MakeStorms(2);
         m_Node = std::make_unique<Node>();
         m_Node->SetName("N1");
         m_Node->m_IsNode = 1;
@@ -84,6 +74,22 @@ protected:
         m_Node->m_HighestLevelPerStorm = {10.25f, 10.5f, 10.5f};
         g_ContextElement = m_Node.get();
         return *m_Node;
+    }
+
+    // count individual storms "S1", "S2", ... of two stored 5-minute steps.
+    void MakeStorms(int count)
+    {
+        for (int k = 0; k < count; ++k) {
+            auto storm = std::make_unique<CStorm>();
+            storm->m_Name = Format("S%d", k + 1);
+            storm->m_ComputationStep = 5.0f;
+            storm->m_RunIndex = k;
+            g_RunStorms.AddTail(storm.get());
+            m_Storms.push_back(std::move(storm));
+        }
+        g_RunStormCount = count;
+        g_StepCounts.assign(static_cast<std::size_t>(count), 2);
+        g_ResultsAvailable = 1;
     }
 
     void Screenshot(QWidget* window, const std::string& name)
@@ -179,6 +185,31 @@ TEST_F(TableFrameTest, WaterLevelAndPeakTablesOpenFromTheContextCommands)
     // Clearing the results deletes every table window.
     View().ClearResults();
     EXPECT_EQ(OpenCount(), 0);
+}
+
+TEST_F(TableFrameTest, AFourteenStormRunLeavesTheTablesOfStorms3To14Open)
+{
+    g_EnsembleMode = 0;
+    MakeStorms(14);
+    CPipe pipe;
+    pipe.SetName("P1");
+    pipe.m_IsLink = 1;
+    for (int k = 0; k < 14; ++k) pipe.m_StormSeries.AddTail(new float[2]{0.1f, 0.2f});
+    g_ContextElement = &pipe;
+    ASSERT_TRUE(View().RunCommand(kIdViewHydrographTables));
+    std::vector<std::string> titles;
+    for (const CTableFrame* frame : g_TableFrames) titles.push_back(frame ? frame->m_Title : "");
+    std::sort(titles.begin(), titles.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a.substr(a.rfind('S') + 1)) < std::stoi(b.substr(b.rfind('S') + 1));
+    });
+    ASSERT_EQ(titles.size(), 12u);
+    EXPECT_EQ(titles.front(), "P1 Hydrograph - S3");
+    EXPECT_EQ(titles.back(), "P1 Hydrograph - S14");
+    // The 13th and 14th storms took the windows of the first two.
+    EXPECT_EQ(g_TableFrames[0]->m_Title, "P1 Hydrograph - S13");
+    EXPECT_EQ(g_TableFrames[1]->m_Title, "P1 Hydrograph - S14");
+    View().ClearResults();
+    g_ContextElement = nullptr;
 }
 
 TEST_F(TableFrameTest, PeakValuesGoToTheClipboardAndMissingResultsAreSaidSo)
