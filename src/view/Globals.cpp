@@ -47,6 +47,9 @@ Node* g_RouteBottomNode = nullptr;
 CTraceFrame* g_TraceFrames[kTraceFrameSlots] = {};
 int g_TraceFrameCount = 0;
 int g_HedBasinGraph = 0;
+CTableFrame* g_TableFrames[kTableFrameSlots] = {};
+int g_TableFrameCounter = 0;
+QComboBox* g_ResultsStormCombo = nullptr;
 
 void ResetViewGlobals()
 {
@@ -66,4 +69,5 @@ void ResetViewGlobals()
     for (CTraceFrame*& frame : g_TraceFrames) frame = nullptr;
     g_TraceFrameCount = 0;
     g_HedBasinGraph = 0;
+    for (CTableFrame*& slot : g_TableFrames) slot = nullptr;
 }

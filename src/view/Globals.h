@@ -90,9 +90,19 @@ extern CTraceFrame* g_TraceFrames[kTraceFrameSlots];
 extern int g_TraceFrameCount;
 // Set while the time-series graphs being opened are a high early discharge basin's water levels.
 extern int g_HedBasinGraph;
+// The result-table windows open at once, at most kTableFrameSlots (a null slot is free; the windows
+// are owned by the plan view), and the creation number of the next one handed out (never reset).
+class CTableFrame;
+inline constexpr int kTableFrameSlots = 12;
+extern CTableFrame* g_TableFrames[kTableFrameSlots];
+extern int g_TableFrameCounter;
+// The results storm box of the plan view (a drop-down list, owned by the view; null while the view
+// has not made it): its selection chooses the storm whose results the plan shows.
+class QComboBox;
+extern QComboBox* g_ResultsStormCombo;
 
 // The program-wide state of the plan view as the view's construction sets it: the settings at their
 // defaults (balloons off, an update check every 7 days, never checked yet), flood mapping off,
 // normal mouse mode, no pending redraws, no context element, zero flows shown, no route nodes picked,
-// no graph window open.
+// no graph or table window open (the windows themselves belong to the view).
 void ResetViewGlobals();

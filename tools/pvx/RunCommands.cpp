@@ -26,6 +26,7 @@
 #include "view/Globals.h"
 #include "view/HglCheck.h"
 #include "view/Reports.h"
+#include "view/ResultTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -367,6 +368,33 @@ std::string FormatRunResultsCsv()
     return csv;
 }
 
+std::string FormatResultTablesText(bool peakOnly)
+{
+    std::string text;
+    auto add = [&text](const ResultTableSet& set) {
+        if (!set.message.empty()) text += set.message + "\r\n\r\n";
+        for (const ResultTable& table : set.tables) text += TableClipboardText(table) + "\r\n";
+    };
+    std::vector<const cadshape*> elements;
+    for (const cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) elements.push_back(e);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        const cadshape& e = **it;
+        const bool flows = e.m_IsLink || e.m_Kind == kKindCatchment;
+        if (!flows && !e.m_IsNode) continue;
+        add(BuildPeakTable(e, !flows));
+        if (peakOnly) continue;
+        if (flows) {
+            add(BuildStormTables(e, StormTableKind::kHydrograph));
+            continue;
+        }
+        if (e.m_Kind == kKindDetentionBasin) add(BuildStormTables(e, StormTableKind::kStorage));
+        add(BuildStormTables(e, StormTableKind::kWaterLevel));
+        if (e.m_Kind == kKindDetentionBasin || e.m_Kind == kKindBridge || e.m_Kind == kKindCulvert)
+            add(BuildStormTables(e, StormTableKind::kTailwater));
+    }
+    return text;
+}
+
 int ProjectRun(const std::string& path, const RunOptions& options)
 {
     Session session;
@@ -429,6 +457,8 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         }
         if (!WriteTextFile(options.hglCheck, text)) return 1;
     }
+    if (!options.tables.empty() && !WriteTextFile(options.tables, FormatResultTablesText(options.peakTablesOnly)))
+        return 1;
     return 0;
 }
 

@@ -72,6 +72,8 @@ struct RunOptions {
     std::string quantities;
     std::string rationalTable;
     std::string hglCheck;
+    std::string tables;           // text file of the result tables; empty: none
+    bool peakTablesOnly = false;  // the tables file holds the peak tables only
 };
 
 // "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;
@@ -85,3 +87,10 @@ std::string FormatRunResultsCsv();
 
 // "pvx quantities": reads the project and writes its quantities report (Run / Quantities) as text.
 int ProjectQuantities(const std::string& path, const std::string& out);
+// The result tables of the last run as the table windows copy them to the clipboard, element by
+// element (oldest first): for links and sub-catchments the peak flow table, for nodes the peak HGL
+// table; unless peakOnly, also each element's tables per storm (hydrographs of links and
+// sub-catchments; water levels of nodes; storage and tailwater levels of basins; downstream water
+// levels of bridges and culverts). Each table ends with a blank line; a table whose results were not
+// kept gives its message in its place.
+std::string FormatResultTablesText(bool peakOnly);

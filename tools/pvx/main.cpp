@@ -67,6 +67,10 @@ void PrintUsage(std::FILE* out)
                "                                     and the check-HGL table as the program copies them\n"
                "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
                "                                     type and size, trench excavation) as text\n"
+               "  tables <file.pvx> [--model basic|lite|full] [--storms major|minor] [--peak] <out.txt>\n"
+               "                                     run the analysis and write every element's result\n"
+               "                                     tables as the table windows copy them (--peak: the\n"
+               "                                     peak tables only)\n"
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
@@ -76,6 +80,23 @@ void PrintUsage(std::FILE* out)
                "Questions asked while a project is read are answered No; every message goes to standard\n"
                "error.\n",
                out);
+}
+
+// The run options --model and --storms with their values: true when the option was one of them
+// (good then says whether its value is known), the index moved past the value.
+bool ParseModelOption(const std::string& option, bool hasValue, char** argv, int& i, RunOptions& options, bool& good)
+{
+    if (option == "--model" && hasValue) {
+        options.model = argv[++i];
+        good = options.model == "basic" || options.model == "lite" || options.model == "full";
+        return true;
+    }
+    if (option == "--storms" && hasValue) {
+        options.storms = argv[++i];
+        good = options.storms == "major" || options.storms == "minor";
+        return true;
+    }
+    return false;
 }
 
 // A count of elements from the command line; -1 when the text is not one.
@@ -629,13 +650,8 @@ int main(int argc, char** argv)
             for (int i = 3; i < argc && good; ++i) {
                 const std::string option = argv[i];
                 const bool hasValue = i + 1 < argc;
-                if (option == "--model" && hasValue) {
-                    options.model = argv[++i];
-                    good = options.model == "basic" || options.model == "lite" || options.model == "full";
-                } else if (option == "--storms" && hasValue) {
-                    options.storms = argv[++i];
-                    good = options.storms == "major" || options.storms == "minor";
-                } else if (option == "--threads" && hasValue) {
+                if (ParseModelOption(option, hasValue, argv, i, options, good)) continue;
+                if (option == "--threads" && hasValue) {
                     options.threads = ParseCount(argv[++i]);
                     good = options.threads >= 1 && options.threads <= 1024;
                 } else if (option == "--out" && hasValue) {
@@ -646,6 +662,22 @@ int main(int argc, char** argv)
                     options.rationalTable = argv[++i];
                 } else if (option == "--hgl-check" && hasValue) {
                     options.hglCheck = argv[++i];
+                } else {
+                    good = false;
+                }
+            }
+            if (good) return ProjectRun(argv[2], options);
+        }
+        if (command == "tables" && argc >= 4) {
+            RunOptions options;
+            options.tables = argv[argc - 1];
+            bool good = true;
+            for (int i = 3; i + 1 < argc && good; ++i) {
+                const std::string option = argv[i];
+                const bool hasValue = i + 2 < argc;
+                if (ParseModelOption(option, hasValue, argv, i, options, good)) continue;
+                if (option == "--peak") {
+                    options.peakTablesOnly = true;
                 } else {
                     good = false;
                 }
@@ -664,7 +696,8 @@ int main(int argc, char** argv)
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
-        command == "run" || command == "standard-storms" || command == "example-project" || command == "quantities") {
+        command == "run" || command == "tables" || command == "standard-storms" || command == "example-project" ||
+        command == "quantities") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

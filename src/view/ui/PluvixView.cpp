@@ -29,11 +29,13 @@
 #include "view/CrashBackup.h"
 #include "view/Globals.h"
 #include "view/ui/PluvixMenus.h"
+#include "view/ui/TableFrame.h"
 #include "view/ui/ZoomDlg.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -124,6 +126,8 @@ CPluvixView::~CPluvixView()
     if (m_pUndoHistory) m_pUndoHistory->Clear();
     m_pUndoHistory.reset();
     HideBalloon();
+    DeleteTableFrames();
+    if (g_ResultsStormCombo && g_ResultsStormCombo->parent() == this) g_ResultsStormCombo = nullptr;
     InstallPlanViewAccess(m_PreviousAccess);
     for (auto& [resource, menus] : m_MenuBars)
         for (QMenu* menu : menus) delete menu;
@@ -296,6 +300,7 @@ void CPluvixView::OnInitialUpdate()
     ChooseFrameMenu();
     m_bOfferCrashBackup = 0;
     UpdateVisibility();
+    ShowResultsStormBox();
     InvalidatePlan();
     // A project read with its results says which results the plan shows; a new one hides the caption.
     if (m_ResultsCaption) m_ResultsCaption->hide();
@@ -411,6 +416,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         frame->ConnectCommand(id, [this, id] { RunCommand(id); });
     }
     ConnectElementCommands();
+    ConnectResultCommands();
     ConnectDataBaseCommands();
     ConnectReportCommands();
     ConnectRunCommands();

@@ -24,6 +24,8 @@
 struct RainfallCommandResult;
 
 class CBalloonHelp;
+class CTableFrame;
+struct ResultTableSet;
 class CConveyance;
 class CMainFrame;
 class CQtImageDC;
@@ -166,7 +168,37 @@ public:
     void OnReviseLossesMills();
     void OnSensitivityTesting();
 
-    // ----- Undo and Redo
+    // ----- Result tables, peak values and the storm choice (PluvixViewResults.cpp)
+    // A table window for a new table: a new one in the first free slot of g_TableFrames, or the
+    // oldest emptied when all are taken; it gets the next creation number.
+    CTableFrame* OpenTableFrame();
+    // The table commands of the context menus, on g_ContextElement.
+    void OnViewStorageTables();
+    void OnViewHydrographTables();
+    void OnViewWaterLevelTables();
+    void OnViewTailwaterTables();
+    void OnViewPeakFlowTable();
+    void OnViewPeakHglTable();
+    // The peak values of every storm to the clipboard, on g_ContextElement.
+    void OnCopyPeakFlows();
+    void OnCopyPeakHgls();
+    void OnCopyPeakVolumes();
+    // Edit / Copy Notes to Spreadsheet.
+    void OnCopyNotesToSpreadsheet();
+    // The element graphs that are not time series, on g_ContextElement.
+    void OnViewHvsQGraph();
+    void OnStorageVsElevationGraph();
+    void OnViewMaxWaterLevelProfile();
+    // The results storm box: filled with the entries (the run storms' names and, after a run of
+    // several storms, the worst-case entry), g_DisplayedStormIndex selected; and its selection change.
+    void FillResultsStormBox(const std::vector<std::string>& entries);
+    void OnResultsStormChange();
+    // With results of individual storms (or one storm per ensemble) the storm box lists the last
+    // run's storms, and the worst case after a run of several, at the view's top left; otherwise it
+    // is hidden.
+    void ShowResultsStormBox();
+
+
     // Edit / Undo and Edit / Redo: apply the step at the history's current index, or step back and
     // apply the step below it.
     void OnUndo();
@@ -375,6 +407,12 @@ private:
     CRect m_BlockRect;
     QPoint m_LastPanPoint;
     CPlanViewAccess* m_PreviousAccess = nullptr;
+    // The result table and peak-value commands (PluvixViewResults.cpp).
+    void ConnectResultCommands();
+    // Opens the graph of the context element, or shows the message that refused it.
+    void ShowElementChart(const struct ElementChart& chart);
+    // Opens a window for each table of the set, or shows its message.
+    void ShowResultTables(const ResultTableSet& set);
     // The element commands, Find, Customise Text and the document's commands (PluvixViewCommands.cpp).
     void ConnectElementCommands();
     void ShowContextPopup(int resource, int popup, QPoint client);

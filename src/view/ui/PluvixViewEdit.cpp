@@ -20,6 +20,9 @@
 #include "view/ui/TraceFrame.h"
 
 #include <QLabel>
+#include "view/ui/TableFrame.h"
+
+#include <QComboBox>
 
 // ---------------------------------------------------------------------------------------------
 // Results and completeness
@@ -33,6 +36,8 @@ void CPluvixView::ClearResults()
         InvalidatePlan();
         viewport()->update();
         if (m_ResultsCaption) m_ResultsCaption->hide();
+        DeleteTableFrames();
+        if (g_ResultsStormCombo) g_ResultsStormCombo->hide();
     }
     g_RunStorms.RemoveAll();
     g_RunStormCount = 0;

@@ -162,13 +162,13 @@ TEST_F(PluvixViewTest, MenusHoldEveryCommandAndUnbuiltOnesAreDisabled)
     for (QAction* menu : bar->actions()) titles << menu->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Draw", "&Project", "&Run", "&Help"}));
     View().UpdateCommands();
-    // Built: the zoom commands, Find and the drawing tools; not yet built: runs, Copy Notes.
+    // Built: the zoom commands, Find, the drawing tools and Copy Notes; not yet built: runs.
     EXPECT_TRUE(m_Frame->FindCommand(kIdZoomFactor)->isEnabled());
     EXPECT_TRUE(m_Frame->FindCommand(kIdPan)->isEnabled());
     EXPECT_TRUE(m_Frame->FindCommand(kIdFind)->isEnabled());
     EXPECT_TRUE(m_Frame->FindCommand(kIdDrawPipe)->isEnabled());
     EXPECT_FALSE(m_Frame->FindCommand(kIdAnalyseMajorLite)->isEnabled());
-    EXPECT_FALSE(m_Frame->FindCommand(kIdCopyNotes)->isEnabled());
+    EXPECT_TRUE(m_Frame->FindCommand(kIdCopyNotes)->isEnabled());
     // Undo and Redo of a new project.
     EXPECT_EQ(m_Frame->FindCommand(kIdUndo)->text(), "&Undo");
     EXPECT_FALSE(m_Frame->FindCommand(kIdUndo)->isEnabled());
