@@ -127,6 +127,8 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
             float h = -SeriesAt(out ? out->m_CurrentSeries : nullptr, i) - SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i) +
                       incomingFlow(false) + runoff + node->m_BaseFlow + node->GetInflowHydrographValue(i, stepLength);
             if (rational) h -= node->m_RationalFlowCorrection;
+            // More arrives than leaves: the water comes up out of the surface.
+            if ((node->m_Kind == kKindHeadwall || number) && h > 0.002f) node->m_SurfaceOverflow = 1;
             if (node->m_Kind == kKindNode && !number) continue;
             CConveyance* route = FirstRoute(*node);
             if (route && route->m_CurrentSeries) SetSeriesAt(route->m_CurrentSeries, i, std::max(0.0f, h));
@@ -145,6 +147,9 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         if (!pit->m_BaseFlowOn) h += node->m_BaseFlow;
         if (!pit->m_UserInflowOn) h += node->GetInflowHydrographValue(i, stepLength);
         if (rational) h -= node->m_RationalFlowCorrection;
+        // What the pipes bring exceeds what the outlet takes while the pit is full: upwelling.
+        if (h > 0.002f && SeriesAt(node->m_LevelSeries, i) >= node->SurfaceLevelForRun() - 0.0001f && !pit->BoltDownLid())
+            node->m_SurfaceOverflow = 1;
         float surface = runoff;
         if (pit->m_BaseFlowOn) surface += node->m_BaseFlow;
         if (pit->m_UserInflowOn) surface += node->GetInflowHydrographValue(i, stepLength);

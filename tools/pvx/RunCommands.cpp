@@ -282,6 +282,14 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;
     }
+    if (!options.log.empty()) {
+        std::ofstream file(options.log, std::ios::binary);
+        file.write(g_RunLog.data(), static_cast<std::streamsize>(g_RunLog.size()));
+        if (!file) {
+            std::fprintf(stderr, "pvx: cannot write %s\n", options.log.c_str());
+            return 1;
+        }
+    }
     if (!options.out.empty()) {
         std::ofstream file(options.out, std::ios::binary);
         const std::string csv = FormatRunResultsCsv();
@@ -292,4 +300,28 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         }
     }
     return 0;
+}
+
+int ProjectDesign(const std::string& path, const std::string& out, bool major)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(path)) return 1;
+    CRunDriver driver(&session.document);
+    if (major)
+        driver.OnDocumentRunDesign();
+    else
+        driver.OnRunDesign();
+    // Oldest element first, the order of the project file.
+    std::vector<const CPipe*> pipes;
+    for (const cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next)
+        if (const auto* pipe = e->m_Kind == kKindPipe ? dynamic_cast<const CPipe*>(e) : nullptr) pipes.push_back(pipe);
+    for (auto it = pipes.rbegin(); it != pipes.rend(); ++it)
+        std::printf("%s %.0f mm %.3f %.3f\n", (*it)->GetName().c_str(), static_cast<double>((*it)->m_Diameter),
+                    static_cast<double>((*it)->m_UpstreamInvert), static_cast<double>((*it)->m_DownstreamInvert));
+    std::printf("design %s\n", driver.m_DesignCompleted ? "complete" : "not complete");
+    if (!session.document.OnSaveDocument(out)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return driver.m_DesignCompleted ? 0 : 1;
 }

@@ -61,6 +61,14 @@ void PrintUsage(std::FILE* out)
                "      [--out results.csv]            run the analysis and write each element's worst-case\n"
                "                                     peak flow, peak level and peak runoff as CSV; one\n"
                "                                     summary line; exit code 1 when a storm failed\n"
+               "      [--log log.rtf]                and write the run log (empty when the run wrote none)\n"
+               "  design <file.pvx> <out.pvx> [--minor|--major]\n"
+               "                                     design the network and save the designed project:\n"
+               "                                     --minor (the default) sizes the new pipes with the\n"
+               "                                     minor storms (Run / Design of the view); --major sizes\n"
+               "                                     pits and pipes with the minor and major storms (Run /\n"
+               "                                     Design of the document); exit code 1 when the design\n"
+               "                                     did not complete"
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
@@ -634,12 +642,17 @@ int main(int argc, char** argv)
                     good = options.threads >= 1 && options.threads <= 1024;
                 } else if (option == "--out" && hasValue) {
                     options.out = argv[++i];
+                } else if (option == "--log" && hasValue) {
+                    options.log = argv[++i];
                 } else {
                     good = false;
                 }
             }
             if (good) return ProjectRun(argv[2], options);
         }
+        if (command == "design" && (argc == 4 || (argc == 5 && (std::strcmp(argv[4], "--minor") == 0 ||
+                                                                 std::strcmp(argv[4], "--major") == 0))))
+            return ProjectDesign(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--major") == 0);
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
@@ -651,7 +664,7 @@ int main(int argc, char** argv)
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
-        command == "run" || command == "standard-storms" || command == "example-project") {
+        command == "run" || command == "design" || command == "standard-storms" || command == "example-project") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -1,0 +1,257 @@
+// Design runs: the pipe pass over the ordered nodes, the raise to specified outlet levels, the check
+// of the outlet levels, the Rational Method loop's limit and the refusal of flow-control devices.
+//
+// The pipe type "RCP" (minimum cover 0.6 m, Manning n 0.013, minimum slope 0.005) has the sizes
+// 300/30, 375/35 and 450/40 (internal diameter / wall, mm). The pits have no entry loss (Ku 0), so a
+// size's capacity at a slope S is the Manning full-bore flow (D/4)^(2/3) sqrt(S) / n x pi D^2 / 4.
+
+#include "RunFixture.h"
+
+#include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
+#include "conveyance/PipeType.h"
+#include "structures/Globals.h"
+#include "structures/Pit.h"
+
+#include <memory>
+
+namespace {
+
+class DesignRunTest : public RunTest {
+protected:
+    void SetUp() override
+    {
+        RunTest::SetUp();
+        g_FrictionFormula = 1;
+        g_ChainageDownstream = 1;
+        g_MinPitFreeboard = 0.15f;
+        g_AllowSmallerPipes = 0;
+        g_RunPurpose = 5;
+        g_PipeTypeList.RemoveAll();
+        auto type = std::make_unique<CPipeType>();
+        type->m_Name = "RCP";
+        type->m_MinCover = 0.6f;
+        type->m_n = 0.013f;
+        for (auto [diameter, wall] : {std::pair{300.0f, 30.0f}, {375.0f, 35.0f}, {450.0f, 40.0f}}) {
+            auto size = std::make_unique<CPipeSize>();
+            size->m_NominalSize = std::to_string(static_cast<int>(diameter));
+            size->m_InternalDiameter = diameter;
+            size->m_WallThickness = wall;
+            size->m_MinSlope = 0.005f;
+            type->m_Sizes.push_back(std::move(size));
+        }
+        g_PipeTypeList.AppendType(std::move(type));
+    }
+    void TearDown() override
+    {
+        g_PipeTypeList.RemoveAll();
+        RunTest::TearDown();
+    }
+
+    CPit* AddPit(const std::string& name, float surface)
+    {
+        auto* pit = new CPit();
+        pit->SetName(name);
+        pit->m_IsNode = 1;
+        pit->m_Ku = 0.0f;
+        pit->m_PartFullMethod = CPit::kSameKu;
+        pit->m_SurfaceLevelText = std::to_string(surface);
+        pit->m_SurfaceLevel = surface;
+        pit->m_OutletLevel = surface;  // as the run preparation leaves it
+        network.AddShape(pit);
+        return pit;
+    }
+    Node* AddPlainNode(const std::string& name, float surface, float limit)
+    {
+        Node* node = AddNode(name);
+        node->m_SurfaceLevelText = std::to_string(surface);
+        node->m_SurfaceLevel = surface;
+        node->m_OutletLevel = limit;
+        return node;
+    }
+    CPipe* AddPipe(const std::string& name, Node* up, Node* down, float length, float flow)
+    {
+        auto* pipe = new CPipe(false);
+        pipe->SetName(name);
+        pipe->m_IsLink = 1;
+        pipe->m_TypeIndex = 0;
+        pipe->m_Length = length;
+        pipe->m_RunPeakFlow = pipe->m_LargestPeakFlow = flow;
+        pipe->m_UpstreamNode = up;
+        pipe->m_DownstreamNode = down;
+        up->m_OutgoingLink = pipe;
+        down->m_IncomingLinks.AddTail(pipe);
+        network.AddShape(pipe);
+        return pipe;
+    }
+    static void Order(std::initializer_list<Node*> nodes)
+    {
+        g_OrderedNodes.RemoveAll();
+        for (Node* node : nodes) g_OrderedNodes.AddTail(node);
+    }
+};
+
+// Pit A (20.0) -> P1, 50 m, 0.25 m³/s -> outlet O (19.0, free).
+// Limit at A: 20.0 - 0.15 = 19.85. Tops at the cover: u = 19.4, w = 18.4, slope 0.02; downstream
+// level q = 18.4 - 0.03 = 18.37. Head slope (19.85 - 18.37) / 50 = 0.0296: 300 carries
+// 0.0597 x sqrt(0.0296) / 0.013 x 0.0707 = 0.166 (too little); 375 carries 0.166 x 1.25^(8/3) = 0.301.
+// The next smaller size at (19.85 - (0.3 + 17.99)) / 50 = 0.0312 carries only 0.170. So 375, upstream
+// invert 19.4 - 0.41 = 18.99, downstream 18.99 - 1.0 = 17.99.
+TEST_F(DesignRunTest, PipePassChoosesTheSizeByHand)
+{
+    CPit* a = AddPit("A", 20.0f);
+    Node* o = AddPlainNode("O", 19.0f, -999.0f);
+    CPipe* p1 = AddPipe("P1", a, o, 50.0f, 0.25f);
+    Order({a, o});
+    CBasicAnalysis analysis(nullptr);
+    float excess = -1.0f;
+    ASSERT_EQ(analysis.DesignPipes(excess), 1);
+    EXPECT_EQ(services.Messages().Count(), 0);
+    EXPECT_FLOAT_EQ(excess, 0.0f);
+    EXPECT_EQ(p1->m_SizeIndex, 1);
+    EXPECT_FLOAT_EQ(p1->m_Diameter, 375.0f);
+    EXPECT_NEAR(p1->m_UpstreamInvert, 18.99f, 2e-4f);
+    EXPECT_NEAR(p1->m_DownstreamInvert, 17.99f, 2e-4f);
+    EXPECT_EQ(p1->m_DataComplete, 1);
+    EXPECT_NEAR(a->m_OutletLevel, 19.85f, 1e-5f);
+}
+
+// The same pipe ends at plain node B (19.0) whose outgoing pipe P2 is existing: P1 must reach P2's
+// upstream invert. 0.0005 m above the designed 17.99 is no raise; 0.01 m above raises P1 by 0.01 m
+// and names it. The minimum slope still holds: 0.005 x 50 + 18.00 - 18.99 < 0, no upstream raise.
+TEST_F(DesignRunTest, SpecifiedOutletLevelRaisesThePipeAboveAMillimetre)
+{
+    const struct {
+        float above;
+        float downstreamInvert;
+        int messages;
+    } cases[] = {{0.0005f, 17.99f, 0}, {0.01f, 18.0f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.above);
+        network.DeleteAll(nullptr);
+        services.Messages().Clear();
+        CPit* a = AddPit("A", 20.0f);
+        Node* b = AddPlainNode("B", 19.0f, 19.0f);
+        Node* o = AddPlainNode("O", 18.0f, -999.0f);
+        CPipe* p1 = AddPipe("P1", a, b, 50.0f, 0.25f);
+        CPipe* p2 = AddPipe("P2", b, o, 40.0f, 0.25f);
+        p2->m_Status = CPipe::kStatusExisting;
+        p2->m_SizeIndex = 2;
+        p2->m_Diameter = 450.0f;
+        p2->m_WallThickness = 40.0f;
+        p2->m_UpstreamInvert = 17.99f + c.above;
+        p2->m_DownstreamInvert = 17.0f;
+        Order({a, b, o});
+        CBasicAnalysis analysis(nullptr);
+        float excess = 0.0f;
+        ASSERT_EQ(analysis.DesignPipes(excess), 1);
+        ASSERT_NEAR(p1->m_DownstreamInvert, 17.99f, 2e-4f);
+        RaiseToOutletLevels(excess);
+        EXPECT_NEAR(p1->m_DownstreamInvert, c.downstreamInvert, 2e-4f);
+        EXPECT_FLOAT_EQ(p1->m_UpstreamRaise, 0.0f);
+        ASSERT_EQ(services.Messages().Count(), c.messages);
+        if (c.messages) {
+            EXPECT_EQ(services.Messages().Last().text,
+                      "In order to meet the specified pipe outlet level it was necessary to violate cover requirement "
+                      "and/or service clearance and/or minimum slope on P1");
+        }
+    }
+}
+
+// Two pipes with specified outlet levels: the first in node order needs 0.3 m, the last 0.0001 m. The
+// raise is made for the first although the last needs none.
+TEST_F(DesignRunTest, LargestExcessDecidesTheRaise)
+{
+    Node* n1 = AddPlainNode("N1", 12.0f, 12.0f);
+    Node* n2 = AddPlainNode("N2", 12.0f, 12.0f);
+    Node* n3 = AddPlainNode("N3", 12.0f, 12.0f);
+    Node* n4 = AddPlainNode("N4", 12.0f, 12.0f);
+    CPipe* r1 = AddPipe("R1", n1, n2, 50.0f, 0.1f);
+    CPipe* r2 = AddPipe("R2", n3, n4, 50.0f, 0.1f);
+    for (CPipe* pipe : {r1, r2}) {
+        pipe->m_Shape = CPipe::kShapeRectangular;
+        pipe->m_UpstreamInvert = 11.0f;
+        pipe->m_DownstreamInvert = 10.0f;
+    }
+    r1->m_DesignDownstreamLimit = 10.3f;
+    r2->m_DesignDownstreamLimit = 10.0001f;
+    Order({n1, n3, n2, n4});
+    CBasicAnalysis analysis(nullptr);
+    float excess = 0.0f;
+    ASSERT_EQ(analysis.DesignPipes(excess), 1);
+    EXPECT_NEAR(excess, 0.3f, 1e-5f);
+    RaiseToOutletLevels(excess);
+    EXPECT_NEAR(r1->m_DownstreamInvert, 10.3f, 1e-5f);
+    EXPECT_NEAR(r2->m_DownstreamInvert, 10.0f, 1e-5f);
+    EXPECT_EQ(services.Messages().Count(), 1);
+}
+
+TEST_F(DesignRunTest, PipeTooLowToDrainIsRefusedAfterTheDesign)
+{
+    Node* a = AddPlainNode("A", 20.0f, 20.0f);
+    Node* b = AddPlainNode("B", 19.0f, 19.0f);
+    Node* o = AddPlainNode("O", 18.0f, -999.0f);
+    CPipe* p1 = AddPipe("P1", a, b, 50.0f, 0.1f);
+    CPipe* p2 = AddPipe("P2", b, o, 40.0f, 0.1f);
+    p1->m_DownstreamInvert = 17.0f;
+    p2->m_Status = CPipe::kStatusExisting;
+    p2->m_UpstreamInvert = 17.5f;
+    g_RunPurpose = 7;
+    EXPECT_EQ(CheckDesignOutletLevels(), 1);
+    g_RunPurpose = 5;
+    EXPECT_EQ(CheckDesignOutletLevels(), 0);
+    EXPECT_EQ(services.Messages().Last().text, "PLUVIX design is unsatisfactory.  P1  is too low to drain to the "
+                                               "downstream system.  You will need to adjust the design manually.");
+    p2->m_UpstreamInvert = 17.0005f;
+    EXPECT_EQ(CheckDesignOutletLevels(), 1);
+}
+
+// A fixed downstream invert ends where it was fixed whatever the raise did.
+TEST_F(DesignRunTest, FixedDownstreamInvertIsPutBack)
+{
+    Node* a = AddPlainNode("A", 20.0f, 20.0f);
+    Node* b = AddPlainNode("B", 19.0f, 19.0f);
+    CPipe* p = AddPipe("P", a, b, 50.0f, 0.1f);
+    p->m_Status = CPipe::kStatusNewInvertFixed;
+    p->m_DesignDownstreamLimit = 17.25f;
+    p->m_DownstreamInvert = 17.4f;
+    RaiseToOutletLevels(0.0f);
+    EXPECT_FLOAT_EQ(p->m_DownstreamInvert, 17.25f);
+}
+
+// Travel times that keep moving stop the loop after its limit, with a message; times that settle
+// end it at once.
+TEST_F(DesignRunTest, RationalDesignLoopEnds)
+{
+    Node* a = AddPlainNode("A", 20.0f, 20.0f);
+    Node* b = AddPlainNode("B", 19.0f, 19.0f);
+    CPipe* p = AddPipe("P", a, b, 60.0f, 0.1f);
+    p->m_Diameter = 300.0f;
+    p->m_BarrelArea = 0.0707f;
+    int runs = 0;
+    const auto run = [&] { return ++runs, 1; };
+    // Each design lengthens the pipe by 100 m: its travel time grows by at least 100 / 3 / 60 min.
+    EXPECT_EQ(SettleRationalDesign(run, [&] { p->m_Length += 100.0f; return 1; }, 7), 0);
+    EXPECT_EQ(runs, 7);
+    ASSERT_EQ(services.Messages().Count(), 1);
+    EXPECT_NE(services.Messages().Last().text.find("did not settle: after 7 rounds"), std::string::npos);
+    runs = 0;
+    EXPECT_EQ(SettleRationalDesign(run, [] { return 1; }, 7), 1);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(SettleRationalDesign([] { return 0; }, [] { return 1; }, 7), -1);
+}
+
+TEST_F(DesignRunTest, ViewDesignRefusesFlowControlDevices)
+{
+    Node* a = AddNode("A");
+    Node* b = AddNode("B");
+    AddLink(a, b, 30.0f, kKindWeir)->SetName("W1");
+    AddLink(a, b, 30.0f, kKindPipe);
+    CRunDriver driver(nullptr);
+    driver.OnRunDesign();
+    EXPECT_EQ(services.Messages().Texts(),
+              std::vector<std::string>{"Cannot design a system that contains hydrobrakes or orifices (e.g.W1)."});
+    EXPECT_EQ(g_RunMode, 2);  // nothing of the design ran
+}
+
+} // namespace
