@@ -306,6 +306,11 @@ int ProjectDesign(const std::string& path, const std::string& out, bool major)
 {
     Session session;
     if (!session.document.OnOpenDocument(path)) return 1;
+    // The design's own questions whether to go on are answered Yes; every other question No.
+    session.messages.answerYes = [](const std::string& text) {
+        return text.rfind("Pipe sizes are likely to be changed.", 0) == 0 ||
+               text.rfind("Doing a design run will change pipe and pit sizes.", 0) == 0;
+    };
     CRunDriver driver(&session.document);
     if (major)
         driver.OnDocumentRunDesign();

@@ -380,6 +380,8 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         {kIdLargeText, [this] { OnLargeText(); }},            {kIdShowCatchments, [this] { OnShowCatchments(); }},
         {kIdFloodMapping, [this] { OnFloodMapping(); }},      {kIdPropertyBalloons, [this] { OnPropertyBalloons(); }},
         {kIdEscape, [this] { OnEscape(); }},
+        // The log of the last run, titled with its header line.
+        {kIdLastRunReport, [] { ShowRichReportDialog(g_RunLog, g_RunLog2.empty() ? std::string("Run Log") : g_RunLog2, std::string()); }},
         {kIdUndo, [this] { OnUndo(); }},                      {kIdRedo, [this] { OnRedo(); }},
         {kIdRainfallData, [this] { OnRainfallCommand(RunRainfallDataCommand()); }},
         {kIdSelectMajorMinorStorms, [this] { OnRainfallCommand(RunSelectMajorMinorStormsCommand()); }},
