@@ -255,3 +255,64 @@ TEST_F(DesignRunTest, ViewDesignRefusesFlowControlDevices)
 }
 
 } // namespace
+
+namespace {
+
+// The whole view's design on the network of PipePassChoosesTheSizeByHand: the 0.25 m³/s entering
+// pit A runs through the minor storm, the new pipe takes that peak and the size and inverts of the
+// hand calculation there (375 mm, 18.99 and 17.99).
+TEST_F(DesignRunTest, ViewDesignRunsTheMinorStormsAndSizesTheNewPipe)
+{
+    CPit* a = AddPit("A", 20.0f);
+    a->m_BaseFlow = 0.25f;
+    a->m_BaseFlowOn = 0;  // inside the pit
+    Node* o = AddPlainNode("O", 19.0f, -999.0f);
+    CPipe* p1 = AddPipe("P1", a, o, 50.0f, 0.0f);
+    o->m_IncomingLinks.RemoveAll();
+    a->m_OutgoingLink = nullptr;
+    p1->m_SizeIndex = 0;
+    p1->m_Diameter = 300.0f;
+    p1->m_WallThickness = 30.0f;
+    p1->m_UpstreamInvert = 19.0f;
+    p1->m_DownstreamInvert = 18.0f;
+    p1->m_LargestPeakFlow = 5.0f;  // from an earlier run: not a flow of this design
+    AddStorm("Minor", 10.0f);
+    g_EnsembleMode = 0;
+    g_MinorStormChoice = 0;
+    services.Messages().QueueAnswer(IDYES);
+
+    CRunDriver driver(nullptr);
+    driver.OnRunDesign();
+
+    EXPECT_EQ(services.Messages().Texts(),
+              (std::vector<std::string>{"Pipe sizes are likely to be changed.  You might wish to save the file before "
+                                        "the design run.  Do you wish to proceed with the design run now?",
+                                        "Design is complete.  You should now run an analysis using major or minor "
+                                        "storms"}));
+    EXPECT_EQ(driver.m_DesignCompleted, 1);
+    EXPECT_EQ(g_RunMode, 2);
+    EXPECT_EQ(g_RunPurpose, 5);
+    EXPECT_NEAR(p1->m_RunPeakFlow, 0.25f, 1e-6f);
+    EXPECT_NEAR(p1->m_LargestPeakFlow, 0.25f, 1e-6f);
+    EXPECT_EQ(p1->m_SizeIndex, 1);
+    EXPECT_NEAR(p1->m_UpstreamInvert, 18.99f, 2e-4f);
+    EXPECT_NEAR(p1->m_DownstreamInvert, 17.99f, 2e-4f);
+}
+
+TEST_F(DesignRunTest, ViewDesignAnsweredNoChangesNoPipe)
+{
+    CPit* a = AddPit("A", 20.0f);
+    Node* o = AddPlainNode("O", 19.0f, -999.0f);
+    CPipe* p1 = AddPipe("P1", a, o, 50.0f, 0.25f);
+    p1->m_SizeIndex = 0;
+    p1->m_Diameter = 300.0f;
+    AddStorm("Minor", 10.0f);
+    services.Messages().QueueAnswer(IDNO);
+    CRunDriver driver(nullptr);
+    driver.OnRunDesign();
+    EXPECT_EQ(services.Messages().Count(), 1);
+    EXPECT_EQ(p1->m_SizeIndex, 0);
+    EXPECT_EQ(driver.m_DesignCompleted, 0);
+}
+
+} // namespace
