@@ -12,6 +12,8 @@
 #include "conveyance/PipeType.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
+#include "structures/PitFamily.h"
+#include "overflow/OverflowRoute.h"
 
 #include <memory>
 
@@ -313,6 +315,96 @@ TEST_F(DesignRunTest, ViewDesignAnsweredNoChangesNoPipe)
     EXPECT_EQ(services.Messages().Count(), 1);
     EXPECT_EQ(p1->m_SizeIndex, 0);
     EXPECT_EQ(driver.m_DesignCompleted, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The design step of a sag pit. Its pond holds 7 m³ at its full depth of 1 m over a surface at 10.0
+// (the frustum of the pit's pond: 2.375 m³ at 0.5 m, 3.5 m³ at 0.651 m); the family has size A
+// capturing 0.1 m³/s and size B 0.3 m³/s at 1 m of depth (linear in depth), A in place.
+class DesignPitStepTest : public DesignRunTest {
+protected:
+    void SetUp() override
+    {
+        DesignRunTest::SetUp();
+        g_PitDataFormat = 1;
+        g_PitFamilyList.clear();
+        auto family = std::make_unique<CPitFamily>();
+        family->m_Name = "Sag";
+        for (auto [name, capacity] : {std::pair{"A", 0.1f}, {"B", 0.3f}}) {
+            auto size = std::make_unique<CPitSize>();
+            size->m_Name = name;
+            size->m_SagDepth = {0.0f, 1.0f};
+            size->m_SagCapacity = {0.0f, capacity};
+            family->AppendSize(std::move(size));
+        }
+        g_PitFamilyList.push_back(std::move(family));
+        g_RunMode = 0;
+        pit = AddPit("S", 10.0f);
+        pit->m_PitKind = CPit::kSag;
+        pit->m_FamilyIndex = 0;
+        pit->m_SizeIndex = 0;
+        pit->m_FullDepth = 1.0f;
+        pit->m_Coefficients[3] = 7.0f;
+        pit->m_BlockingFactor = 0.0f;
+        pit->m_MinorSafeDepth = 0.5f;
+        Order({pit});
+    }
+    void TearDown() override
+    {
+        g_PitFamilyList.clear();
+        DesignRunTest::TearDown();
+    }
+    CPit* pit = nullptr;
+};
+
+// Minor storms: 3.5 m³ is 1.125 m³ above the 2.375 m³ of the safe depth, 0.01875 m³/s over a 1-minute
+// step. A captures 0.1 x 0.651 = 0.0651 at the pond's depth, so the demand is 0.0839; B (0.1953) is
+// the smallest size that meets it and leaves -0.1114 m³/s, so the pond empties.
+TEST_F(DesignPitStepTest, MinorStormPondAboveTheSafeDepthGrowsTheInlet)
+{
+    g_RunStormSet = 2;
+    pit->m_StoredVolume = 3.5f;
+    CBasicAnalysis analysis(nullptr);
+    ASSERT_EQ(analysis.UpdateNodeLevels(0, 10, -1, 1.0f), 1);
+    EXPECT_EQ(pit->m_SizeIndex, 1);
+    EXPECT_FLOAT_EQ(pit->m_StoredVolume, 0.0f);
+    EXPECT_EQ(pit->m_DesignTooSmall, 0);
+}
+
+// Major storms: 8 m³ is 1 m³ above the full pond, 0.01667 m³/s into the route over a 1-minute step.
+// In a design of pipes alone the route takes it. In a design of pits and pipes the route may carry
+// 0.01: the surplus 0.00667 goes to the inlet, where B (0.3 at the full depth against A's 0.1) takes
+// it and more, so the route carries nothing (not a negative flow).
+TEST_F(DesignPitStepTest, MajorStormSpillGoesToTheRouteUpToItsCapacity)
+{
+    auto* route = new COverflowRoute();
+    route->SetName("OF1");
+    route->m_IsLink = 1;
+    route->m_SafeFlowMajor = 0.01f;
+    route->m_RoutingMethod = 0;
+    route->m_CurrentSeries = new float[11]();
+    route->m_StormSeries.AddTail(route->m_CurrentSeries);
+    network.AddShape(route);
+    pit->m_OutgoingRoutes.AddTail(route);
+    g_RunStormSet = 1;
+    for (int purpose : {5, 6}) {
+        SCOPED_TRACE(purpose);
+        g_RunPurpose = purpose;
+        pit->m_SizeIndex = 0;
+        pit->m_StoredVolume = 8.0f;
+        route->m_RoutePeakFlow = 0.0f;
+        CBasicAnalysis analysis(nullptr);
+        ASSERT_EQ(analysis.UpdateNodeLevels(0, 10, -1, 1.0f), 1);
+        EXPECT_FLOAT_EQ(pit->m_StoredVolume, 7.0f);
+        EXPECT_EQ(pit->m_SizeIndex, purpose == 6 ? 1 : 0);
+        const float expected = purpose == 6 ? 0.0f : 1.0f / 60.0f;
+        EXPECT_NEAR(route->m_CurrentSeries[0], expected, 1e-6f);
+        EXPECT_NEAR(route->m_RoutePeakFlow, expected, 1e-6f);
+    }
+    pit->m_OutgoingRoutes.RemoveAll();
 }
 
 } // namespace
