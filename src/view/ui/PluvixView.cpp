@@ -3,6 +3,7 @@
 #include "app/ui/BalloonHelp.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunDriver.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
@@ -380,6 +381,8 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         {kIdLargeText, [this] { OnLargeText(); }},            {kIdShowCatchments, [this] { OnShowCatchments(); }},
         {kIdFloodMapping, [this] { OnFloodMapping(); }},      {kIdPropertyBalloons, [this] { OnPropertyBalloons(); }},
         {kIdEscape, [this] { OnEscape(); }},
+        // Run / Design: pits and pipes in two passes of minor and major storms.
+        {kIdDesign, [this] { OnDesign(); }},
         // The log of the last run, titled with its header line.
         {kIdLastRunReport, [] { ShowRichReportDialog(g_RunLog, g_RunLog2.empty() ? std::string("Run Log") : g_RunLog2, std::string()); }},
         {kIdUndo, [this] { OnUndo(); }},                      {kIdRedo, [this] { OnRedo(); }},
@@ -421,6 +424,14 @@ void CPluvixView::OnRainfallCommand(const RainfallCommandResult& result)
         InvalidatePlan();
     }
     ChooseFrameMenu();
+}
+
+void CPluvixView::OnDesign()
+{
+    CRunDriver driver(&m_Document);
+    driver.OnDocumentRunDesign();
+    m_Document.SetModifiedFlag(true);
+    InvalidatePlan();
 }
 
 void CPluvixView::ChooseFrameMenu()

@@ -131,6 +131,8 @@ public:
 
     // ----- Results and completeness
     // Discards the results of the last run (when there are any) and the storms of the last run.
+    // Run / Design of the document: the design of pits and pipes; the network changes.
+    void OnDesign();
     void ClearResults();
     // The completeness flags that enable the analysis and design commands; with revalidate set every
     // element first re-derives its data-complete flag.
