@@ -296,6 +296,7 @@ void CNetworkAnalysis::RunDesignStorms(CRunDriver* view)
 void CRunDriver::OnRunDesign()
 {
     m_DesignCompleted = 0;
+    m_DesignStarted = 0;
     g_RunAborted = 0;
     cadshape* device = nullptr;
     if (HasFlowControlDevices(&device)) {
@@ -312,6 +313,7 @@ void CRunDriver::OnRunDesign()
                       "Do you wish to proceed with the design run now?",
                       MB_YESNO | MB_ICONWARNING, "Warning") == IDNO)
         return;
+    m_DesignStarted = 1;
     CBasicAnalysis analysis(m_Document);
     g_RunStormSet = 2;
     g_RunMode = 0;
@@ -348,6 +350,7 @@ void CRunDriver::OnRunDesign()
 void CRunDriver::OnDocumentRunDesign()
 {
     m_DesignCompleted = 0;
+    m_DesignStarted = 0;
     if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
     if (g_EnsembleMode) {
         if (g_MinorAep.empty() || g_MajorAep.empty()) {
@@ -362,6 +365,7 @@ void CRunDriver::OnDocumentRunDesign()
                       "proceed?",
                       MB_YESNO) == IDNO)
         return;
+    m_DesignStarted = 1;
     g_ProceduresVersion = 2020.061;
     if (m_Document) m_Document->UpdateBasicModelMenu();
     g_ParallelRun = 0;

@@ -96,8 +96,10 @@ public:
     int m_AllDataComplete = 0;
     int m_PipeDesignDataComplete = 0;
     int m_PitDesignDataComplete = 0;
-    // The last design run reached its completion message.
+    // The last design run reached its completion message; it went past its questions (the project
+    // may have changed).
     int m_DesignCompleted = 0;
+    int m_DesignStarted = 0;
 
     std::unique_ptr<std::atomic<int>[]> m_StormProgress;
     int m_StormProgressCount = 0;

@@ -430,7 +430,7 @@ void CPluvixView::OnDesign()
 {
     CRunDriver driver(&m_Document);
     driver.OnDocumentRunDesign();
-    m_Document.SetModifiedFlag(true);
+    if (driver.m_DesignStarted) m_Document.SetModifiedFlag(true);
     InvalidatePlan();
 }
 

@@ -601,6 +601,14 @@ TEST_F(PluvixViewCommandsTest, RunDesignStartsTheDesignOfPitsAndPipes)
                         "to proceed?");
     EXPECT_EQ(texts[1].substr(0, 46), "This file uses an old pit data base format.  Y");
     EXPECT_EQ(pipe->m_SizeIndex, 2);
+    EXPECT_TRUE(m_Document->IsModified());  // the design's procedures are in force
+
+    // Answered No at once: nothing changes.
+    m_Document->SetModifiedFlag(false);
+    m_Scripted.Messages().QueueAnswer(IDNO);
+    ASSERT_TRUE(View().RunCommand(kIdDesign));
+    EXPECT_EQ(m_Scripted.Messages().Count(), 3);
+    EXPECT_FALSE(m_Document->IsModified());
 }
 
 } // namespace
