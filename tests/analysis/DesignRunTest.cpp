@@ -7,6 +7,7 @@
 
 #include "RunFixture.h"
 
+#include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
@@ -405,6 +406,65 @@ TEST_F(DesignPitStepTest, MajorStormSpillGoesToTheRouteUpToItsCapacity)
         EXPECT_NEAR(route->m_RoutePeakFlow, expected, 1e-6f);
     }
     pit->m_OutgoingRoutes.RemoveAll();
+}
+
+} // namespace
+
+namespace {
+
+// The document's design on the network of PipePassChoosesTheSizeByHand, with every pit sized in the
+// first pass: the pipe keeps the 375 mm of the hand calculation (300 mm would need a grade line
+// about 3.4 m above the outlet's: (0.25 / 0.166)^2 x 0.0296 x 50), the completion message comes
+// once, after the second pass, and no report follows; the design leaves no results.
+TEST_F(DesignRunTest, DocumentDesignCompletesOnceWhenEveryPitIsSized)
+{
+    CPit* a = AddPit("A", 20.0f);
+    a->m_BaseFlow = 0.25f;
+    a->m_BaseFlowOn = 0;
+    Node* o = AddPlainNode("O", 19.0f, -999.0f);
+    CPipe* p1 = AddPipe("P1", a, o, 50.0f, 0.0f);
+    p1->m_SizeIndex = 0;
+    p1->m_Diameter = 300.0f;
+    p1->m_WallThickness = 30.0f;
+    AddStorm("Design", 10.0f);
+    g_EnsembleMode = 0;
+    g_MinorStormChoice = g_MajorStormChoice = 0;
+    g_MinorStorms[0] = g_MajorStorms[0] = 0;
+    g_PitDataFormat = 1;
+    g_OverflowCrossSectionList.push_back(std::make_unique<CCrossSection>());
+    services.Messages().QueueAnswer(IDYES);
+
+    CRunDriver driver(nullptr);
+    driver.OnDocumentRunDesign();
+
+    EXPECT_EQ(services.Messages().Texts(),
+              (std::vector<std::string>{"Doing a design run will change pipe and pit sizes.  The old sizes will be "
+                                        "lost.  Do you want to proceed?",
+                                        "Design is complete.  You should now run major and minor storms to check if "
+                                        "freeboard at pits and flow in overflow routes is OK."}));
+    EXPECT_EQ(driver.m_DesignCompleted, 1);
+    EXPECT_EQ(g_RunPurpose, 6);
+    EXPECT_EQ(g_ResultsAvailable, 0);
+    EXPECT_EQ(p1->m_SizeIndex, 1);
+    EXPECT_NEAR(p1->m_UpstreamInvert, 18.99f, 2e-4f);
+    EXPECT_NEAR(p1->m_DownstreamInvert, 17.99f, 2e-4f);
+    g_OverflowCrossSectionList.clear();
+}
+
+TEST_F(DesignRunTest, DocumentDesignNeedsOverflowSections)
+{
+    Node* a = AddPlainNode("A", 20.0f, 20.0f);
+    AddPipe("P1", a, AddPlainNode("O", 19.0f, -999.0f), 50.0f, 0.1f);
+    g_MinorStorms[0] = g_MajorStorms[0] = 0;
+    g_PitDataFormat = 1;
+    g_OverflowCrossSectionList.clear();
+    services.Messages().QueueAnswer(IDYES);
+    CRunDriver driver(nullptr);
+    driver.OnDocumentRunDesign();
+    EXPECT_EQ(services.Messages().Last().text,
+              "You must add cross section shapes to the Overflow Route Data Base (under the Project Menu item) and "
+              "assign them to every overflow route before you can design pits.");
+    EXPECT_EQ(driver.m_DesignCompleted, 0);
 }
 
 } // namespace
