@@ -48,13 +48,72 @@ CConveyance* FirstRoute(const Node& node)
 
 } // namespace
 
+namespace {
+
+// A design step of a pit: what its pond holds beyond the limit of the design moves on, into a bigger
+// inlet or into the pit's overflow route, no more than the route may carry in a design of pits and
+// pipes.
+void DesignPitStep(CPit& pit, int i, int n, float x)
+{
+    const float seconds = x * 60.0f;
+    CConveyance* route = FirstRoute(pit);
+    auto* overflow = route && route->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(route) : nullptr;
+    if (route) SetSeriesAt(route->m_CurrentSeries, i, 0.0f);
+    const int lag = overflow && overflow->m_RoutingMethod == 0 ? route->m_RoutingLag : 1;
+    // The share of the runoff below the route that arrives with its flow.
+    float d = 0.0f;
+    if (overflow && i < n - lag && overflow->m_DownstreamNode && overflow->m_DownstreamNode->m_Catchment &&
+        overflow->m_DownstreamAreaShare > 0.0f)
+        d = overflow->m_DownstreamAreaShare * SeriesAt(overflow->m_DownstreamNode->m_Catchment->m_CurrentSeries, i + lag) /
+            100.0f;
+    const auto cap = [&] {
+        if (!overflow || g_RunPurpose != 6) return;
+        const float capacity = g_RunStormSet == 1 ? overflow->m_SafeFlowMajor : overflow->m_SafeFlowMinor;
+        const float f = d + SeriesAt(route->m_CurrentSeries, i);
+        if (!(f > capacity)) return;
+        float carried = f - capacity;
+        pit.SizeInletForStep(carried, i, x, capacity - d);
+        // A bigger inlet that takes more than the surplus leaves the route empty, never negative.
+        SetSeriesAt(route->m_CurrentSeries, i, std::clamp(carried + capacity, 0.0f, capacity));
+    };
+    float& v = pit.m_StoredVolume;
+    const int mode = PondingMode(pit);
+    if (mode == 1) {
+        const float spill = std::max(pit.FullPondVolume(), 0.0f);
+        if (g_RunStormSet == 2 && pit.m_MinorSafeDepth < pit.m_FullDepth) {
+            const float limit = pit.PondVolumeAtLevel(pit.SurfaceLevelForRun() + pit.m_MinorSafeDepth);
+            if (v > limit) {
+                float excess = (v - limit) / seconds;
+                pit.SizeInletForStep(excess, i, x, 0.0f);
+                v = std::max(0.0f, limit + seconds * excess);
+            }
+        } else if (v > spill) {
+            if (route) {
+                SetSeriesAt(route->m_CurrentSeries, i, (v - spill) / seconds);
+                cap();
+            }
+            v = spill;
+        }
+    } else if (mode == 2 && v > 0.001f) {
+        if (route) {
+            SetSeriesAt(route->m_CurrentSeries, i, v / seconds);
+            cap();
+        }
+        v = 0.0f;
+    }
+    if (overflow) overflow->m_RoutePeakFlow = std::max(overflow->m_RoutePeakFlow, SeriesAt(route->m_CurrentSeries, i));
+}
+
+} // namespace
+
 int CNetworkAnalysis::UpdateNodeLevels(int step, int stepCount, int runIndex, float stepLength)
 {
-    (void)stepCount;
-    if (g_RunMode == 2) {
-        for (POSITION p = g_OrderedNodes.GetTailPosition(); p;) {
-            Node* node = WorkingElement(g_OrderedNodes.GetPrev(p), runIndex);
+    for (POSITION p = g_OrderedNodes.GetTailPosition(); p;) {
+        Node* node = WorkingElement(g_OrderedNodes.GetPrev(p), runIndex);
+        if (g_RunMode == 2) {
             if (!node->ComputeWaterLevel(step, stepLength, 0)) return 0;
+        } else if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+            DesignPitStep(*pit, step, stepCount, stepLength);
         }
     }
     // A main pipe set above its twin and carrying next to nothing leaves the level to the twin.
@@ -127,6 +186,8 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
             float h = -SeriesAt(out ? out->m_CurrentSeries : nullptr, i) - SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i) +
                       incomingFlow(false) + runoff + node->m_BaseFlow + node->GetInflowHydrographValue(i, stepLength);
             if (rational) h -= node->m_RationalFlowCorrection;
+            // More arrives than leaves: the water comes up out of the surface.
+            if ((node->m_Kind == kKindHeadwall || number) && h > 0.002f) node->m_SurfaceOverflow = 1;
             if (node->m_Kind == kKindNode && !number) continue;
             CConveyance* route = FirstRoute(*node);
             if (route && route->m_CurrentSeries) SetSeriesAt(route->m_CurrentSeries, i, std::max(0.0f, h));
@@ -145,6 +206,9 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         if (!pit->m_BaseFlowOn) h += node->m_BaseFlow;
         if (!pit->m_UserInflowOn) h += node->GetInflowHydrographValue(i, stepLength);
         if (rational) h -= node->m_RationalFlowCorrection;
+        // What the pipes bring exceeds what the outlet takes while the pit is full: upwelling.
+        if (h > 0.002f && SeriesAt(node->m_LevelSeries, i) >= node->SurfaceLevelForRun() - 0.0001f && !pit->BoltDownLid())
+            node->m_SurfaceOverflow = 1;
         float surface = runoff;
         if (pit->m_BaseFlowOn) surface += node->m_BaseFlow;
         if (pit->m_UserInflowOn) surface += node->GetInflowHydrographValue(i, stepLength);

@@ -10,6 +10,7 @@
 #include "analysis/PreRunChecks.h"
 #include "platform/SafePtrList.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +77,19 @@ public:
     int RunRationalMethod(CRunDriver* view);
     void ComputeRationalPeakFlows();
     void SetRationalRunLength();
+
+    // ----- Design runs (DesignRun.cpp).
+
+    // Designs the outgoing pipe of every node from the top of the network down. excess becomes the
+    // largest raise a pipe needs to meet its specified outlet level (0 when none). 1 when every pipe
+    // was designed; 0 when a pipe's design failed (after its message).
+    int DesignPipes(float& excess);
+    // A pit's incoming pipe inverts aligned and its highest allowed water level (Node::m_OutletLevel)
+    // set from its surface, freeboard and the levels upstream; nothing for other nodes.
+    void SetPitDesignLevels(Node* node);
+    // The storm runs of the document's design: every pit at its smallest size, then the minor and
+    // the major storms.
+    void RunDesignStorms(CRunDriver* view);
 
     // ----- Storm results.
 
@@ -171,6 +185,21 @@ std::mutex& RunLock();
 int StormPosition(const CStorm* storm);
 // The tailwater level of a node for the storm at that position; below -998 when the node has none.
 float TailwaterLevel(const Node& node, int position);
+
+// 1 when the network holds a hydro-brake, orifice or weir (kind above 15); first receives the first
+// of them in container order.
+int HasFlowControlDevices(cadshape** first = nullptr);
+// After a design: 1 when every new pipe can discharge into the downstream system, 0 after its
+// message. Always 1 for the purposes of analysis runs (7 and above).
+int CheckDesignOutletLevels();
+// After DesignPipes: pipes raised to meet their specified outlet levels (the pipes named in one
+// message), then every pipe whose downstream invert is fixed given its level again.
+void RaiseToOutletLevels(float excess);
+
+// The Rational Method loop of the view's design: run, then design, until no pipe's travel time moves
+// by more than 0.01 min. At most maxRounds rounds; when the times still move, a message says so.
+// 1 settled, 0 stopped at the limit, -1 when run or design failed.
+int SettleRationalDesign(const std::function<int()>& run, const std::function<int()>& design, int maxRounds);
 
 // The default hydrological model is the Rational Method (type 4).
 bool RationalMethodRun();

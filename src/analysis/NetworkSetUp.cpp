@@ -528,6 +528,7 @@ int CNetworkAnalysis::ResetResults(CRunDriver*, int runIndex)
             }
             if (g_RunMode == 2) {
                 node->m_HighestLevel = -99999.0f;
+                node->m_SurfaceOverflow = 0;
                 if (auto* basin = dynamic_cast<CDetentionBasin*>(node)) {
                     basin->m_PeakInflow = -9999.0;
                     basin->m_PeakOutflow = -9999.0;

@@ -61,10 +61,8 @@ bool RouteComplete(COverflowRoute& route)
     if (route.m_SectionId < 0) return false;
     if (!route.m_Slope.empty()) return true;
     if (route.m_UpstreamInvert < -998.0f || route.m_DownstreamInvert < -998.0f) return false;
-    const double length = TextToDouble(route.m_ReachLength);
-    route.m_Slope = Format("%.2f", (static_cast<double>(route.m_UpstreamInvert) -
-                                    static_cast<double>(route.m_DownstreamInvert)) / length * 100.0);
-    return true;
+    route.FillSlopeFromInverts(TextToDouble(route.m_ReachLength));
+    return !route.m_Slope.empty();
 }
 
 // The pit and soffit report of pipes at pits.

@@ -7,9 +7,11 @@
 #include "analysis/EnsembleStatistics.h"
 #include "analysis/Globals.h"
 #include "analysis/NetworkAnalysis.h"
+#include "analysis/RunLog.h"
 #include "analysis/UnsteadyAnalysis.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
+#include "app/VessaDoc.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
@@ -23,6 +25,7 @@
 #include "structures/DetentionBasin.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
+#include "view/Globals.h"
 
 #include <omp.h>
 
@@ -37,9 +40,6 @@ bool OnUiThread() { return omp_get_thread_num() == g_UiThreadNumber; }
 
 // The result of a storm task that ran until Esc stopped it.
 constexpr int kStormStopped = 2;
-
-// The run log is written here after the results are in place.
-void WriteRunLog() {}
 
 // Entry k of every basin's and sag pit's per-storm end volume.
 void StoreEndVolumes(int k, int count)
@@ -56,6 +56,13 @@ void StoreEndVolumes(int k, int count)
 }
 
 } // namespace
+
+// The pre-run checks run here before any storm; they pass everything until the checks are built.
+
+void CRunDriver::WriteRunLog()
+{
+    ::WriteRunLog(RunLogProjectTitle(m_Document ? m_Document->GetTitle() : std::string()));
+}
 
 CRunDriver::CRunDriver(CVessaDoc* document) : m_Document(document) {}
 CRunDriver::~CRunDriver() = default;
@@ -244,6 +251,7 @@ void CRunDriver::ReportUnconvergedSolutions(int count)
 void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
 {
     m_Summary = RunSummary();
+    g_RunLog.clear();
     g_LegacyEnsembleFile = 0;
     g_RunAborted = 0;
     if (g_DefaultHydrologicalModel &&

@@ -55,6 +55,17 @@ public:
     // The run driver (storm set 1 major, 2 minor; sensitivity 1 for the sensitivity run).
     void RunAnalysis(int stormSet, int sensitivity);
 
+    // ----- Design runs (DesignRun.cpp).
+
+    // Run / Design of the view: sizes the new pipes with the minor storms.
+    void OnRunDesign();
+    // Run / Design of the document: sizes pits and pipes in two passes of minor and major storms.
+    void OnDocumentRunDesign();
+    // The size reduction pass of the document's design.
+    void ReduceDesignPipeSizes();
+    // The log of the run that has just ended (g_RunLog, its header g_RunLog2), shown at once.
+    void WriteRunLog();
+
     // ----- Progress of the storms (per mille: 0 not started, 1000 done).
     // Loops until the storms are (nearly) all finished; 1 then.
     int WaitForStorms(int count, int storms);
@@ -76,6 +87,16 @@ public:
     // Size of the thread team of a parallel run; 0 for the OpenMP run time's default plus the
     // waiting thread that started the run.
     int m_ThreadCount = 0;
+
+    // The view's three data-complete flags as the design runs leave them: every element complete,
+    // pipes ready for design, pits ready for design.
+    int m_AllDataComplete = 0;
+    int m_PipeDesignDataComplete = 0;
+    int m_PitDesignDataComplete = 0;
+    // The last design run reached its completion message; it went past its questions (the project
+    // may have changed).
+    int m_DesignCompleted = 0;
+    int m_DesignStarted = 0;
 
     std::unique_ptr<std::atomic<int>[]> m_StormProgress;
     int m_StormProgressCount = 0;

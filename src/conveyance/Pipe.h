@@ -285,6 +285,11 @@ public:
     int GetServiceCount() const { return static_cast<int>(m_ServiceChainages.size()); }
 
     // ----- Fields, in declared order.
+    // The design run's adjustments (m, not stored): the raise still to be applied to the downstream
+    // invert to meet a specified outlet level, and the raise given to the upstream invert to keep the
+    // minimum slope after it.
+    float m_DownstreamRaise = 0.0f;
+    float m_UpstreamRaise = 0.0f;
     int m_SizeReductions = 0;              // one-size reductions accepted in the second design stage
     int m_ReductionFinished = 0;
     float m_DesignDownstreamLimit = -9999.0f;

@@ -603,8 +603,14 @@ int CPipe::TryReduceSize(CSafePtrList<Node>& orderedNodes)
 
     // 3. and 4. The upstream water level of the copy below the freeboard.
     const float flow = m_LargestPeakFlow;
-    upstream->m_WaterLevel =
-        copy.ComputeUpstreamHgl(downstream->m_DesignWaterLevel, flow) + EntryLossFull(copy, flow);
+    float hgl = copy.ComputeUpstreamHgl(downstream->m_DesignWaterLevel, flow);
+    // A smaller size that cannot carry the flow at its grade runs under pressure: its grade line
+    // rises by the friction loss from its downstream soffit (or the tailwater above it), not only to
+    // its soffit.
+    if (flow > copy.ComputeFullCapacity(-99.0f))
+        hgl = std::max(hgl, std::max(downstream->m_DesignWaterLevel, copy.GetDownstreamObvert()) +
+                                copy.ComputeFrictionLoss(flow));
+    upstream->m_WaterLevel = hgl + EntryLossFull(copy, flow);
     auto tooHigh = [](const Node* node) {
         return node->m_WaterLevel + 0.025f > node->m_SurfaceLevel - g_MinPitFreeboard;
     };

@@ -299,6 +299,7 @@ void Node::MergeWorkingCopyResults(int copyIndex)
         m_SecondValuePerStorm[k] = copy->m_SecondValuePerStorm[k];
     m_LargestFlow = std::max(m_LargestFlow, copy->m_LargestFlow);
     m_HighestLevel = std::max(m_HighestLevel, copy->m_HighestLevel);
+    if (copy->m_SurfaceOverflow) m_SurfaceOverflow = 1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -181,6 +181,9 @@ public:
     int m_ReservedE = -1;                      // stored, no other use
     float m_WaterLevel = 0.0f;                 // of the pressure computation and the pipe design; not stored
     float m_DesignWaterLevel = 0.0f;           // accepted water level of the pipe size reductions; not stored
+    // Run result (not stored): water came up out of the node's surface in a step of the run (an
+    // upwelling pit, or a plain node whose outlet could not carry the incoming flow).
+    int m_SurfaceOverflow = 0;
 
 private:
     void SetNodeDefaults();

@@ -306,6 +306,11 @@ public:
     // The slope (a fraction) of the normal-depth searches: the slope text, or in the full unsteady
     // model the fall between the inverts over the length.
     double GetNormalDepthSlope() const;
+    // The slope text (%) from the inverts and the length: "%.2f", or, where two decimals would lose
+    // more than 1 % of a slope (a nearly flat route would read "0.00" and then count as flat), three
+    // significant digits. Nothing without a length. The second form takes the length given.
+    void FillSlopeFromInverts();
+    void FillSlopeFromInverts(double length);
 
 private:
     // The run preparation of a parabolic broad-crested weir (kind 18, weir type 13): inverts from the

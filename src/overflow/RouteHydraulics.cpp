@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -138,6 +139,18 @@ CCrossSection* COverflowRoute::FindCrossSectionOrLast() const
         last = section.get();
     }
     return last;
+}
+
+void COverflowRoute::FillSlopeFromInverts() { FillSlopeFromInverts(m_Length); }
+
+void COverflowRoute::FillSlopeFromInverts(double length)
+{
+    if (!(length > 0.0)) return;
+    const double slope = (static_cast<double>(m_UpstreamInvert) - static_cast<double>(m_DownstreamInvert)) / length * 100.0;
+    std::string text = Format("%.2f", slope);
+    const double kept = std::atof(text.c_str());
+    if (slope != 0.0 && std::fabs(kept - slope) > 0.01 * std::fabs(slope)) text = Format("%.3g", slope);
+    m_Slope = text;
 }
 
 double COverflowRoute::GetNormalDepthSlope() const

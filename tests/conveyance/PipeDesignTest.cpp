@@ -807,6 +807,22 @@ TEST_F(SizeReduction, OneSizeSmallerIsAcceptedBelowTheFreeboard)
     EXPECT_NEAR(m_U.m_DesignWaterLevel, kUpstreamLevel, 2e-4f);
 }
 
+// A smaller size that cannot carry the design flow at its grade runs under pressure. With 0.5 m³/s
+// and a free outlet (accepted level 9.0) the 375 copy at slope 0.01 carries only 0.301 x
+// sqrt(0.01 / 0.0296) = 0.175 full, and its critical depth reaches the soffit; full-pipe friction
+// over 50 m is (0.5 x 0.013 / (0.11045 x 0.09375^(2/3)))^2 x 50 = 4.067 m above its soffit
+// 9.575 + 0.375, so U would stand at 14.02, far above 11.0 - 0.15 - 0.025 (not at the soffit of its
+// upstream end, 10.45): the reduction finishes.
+TEST_F(SizeReduction, ASmallerSizeRunningUnderPressureKeepsItsFrictionLoss)
+{
+    m_Pipe.m_RunPeakFlow = m_Pipe.m_LargestPeakFlow = 0.5f;
+    m_D.m_DesignWaterLevel = 9.0f;
+    EXPECT_EQ(m_Pipe.TryReduceSize(g_OrderedNodes), 0);
+    EXPECT_EQ(m_Pipe.m_ReductionFinished, 1);
+    EXPECT_EQ(m_Pipe.m_SizeIndex, 2);
+    EXPECT_NEAR(m_U.m_WaterLevel, 9.95f + 4.067f, 0.02f);
+}
+
 TEST_F(SizeReduction, TheSmallerPipeLeavesNoHigherThanThePipesComingIn)
 {
     // A pipe arrives at U at 10.05; less the 30 mm drop the copy's upstream invert may not pass

@@ -358,3 +358,30 @@ TEST_F(RouteSpillTest, HooksOfTheHeadwallSplitUseTheSpill)
 }
 
 } // namespace
+
+// The slope filled in from the inverts keeps a nearly flat route's fall: 1 mm over 25 m is 0.004 %,
+// which two decimals would store as "0.00", a flat route that the routing refuses.
+TEST(RouteSlopeFromInverts, KeepsEnoughDigits)
+{
+    const struct {
+        float upstream, downstream, length;
+        const char* expected;
+    } cases[] = {
+        {10.0f, 9.9f, 10.0f, "1.00"},       // 0.1 / 10 = 1 %
+        {10.001f, 10.0f, 25.0f, "0.004"},   // 0.001 / 25 = 0.004 % (float inverts: 0.00397 %)
+        {10.0f, 9.99627f, 25.0f, "0.0149"}, // 0.00373 / 25 = 0.0149 %; "0.01" would lose a third
+        {10.0f, 10.0f, 25.0f, "0.00"},
+    };
+    for (const auto& c : cases) {
+        COverflowRoute route;
+        route.m_UpstreamInvert = c.upstream;
+        route.m_DownstreamInvert = c.downstream;
+        route.m_Length = c.length;
+        route.FillSlopeFromInverts();
+        EXPECT_EQ(route.m_Slope, c.expected) << c.upstream << " " << c.downstream;
+    }
+    COverflowRoute withoutLength;
+    withoutLength.m_Slope = "2";
+    withoutLength.FillSlopeFromInverts();
+    EXPECT_EQ(withoutLength.m_Slope, "2");
+}

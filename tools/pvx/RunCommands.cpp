@@ -435,6 +435,7 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;
     }
+    if (!options.log.empty() && !WriteTextFile(options.log, g_RunLog)) return 1;
     if (!options.out.empty() && !WriteTextFile(options.out, FormatRunResultsCsv())) return 1;
     if (!options.quantities.empty()) {
         std::string text;
@@ -469,4 +470,33 @@ int ProjectQuantities(const std::string& path, const std::string& out)
     std::string text;
     WriteQuantitiesReport(text);
     return WriteTextFile(out, text) ? 0 : 1;
+}
+
+int ProjectDesign(const std::string& path, const std::string& out, bool major)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(path)) return 1;
+    // The design's own questions whether to go on are answered Yes; every other question No.
+    session.messages.answerYes = [](const std::string& text) {
+        return text.rfind("Pipe sizes are likely to be changed.", 0) == 0 ||
+               text.rfind("Doing a design run will change pipe and pit sizes.", 0) == 0;
+    };
+    CRunDriver driver(&session.document);
+    if (major)
+        driver.OnDocumentRunDesign();
+    else
+        driver.OnRunDesign();
+    // Oldest element first, the order of the project file.
+    std::vector<const CPipe*> pipes;
+    for (const cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next)
+        if (const auto* pipe = e->m_Kind == kKindPipe ? dynamic_cast<const CPipe*>(e) : nullptr) pipes.push_back(pipe);
+    for (auto it = pipes.rbegin(); it != pipes.rend(); ++it)
+        std::printf("%s %.0f mm %.3f %.3f\n", (*it)->GetName().c_str(), static_cast<double>((*it)->m_Diameter),
+                    static_cast<double>((*it)->m_UpstreamInvert), static_cast<double>((*it)->m_DownstreamInvert));
+    std::printf("design %s\n", driver.m_DesignCompleted ? "complete" : "not complete");
+    if (!session.document.OnSaveDocument(out)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return driver.m_DesignCompleted ? 0 : 1;
 }

@@ -74,11 +74,17 @@ struct RunOptions {
     std::string hglCheck;
     std::string tables;           // text file of the result tables; empty: none
     bool peakTablesOnly = false;  // the tables file holds the peak tables only
+    std::string log;              // file of the run log (RTF); empty: none
 };
 
 // "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;
 // exit code 0 when every storm ran and the results are complete, 1 otherwise.
 int ProjectRun(const std::string& path, const RunOptions& options);
+
+// "pvx design": reads the project, designs it (major: the document's design of pits and pipes,
+// else the view's design of the pipes with the minor storms) and saves the designed project to out.
+// Prints one line per pipe (name, size, inverts); exit code 0 when the design completed.
+int ProjectDesign(const std::string& path, const std::string& out, bool major);
 
 // The results CSV of the last run: per element its kind, name, peak flow (m³/s), peak level (m) and
 // peak runoff (m³/s) of the worst case (the one storm of a one-storm run); an empty cell where the

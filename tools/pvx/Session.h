@@ -1,6 +1,6 @@
 #pragma once
 // What every harness command that reads or writes project data runs in: message boxes printed to
-// standard error (a question answered No, any other box its default button), and a fresh document,
+// standard error (a question answered No unless the command says otherwise, any other box its default button), and a fresh document,
 // whose construction gives every project-wide option the value a started program gives it. A
 // database file is therefore read with the same defaults as the data base inside a project file.
 
@@ -19,10 +19,14 @@ public:
     {
         std::lock_guard lock(m_Mutex);
         const unsigned type = style & MB_TYPEMASK;
-        const int answer = type == MB_YESNO || type == MB_YESNOCANCEL ? IDNO : DefaultButtonOfStyle(style);
+        const bool question = type == MB_YESNO || type == MB_YESNOCANCEL;
+        const int answer = question ? (answerYes && answerYes(text) ? IDYES : IDNO) : DefaultButtonOfStyle(style);
         std::fprintf(stderr, "pvx: [%s] %s\n", caption.empty() ? kApplicationName : caption.c_str(), text.c_str());
         return answer;
     }
+
+    // The questions a command answers Yes (the design commands: whether to go on with the design).
+    std::function<bool(const std::string&)> answerYes;
 
 private:
     std::mutex m_Mutex;

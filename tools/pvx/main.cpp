@@ -60,17 +60,26 @@ void PrintUsage(std::FILE* out)
                "                                     refuses it)\n"
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
                "      [--out results.csv] [--quantities q.txt] [--rational-table r.txt] [--hgl-check h.txt]\n"
+               "      [--log log.rtf]\n"
                "                                     run the analysis and write each element's worst-case\n"
                "                                     peak flow, peak level and peak runoff as CSV; one\n"
                "                                     summary line; exit code 1 when a storm failed; the\n"
                "                                     quantities report, the Rational Method results table\n"
                "                                     and the check-HGL table as the program copies them\n"
+               "                                     (--log: the run log, empty when the run wrote none)\n"
                "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
                "                                     type and size, trench excavation) as text\n"
                "  tables <file.pvx> [--model basic|lite|full] [--storms major|minor] [--peak] <out.txt>\n"
                "                                     run the analysis and write every element's result\n"
                "                                     tables as the table windows copy them (--peak: the\n"
                "                                     peak tables only)\n"
+               "  design <file.pvx> <out.pvx> [--minor|--major]\n"
+               "                                     design the network and save the designed project:\n"
+               "                                     --minor (the default) sizes the new pipes with the\n"
+               "                                     minor storms (Run / Design of the view); --major sizes\n"
+               "                                     pits and pipes with the minor and major storms (Run /\n"
+               "                                     Design of the document); exit code 1 when the design\n"
+               "                                     did not complete\n"
                "  project-fixture <version> <file.pvx> [results]\n"
                "                                     write a project file of that format version, item by\n"
                "                                     item from the file layout (with stored results)\n"
@@ -656,6 +665,8 @@ int main(int argc, char** argv)
                     good = options.threads >= 1 && options.threads <= 1024;
                 } else if (option == "--out" && hasValue) {
                     options.out = argv[++i];
+                } else if (option == "--log" && hasValue) {
+                    options.log = argv[++i];
                 } else if (option == "--quantities" && hasValue) {
                     options.quantities = argv[++i];
                 } else if (option == "--rational-table" && hasValue) {
@@ -684,6 +695,9 @@ int main(int argc, char** argv)
             }
             if (good) return ProjectRun(argv[2], options);
         }
+        if (command == "design" && (argc == 4 || (argc == 5 && (std::strcmp(argv[4], "--minor") == 0 ||
+                                                                 std::strcmp(argv[4], "--major") == 0))))
+            return ProjectDesign(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--major") == 0);
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "quantities" && argc == 4) return ProjectQuantities(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
@@ -696,8 +710,8 @@ int main(int argc, char** argv)
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
-        command == "run" || command == "tables" || command == "standard-storms" || command == "example-project" ||
-        command == "quantities") {
+        command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
+        command == "example-project" || command == "quantities") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -3,6 +3,7 @@
 #include "app/ui/BalloonHelp.h"
 
 #include "analysis/Globals.h"
+#include "analysis/RunDriver.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
@@ -389,6 +390,8 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
         {kIdLargeText, [this] { OnLargeText(); }},            {kIdShowCatchments, [this] { OnShowCatchments(); }},
         {kIdFloodMapping, [this] { OnFloodMapping(); }},      {kIdPropertyBalloons, [this] { OnPropertyBalloons(); }},
         {kIdEscape, [this] { OnEscape(); }},
+        // Run / Design: pits and pipes in two passes of minor and major storms.
+        {kIdDesign, [this] { OnDesign(); }},
         {kIdUndo, [this] { OnUndo(); }},                      {kIdRedo, [this] { OnRedo(); }},
         {kIdRainfallData, [this] { OnRainfallCommand(RunRainfallDataCommand()); }},
         {kIdSelectMajorMinorStorms, [this] { OnSelectMajorMinorStorms(); }},
@@ -428,6 +431,14 @@ void CPluvixView::OnRainfallCommand(const RainfallCommandResult& result)
     if (result.modified) m_Document.SetModifiedFlag(true);
     if (result.discardResults) ClearResults();
     ChooseFrameMenu();
+}
+
+void CPluvixView::OnDesign()
+{
+    CRunDriver driver(&m_Document);
+    driver.OnDocumentRunDesign();
+    if (driver.m_DesignStarted) m_Document.SetModifiedFlag(true);
+    InvalidatePlan();
 }
 
 void CPluvixView::ChooseFrameMenu()

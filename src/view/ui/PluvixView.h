@@ -136,11 +136,11 @@ public:
     CBalloonHelp* GetBalloon() const { return m_pBalloon.get(); }
 
     // ----- Results and completeness
+    // Run / Design of the document: the design of pits and pipes; the network changes.
+    void OnDesign();
     // Discards the results of the last run: the run log text (g_RunLog) is emptied; with results,
-    // the plan is redrawn without them and the caption hidden; in every case the storms of the last
-    // run go.
-    // Discards the results of the last run (when there are any) and the storms of the last run, and
-    // closes every graph window.
+    // the plan is redrawn without them and the caption hidden; every graph and table window is
+    // closed; in every case the storms of the last run go.
     void ClearResults();
     // The time-series graphs of the element, one window per storm of the last run (wait cursor).
     void ShowStormGraphs(cadshape* element, const std::string& baseTitle, const std::string& yTitle, int kind);

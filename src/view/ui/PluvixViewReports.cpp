@@ -65,7 +65,8 @@ void CPluvixView::OnQuantitiesCopy()
 
 void CPluvixView::OnViewLastRunReport()
 {
-    // The results caption box is refreshed with the results display; the log keeps its title.
+    // The results caption box is refreshed first; the log keeps its title.
+    DrawResultsCaption();
     ShowRichReportDialog(g_RunLog, g_RunLog2.empty() ? std::string("Run Log") : g_RunLog2, std::string());
 }
 

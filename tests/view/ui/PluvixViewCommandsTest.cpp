@@ -20,6 +20,7 @@
 #include "platform/Scripted.h"
 #include "rainfall/Globals.h"
 #include "structures/Culvert.h"
+#include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
@@ -577,6 +578,40 @@ TEST_F(PluvixViewCommandsTest, MeasuringDialogGivesTheRouteItsPolylineLength)
         route.MeasureDrawnLength(1.0, true);
         EXPECT_FLOAT_EQ(route.m_Length, length) << button;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Run / Design runs the design of pits and pipes: it asks whether to go on, and with the old pit data
+// base whether to import a new one; answered No there, the network is left as it was.
+TEST_F(PluvixViewCommandsTest, RunDesignStartsTheDesignOfPitsAndPipes)
+{
+    auto* up = Place(new Node(), "N1", 100, 100);
+    auto* down = Place(new Node(), "N2", 300, 100);
+    CPipe* pipe = PipeBetween(up, down, "P1");
+    pipe->m_SizeIndex = 2;
+    g_PitDataFormat = 0;
+    g_MinorStorms[0] = 0;
+    g_MajorStorms[0] = 0;
+    m_Scripted.Messages().QueueAnswer(IDYES);
+    m_Scripted.Messages().QueueAnswer(IDNO);
+    ASSERT_TRUE(View().RunCommand(kIdDesign));
+    const std::vector<std::string> texts = m_Scripted.Messages().Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Doing a design run will change pipe and pit sizes.  The old sizes will be lost.  Do you want "
+                        "to proceed?");
+    EXPECT_EQ(texts[1].substr(0, 46), "This file uses an old pit data base format.  Y");
+    EXPECT_EQ(pipe->m_SizeIndex, 2);
+    EXPECT_TRUE(m_Document->IsModified());  // the design's procedures are in force
+
+    // Answered No at once: nothing changes.
+    m_Document->SetModifiedFlag(false);
+    m_Scripted.Messages().QueueAnswer(IDNO);
+    ASSERT_TRUE(View().RunCommand(kIdDesign));
+    EXPECT_EQ(m_Scripted.Messages().Count(), 3);
+    EXPECT_FALSE(m_Document->IsModified());
 }
 
 } // namespace
