@@ -153,10 +153,12 @@ TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
     }
 }
 
-// The same with the sub-catchments' runoff through inlets that capture it all: in = out + what the
-// model still holds at the end + what flooded. The water that passes the on-grade inlets' structures
-// comes out 0.28 % short of what went in (the engine's balance over its inlet structures), so this
-// run is held to 0.3 %; the inflows given straight into the pits above hold to 0.1 %.
+// The same with the sub-catchments' runoff through on-grade inlets that capture it all: in = out +
+// what the model still holds at the end + what flooded, within 0.1 %. The runoff reaches each pit's
+// surface node and passes its inlet structure into the pit, whose pipe falls 0.05 m into the next
+// pit; the pits' depths found from the pipes' surface areas alone lost 0.28 % of it on the way. (What
+// the engine passes to the outfall now equals what went in; the outflow here is the trapezoidal sum
+// of P1's stored flows, 0.08 % above the engine's.)
 TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousandth)
 {
     for (const char* model : {"full", "lite"}) {
@@ -177,8 +179,33 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
         ASSERT_GT(in, 10.0);
-        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.003)
+        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
             << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+    }
+}
+
+// A generated network of 200 pits, each pipe arriving 0.05 m above the invert of the pit it enters,
+// keeps its water in both models: in = 200 pits × ½ × 3600 s × 0.03 m³/s = 10,800 m³ = out at P1 +
+// what the model holds at the end + what flooded, within 0.1 %. The pipes that fall into their pits
+// lend their whole surface to their upstream pits while they run free and half of it once drowned,
+// at other depths as the pits fill than as they empty; the depths found from those areas alone lost
+// 0.3 % of the water here (3.8 % at 500 pits, 18 % at 2,000).
+TEST_F(UnsteadyRunTest, GeneratedNetworkOfHundredsOfPitsKeepsItsWaterBalance)
+{
+    constexpr int kPits = 200;
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        GenerateDendriticProject(document, kPits, 1);
+        UseTriangularPitInflows();
+        const RunSummary summary = Run(model);
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const CStorm* storm = g_StormList.GetHead();
+        const double in = kPits * 54.0;
+        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
+            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
     }
 }
 
