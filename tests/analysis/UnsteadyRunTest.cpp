@@ -159,12 +159,16 @@ TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
 // pit; the pits' depths found from the pipes' surface areas alone lost 0.28 % of it on the way. (What
 // the engine passes to the outfall now equals what went in; the outflow here is the trapezoidal sum
 // of P1's stored flows, 0.08 % above the engine's.)
+// Simple sag pits (Illudas) have unlimited inlet capacity and take the runoff whole in the same way;
+// before, their inlets had no capture table and took none of it.
 TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousandth)
 {
+    for (const bool illudas : {false, true})
     for (const char* model : {"full", "lite"}) {
         SCOPED_TRACE(model);
+        SCOPED_TRACE(illudas ? "Illudas pits" : "on-grade pits");
         GenerateDendriticProject(document, 6, 1);
-        GiveEveryPitAFullInlet();
+        if (!illudas) GiveEveryPitAFullInlet();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         const CStorm* storm = g_StormList.GetHead();
