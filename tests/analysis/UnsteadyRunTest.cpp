@@ -10,6 +10,7 @@
 #include "analysis/UnsteadyAnalysis.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
+#include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
 #include "model/Globals.h"
@@ -301,6 +302,66 @@ TEST_F(UnsteadyRunTest, RecordsThatDisagreeWithTheCountsStopTheStormWithTheirCod
     EXPECT_EQ(summary.stormsFailed, 1);
     EXPECT_EQ(services.Messages().CountOf("Error 5 in setting up the hydraulic model.  Please contact Merelane."), 1);
     EXPECT_EQ(g_ResultsAvailable, 0);
+}
+
+// P1 of the generated network ends at a plain node "N1", from which an irregular channel "C1" 50 m
+// long carries the water to the outlet in a V 1 m wide and 0.05 m deep (its section holds at most
+// about 0.006 m³/s at n 0.03 and 1 %: A = 0.025 m², R ≈ 0.025 m, 0.025 × 0.085 × 0.1 / 0.03), while
+// the three pits pass up to 0.09 m³/s: the water rises above the section and the storm stops with
+// the message naming the channel, whether the storm ran on the user-interface thread or in a task of
+// a parallel run (where the driver shows it after the loop). No storm is taken as complete.
+TEST_F(UnsteadyRunTest, AnIrregularChannelOvertoppedFailsTheStormWithItsMessageInEveryThread)
+{
+    const std::string text = "Error: The water level in C1 has risen above the cross section you specified.  Please "
+                             "provide additional Elevation data for this cross section.";
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        GenerateDendriticProject(document, 3, 2);
+        GiveEveryPitAFullInlet();
+        UseTriangularPitInflows();
+        Node* out = Find<Node>("Out");
+        auto* p1 = Find<CPipe>("P1");
+        auto* n1 = new Node();
+        n1->SetName("N1");
+        n1->m_IsNode = 1;
+        n1->m_X = out->m_X - 20.0;
+        n1->m_Y = out->m_Y;
+        n1->m_SurfaceLevelText = "12.00";
+        g_ShapeList->AddShape(n1);
+        p1->m_DownstreamNode = n1;
+        p1->m_DownstreamInvert = 10.5f;
+        p1->m_UpstreamInvert += 0.5f;
+
+        auto* channel = new CIrregularChannel();
+        channel->SetName("C1");
+        channel->m_IsLink = 1;
+        channel->m_UpstreamNode = n1;
+        channel->m_DownstreamNode = out;
+        channel->m_StartX = n1->m_X;
+        channel->m_StartY = n1->m_Y;
+        channel->m_EndX = out->m_X;
+        channel->m_EndY = out->m_Y;
+        channel->m_X = (n1->m_X + out->m_X) / 2;
+        channel->m_Y = (n1->m_Y + out->m_Y) / 2;
+        channel->m_Length = 50.0f;
+        channel->m_UpstreamInvert = 10.5f;
+        channel->m_DownstreamInvert = 10.0f;
+        channel->m_ManningN = 0.03f;
+        for (float invert : {10.5f, 10.0f}) {
+            auto section = std::make_unique<CCrossSection>();
+            section->SetPoints({0.0f, 0.5f, 1.0f}, {invert + 0.05f, invert, invert + 0.05f});
+            section->m_MainN = "0.03";
+            channel->AddSection(std::move(section));
+        }
+        g_ShapeList->AddShape(channel);
+
+        services.Messages().Clear();
+        const RunSummary summary = Run("full", threads);
+        EXPECT_FALSE(summary.completed);
+        EXPECT_GE(summary.stormsFailed, 1);
+        EXPECT_EQ(services.Messages().CountOf(text), 1) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        EXPECT_EQ(g_ResultsAvailable, 0);
+    }
 }
 
 // The outlet's fixed level lies below the invert of the pipe that reaches it (10 m in the generated
