@@ -536,6 +536,7 @@ int CNetworkAnalysis::ResetResults(CRunDriver*, int runIndex)
                     pit->m_PeakStoredVolume = 0.0f;
                     pit->m_PeakSurfaceInflow = 0.0f;
                     pit->m_WaterLost = 0;
+                    pit->m_SurfaceOverflow = 0;
                     pit->m_CapacityLimited = 0;
                 }
             }

@@ -248,7 +248,7 @@ void CPit::SetDefaults()
     m_StoredVolume = m_CapturedFlow = m_PeakStoredVolume = m_PeakSurfaceInflow = m_RunValue = 0.0f;
     m_MinInletCapacity = 0.0f;
     m_FreeboardLimitLevel = 0.0f;
-    m_WaterLost = m_CapacityLimited = m_DesignTooSmall = m_InletDataGiven = 0;
+    m_WaterLost = m_SurfaceOverflow = m_CapacityLimited = m_DesignTooSmall = m_InletDataGiven = 0;
     m_RunStorm = nullptr;
 }
 
@@ -486,6 +486,7 @@ void CPit::MergeWorkingCopyResults(int copyIndex)
     if (k < m_PeakPondingDepth.size() && k < copy->m_PeakPondingDepth.size())
         m_PeakPondingDepth[k] = copy->m_PeakPondingDepth[k];
     if (copy->m_WaterLost) m_WaterLost = 1;
+    if (copy->m_SurfaceOverflow) m_SurfaceOverflow = 1;
     if (!g_EnsembleMode || g_StormSelectionMode != 0) {
         if (copy->m_CapacityLimited) m_CapacityLimited = 1;
         if (copy->m_DesignTooSmall) m_DesignTooSmall = 1;

@@ -273,6 +273,7 @@ public:
     // series stands for a storm without one.
     std::vector<std::vector<float>> m_StepSeries;
     int m_WaterLost = 0;
+    int m_SurfaceOverflow = 0;            // run: water came up through the inlet (upwelling)
     int m_CapacityLimited = 0;
     int m_DesignTooSmall = 0;
     int m_InletDataGiven = 0;

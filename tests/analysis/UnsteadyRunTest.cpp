@@ -214,6 +214,65 @@ TEST_F(UnsteadyRunTest, GeneratedNetworkOfHundredsOfPitsKeepsItsWaterBalance)
     }
 }
 
+// The level at the entry of a pipe that leaves a pit is the pit's level less the entry loss; with
+// the outlet held 0.2 m above P2's top the pit stands above it and the pipe runs full, and the loss
+// is Ku v² / 2g, v = q / (π d² / 4), with the pit's Ku (1.5) and the pipe's flow q at the step (a
+// plain node would pass its level as it stands).
+TEST_F(UnsteadyRunTest, PipeLeavingAPitStartsBelowThePitLevelByItsEntryLoss)
+{
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        GenerateDendriticProject(document, 3, 1);
+        UseTriangularPitInflows();
+        Find<Node>("Out")->m_OutletLevels.AddTail(new float(Find<CPipe>("P2")->GetUpstreamObvert() + 0.2f));
+        ASSERT_TRUE(Run(model).completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const auto* pipe = Find<CPipe>("P2");
+        const auto* pit = Find<CPit>("Pit2");
+        ASSERT_EQ(pit->m_Ku, 1.5f);
+        const double area = 3.14159265 * pipe->m_Diameter * pipe->m_Diameter / 4.0e6;
+        int checked = 0;
+        for (int k = 0; k < g_StepCounts[0] && static_cast<std::size_t>(k) < pipe->m_RunUpstreamLevels.size(); ++k) {
+            const double q = pipe->m_CurrentSeries[k];
+            const double v = q / area;
+            const double loss = v < 0.01 ? 0.0 : 1.5 * v * v / (2.0 * 9.8);
+            EXPECT_NEAR(pipe->m_RunUpstreamLevels[static_cast<std::size_t>(k)], pit->m_LevelSeries[k] - loss, 2e-4) << k;
+            if (loss > 0.01) ++checked;
+        }
+        EXPECT_GT(checked, 10);
+    }
+}
+
+// The run flags of a pit: none where the water stays in the pits; a sag pit without a route whose
+// inflow (2 m³/s at the surface, where its 300 mm pipe takes about 0.1) fills it to the surface and
+// over its 0.3 m pond is flagged for its freeboard (level within g_MinPitFreeboard of the surface)
+// and for the water it loses.
+TEST_F(UnsteadyRunTest, PitsAreFlaggedForFreeboardAndLostWater)
+{
+    for (const bool flooded : {false, true}) {
+        SCOPED_TRACE(flooded ? "flooded" : "quiet");
+        GenerateDendriticProject(document, 3, 1);
+        GiveEveryPitAFullInlet();
+        UseTriangularPitInflows();
+        auto* pit3 = Find<CPit>("Pit3");
+        if (flooded) {
+            pit3->m_PitKind = CPit::kSag;
+            pit3->m_FullDepth = 0.3f;
+            pit3->m_Coefficients[3] = 5.0f;
+            pit3->m_UserInflowOn = 1;
+            pit3->m_InflowHydrograph.m_Pattern = {0.0f, 2.0f, 0.0f};
+        }
+        ASSERT_TRUE(Run("full").completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        // (The pit below Pit3 takes the surcharged flow of P3 and may fill too.)
+        for (const char* name : flooded ? std::vector<const char*>{"Pit3"} : std::vector<const char*>{"Pit1", "Pit2", "Pit3"}) {
+            SCOPED_TRACE(name);
+            const auto* pit = Find<CPit>(name);
+            EXPECT_EQ(pit->m_CapacityLimited, flooded ? 1 : 0);
+            EXPECT_EQ(pit->m_WaterLost, flooded ? 1 : 0);
+            EXPECT_EQ(pit->m_SurfaceOverflow, 0);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Parallel storms
 
