@@ -94,6 +94,21 @@ protected:
             }
     }
 
+    // Draws the link from one node to the other and adds it to the network.
+    static void Join(CConveyance* link, Node* from, Node* to)
+    {
+        link->m_IsLink = 1;
+        link->m_UpstreamNode = from;
+        link->m_DownstreamNode = to;
+        link->m_StartX = from->m_X;
+        link->m_StartY = from->m_Y;
+        link->m_EndX = to->m_X;
+        link->m_EndY = to->m_Y;
+        link->m_X = (from->m_X + to->m_X) / 2;
+        link->m_Y = (from->m_Y + to->m_Y) / 2;
+        g_ShapeList->AddShape(link);
+    }
+
     // The integral (m³) of a per-step flow series of count values at step dt minutes (trapezoids).
     static double Volume(const float* series, int count, float dt)
     {
@@ -393,15 +408,6 @@ TEST_F(UnsteadyRunTest, AnIrregularChannelOvertoppedFailsTheStormWithItsMessageI
 
         auto* channel = new CIrregularChannel();
         channel->SetName("C1");
-        channel->m_IsLink = 1;
-        channel->m_UpstreamNode = n1;
-        channel->m_DownstreamNode = out;
-        channel->m_StartX = n1->m_X;
-        channel->m_StartY = n1->m_Y;
-        channel->m_EndX = out->m_X;
-        channel->m_EndY = out->m_Y;
-        channel->m_X = (n1->m_X + out->m_X) / 2;
-        channel->m_Y = (n1->m_Y + out->m_Y) / 2;
         channel->m_Length = 50.0f;
         channel->m_UpstreamInvert = 10.5f;
         channel->m_DownstreamInvert = 10.0f;
@@ -412,7 +418,7 @@ TEST_F(UnsteadyRunTest, AnIrregularChannelOvertoppedFailsTheStormWithItsMessageI
             section->m_MainN = "0.03";
             channel->AddSection(std::move(section));
         }
-        g_ShapeList->AddShape(channel);
+        Join(channel, n1, out);
 
         services.Messages().Clear();
         const RunSummary summary = Run("full", threads);
@@ -522,18 +528,9 @@ protected:
     void JoinBasinToPit2(CPump* device)
     {
         Node* pit2 = Find<Node>("Pit2");
-        device->m_IsLink = 1;
-        device->m_UpstreamNode = basin;
-        device->m_DownstreamNode = pit2;
         device->AppendVertex(pit2->m_X, pit2->m_Y);
         device->AppendVertex(basin->m_X, basin->m_Y);
-        device->m_StartX = basin->m_X;
-        device->m_StartY = basin->m_Y;
-        device->m_EndX = pit2->m_X;
-        device->m_EndY = pit2->m_Y;
-        device->m_X = (basin->m_X + pit2->m_X) / 2;
-        device->m_Y = (basin->m_Y + pit2->m_Y) / 2;
-        g_ShapeList->AddShape(device);
+        Join(device, basin, pit2);
     }
     // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
     // 3600 s × 0.03 m³/s = 162 m³ = out at P1 + what the model holds at the end + what flooded.
