@@ -3,6 +3,7 @@
 // arrays, the failures a storm reports, and parallel runs that give the sequential run's results.
 
 #include "RunCommands.h"
+#include "ShippedFiles.h"
 
 #include "analysis/Globals.h"
 #include "analysis/NetworkAnalysis.h"
@@ -98,14 +99,7 @@ protected:
     static void Join(CConveyance* link, Node* from, Node* to)
     {
         link->m_IsLink = 1;
-        link->m_UpstreamNode = from;
-        link->m_DownstreamNode = to;
-        link->m_StartX = from->m_X;
-        link->m_StartY = from->m_Y;
-        link->m_EndX = to->m_X;
-        link->m_EndY = to->m_Y;
-        link->m_X = (from->m_X + to->m_X) / 2;
-        link->m_Y = (from->m_Y + to->m_Y) / 2;
+        JoinLink(link, from, to);
         g_ShapeList->AddShape(link);
     }
 

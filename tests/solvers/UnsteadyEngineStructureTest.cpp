@@ -94,6 +94,22 @@ std::function<int(EngineNetwork&, int, int)> Rated(int kind, float crestHeight, 
     };
 }
 
+// A sag inlet of a 3-point capacity table (0, 0.05 and 0.12 m³/s at 0, 0.1 and 0.3 m), blocked 0.2,
+// capped at cap m³/s (none below 0).
+std::function<int(EngineNetwork&, int, int)> SagInlet(float cap)
+{
+    return [cap](EngineNetwork& net, int from, int to) {
+        const int link = net.AddStructure(from, to, 7);
+        UnsteadyStructureRecord& s = net.Structure(link);
+        s.m_SagTableCount = 3;
+        s.m_SagDepths = net.KeepArray({0.0f, 0.1f, 0.3f});
+        s.m_SagCapacities = net.KeepArray({0.0f, 0.05f, 0.12f});
+        s.m_BlockingFactor = 0.2f;
+        s.m_CapacityCap = cap;
+        return link;
+    };
+}
+
 TEST_F(UnsteadyEngineStructureTest, TransverseWeirFlowsByHeadToThePowerOneAndAHalfAndDrownsByVillemonte)
 {
     // Q = Cw L h^1.5 with Cw = 1.7, L = 2 m, crest at 10.2 m: h = 0.1 m gives 3.4 × 0.0316228 =
@@ -209,15 +225,7 @@ TEST_F(UnsteadyEngineStructureTest, RatingsHydroBrakeAndSagInletPassOnlyTheWater
         float upstream, downstream, downstreamInvert;
         double expected;
     };
-    const auto sag = [](EngineNetwork& net, int from, int to) {
-        const int link = net.AddStructure(from, to, 7);
-        UnsteadyStructureRecord& s = net.Structure(link);
-        s.m_SagTableCount = 3;
-        s.m_SagDepths = net.KeepArray({0.0f, 0.1f, 0.3f});
-        s.m_SagCapacities = net.KeepArray({0.0f, 0.05f, 0.12f});
-        s.m_BlockingFactor = 0.2f;
-        return link;
-    };
+    const auto sag = SagInlet(-1.0f);
     const auto levels = Rated(6, 0.0f, {10.0f, 10.5f, 11.0f}, {0.0f, 0.4f, 1.2f});
     const auto heads = Rated(14, 0.2f, {0.0f, 0.5f, 1.0f}, {0.0f, 0.3f, 0.5f});
     const auto brake = Rated(16, 10.2f, {0.0f, 0.5f, 1.0f}, {0.0f, 20.0f, 30.0f});
@@ -243,18 +251,7 @@ TEST_F(UnsteadyEngineStructureTest, RatingsHydroBrakeAndSagInletPassOnlyTheWater
 
 TEST_F(UnsteadyEngineStructureTest, SagInletByCapacityTableWithBlockingAndCap)
 {
-    const auto sag = [](float cap) {
-        return [cap](EngineNetwork& net, int from, int to) {
-            const int link = net.AddStructure(from, to, 7);
-            UnsteadyStructureRecord& s = net.Structure(link);
-            s.m_SagTableCount = 3;
-            s.m_SagDepths = net.KeepArray({0.0f, 0.1f, 0.3f});
-            s.m_SagCapacities = net.KeepArray({0.0f, 0.05f, 0.12f});
-            s.m_BlockingFactor = 0.2f;
-            s.m_CapacityCap = cap;
-            return link;
-        };
-    };
+    const auto sag = SagInlet;
     // Depths over the grate 0.05, 0.2 and 0.4 m: 0.025, 0.085 and (the last interval extended)
     // 0.155, each × (1 − 0.2): 0.02, 0.068, 0.124. A cap of 0.1 holds the last at 0.1.
     ExpectLaw({{10.05f, 9.0f, 0.02}, {10.2f, 9.0f, 0.068}, {10.4f, 9.0f, 0.124}}, sag(-1.0f));

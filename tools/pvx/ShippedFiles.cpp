@@ -32,6 +32,9 @@ struct IfdText {
     const char* value;
 };
 
+
+} // namespace
+
 void JoinLink(CConveyance* link, Node* from, Node* to)
 {
     link->m_UpstreamNode = from;
@@ -43,8 +46,6 @@ void JoinLink(CConveyance* link, Node* from, Node* to)
     link->m_X = (from->m_X + to->m_X) / 2;
     link->m_Y = (from->m_Y + to->m_Y) / 2;
 }
-
-} // namespace
 
 void BuildStandardStorms(CVessaDoc& document)
 {
