@@ -282,6 +282,25 @@ TEST_F(UnsteadyRunTest, PitsAreFlaggedForFreeboardAndLostWater)
     }
 }
 
+// A sealed sag pit of a lite run stands 100 m above its surface in the model; its pond level is the
+// ponding depth of the water it holds (none: its lid lets nothing in) above its surface level, not
+// the model's level 100 m up.
+TEST_F(UnsteadyRunTest, SealedSagPitOfALiteRunKeepsItsPondAtItsSurface)
+{
+    GenerateDendriticProject(document, 3, 1);
+    GiveEveryPitAFullInlet();
+    UseTriangularPitInflows();
+    auto* pit = Find<CPit>("Pit3");
+    pit->m_PitKind = CPit::kSag;
+    pit->m_FullDepth = 0.3f;
+    pit->m_Coefficients[3] = 5.0f;
+    pit->BoltDownLid() = 1;
+    ASSERT_TRUE(Run("lite").completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+    const float surface = pit->SurfaceLevelForRun();
+    ASSERT_NE(pit->m_SeriesC, nullptr);
+    for (int k = 0; k < g_StepCounts[0]; ++k) EXPECT_NEAR(pit->m_SeriesC[k], surface, 1e-4f) << k;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Parallel storms
 
