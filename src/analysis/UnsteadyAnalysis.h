@@ -20,6 +20,9 @@
 
 class CUnsteadyEngine;
 
+class CPipe;
+class CPit;
+
 class CUnsteadyAnalysis : public CNetworkAnalysis {
 public:
     explicit CUnsteadyAnalysis(CVessaDoc* document);
@@ -64,6 +67,13 @@ private:
     void KeepMessage(const std::string& text);
     // Step 5 of the time step: node results.
     void TakeNodeResults(int step, int runIndex);
+    // The level at a pipe's entry at the step, by the kind of its upstream node; q its flow (m³/s)
+    // and grade the grade at its end (m).
+    float PipeUpstreamLevel(CPipe& pipe, float q, float grade, int step, int runIndex);
+    // The run flags of a pit at the step: freeboard, water lost, water rising through its inlet.
+    void FlagPit(CPit& pit, int step, int runIndex, float stepLength);
+    // Lite runs: the carried-uphill flags of the routes that leave basins and pits.
+    void FlagRoutesCarriedUphill(int step, int runIndex);
     // Step 6: link results; 0 when an irregular section overflowed.
     int TakeLinkResults(int step, int runIndex);
     // Steps 7 and 8: basins and step totals.

@@ -21,6 +21,7 @@
 #include "rainfall/Storm.h"
 #include "solvers/UnsteadyEngine.h"
 #include "structures/DetentionBasin.h"
+#include "structures/Globals.h"
 #include "structures/Pit.h"
 
 #include <algorithm>
@@ -181,7 +182,15 @@ void CUnsteadyAnalysis::TakeNodeResults(int step, int runIndex)
                 pit->m_StoredVolume = volume;
                 if (!pit->m_StepSeries.empty() && static_cast<std::size_t>(step) < pit->m_StepSeries.back().size())
                     pit->m_StepSeries.back()[static_cast<std::size_t>(step)] = volume;
-                SetAt(node->m_SeriesC, step, level);
+                // A sealed pit of a lite run stands 100 m above its surface in the model: its pond
+                // level is the ponding depth of the volume it holds.
+                SetAt(node->m_SeriesC, step,
+                      lite && pit->BoltDownLid() ? pit->GetPondingDepth(volume, runIndex, step) + pit->SurfaceLevelForRun()
+                                                 : level);
+            } else if (node->m_OutgoingRoutes.IsEmpty()) {
+                // An on-grade pit with nowhere to send what it does not capture.
+                const UnsteadyNodeRecord& surface = m_Data.NodeAt(node->m_ModelIndices.node);
+                if (lite ? surface.m_LastOverflow > 0.04f : surface.m_BypassOverflow != 0) pit->m_WaterLost = 1;
             }
         } else if (node->m_Kind == kKindBridge || node->m_Kind == kKindCulvert) {
             if (node->m_ModelIndices.secondNode >= 0) node->m_StructureLevel = levelOf(node->m_ModelIndices.secondNode);
@@ -197,11 +206,58 @@ void CUnsteadyAnalysis::TakeNodeResults(int step, int runIndex)
                 if (in && in->m_Kind != kKindOverflowRoute) onlyRoutes = false;
             if (onlyRoutes) stored = -999.0f;
         }
+        if (auto* basin = node->m_Kind == kKindDetentionBasin ? static_cast<CDetentionBasin*>(node) : nullptr;
+            basin && basin->m_HighEarlyDischarge && basin->m_HedStorageNodeIndex >= 0) {
+            // The basin's water is in its high-early-discharge chamber.
+            basin->m_Volume = m_Data.NodeAt(basin->m_HedStorageNodeIndex).m_Volume * kCubicFoot;
+            SetAt(basin->m_CurrentSeries, step, static_cast<float>(basin->m_Volume));
+        }
         if (node->m_Kind != kKindDetentionBasin) SetAt(node->m_LevelSeries, step, stored);
         if (node->m_Kind != kKindHeadwall)
             if (CPipe* pipe = dynamic_cast<CPipe*>(node->m_OutgoingLink))
                 if (static_cast<std::size_t>(step) < pipe->m_RunUpstreamLevels.size())
                     pipe->m_RunUpstreamLevels[static_cast<std::size_t>(step)] = stored;
+    }
+    if (lite && step >= 1) FlagRoutesCarriedUphill(step, runIndex);
+}
+
+void CUnsteadyAnalysis::FlagRoutesCarriedUphill(int step, int runIndex)
+{
+    // A route carries water uphill when the level it delivers to stood above the level it left at
+    // the step before.
+    constexpr float kNoLevel = 9998.0f;
+    auto carried = [&](CConveyance* master) {
+        auto* route = master && master->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(WorkingElement(master, runIndex))
+                                                                    : nullptr;
+        return route && At(route->m_CurrentSeries, step - 1) > 0.001f ? route : nullptr;
+    };
+    for (Node* master : g_OrderedNodes) {
+        Node* node = WorkingElement(master, runIndex);
+        if (!TakesPart(*node) || node->m_OutgoingRoutes.IsEmpty()) continue;
+        if (node->m_Kind == kKindDetentionBasin) {
+            const float own = At(node->m_LevelSeries, step - 1);
+            for (CConveyance* outgoing : node->m_OutgoingRoutes) {
+                COverflowRoute* route = carried(outgoing);
+                Node* down = route && route->m_DownstreamNode ? WorkingElement(route->m_DownstreamNode, runIndex) : nullptr;
+                if (!down) continue;
+                float f;
+                if (const auto* pit = down->m_Kind == kKindPit ? static_cast<const CPit*>(down) : nullptr) {
+                    f = pit->SurfaceLevelForRun() + (pit->m_PitKind == CPit::kSag ? pit->m_FullDepth : 0.0f);
+                } else {
+                    f = At(down->m_LevelSeries, step - 1);
+                    if (!down->m_OutgoingLink) f = std::max(f, down->SurfaceLevelForRun());
+                }
+                if (f < kNoLevel && f > own + 0.001f) route->m_CarriedUphill = 1;
+            }
+        } else if (auto* pit = node->m_Kind == kKindPit ? static_cast<CPit*>(node) : nullptr) {
+            COverflowRoute* route = carried(node->m_OutgoingRoutes.GetHead());
+            Node* down = route && route->m_DownstreamNode ? WorkingElement(route->m_DownstreamNode, runIndex) : nullptr;
+            if (!down || (down->m_OutgoingLink && down->m_OutgoingLink->m_Kind != kKindPipe)) continue;
+            const auto* downPit = down->m_Kind == kKindPit ? static_cast<const CPit*>(down) : nullptr;
+            const float f = downPit && downPit->m_PitKind == CPit::kSag ? At(down->m_SeriesC, step - 1) : down->SurfaceLevelForRun();
+            const float own = pit->SurfaceLevelForRun() + (pit->m_PitKind == CPit::kSag ? pit->m_FullDepth : 0.0f);
+            if (f < kNoLevel && f > own + 0.001f) route->m_CarriedUphill = 1;
+        }
     }
 }
 
@@ -234,6 +290,7 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
                     const auto* pit = static_cast<const CPit*>(up);
                     const bool ponded = pit->m_PitKind != CPit::kSag || surface.m_Depth * kFoot >= pit->m_FullDepth - 0.001f;
                     if (ponded) q = (surface.m_LastOverflow + pitNode.m_LastOverflow) * kCubicFoot;
+                    if (pitNode.m_LastOverflow > 0.1f) static_cast<CPit*>(WorkingElement(up, runIndex))->m_SurfaceOverflow = 1;
                 } else if (up->m_Kind == kKindDetentionBasin || up->m_Kind == kKindHeadwall ||
                            up->m_Kind == kKindCulvert) {
                     q = std::max(0.0f, flowOf(route->m_ModelIndices.link));
@@ -288,6 +345,17 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
                                             ? down->m_ModelIndices.secondNode
                                             : down->m_ModelIndices.node);
             levels.front() = std::max(levels.front(), link->m_UpstreamInvert);
+            if (route) {
+                // Routes keep their largest depth, and the water at their end stands at least at
+                // the depth the outflow takes there.
+                const int own = link->m_ModelIndices.link;
+                if (own >= 0 && link->m_Depth && runIndex < link->m_ResultCount)
+                    link->m_Depth[runIndex] =
+                        std::max(link->m_Depth[runIndex], m_Data.m_Links[static_cast<std::size_t>(own)].m_NewDepth * kFoot);
+                const float outflow = flowOf(reaches > 1 ? link->m_LastReachLink : own);
+                levels.back() = std::max(levels.back(), link->m_DownstreamInvert + std::min(route->DepthForFlow(outflow),
+                                                                                          route->CriticalDepthForFlow(outflow)));
+            }
             for (int k = 0; k <= reaches; ++k) {
                 link->m_MaxLevels[k] = std::max(link->m_MaxLevels[k], levels[static_cast<std::size_t>(k)]);
                 if (!g_EnsembleMode && link->m_CurrentLevelSeries)
@@ -310,9 +378,57 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
                                                   pipe->GetDownstreamObvert(),
                                                   pipe->ComputeNormalDepth(q) + pipe->m_DownstreamInvert}));
             pipe->m_RunDownstreamLevels[static_cast<std::size_t>(step)] = grade;
+            if (static_cast<std::size_t>(step) < pipe->m_RunUpstreamLevels.size())
+                pipe->m_RunUpstreamLevels[static_cast<std::size_t>(step)] = PipeUpstreamLevel(*pipe, q, grade, step, runIndex);
         }
     }
     return 1;
+}
+
+float CUnsteadyAnalysis::PipeUpstreamLevel(CPipe& pipe, float q, float grade, int step, int runIndex)
+{
+    auto levelOf = [this](int index) {
+        const UnsteadyNodeRecord& r = m_Data.NodeAt(index);
+        return (r.m_Depth + r.m_InvertLevel) * kFoot;
+    };
+    float u = pipe.m_RunUpstreamLevels[static_cast<std::size_t>(step)];
+    Node* up = pipe.m_UpstreamNode ? WorkingElement(pipe.m_UpstreamNode, runIndex) : nullptr;
+    if (!up || !TakesPart(*up)) return u;
+    const float w = pipe.m_UpstreamInvert;
+    // The level at the pipe's entry: at a pit or basin, the structure's level less the entry loss.
+    auto lessEntryLoss = [&](float level, float depth) {
+        int full = level > pipe.GetUpstreamObvert() ? 1 : 0;
+        return level - pipe.ComputeInletHeadLoss(q, full, depth);
+    };
+    const auto* basin = up->m_Kind == kKindDetentionBasin ? static_cast<const CDetentionBasin*>(up) : nullptr;
+    if (up->m_Kind == kKindPit) {
+        if (pipe.m_ModelIndices.secondNode >= 0) {
+            u = levelOf(pipe.m_ModelIndices.secondNode);
+        } else {
+            const float level = up->m_ModelIndices.secondNode >= 0 ? levelOf(up->m_ModelIndices.secondNode)
+                                                                    : levelOf(up->m_ModelIndices.node);
+            u = lessEntryLoss(level, level - w);
+        }
+    } else if (basin && basin->m_OutletType == CDetentionBasin::kOutletPitOrSump && basin->m_PitNodeIndex >= 0) {
+        const float depth = m_Data.NodeAt(basin->m_PitNodeIndex).m_Depth * kFoot;
+        u = lessEntryLoss(depth + w, depth);
+    } else if (basin) {
+        u = pipe.m_ModelIndices.secondNode >= 0 ? levelOf(pipe.m_ModelIndices.secondNode) : levelOf(up->m_ModelIndices.node);
+    }
+    // From 2018.07 a headwall's or a conduit-outlet basin's pipe takes its entry level from the grade
+    // at its end while that grade stays within the barrel.
+    const bool conduitOutlet = basin && (basin->m_OutletType == CDetentionBasin::kOutletCircularCulvert ||
+                                         basin->m_OutletType == CDetentionBasin::kOutletRectangularCulvert);
+    if (g_ProceduresVersion > 2018.07 && (up->m_Kind == kKindHeadwall || conduitOutlet)) {
+        const float barrel = pipe.m_Shape == CPipe::kShapeCircular ? pipe.m_Diameter / 1000.0f : pipe.m_Height;
+        if (grade - pipe.m_DownstreamInvert < barrel) {
+            u = grade - pipe.m_DownstreamInvert + w;
+        } else {
+            const UnsteadyNodeRecord& r = m_Data.NodeAt(up->m_ModelIndices.node);
+            u = lessEntryLoss((r.m_Depth + r.m_InvertLevel) * kFoot, r.m_Depth * kFoot);
+        }
+    }
+    return u;
 }
 
 void CUnsteadyAnalysis::UpdateBasinsAndTotals(int step, int runIndex, float stepLength)
@@ -354,6 +470,7 @@ void CUnsteadyAnalysis::UpdateBasinsAndTotals(int step, int runIndex, float step
             }
             basin->UpdatePeakValues(step);
         }
+        if (auto* pit = node->m_Kind == kKindPit ? static_cast<CPit*>(node) : nullptr) FlagPit(*pit, step, runIndex, stepLength);
         // Every node keeps its largest total inflow: its own runoff and surface inflows and the flows
         // of its incoming channels and routes.
         float total = 0.0f;
@@ -376,6 +493,33 @@ void CUnsteadyAnalysis::UpdateBasinsAndTotals(int step, int runIndex, float step
                 if (static_cast<std::size_t>(step) < pipe->m_RunDownstreamLevels.size())
                     pipe->m_RunDownstreamLevels[static_cast<std::size_t>(step)] =
                         std::max(pipe->m_RunDownstreamLevels[static_cast<std::size_t>(step)], At(node->m_LevelSeries, step));
+    }
+}
+
+void CUnsteadyAnalysis::FlagPit(CPit& pit, int step, int runIndex, float stepLength)
+{
+    const float level = At(pit.m_LevelSeries, step);
+    const float surface = pit.SurfaceLevelForRun();
+    if (level >= surface - g_MinPitFreeboard + 0.001f && !pit.BoltDownLid()) pit.m_CapacityLimited = 1;
+    const float inlet = pit.m_ModelIndices.link >= 0
+                            ? m_Data.m_Links[static_cast<std::size_t>(pit.m_ModelIndices.link)].m_NewFlow * kCubicFoot
+                            : 0.0f;
+    if (pit.m_OutgoingRoutes.IsEmpty()) {
+        // Water that floods a sag pit or rises out of an on-grade pit with no route to take it.
+        const UnsteadyNodeRecord& top = m_Data.NodeAt(pit.m_ModelIndices.node);
+        if (pit.m_PitKind == CPit::kSag ? top.m_Overflow * kCubicFoot > 0.001f : inlet < 0.0f) pit.m_WaterLost = 1;
+    }
+    if (!LiteRun() && inlet < 0.0f) {
+        // Water rising through the inlet that the pit's own underground inflows push up.
+        auto flowAt = [&](CConveyance* link) {
+            return link ? At(WorkingElement(link, runIndex)->m_CurrentSeries, step) : 0.0f;
+        };
+        float sum = pit.m_BaseFlow;
+        if (!pit.m_UserInflowOn) sum += pit.GetInflowHydrographValue(step, stepLength);
+        for (CConveyance* incoming : pit.m_IncomingLinks)
+            if (incoming && incoming->m_Kind == kKindPipe) sum += flowAt(incoming);
+        sum -= flowAt(pit.m_OutgoingLink) + flowAt(pit.m_TwinPipe);
+        if (sum > 0.0f) pit.m_SurfaceOverflow = 1;
     }
 }
 

@@ -172,6 +172,8 @@ bool CUnsteadyEngine::RunTrials(double d)
         }
         m_Omega = NextRelaxation(m_Omega, k);
     }
+    // What each node took in over the sub-step is added to the water it holds.
+    for (int i : m_NonOutfallNodes) m_Account[i] += m_AccountGain[i];
     m_TrialCount += k;
     m_LastTrialCount = k;
     if (k >= kMaxTrials) ++m_TrialLimitSubStepCount;
@@ -198,6 +200,18 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
         m_NewSurfaceArea[m_Upstream[j]] += m_Barrels[j] * m_UpstreamContribution[j];
         m_NewSurfaceArea[m_Downstream[j]] += m_Barrels[j] * m_DownstreamContribution[j];
         AddFlowToNodes(j);
+    }
+    // The water the nodes' depths hold (see UnsteadyEngineLinks.cpp); at the first trial of a
+    // sub-step it is settled which node holds each end of each conduit, and a node whose depth was
+    // set from outside (a basin's own balance) takes its account afresh from its depth.
+    if (first) AssignConduitParts();
+    FindHeldVolumes();
+    if (first) {
+        for (int i : m_NonOutfallNodes) {
+            if (!m_AccountStale[i]) continue;
+            m_Account[i] = m_Held[i];
+            m_AccountStale[i] = 0;
+        }
     }
 
     // 4. Pumps, orifices, structures, outlets and conduits without a section.
@@ -249,6 +263,7 @@ void CUnsteadyEngine::UpdateHighEarlyDischargeChambers(double elapsedSeconds)
         for (int j : chamber.downstreamOf) volume += (m_OldFlow[j] + m_NewFlow[j]) / 2.0 * elapsedSeconds;
         m_Volume[i] = static_cast<float>(volume);
         m_Depth[i] = static_cast<float>(chamber.basin->LevelAtVolume(volume * kCubicFoot) / 0.3048 - m_Invert[i]);
+        m_AccountStale[i] = 1;
     }
 }
 

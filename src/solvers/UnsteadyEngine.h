@@ -114,6 +114,9 @@ private:
     void AddFlowToNodes(int link);
     void SetOutfallDepths();
     void UpdateNodeDepth(int node, double d, bool firstTrial);
+    void SplitConduitVolume(int link, float a1, float a2);
+    void AssignConduitParts();
+    void FindHeldVolumes();
     float NodeVolumeAtDepth(int node, float depth) const;
     float StorageVolumeAtDepth(int node, float depth) const;
     double StorageSurfaceArea(int node, float depth) const;
@@ -138,6 +141,9 @@ private:
         float D = 0.0f;
     };
     StructureHeads FindStructureHeads(int link) const;
+    // The level (ft) above which a structure passes water: its crest (or outlet level), or the
+    // invert of the node the flow comes from (side s) when that lies higher.
+    float DrainedLevel(int link, float s, float crest) const;
     float ComputeStructureFlow(int link);
     float ComputeOutletFlow(int link) const;
     float ComputeWeirFlow(int link, float U, float D, float s);
@@ -217,6 +223,12 @@ private:
     std::vector<float> m_Inflow, m_Outflow, m_Overflow, m_LastOverflow, m_NewLateralFlow, m_OldNetInflow,
         m_LateralInflow;
     std::vector<std::uint8_t> m_BypassOverflow;
+    // The water each node holds by continuity (ft³): what it held at the last sub-step boundary, the
+    // water its depth and its parts of the conduits hold at the present trial, what the last update
+    // of the sub-step took in (inflow less outflow and overflow), and whether the account must be
+    // taken afresh from the depth (at start-up, and after the run object or a chamber set the depth).
+    std::vector<double> m_Account, m_Held, m_AccountGain;
+    std::vector<std::uint8_t> m_AccountStale;
     std::vector<std::int32_t> m_NodeStorage; // storage record of a storage node, else -1
     std::vector<int> m_NonOutfallNodes;
     // High-early-discharge chambers: node, basin, and the links that join it.
@@ -238,6 +250,11 @@ private:
     std::vector<std::uint8_t> m_FlapGate, m_Closed, m_InletControl, m_HasLosses;
     std::vector<float> m_Setting;
     std::vector<float> m_OldFlow, m_NewFlow, m_NewDepth, m_NewVolume, m_FullFlow, m_Froude;
+    // The water a conduit holds at each end (ft³): its volume in proportion to the end areas. Which
+    // node holds them in the present sub-step: each its own end's (0), the upstream node both (1) or
+    // the downstream node both (2).
+    std::vector<float> m_UpstreamPart, m_DownstreamPart;
+    std::vector<std::uint8_t> m_PartsHeldBy;
     std::vector<std::uint8_t> m_FlowClass;
     // Conduit values (meaningful for conduit links).
     std::vector<float> m_Barrels, m_Length, m_ModifiedLength, m_RoughnessFactor, m_Slope, m_Beta, m_Area,

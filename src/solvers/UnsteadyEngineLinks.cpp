@@ -220,6 +220,7 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     // 5 to 8. Areas and radii at the ends and in the middle.
     const float a1 = SlotArea(j, y1);
     const float a2 = SlotArea(j, y2);
+
     const float r1 = SlotRadius(j, y1);
     const float r2 = SlotRadius(j, y2);
     const float ym = (y1 + y2) / 2.0f;
@@ -236,6 +237,7 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
         m_NewDepth[j] = std::min(ym, yFull);
         m_NewVolume[j] = area * m_Length[j] * barrels;
         m_FlowClass[j] = static_cast<std::uint8_t>(flowClass);
+        SplitConduitVolume(j, a1, a2);
         return 0.0f;
     }
 
@@ -368,6 +370,7 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     m_NewDepth[j] = std::min(ym, yFull);
     m_NewVolume[j] = barrels * std::min(aBar, aFull) * m_Length[j];
     m_DownstreamHead[j] = y2 + z2;
+    SplitConduitVolume(j, a1, a2);
     return barrels * Q;
 }
 
@@ -455,6 +458,76 @@ void CUnsteadyEngine::SetOutfallDepths()
 // ---------------------------------------------------------------------------------------------
 // Nodes
 
+// Volume accounting. A junction keeps no volume of its own: its water is in the conduits around it,
+// and its depth follows from the surface area those conduits lend it. That area is the derivative of
+// the water the conduits hold only roughly: a conduit held at critical depth at one end lends its
+// whole surface to the other end, and the class changes at other depths on the rising limb than on
+// the falling one, so depths found from inflow / area alone keep water the conduits do not hold, or
+// hold water that never came (a few per cent of a storm in networks of hundreds of pits whose pipes
+// drop into their pits). So every node keeps an account of the water it holds by continuity, and at
+// the first trial of every sub-step compares it with the water its depth holds: its own storage (for
+// a junction, its minimum or ponded area times its depth) and, of each conduit that meets it, the part
+// of the conduit's volume in proportion to the flow area at its end, so that what a node holds
+// depends on its own depth and hardly on its neighbours'. Each conduit's volume is counted once: at
+// an end held at critical depth, or at an outfall, the part is held by the node at the other end; a
+// change of holder moves the part between the two accounts. The difference is added to the water the
+// node takes in over the sub-step, and within the sub-step the depth follows from the surface areas
+// as the trials have it, so a node that holds too little or too much is put right over the next
+// sub-step without changing how the trials converge.
+
+void CUnsteadyEngine::SplitConduitVolume(int j, float a1, float a2)
+{
+    const float volume = m_NewVolume[j];
+    const float up = volume * (a1 / (a1 + a2));
+    m_UpstreamPart[j] = up;
+    m_DownstreamPart[j] = volume - up;
+}
+
+void CUnsteadyEngine::AssignConduitParts()
+{
+    for (int j : m_ConduitLinks) {
+        const int n1 = m_Upstream[j];
+        const int n2 = m_Downstream[j];
+        std::uint8_t heldBy = 0;
+        if (m_NodeType[n2] == kUnsteadyOutfall || m_FlowClass[j] == kDownstreamCritical) heldBy = 1;
+        else if (m_NodeType[n1] == kUnsteadyOutfall || m_FlowClass[j] == kUpstreamCritical) heldBy = 2;
+        const std::uint8_t was = m_PartsHeldBy[j];
+        if (heldBy == was) continue;
+        const double up = m_UpstreamPart[j];
+        const double down = m_DownstreamPart[j];
+        // What the upstream node held of the conduit before and holds now.
+        const double before = was == 1 ? up + down : was == 2 ? 0.0 : up;
+        const double after = heldBy == 1 ? up + down : heldBy == 2 ? 0.0 : up;
+        m_Account[n1] += after - before;
+        m_Account[n2] -= after - before;
+        m_PartsHeldBy[j] = heldBy;
+    }
+}
+
+void CUnsteadyEngine::FindHeldVolumes()
+{
+    for (int i : m_NonOutfallNodes) {
+        if (m_NodeStorage[i] >= 0) {
+            m_Held[i] = m_Volume[i];
+        } else {
+            const float area = m_PondedArea[i] > 0.001f ? m_PondedArea[i] : std::max(m_MinSurfaceArea, m_PondedArea[i]);
+            m_Held[i] = static_cast<double>(area) * m_Depth[i];
+        }
+    }
+    for (int j : m_ConduitLinks) {
+        const double up = m_UpstreamPart[j];
+        const double down = m_DownstreamPart[j];
+        switch (m_PartsHeldBy[j]) {
+        case 1: m_Held[m_Upstream[j]] += up + down; break;
+        case 2: m_Held[m_Downstream[j]] += up + down; break;
+        default:
+            m_Held[m_Upstream[j]] += up;
+            m_Held[m_Downstream[j]] += down;
+            break;
+        }
+    }
+}
+
 void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
 {
     const double w = m_Weighting;
@@ -470,6 +543,7 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
         dV = net * dt;
         A = newArea;
     }
+    m_AccountGain[i] = dV;
     // 2.
     const bool storage = m_NodeStorage[i] >= 0;
     if (!storage && m_FullVolume[i] > 0.0f)
@@ -480,16 +554,18 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
         // The first trial of a sub-step takes the whole continuity step: relaxing it against the
         // depth at the start of the sub-step would keep only part of the step's inflow whenever the
         // trials stop at the second (a quarter lost at every such sub-step).
+        // The water the node has still to take in at its present depth: with a held volume that
+        // grows by A per foot of depth this is the Part's dV / A + old depth - depth.
+        const double gain = m_Account[i] + dV - m_Held[i];
         const double omega = firstTrial ? 1.0 : m_Omega;
-        const double y = std::max(0.0, (dV / A + m_OldDepth[i]) * omega + m_Depth[i] * (1.0 - omega));
+        const double y = std::max(0.0, m_Depth[i] + omega * gain / A);
         const float top = m_FullDepth[i] + m_SurchargeDepth[i];
         if (y > top) {
-            // Only what the node cannot hold overflows. A storage holds its full volume; a junction
-            // keeps no volume of its own, but the surface area it was given held the water that
-            // raised it from its old depth to its top, and that water stays in the links around it.
-            double excess = m_OldVolume[i] + dV - m_FullVolume[i];
-            if (!storage) excess -= A * (top - m_OldDepth[i]);
+            // Only what the node cannot hold overflows: what is left once the node stands at its
+            // top (a storage then holds its full volume; a junction's area took the rest).
+            const double excess = storage ? gain - (m_FullVolume[i] - m_Volume[i]) : gain - A * (top - m_Depth[i]);
             m_Overflow[i] = static_cast<float>(std::max(0.0, excess / dt));
+            m_AccountGain[i] -= m_Overflow[i] * dt;
             m_Volume[i] = m_FullVolume[i];
             m_Depth[i] = top;
         } else {

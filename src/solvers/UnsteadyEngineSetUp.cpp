@@ -500,6 +500,10 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
                     &m_LastOverflow, &m_NewLateralFlow, &m_OldNetInflow, &m_LateralInflow})
         v->assign(nodes, 0.0f);
     m_BypassOverflow.assign(nodes, 0);
+    m_Account.assign(nodes, 0.0);
+    m_Held.assign(nodes, 0.0);
+    m_AccountGain.assign(nodes, 0.0);
+    m_AccountStale.assign(nodes, 1);
     m_NonOutfallNodes.clear();
     m_Chambers.clear();
     for (std::size_t i = 0; i < nodes; ++i) {
@@ -539,6 +543,9 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
                     &m_FlowPerBarrel})
         v->assign(links, 0.0f);
     m_Barrels.assign(links, 1.0f);
+    m_UpstreamPart.assign(links, 0.0f);
+    m_DownstreamPart.assign(links, 0.0f);
+    m_PartsHeldBy.assign(links, 0);
     m_EndDepthMemory.assign(links, EndDepthMemory{});
     m_CriticalFlowSteps.assign(links * kCriticalFlowSteps, 0.0);
     m_ConduitLinks.clear();
@@ -651,6 +658,8 @@ void CUnsteadyEngine::ReadInputs(const UnsteadyNetworkData&)
         const UnsteadyNodeRecord& node = m_Nodes[i];
         m_LateralInflow[i] = node.m_LateralInflow;
         m_LastOverflow[i] = node.m_LastOverflow;
+        // A depth set from outside (a basin's own balance) replaces the water the node held.
+        if (m_Depth[i] != node.m_Depth || m_Volume[i] != node.m_Volume) m_AccountStale[i] = 1;
         m_Depth[i] = node.m_Depth;
         m_Volume[i] = node.m_Volume;
         m_BypassOverflow[i] = node.m_BypassOverflow != 0;

@@ -81,6 +81,12 @@ CUnsteadyEngine::StructureHeads CUnsteadyEngine::FindStructureHeads(int j) const
     return heads;
 }
 
+float CUnsteadyEngine::DrainedLevel(int j, float s, float crest) const
+{
+    const float from = s < 0.0f ? m_Invert[m_Downstream[j]] : m_Invert[m_Upstream[j]];
+    return std::max(crest, from);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start-up values
 
@@ -246,26 +252,30 @@ float CUnsteadyEngine::ComputeStructureFlow(int j)
     case 5:
         return ComputeCulvertFlow(j, H1, H2);
 
+    // The ratings, the hydro-brake and the sag inlet, like the weirs, pass only the water standing
+    // above the invert of the node the flow comes from: where that invert lies above the crest (or
+    // the outlet level), the water above it is read as if it stood that high above the crest.
     case 6: {
         // Flow by upstream level, reduced when the water downstream rises over the crest.
-        const float w = c;
+        const float w = DrainedLevel(j, s, c);
         if (U <= w) return 0.0f;
-        float Q = InterpolateTable(U * kFootInMetres, st.m_TableHeads, st.m_TableFlows, st.m_TableCount);
+        float Q = InterpolateTable((c + U - w) * kFootInMetres, st.m_TableHeads, st.m_TableFlows, st.m_TableCount);
         if (D > w) Q *= Submergence((D - w) / (U - w), 1.5f);
         return s * Q / kCubicFootShort;
     }
 
     case 14: {
         // Flow by head over the crest.
-        if (c > U) return 0.0f;
-        float Q = InterpolateTable((U - c) * kFootInMetres, st.m_SecondTableHeads, st.m_TableFlows, st.m_TableCount);
-        if (D > c) Q *= Submergence((D - c) / (U - c), 1.5f);
+        const float w = DrainedLevel(j, s, c);
+        if (w > U) return 0.0f;
+        float Q = InterpolateTable((U - w) * kFootInMetres, st.m_SecondTableHeads, st.m_TableFlows, st.m_TableCount);
+        if (D > w) Q *= Submergence((D - w) / (U - w), 1.5f);
         return s * Q / kCubicFootShort;
     }
 
     case 16: {
         // Hydro-brake: flows in L/s by head over its outlet level (converted to ft with the records).
-        const float outlet = st.m_CrestHeight;
+        const float outlet = DrainedLevel(j, s, st.m_CrestHeight);
         if (std::fabs(U - D) < 1e-4f || outlet > U) return 0.0f;
         const float head = std::fabs(U - std::max(outlet, D)) * kFootInMetres;
         const float Q = InterpolateTable(head, st.m_TableHeads, st.m_TableFlows, st.m_TableCount);
@@ -275,10 +285,11 @@ float CUnsteadyEngine::ComputeStructureFlow(int j)
     case 7: {
         // Sag inlet.
         if (st.m_BlockingFactor > 0.999f) return 0.0f;
+        const float w = DrainedLevel(j, s, c);
         float head;
-        if (D < c) {
-            if (U < c) return 0.0f;
-            head = (U - c) * kFootInMetres;
+        if (D < w) {
+            if (U < w) return 0.0f;
+            head = (U - w) * kFootInMetres;
         } else {
             head = dH;
         }
@@ -362,8 +373,7 @@ float CUnsteadyEngine::ComputeWeirFlow(int j, float U, float D, float s)
     // higher pit), only the water above its invert can go, or an empty node would still feed the
     // weir and the model would gain water it never received.
     const float t = (1.0f - m_Setting[j]) * yFull + z1 + st.m_CrestHeight;
-    const float from = s < 0.0f ? m_Invert[m_Downstream[j]] : z1;
-    const float w = std::max(t, from);
+    const float w = DrainedLevel(j, s, t);
     const float h = U - w;
     const float top = z1 + st.m_CrestHeight + yFull;
     if (h <= 1e-4f || t == top) {
@@ -470,6 +480,8 @@ float CUnsteadyEngine::ComputeOnGradeInletFlow(int j, float U, float D, float s)
         G = std::max(depth > 0.0f ? depth + m_Invert[end] : depth, z1);
     }
     m_Depth[surface] = G - z1;
+    // The surface holds what the bypass level gives it, whatever came before.
+    m_AccountStale[surface] = 1;
 
     if (blocking < 0.999f) {
         // 4. Shallow flow captures less; water rising through the pit comes out through the grate.

@@ -248,7 +248,7 @@ void CPit::SetDefaults()
     m_StoredVolume = m_CapturedFlow = m_PeakStoredVolume = m_PeakSurfaceInflow = m_RunValue = 0.0f;
     m_MinInletCapacity = 0.0f;
     m_FreeboardLimitLevel = 0.0f;
-    m_WaterLost = m_CapacityLimited = m_DesignTooSmall = m_InletDataGiven = 0;
+    m_WaterLost = m_SurfaceOverflow = m_CapacityLimited = m_DesignTooSmall = m_InletDataGiven = 0;
     m_RunStorm = nullptr;
 }
 

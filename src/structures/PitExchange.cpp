@@ -195,7 +195,13 @@ void CPit::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Unstead
             link.m_Section.m_FullDepth = 0.0f;
         }
         structure.m_StructureKind = 8;
-        if (size) {
+        if (m_PitKind == kIlludas) {
+            // A simple sag pit has no size and unlimited inlet capacity: it takes every approach flow.
+            static constexpr float kTakesAll[2] = {0.0f, 1.0e6f};
+            structure.m_TableCount = 2;
+            structure.m_ApproachFlows = kTakesAll;
+            structure.m_CapturedFlows = kTakesAll;
+        } else if (size) {
             structure.m_TableCount =
                 static_cast<std::int32_t>(std::min(size->m_OnGradeFlow.size(), size->m_OnGradeCaptured.size()));
             structure.m_ApproachFlows = size->m_OnGradeFlow.data();
@@ -241,7 +247,7 @@ void CPit::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Unstead
             if (outlet) structure.m_CapacityCap = MaxOutletFlowAtSurface(outlet);
         }
     }
-    structure.m_BlockingFactor = BoltDownLid() ? 1.0f : m_BlockingFactor;
+    structure.m_BlockingFactor = m_PitKind == kIlludas ? 0.0f : BoltDownLid() ? 1.0f : m_BlockingFactor;
 }
 
 void CPit::RegisterOverflowLinks(UnsteadyNetworkData& data)

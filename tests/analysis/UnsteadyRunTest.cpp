@@ -3,6 +3,7 @@
 // arrays, the failures a storm reports, and parallel runs that give the sequential run's results.
 
 #include "RunCommands.h"
+#include "ShippedFiles.h"
 
 #include "analysis/Globals.h"
 #include "analysis/NetworkAnalysis.h"
@@ -10,6 +11,7 @@
 #include "analysis/UnsteadyAnalysis.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
+#include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
 #include "model/Globals.h"
@@ -84,6 +86,14 @@ protected:
             }
     }
 
+    // Draws the link from one node to the other and adds it to the network.
+    static void Join(CConveyance* link, Node* from, Node* to)
+    {
+        link->m_IsLink = 1;
+        JoinLink(*link, from, to);
+        g_ShapeList->AddShape(link);
+    }
+
     // The integral (m³) of a per-step flow series of count values at step dt minutes (trapezoids).
     static double Volume(const float* series, int count, float dt)
     {
@@ -153,16 +163,22 @@ TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
     }
 }
 
-// The same with the sub-catchments' runoff through inlets that capture it all: in = out + what the
-// model still holds at the end + what flooded. The water that passes the on-grade inlets' structures
-// comes out 0.28 % short of what went in (the engine's balance over its inlet structures), so this
-// run is held to 0.3 %; the inflows given straight into the pits above hold to 0.1 %.
+// The same with the sub-catchments' runoff through on-grade inlets that capture it all: in = out +
+// what the model still holds at the end + what flooded, within 0.1 %. The runoff reaches each pit's
+// surface node and passes its inlet structure into the pit, whose pipe falls 0.05 m into the next
+// pit; the pits' depths found from the pipes' surface areas alone lost 0.28 % of it on the way. (What
+// the engine passes to the outfall now equals what went in; the outflow here is the trapezoidal sum
+// of P1's stored flows, 0.08 % above the engine's.)
+// Simple sag pits (Illudas) have unlimited inlet capacity and take the runoff whole in the same way;
+// before, their inlets had no capture table and took none of it.
 TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousandth)
 {
+    for (const bool illudas : {false, true})
     for (const char* model : {"full", "lite"}) {
         SCOPED_TRACE(model);
+        SCOPED_TRACE(illudas ? "Illudas pits" : "on-grade pits");
         GenerateDendriticProject(document, 6, 1);
-        GiveEveryPitAFullInlet();
+        if (!illudas) GiveEveryPitAFullInlet();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         const CStorm* storm = g_StormList.GetHead();
@@ -177,9 +193,112 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
         ASSERT_GT(in, 10.0);
-        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.003)
+        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
             << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
     }
+}
+
+// A generated network of 200 pits, each pipe arriving 0.05 m above the invert of the pit it enters,
+// keeps its water in both models: in = 200 pits × ½ × 3600 s × 0.03 m³/s = 10,800 m³ = out at P1 +
+// what the model holds at the end + what flooded, within 0.1 %. The pipes that fall into their pits
+// lend their whole surface to their upstream pits while they run free and half of it once drowned,
+// at other depths as the pits fill than as they empty; the depths found from those areas alone lost
+// 0.3 % of the water here (3.8 % at 500 pits, 18 % at 2,000).
+TEST_F(UnsteadyRunTest, GeneratedNetworkOfHundredsOfPitsKeepsItsWaterBalance)
+{
+    constexpr int kPits = 200;
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        GenerateDendriticProject(document, kPits, 1);
+        UseTriangularPitInflows();
+        const RunSummary summary = Run(model);
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const CStorm* storm = g_StormList.GetHead();
+        const double in = kPits * 54.0;
+        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
+            << "out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+    }
+}
+
+// The level at the entry of a pipe that leaves a pit is the pit's level less the entry loss; with
+// the outlet held 0.2 m above P2's top the pit stands above it and the pipe runs full, and the loss
+// is Ku v² / 2g, v = q / (π d² / 4), with the pit's Ku (1.5) and the pipe's flow q at the step (a
+// plain node would pass its level as it stands).
+TEST_F(UnsteadyRunTest, PipeLeavingAPitStartsBelowThePitLevelByItsEntryLoss)
+{
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        GenerateDendriticProject(document, 3, 1);
+        UseTriangularPitInflows();
+        Find<Node>("Out")->m_OutletLevels.AddTail(new float(Find<CPipe>("P2")->GetUpstreamObvert() + 0.2f));
+        ASSERT_TRUE(Run(model).completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        const auto* pipe = Find<CPipe>("P2");
+        const auto* pit = Find<CPit>("Pit2");
+        ASSERT_EQ(pit->m_Ku, 1.5f);
+        const double area = 3.14159265 * pipe->m_Diameter * pipe->m_Diameter / 4.0e6;
+        int checked = 0;
+        for (int k = 0; k < g_StepCounts[0] && static_cast<std::size_t>(k) < pipe->m_RunUpstreamLevels.size(); ++k) {
+            const double q = pipe->m_CurrentSeries[k];
+            const double v = q / area;
+            const double loss = v < 0.01 ? 0.0 : 1.5 * v * v / (2.0 * 9.8);
+            EXPECT_NEAR(pipe->m_RunUpstreamLevels[static_cast<std::size_t>(k)], pit->m_LevelSeries[k] - loss, 2e-4) << k;
+            if (loss > 0.01) ++checked;
+        }
+        EXPECT_GT(checked, 10);
+    }
+}
+
+// The run flags of a pit: none where the water stays in the pits; a sag pit without a route whose
+// inflow (2 m³/s at the surface, where its 300 mm pipe takes about 0.1) fills it to the surface and
+// over its 0.3 m pond is flagged for its freeboard (level within g_MinPitFreeboard of the surface)
+// and for the water it loses.
+TEST_F(UnsteadyRunTest, PitsAreFlaggedForFreeboardAndLostWater)
+{
+    for (const bool flooded : {false, true}) {
+        SCOPED_TRACE(flooded ? "flooded" : "quiet");
+        GenerateDendriticProject(document, 3, 1);
+        GiveEveryPitAFullInlet();
+        UseTriangularPitInflows();
+        auto* pit3 = Find<CPit>("Pit3");
+        if (flooded) {
+            pit3->m_PitKind = CPit::kSag;
+            pit3->m_FullDepth = 0.3f;
+            pit3->m_Coefficients[3] = 5.0f;
+            pit3->m_UserInflowOn = 1;
+            pit3->m_InflowHydrograph.m_Pattern = {0.0f, 2.0f, 0.0f};
+        }
+        ASSERT_TRUE(Run("full").completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        // (The pit below Pit3 takes the surcharged flow of P3 and may fill too.)
+        for (const char* name : flooded ? std::vector<const char*>{"Pit3"} : std::vector<const char*>{"Pit1", "Pit2", "Pit3"}) {
+            SCOPED_TRACE(name);
+            const auto* pit = Find<CPit>(name);
+            EXPECT_EQ(pit->m_CapacityLimited, flooded ? 1 : 0);
+            EXPECT_EQ(pit->m_WaterLost, flooded ? 1 : 0);
+            EXPECT_EQ(pit->m_SurfaceOverflow, 0);
+        }
+    }
+}
+
+// A sealed sag pit of a lite run stands 100 m above its surface in the model; its pond level is the
+// ponding depth of the water it holds (none: its lid lets nothing in) above its surface level, not
+// the model's level 100 m up.
+TEST_F(UnsteadyRunTest, SealedSagPitOfALiteRunKeepsItsPondAtItsSurface)
+{
+    GenerateDendriticProject(document, 3, 1);
+    GiveEveryPitAFullInlet();
+    UseTriangularPitInflows();
+    auto* pit = Find<CPit>("Pit3");
+    pit->m_PitKind = CPit::kSag;
+    pit->m_FullDepth = 0.3f;
+    pit->m_Coefficients[3] = 5.0f;
+    pit->BoltDownLid() = 1;
+    ASSERT_TRUE(Run("lite").completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+    const float surface = pit->SurfaceLevelForRun();
+    ASSERT_NE(pit->m_SeriesC, nullptr);
+    for (int k = 0; k < g_StepCounts[0]; ++k) EXPECT_NEAR(pit->m_SeriesC[k], surface, 1e-4f) << k;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,6 +390,57 @@ TEST_F(UnsteadyRunTest, RecordsThatDisagreeWithTheCountsStopTheStormWithTheirCod
     EXPECT_EQ(summary.stormsFailed, 1);
     EXPECT_EQ(services.Messages().CountOf("Error 5 in setting up the hydraulic model.  Please contact Merelane."), 1);
     EXPECT_EQ(g_ResultsAvailable, 0);
+}
+
+// P1 of the generated network ends at a plain node "N1", from which an irregular channel "C1" 50 m
+// long carries the water to the outlet in a V 1 m wide and 0.05 m deep (its section holds at most
+// about 0.006 m³/s at n 0.03 and 1 %: A = 0.025 m², R ≈ 0.025 m, 0.025 × 0.085 × 0.1 / 0.03), while
+// the three pits pass up to 0.09 m³/s: the water rises above the section and the storm stops with
+// the message naming the channel, whether the storm ran on the user-interface thread or in a task of
+// a parallel run (where the driver shows it after the loop). No storm is taken as complete.
+TEST_F(UnsteadyRunTest, AnIrregularChannelOvertoppedFailsTheStormWithItsMessageInEveryThread)
+{
+    const std::string text = "Error: The water level in C1 has risen above the cross section you specified.  Please "
+                             "provide additional Elevation data for this cross section.";
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        GenerateDendriticProject(document, 3, 2);
+        GiveEveryPitAFullInlet();
+        UseTriangularPitInflows();
+        Node* out = Find<Node>("Out");
+        auto* p1 = Find<CPipe>("P1");
+        auto* n1 = new Node();
+        n1->SetName("N1");
+        n1->m_IsNode = 1;
+        n1->m_X = out->m_X - 20.0;
+        n1->m_Y = out->m_Y;
+        n1->m_SurfaceLevelText = "12.00";
+        g_ShapeList->AddShape(n1);
+        p1->m_DownstreamNode = n1;
+        p1->m_DownstreamInvert = 10.5f;
+        p1->m_UpstreamInvert += 0.5f;
+
+        auto* channel = new CIrregularChannel();
+        channel->SetName("C1");
+        channel->m_Length = 50.0f;
+        channel->m_UpstreamInvert = 10.5f;
+        channel->m_DownstreamInvert = 10.0f;
+        channel->m_ManningN = 0.03f;
+        for (float invert : {10.5f, 10.0f}) {
+            auto section = std::make_unique<CCrossSection>();
+            section->SetPoints({0.0f, 0.5f, 1.0f}, {invert + 0.05f, invert, invert + 0.05f});
+            section->m_MainN = "0.03";
+            channel->AddSection(std::move(section));
+        }
+        Join(channel, n1, out);
+
+        services.Messages().Clear();
+        const RunSummary summary = Run("full", threads);
+        EXPECT_FALSE(summary.completed);
+        EXPECT_GE(summary.stormsFailed, 1);
+        EXPECT_EQ(services.Messages().CountOf(text), 1) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        EXPECT_EQ(g_ResultsAvailable, 0);
+    }
 }
 
 // The outlet's fixed level lies below the invert of the pipe that reaches it (10 m in the generated
@@ -375,18 +545,9 @@ protected:
     void JoinBasinToPit2(CPump* device)
     {
         Node* pit2 = Find<Node>("Pit2");
-        device->m_IsLink = 1;
-        device->m_UpstreamNode = basin;
-        device->m_DownstreamNode = pit2;
         device->AppendVertex(pit2->m_X, pit2->m_Y);
         device->AppendVertex(basin->m_X, basin->m_Y);
-        device->m_StartX = basin->m_X;
-        device->m_StartY = basin->m_Y;
-        device->m_EndX = pit2->m_X;
-        device->m_EndY = pit2->m_Y;
-        device->m_X = (basin->m_X + pit2->m_X) / 2;
-        device->m_Y = (basin->m_Y + pit2->m_Y) / 2;
-        g_ShapeList->AddShape(device);
+        Join(device, basin, pit2);
     }
     // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
     // 3600 s × 0.03 m³/s = 162 m³ = out at P1 and over OF1 + what the model holds at the end + what

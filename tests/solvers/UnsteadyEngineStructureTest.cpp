@@ -94,6 +94,22 @@ std::function<int(EngineNetwork&, int, int)> Rated(int kind, float crestHeight, 
     };
 }
 
+// A sag inlet of a 3-point capacity table (0, 0.05 and 0.12 m³/s at 0, 0.1 and 0.3 m), blocked 0.2,
+// capped at cap m³/s (none below 0).
+std::function<int(EngineNetwork&, int, int)> SagInlet(float cap)
+{
+    return [cap](EngineNetwork& net, int from, int to) {
+        const int link = net.AddStructure(from, to, 7);
+        UnsteadyStructureRecord& s = net.Structure(link);
+        s.m_SagTableCount = 3;
+        s.m_SagDepths = net.KeepArray({0.0f, 0.1f, 0.3f});
+        s.m_SagCapacities = net.KeepArray({0.0f, 0.05f, 0.12f});
+        s.m_BlockingFactor = 0.2f;
+        s.m_CapacityCap = cap;
+        return link;
+    };
+}
+
 TEST_F(UnsteadyEngineStructureTest, TransverseWeirFlowsByHeadToThePowerOneAndAHalfAndDrownsByVillemonte)
 {
     // Q = Cw L h^1.5 with Cw = 1.7, L = 2 m, crest at 10.2 m: h = 0.1 m gives 3.4 × 0.0316228 =
@@ -187,20 +203,55 @@ TEST_F(UnsteadyEngineStructureTest, HydroBrakeTableOfLitresPerSecondByHeadOverIt
     ExpectLaw({{10.7f, 9.0f, 0.020}, {10.95f, 9.0f, 0.025}, {10.95f, 10.5f, 0.018}, {10.1f, 9.0f, 0.0}}, brake);
 }
 
+// Ratings, the hydro-brake and the sag inlet pass, like the weirs, only the water standing above the
+// invert of the node the flow comes from, read as if it stood that high above the crest. Each law
+// runs back from a downstream node whose invert (10.5 or 11.0 m) lies above its crest to an empty
+// upstream node at 10.0 m, and the hydro-brake also forward from an upstream node whose invert lies
+// above its outlet level; an empty node gives nothing (where the levels alone would give the flow
+// at its invert), and water standing on it gives the law's flow for that depth:
+// - kind 6, crest 10.0 m, downstream invert 10.5 m: empty (not −0.4); 0.25 m of water reads the
+//   table at 10.25 m: −0.2;
+// - kind 14, crest 10.2 m, downstream invert 11.0 m: empty (not −0.42 at 0.8 m); 0.25 m: −0.15;
+// - kind 16, outlet 10.2 m, downstream invert 11.0 m: empty (not −26 L/s); 0.25 m: −10 L/s =
+//   −0.010; outlet 9.8 m under an upstream node at 10.0 m, downstream free at 9.0 m: empty (not
+//   8 L/s at 0.2 m); 0.25 m: 10 L/s (not 18 L/s at 0.45 m);
+// - kind 7, grate at 10.0 m, blocking 0.2, downstream invert 10.5 m: empty (not the capacity at
+//   0.5 m); 0.2 m: −0.085 × 0.8 = −0.068.
+TEST_F(UnsteadyEngineStructureTest, RatingsHydroBrakeAndSagInletPassOnlyTheWaterOfTheNodeTheyDrainFrom)
+{
+    struct Case {
+        const char* law;
+        std::function<int(EngineNetwork&, int, int)> build;
+        float upstream, downstream, downstreamInvert;
+        double expected;
+    };
+    const auto sag = SagInlet(-1.0f);
+    const auto levels = Rated(6, 0.0f, {10.0f, 10.5f, 11.0f}, {0.0f, 0.4f, 1.2f});
+    const auto heads = Rated(14, 0.2f, {0.0f, 0.5f, 1.0f}, {0.0f, 0.3f, 0.5f});
+    const auto brake = Rated(16, 10.2f, {0.0f, 0.5f, 1.0f}, {0.0f, 20.0f, 30.0f});
+    const auto lowBrake = Rated(16, 9.8f, {0.0f, 0.5f, 1.0f}, {0.0f, 20.0f, 30.0f});
+    const Case cases[] = {
+        {"level table, empty", levels, 10.0f, 10.5f, 10.5f, 0.0},
+        {"level table, 0.25 m", levels, 10.0f, 10.75f, 10.5f, -0.2},
+        {"head table, empty", heads, 10.0f, 11.0f, 11.0f, 0.0},
+        {"head table, 0.25 m", heads, 10.0f, 11.25f, 11.0f, -0.15},
+        {"hydro-brake back, empty", brake, 10.0f, 11.0f, 11.0f, 0.0},
+        {"hydro-brake back, 0.25 m", brake, 10.0f, 11.25f, 11.0f, -0.010},
+        {"hydro-brake under its node, empty", lowBrake, 10.0f, 9.0f, 9.0f, 0.0},
+        {"hydro-brake under its node, 0.25 m", lowBrake, 10.25f, 9.0f, 9.0f, 0.010},
+        {"sag inlet, empty", sag, 10.0f, 10.5f, 10.5f, 0.0},
+        {"sag inlet, 0.2 m", sag, 10.0f, 10.7f, 10.5f, -0.068},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.law);
+        const double q = SettledFlow(c.upstream, c.downstream, c.build, c.downstreamInvert);
+        EXPECT_NEAR(q, c.expected, 2e-4 * std::fabs(c.expected) + 1e-6);
+    }
+}
+
 TEST_F(UnsteadyEngineStructureTest, SagInletByCapacityTableWithBlockingAndCap)
 {
-    const auto sag = [](float cap) {
-        return [cap](EngineNetwork& net, int from, int to) {
-            const int link = net.AddStructure(from, to, 7);
-            UnsteadyStructureRecord& s = net.Structure(link);
-            s.m_SagTableCount = 3;
-            s.m_SagDepths = net.KeepArray({0.0f, 0.1f, 0.3f});
-            s.m_SagCapacities = net.KeepArray({0.0f, 0.05f, 0.12f});
-            s.m_BlockingFactor = 0.2f;
-            s.m_CapacityCap = cap;
-            return link;
-        };
-    };
+    const auto sag = SagInlet;
     // Depths over the grate 0.05, 0.2 and 0.4 m: 0.025, 0.085 and (the last interval extended)
     // 0.155, each × (1 − 0.2): 0.02, 0.068, 0.124. A cap of 0.1 holds the last at 0.1.
     ExpectLaw({{10.05f, 9.0f, 0.02}, {10.2f, 9.0f, 0.068}, {10.4f, 9.0f, 0.124}}, sag(-1.0f));

@@ -5,7 +5,9 @@
 
 #include <string>
 
+class CConveyance;
 class CVessaDoc;
+class Node;
 
 // The standard storms: AR&R 1987 Zone 1 design storms of 5 to 60 minutes for ARIs of 5 and 100
 // years, from the nine IFD parameters that the file also carries (stated in each storm's
