@@ -118,6 +118,8 @@ void CPluvixView::ConnectElementCommands()
         {kIdToggleBackground, [this] { ApplyDocumentUpdate(m_Document.OnToggleBackground()); }},
         {kIdBackgroundColour, [this] { ApplyDocumentUpdate(m_Document.OnBackgroundColour()); }},
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
+        {kIdImportXml, [this] { ApplyDocumentUpdate(m_Document.ImportXmlFile()); }},
+        {kIdExportXml, [this] { ApplyDocumentUpdate(m_Document.ExportXmlFile()); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
