@@ -152,6 +152,16 @@ void SetIf(const ImportRow& row, int cell, float& value)
 
 // ----- Sub-catchment cells by hydrological model
 
+// Cells 9 to 17: the lengths, slopes and roughnesses of the three surfaces (paved or EIA, grassed or
+// pervious, supplementary or RIA), each when given.
+void ReadThreeSurfaceDetails(CCatchment& c, const ImportRow& row)
+{
+    float* const targets[] = {&c.m_PavedLength,    &c.m_GrassedLength,    &c.m_SupplementaryLength,
+                              &c.m_PavedSlope,     &c.m_GrassedSlope,     &c.m_SupplementarySlope,
+                              &c.m_PavedRoughness, &c.m_GrassedRoughness, &c.m_SupplementaryRoughness};
+    for (int k = 0; k < 9; ++k) SetIf(row, 9 + k, *targets[k]);
+}
+
 void ReadRationalCells(CCatchment& c, const ImportRow& row)
 {
     c.m_DataComplete = 1;
@@ -207,15 +217,7 @@ void ReadLossCells(CCatchment& c, const ImportRow& row, int layout, int pasteLay
         SetIf(row, 8, c.m_SupplementaryTime);
         if (Given(row, 9) && Given(row, 12)) {
             c.m_DataLevel = 1;
-            SetIf(row, 9, c.m_PavedLength);
-            SetIf(row, 10, c.m_GrassedLength);
-            SetIf(row, 11, c.m_SupplementaryLength);
-            SetIf(row, 12, c.m_PavedSlope);
-            SetIf(row, 13, c.m_GrassedSlope);
-            SetIf(row, 14, c.m_SupplementarySlope);
-            SetIf(row, 15, c.m_PavedRoughness);
-            SetIf(row, 16, c.m_GrassedRoughness);
-            SetIf(row, 17, c.m_SupplementaryRoughness);
+            ReadThreeSurfaceDetails(c, row);
         }
         if (Given(row, 18)) c.m_RainfallFactor = FloatOf(row, 18);
         return;
@@ -278,15 +280,7 @@ void ReadOtherModelCells(CCatchment& c, const ImportRow& row, int layout, bool& 
     c.m_DataLevel = 0;
     if (Given(row, 9) && Given(row, 12)) {
         c.m_DataLevel = 1;
-        SetIf(row, 9, c.m_PavedLength);
-        SetIf(row, 10, c.m_GrassedLength);
-        SetIf(row, 11, c.m_SupplementaryLength);
-        SetIf(row, 12, c.m_PavedSlope);
-        SetIf(row, 13, c.m_GrassedSlope);
-        SetIf(row, 14, c.m_SupplementarySlope);
-        SetIf(row, 15, c.m_PavedRoughness);
-        SetIf(row, 16, c.m_GrassedRoughness);
-        SetIf(row, 17, c.m_SupplementaryRoughness);
+        ReadThreeSurfaceDetails(c, row);
         for (int cell = 10; cell <= 17; ++cell)
             if (!Given(row, cell)) complete = false;
     }

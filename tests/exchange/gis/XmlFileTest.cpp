@@ -15,6 +15,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
 #include "platform/Scripted.h"
 #include "platform/Text.h"
 #include "structures/DetentionBasin.h"
@@ -333,6 +334,54 @@ TEST_F(XmlFileTest, ExportImportExportGivesTheSameFile)
     EXPECT_EQ(Export(), second);
 }
 
+// Overflow routes travel through the file too: a route from a headwall with its weir comes back
+// between the same nodes, with a polyline, and the file written again holds the same blocks.
+TEST_F(XmlFileTest, OverflowRoutesFromHeadwallsRoundTrip)
+{
+    BuildNetwork();
+    auto* headwall = new CHeadwall();
+    headwall->SetName("H1");
+    headwall->m_Id = 5;
+    headwall->m_X = 650.0; // map (1040, 1996)
+    headwall->m_Y = 110.0;
+    headwall->m_EntryLossCoefficient = "0.5";
+    g_ShapeList->AddShape(headwall);
+    auto* route = new COverflowRoute();
+    route->SetName("R1");
+    route->m_Id = 6;
+    route->m_UpstreamNode = headwall;
+    route->m_DownstreamNode = dynamic_cast<Node*>(g_ShapeList->FindByName("Out"));
+    route->m_TravelTime = 2.5f;
+    route->m_TravelTimeMode = 1;
+    route->m_CrestLevel = 12.0f;
+    route->m_CrestLength = 3.0f;
+    route->m_WeirCoefficient = 1.7f;
+    route->m_SpillMode = COverflowRoute::kSpillWeir;
+    g_ShapeList->AddShape(route);
+    headwall->m_OutgoingRoutes.AddTail(route);
+
+    const std::string first = Export();
+    EXPECT_NE(first.find("<OverFlowRoute>\r\n<Name>R1\r\n<PLUVIXid>6\r\n<TravelTime>2.5\r\n<SpillLevel>12\r\n"
+                         "<CrestLen>3\r\n<WeirCoeff>1.7\r\n"),
+              std::string::npos)
+        << first;
+    const std::string path = m_Folder.File("routes.xml");
+    WriteFile(path, first);
+    m_Document->DeleteContents();
+    EXPECT_NE(m_Document->ReadXmlFile(path), 0u);
+    const auto* back = dynamic_cast<const COverflowRoute*>(g_ShapeList->FindById(6, kKindOverflowRoute));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->m_UpstreamNode, g_ShapeList->FindById(5, kKindHeadwall));
+    EXPECT_EQ(back->m_DownstreamNode, g_ShapeList->FindById(1, kKindNode));
+    EXPECT_GE(back->GetVertexCount(), 2);
+    EXPECT_EQ(back->m_SpillMode, COverflowRoute::kSpillWeir);
+    EXPECT_EQ(SortedBlocks(Export()), SortedBlocks(first));
+
+    // The same file again finds the route between its nodes: no second copy.
+    EXPECT_NE(m_Document->ReadXmlFile(path), 0u);
+    EXPECT_EQ(g_ShapeList->CountElements(), 6);
+}
+
 // Names are written with markup characters as entities and read back as they were.
 TEST_F(XmlFileTest, NamesWithMarkupCharactersComeBackAsTheyWere)
 {
@@ -569,6 +618,34 @@ TEST_F(XmlFileTest, CatchmentRowsFollowTheirNode)
     EXPECT_FALSE(m_Document->ImportCatchmentRecord(
         Row({{0, "C5"}, {1, "Out"}, {2, "0"}, {3, "1"}, {4, "1"}, {5, "1"}, {6, "1"}, {7, "1"}}), report, 0));
     EXPECT_EQ(report, "C5 \t?? 0 ??\r\n");
+}
+
+// Initial/continuing-loss models read the paste layout of the document: with 3 (EIA, pervious, RIA)
+// cell 3 is the EIA and the pervious share is 100 - 60 = 40 unless cell 4 gives it; cells 9 and 12
+// both given make the times come from lengths.
+TEST_F(XmlFileTest, LossModelCatchmentRowsFollowThePasteLayout)
+{
+    BuildNetwork();
+    auto* loss = new CContinuingLossModel(2);
+    loss->m_Name = "ILCL";
+    g_HydrologicalModels.AddTail(loss);
+    g_DefaultHydrologicalModel = loss;
+    m_Document->m_CatchmentPasteLayout = 3;
+    std::string report;
+    EXPECT_TRUE(m_Document->ImportCatchmentRecord(Row({{0, "C1"}, {1, "P1"}, {2, "2"}, {3, "60"}, {5, "10"}, {6, "4"},
+                                                      {7, "9"}, {8, "3"}, {9, "50"}, {12, "2"}, {15, "0.02"}}),
+                                                  report, 0));
+    EXPECT_EQ(report, "");
+    const auto* c = dynamic_cast<const CCatchment*>(g_ShapeList->FindById(4, kKindCatchment));
+    ASSERT_TRUE(c);
+    EXPECT_FLOAT_EQ(c->m_EffectiveImperviousPercent, 60.0f);
+    EXPECT_FLOAT_EQ(c->m_PerviousPercent, 40.0f);
+    EXPECT_FLOAT_EQ(c->m_RemainingImperviousPercent, 10.0f);
+    EXPECT_FLOAT_EQ(c->m_SupplementaryTime, 3.0f);
+    EXPECT_EQ(c->m_DataLevel, 1);
+    EXPECT_FLOAT_EQ(c->m_PavedLength, 50.0f);
+    EXPECT_FLOAT_EQ(c->m_PavedSlope, 2.0f);
+    EXPECT_FLOAT_EQ(c->m_PavedRoughness, 0.02f);
 }
 
 // Pipe rows: a rectangular size of 1.2 m by 0.6 m matches "1200 x 600" and "1.2W x 0.6H"; a row for
