@@ -343,6 +343,16 @@ unsigned CVessaDoc::ReadXmlFile(const std::string& path)
     try {
         ImportRow row;
         char buffer[kScanBuffer];
+        // Elements made during the import (sub-catchments, which the file names without an id, and
+        // every element before it takes its id from the file) keep clear of the ids that later
+        // blocks of the file give, so that those blocks are not refused as duplicates.
+        while (std::fgets(buffer, kScanBuffer, file.get())) {
+            const TaggedLine line = SplitTag(CutAtLineEnd(buffer));
+            if (line.tag != "<pluvixid>") continue;
+            const long id = std::strtol(line.value.c_str(), nullptr, 10);
+            if (id >= g_NextElementId && id < 2147483647L) g_NextElementId = static_cast<int>(id) + 1;
+        }
+        std::rewind(file.get());
         // First pass: the nodes.
         while (std::fgets(buffer, kScanBuffer, file.get())) {
             const std::string line = CutAtLineEnd(buffer);

@@ -308,13 +308,22 @@ TEST_F(XmlFileTest, HeadwallBlockNamesItsKuAndBaseInflow)
 TEST_F(XmlFileTest, ExportImportExportGivesTheSameFile)
 {
     BuildNetwork();
+    // Ids such that a sub-catchment made before the pipe would take the pipe's id if the import did
+    // not keep new elements clear of the ids in the file.
+    g_ShapeList->FindByName("C1")->m_Id = 9;
+    g_ShapeList->FindByName("Pipe1")->m_Id = 4;
     const std::string first = Export();
     const std::string path = m_Folder.File("network.xml");
     WriteFile(path, first);
 
     m_Document->DeleteContents();
     ASSERT_EQ(g_ShapeList->GetHead(), nullptr);
+    // As in a new project: the sub-catchment (whose block has no id and comes first) must not take
+    // an id that a later block of the file gives to its pipe.
+    g_NextElementId = 1;
     EXPECT_NE(m_Document->ReadXmlFile(path), 0u);
+    EXPECT_EQ(m_Services.Reports().Reports().size(), 0u);
+    EXPECT_TRUE(g_ShapeList->FindById(4, kKindPipe));
     EXPECT_EQ(m_Document->m_ImportIntoEmptyDrawing, 1);
     EXPECT_EQ(g_ShapeList->CountElements(), 4);
     // The fit: scale 1200 / 80 = 15 (900 / 10 = 90 is larger), the least X and the top node at 50.
