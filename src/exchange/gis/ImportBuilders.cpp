@@ -162,10 +162,10 @@ void ReadThreeSurfaceDetails(CCatchment& c, const ImportRow& row)
     for (int k = 0; k < 9; ++k) SetIf(row, 9 + k, *targets[k]);
 }
 
-void ReadRationalCells(CCatchment& c, const ImportRow& row)
+void ReadRationalCells(CCatchment& c, const ImportRow& row, const CLossModel& model)
 {
     c.m_DataComplete = 1;
-    const bool roofed = false; // the Rational Method models of this program keep no roofed-area option
+    const bool roofed = model.m_RationalProcedure == 2; // the roofed-area mode
     if (Given(row, 3) || Given(row, 4)) {
         const float roof = FloatOf(row, 3);
         const float impervious = FloatOf(row, 4);
@@ -507,7 +507,7 @@ bool CVessaDoc::ImportCatchmentRecord(const ImportRow& row, std::string& report,
     const CLossModel* model = g_DefaultHydrologicalModel;
     if (!model) return true;
     if (model->m_Type == 4 || model->m_Type == 0) {
-        ReadRationalCells(*catchment, row);
+        ReadRationalCells(*catchment, row, *model);
     } else if (model->m_Type == 2 || model->m_Type == 9) {
         ReadLossCells(*catchment, row, layout, m_CatchmentPasteLayout);
     } else {

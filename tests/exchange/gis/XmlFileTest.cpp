@@ -391,6 +391,20 @@ TEST_F(XmlFileTest, OverflowRoutesFromHeadwallsRoundTrip)
     EXPECT_EQ(g_ShapeList->CountElements(), 6);
 }
 
+// Block lines are read 98 characters at a time: the rest of a longer line arrives as a piece without
+// a tag and is skipped, so a 150-character name line gives the first 92 characters of the name, of
+// which the node keeps 40.
+TEST_F(XmlFileTest, LongLinesArriveInPieces)
+{
+    BuildNetwork();
+    const std::string name(150 - 6, 'A');
+    const std::string path = m_Folder.File("long.xml");
+    WriteFile(path, "<Node>\n<Name>" + name + "\n<Type>Node\n<Xcoord>1010\n<Ycoord>1995\n</Node>\n");
+    EXPECT_NE(m_Document->ReadXmlFile(path), 0u);
+    EXPECT_TRUE(g_ShapeList->FindByName(std::string(40, 'A'), kKindNode));
+    EXPECT_EQ(g_ShapeList->CountElements(), 5);
+}
+
 // Names are written with markup characters as entities and read back as they were.
 TEST_F(XmlFileTest, NamesWithMarkupCharactersComeBackAsTheyWere)
 {
