@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <istream>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -206,6 +207,28 @@ std::string EscapeXmlText(std::string_view text)
         }
     }
     return escaped;
+}
+
+std::string UnescapeXmlText(std::string_view text)
+{
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '&') {
+            for (const auto& [entity, c] : kEntities)
+                if (text.substr(i, entity.size()) == entity) {
+                    plain += c;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+        }
+        if (!replaced) plain += text[i++];
+    }
+    return plain;
 }
 
 std::string QuoteMidText(std::string_view text)

@@ -37,6 +37,9 @@ void PadEmptyQuotedFields(std::string& line);
 // The text made safe as the content of an XML element or attribute: "&", "<", ">", '"' and "'"
 // become the entities "&amp;", "&lt;", "&gt;", "&quot;" and "&apos;". Every other byte is kept.
 std::string EscapeXmlText(std::string_view text);
+// The inverse of EscapeXmlText: the five entities become their characters again, in one pass from
+// the left, so that "&amp;lt;" gives "&lt;". Any other "&" is kept as it is.
+std::string UnescapeXmlText(std::string_view text);
 
 // The text as one quoted field of a MapInfo MID row: enclosed in double quotes, with each double
 // quote inside it doubled, so that a comma or a quote in a name cannot split or end the field.

@@ -352,3 +352,17 @@ bool CVessaDoc::DoSave(const std::string& path, bool replace)
     g_ResultsAvailable = results;
     return saved;
 }
+
+std::vector<std::uint8_t> CVessaDoc::KeepProjectCopy()
+{
+    CArchive snapshot(CArchive::store);
+    WriteSnapshot(snapshot);
+    return snapshot.GetBytes();
+}
+
+void CVessaDoc::RestoreProjectCopy(const std::vector<std::uint8_t>& bytes)
+{
+    const bool modified = IsModified();
+    RestoreSnapshot(bytes);
+    SetModifiedFlag(modified);
+}

@@ -18,6 +18,8 @@
 class CArchive;
 struct FileResult;
 class cadshape;
+class ImportRow;
+class shapelist;
 
 // What "Headwall Overflow Route Default Values" returns for the overflow routes that leave headwalls
 // in old projects: the spill mode (0 weir equation, 1 table), the weir's coefficient and crest
@@ -121,6 +123,49 @@ public:
         bool checked = false;
     };
     CommandRule GetCommandRule(int id) const;
+
+    // ----- Imports of network data (exchange/gis/ImportBuilders.cpp). Each builder turns one row of
+    // an import into an element of its kind: it finds the element by id, ends or name, or creates it,
+    // copies the given cells into it and appends what it refuses to the import report.
+
+    // Sub-catchments; layout 0 standard, 6 storage-routing, 8 storage-routing with slope and roughness.
+    bool ImportCatchmentRecord(const ImportRow& row, std::string& report, int layout);
+    // Detention basins (the spreadsheet paste); the basin, or null.
+    cadshape* ImportDetentionBasinRecord(const ImportRow& row, std::string& report, bool rawCoordinates);
+    // Plain nodes, headwalls and pits. False only when the element was neither found nor creatable,
+    // or on a duplicate id in an import into an empty drawing.
+    bool ImportNodeRecord(const ImportRow& row, std::string& report, bool rawCoordinates);
+    // Overflow routes; new routes go into the container given.
+    bool ImportOverflowRouteRecord(const ImportRow& row, std::string& report, int layout, shapelist& receiver);
+    // Pipes; id -1 for none.
+    bool ImportPipeRecord(const ImportRow& row, std::string& report, int id);
+    // One service crossing or one surveyed ground point, given by its map position, along a pipe.
+    bool ImportServiceRow(ImportRow& row, std::string& report, bool rawCoordinates);
+    bool ImportSurveyRow(ImportRow& row, std::string& report, bool rawCoordinates);
+    // After an import into an empty drawing: scales and moves the imported nodes into a drawing of
+    // 1280 x 960 and sets the map transform to match. False, with a message and nothing changed,
+    // when the import holds no node or all its nodes share one position (no scale can be found).
+    bool FitImportedNetwork();
+    // Keeps long imported surveys to their controlling points.
+    void ThinImportedSurveys();
+
+    // The program's XML network file (exchange/gis/XmlFile.cpp). The commands ask for the file through
+    // the file service; the ...File forms take the path. An import that fails leaves the project as
+    // it was. Each returns what the plan view must do afterwards (DocumentViewUpdate flags).
+    unsigned ExportXmlFile();
+    unsigned ImportXmlFile();
+    bool WriteXmlFile(const std::string& path);
+    unsigned ReadXmlFile(const std::string& path);
+
+    // A copy of the open project in memory, and the project put back from such a copy (silently).
+    std::vector<std::uint8_t> KeepProjectCopy();
+    void RestoreProjectCopy(const std::vector<std::uint8_t>& bytes);
+
+    // Set by every import before its first row: the network held no element.
+    int m_ImportIntoEmptyDrawing = 0;
+    // Set by the spreadsheet paste of a sub-catchment section: 2 impervious and pervious areas,
+    // 3 EIA, pervious and RIA areas.
+    int m_CatchmentPasteLayout = 2;
 
     // ----- Members in declared order
     int m_LegacyInt1 = -1;

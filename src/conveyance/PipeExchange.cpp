@@ -332,59 +332,59 @@ void CPipe::WriteServicesShapefileRecords(SHPHandle shapes, DBFHandle attributes
 void CPipe::WriteXml(std::string& text)
 {
     const std::string name = EscapeXmlText(m_Name);
-    text += "<Pipe>\r\n";
-    text += "<Name>" + name + "\r\n";
-    text += "<FromNode>" + EscapeXmlText(UpstreamName(*this)) + "\r\n";
-    text += "<ToNode>" + EscapeXmlText(DownstreamName(*this)) + "\r\n";
-    text += Format("<PLUVIXid>%d\r\n", m_Id);
-    text += Format("<Length>%g\r\n", D(m_Length));
-    text += Format("<UpStreamIL>%g\r\n", D(m_UpstreamInvert));
-    text += Format("<DownStrmIL>%g\r\n", D(m_DownstreamInvert));
-    text += "<Type>" + EscapeXmlText(TypeName(*this)) + "\r\n";
+    text += "<Pipe>\n";
+    text += "<Name>" + name + "\n";
+    text += "<FromNode>" + EscapeXmlText(UpstreamName(*this)) + "\n";
+    text += "<ToNode>" + EscapeXmlText(DownstreamName(*this)) + "\n";
+    text += Format("<PLUVIXid>%d\n", m_Id);
+    text += Format("<Length>%g\n", D(m_Length));
+    text += Format("<UpStreamIL>%g\n", D(m_UpstreamInvert));
+    text += Format("<DownStrmIL>%g\n", D(m_DownstreamInvert));
+    text += "<Type>" + EscapeXmlText(TypeName(*this)) + "\n";
     const CPipeSize* size = SizeOf(*this);
     if (!size)
-        text += "<NomDia>N/A\r\n";
+        text += "<NomDia>N/A\n";
     else if (m_Shape == kShapeRectangular)
-        text += Format("<NomDia>%.0f x %.0f\r\n", D(m_Width) * 1000.0, D(m_Height) * 1000.0);
+        text += Format("<NomDia>%.0f x %.0f\n", D(m_Width) * 1000.0, D(m_Height) * 1000.0);
     else
-        text += "<NomDia>" + EscapeXmlText(size->m_NominalSize) + "\r\n";
-    text += Format("<Roughness>%g\r\n", XmlRoughness(*this));
-    text += Format("<Status>%s\r\n", StatusText(m_Status));
-    text += Format("<NumPipes>%d\r\n", m_Barrels);
+        text += "<NomDia>" + EscapeXmlText(size->m_NominalSize) + "\n";
+    text += Format("<Roughness>%g\n", XmlRoughness(*this));
+    text += Format("<Status>%s\n", StatusText(m_Status));
+    text += Format("<NumPipes>%d\n", m_Barrels);
     const WorstCase worst = FindWorstCase(*this);
     if (worst.available) {
-        text += Format("<MaxPipeFlow>%.3f\r\n", worst.flow);
-        text += Format("<MaxUsHGL>%.3f\r\n", worst.upstreamLevel);
-        text += Format("<MaxDsHGL>%.3f\r\n", worst.downstreamLevel);
-        text += Format("<MaxPipeV>%.2f\r\n", D(GetPeakVelocity(-1)));
+        text += Format("<MaxPipeFlow>%.3f\n", worst.flow);
+        text += Format("<MaxUsHGL>%.3f\n", worst.upstreamLevel);
+        text += Format("<MaxDsHGL>%.3f\n", worst.downstreamLevel);
+        text += Format("<MaxPipeV>%.2f\n", D(GetPeakVelocity(-1)));
     }
     const MapPoint upstream = UpstreamEnd(*this);
     const MapPoint downstream = DownstreamEnd(*this);
-    text += Format("<U_S_Xcoord>%lf\r\n", upstream.x);
-    text += Format("<U_S_Ycoord>%lf\r\n", upstream.y);
-    text += Format("<D_S_Xcoord>%lf\r\n", downstream.x);
-    text += Format("<D_S_Ycoord>%lf\r\n", downstream.y);
-    text += "</Pipe>\r\n";
+    text += Format("<U_S_Xcoord>%lf\n", upstream.x);
+    text += Format("<U_S_Ycoord>%lf\n", upstream.y);
+    text += Format("<D_S_Xcoord>%lf\n", downstream.x);
+    text += Format("<D_S_Ycoord>%lf\n", downstream.y);
+    text += "</Pipe>\n";
 
     const std::size_t surveyCount = std::min(m_SurveyChainages.size(), m_SurveyLevels.size());
     for (std::size_t i = 0; i < surveyCount; ++i) {
         const MapPoint point = PointAtChainage(*this, m_SurveyChainages[i]);
-        text += "<PipeSurvey>\r\n";
-        text += "<PipeName>" + name + "\r\n";
-        text += Format("<Xcoord>%lf\r\n", point.x);
-        text += Format("<Ycoord>%lf\r\n", point.y);
-        text += Format("<Elev>%.3f\r\n", D(m_SurveyLevels[i]));
-        text += "</PipeSurvey>\r\n";
+        text += "<PipeSurvey>\n";
+        text += "<PipeName>" + name + "\n";
+        text += Format("<Xcoord>%lf\n", point.x);
+        text += Format("<Ycoord>%lf\n", point.y);
+        text += Format("<Elev>%.3f\n", D(m_SurveyLevels[i]));
+        text += "</PipeSurvey>\n";
     }
     for (std::size_t i = 0; i < m_ServiceChainages.size(); ++i) {
         const MapPoint point = PointAtChainage(*this, m_ServiceChainages[i]);
-        text += "<Services>\r\n";
-        text += "<PipeName>" + name + "\r\n";
-        text += Format("<Xcoord>%lf\r\n", point.x);
-        text += Format("<Ycoord>%lf\r\n", point.y);
-        text += Format("<BottomEl>%.3f\r\n", D(ValueAt(m_ServiceLevels, i)));
-        text += Format("<ServHt>%g\r\n", D(ValueAt(m_ServiceHeights, i)));
-        text += "</Services>\r\n";
+        text += "<Services>\n";
+        text += "<PipeName>" + name + "\n";
+        text += Format("<Xcoord>%lf\n", point.x);
+        text += Format("<Ycoord>%lf\n", point.y);
+        text += Format("<BottomEl>%.3f\n", D(ValueAt(m_ServiceLevels, i)));
+        text += Format("<ServHt>%g\n", D(ValueAt(m_ServiceHeights, i)));
+        text += "</Services>\n";
     }
 }
 

@@ -9,6 +9,9 @@
 #include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/PlanViewAccess.h"
+#include "app/MapTransform.h"
+#include "app/TextRoutines.h"
+#include "structures/Headwall.h"
 #include "platform/Archive.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
@@ -556,4 +559,27 @@ void Node::FormatDataRow(std::string& text) { text.clear(); }
 
 void Node::FormatDataRowWithId(std::string& text) { text.clear(); }
 
-void Node::WriteXml(std::string&) {}
+void Node::WriteXml(std::string& text)
+{
+    text += "<Node>\n";
+    text += Format("<PLUVIXid>%d\n", m_Id);
+    text += "<Name>" + EscapeXmlText(m_Name) + "\n";
+    const char* type = m_Kind == kKindDetentionBasin ? "Detention Basin" : m_Kind == kKindHeadwall ? "Headwall" : "Node";
+    text += Format("<Type>%s\n", type);
+    if (const auto* headwall = dynamic_cast<const CHeadwall*>(this))
+        text += "<Ku>" + EscapeXmlText(headwall->m_EntryLossCoefficient) + "\n";
+    if (!m_SurfaceLevelText.empty()) text += "<SurfaceEl>" + EscapeXmlText(m_SurfaceLevelText) + "\n";
+    if (m_BaseFlow > 0.0f) text += Format("<BaseFlow>%g\n", static_cast<double>(m_BaseFlow));
+    if (g_ResultsAvailable) {
+        const int entry = g_RunStormCount > 1 ? g_RunStormCount : 0;
+        float peak = m_HighestLevel;
+        ValueAt(m_HighestLevelPerStorm, entry, peak);
+        text += Format("<MaxHGL>%.3f\n", static_cast<double>(peak));
+    }
+    double x = m_X;
+    double y = m_Y;
+    DrawingToMap(x, y);
+    text += Format("<Xcoord>%lf\n", x);
+    text += Format("<Ycoord>%lf\n", y);
+    text += "</Node>\n";
+}

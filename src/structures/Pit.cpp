@@ -616,8 +616,10 @@ bool CPit::ValidateImportRow(const ImportRow& row, std::string& report)
     else
         return false;
 
-    static constexpr int kOnGradeRequired[] = {2, 6, 8, 9, 10, 11};
-    static constexpr int kSagRequired[] = {2, 4, 6, 7, 8, 9, 10, 11};
+    // The base inflow (cell 8) may be left out: the XML network file names it only when above 0,
+    // and a pit keeps its own base inflow when the cell is empty.
+    static constexpr int kOnGradeRequired[] = {2, 6, 9, 10, 11};
+    static constexpr int kSagRequired[] = {2, 4, 6, 7, 9, 10, 11};
     static constexpr int kIlludasRequired[] = {8};
     const bool complete = kind == kRowOnGrade ? CheckRequiredFields(report, row, kOnGradeRequired)
                           : kind == kRowSag   ? CheckRequiredFields(report, row, kSagRequired)

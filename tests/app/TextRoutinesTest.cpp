@@ -248,6 +248,9 @@ TEST(TextRoutinesExchangeText, EscapesXmlAndQuotesMidFields)
         {"", ""},
     };
     for (const auto& c : xml) EXPECT_EQ(EscapeXmlText(c.input), c.expected) << c.input;
+    // Reading back gives every text as it was.
+    for (const auto& c : xml) EXPECT_EQ(UnescapeXmlText(c.expected), c.input) << c.expected;
+    EXPECT_EQ(UnescapeXmlText("a & b &c; &amp"), "a & b &c; &amp"); // not entities: kept
 
     const std::vector<TextCase> mid = {
         {"P1", "\"P1\""},

@@ -272,15 +272,15 @@ TEST_F(PipeExchangeTest, XmlOfACircularPipeWithResultsSurveyAndService)
     pipe->m_ServiceHeights = {0.3f};
     std::string text;
     pipe->WriteXml(text);
-    EXPECT_EQ(text, "<Pipe>\r\n<Name>P1\r\n<FromNode>N1\r\n<ToNode>N2\r\n<PLUVIXid>7\r\n<Length>50\r\n"
-                    "<UpStreamIL>10.5\r\n<DownStrmIL>10\r\n<Type>RCP\r\n<NomDia>375\r\n<Roughness>0.6\r\n"
-                    "<Status>New\r\n<NumPipes>1\r\n<MaxPipeFlow>0.123\r\n<MaxUsHGL>11.000\r\n<MaxDsHGL>10.600\r\n"
-                    "<MaxPipeV>1.11\r\n<U_S_Xcoord>1000.000000\r\n<U_S_Ycoord>5000.000000\r\n"
-                    "<D_S_Xcoord>1100.000000\r\n<D_S_Ycoord>5020.000000\r\n</Pipe>\r\n"
-                    "<PipeSurvey>\r\n<PipeName>P1\r\n<Xcoord>1050.000000\r\n<Ycoord>5010.000000\r\n"
-                    "<Elev>12.346\r\n</PipeSurvey>\r\n"
-                    "<Services>\r\n<PipeName>P1\r\n<Xcoord>1080.000000\r\n<Ycoord>5016.000000\r\n"
-                    "<BottomEl>11.200\r\n<ServHt>0.3\r\n</Services>\r\n");
+    EXPECT_EQ(text, "<Pipe>\n<Name>P1\n<FromNode>N1\n<ToNode>N2\n<PLUVIXid>7\n<Length>50\n"
+                    "<UpStreamIL>10.5\n<DownStrmIL>10\n<Type>RCP\n<NomDia>375\n<Roughness>0.6\n"
+                    "<Status>New\n<NumPipes>1\n<MaxPipeFlow>0.123\n<MaxUsHGL>11.000\n<MaxDsHGL>10.600\n"
+                    "<MaxPipeV>1.11\n<U_S_Xcoord>1000.000000\n<U_S_Ycoord>5000.000000\n"
+                    "<D_S_Xcoord>1100.000000\n<D_S_Ycoord>5020.000000\n</Pipe>\n"
+                    "<PipeSurvey>\n<PipeName>P1\n<Xcoord>1050.000000\n<Ycoord>5010.000000\n"
+                    "<Elev>12.346\n</PipeSurvey>\n"
+                    "<Services>\n<PipeName>P1\n<Xcoord>1080.000000\n<Ycoord>5016.000000\n"
+                    "<BottomEl>11.200\n<ServHt>0.3\n</Services>\n");
 }
 
 TEST_F(PipeExchangeTest, XmlOfARectangularPipeWithoutResults)
@@ -292,10 +292,10 @@ TEST_F(PipeExchangeTest, XmlOfARectangularPipeWithoutResults)
     pipe->m_Direction = 0;
     std::string text;
     pipe->WriteXml(text);
-    EXPECT_EQ(text, "<Pipe>\r\n<Name>Box\r\n<FromNode>N1\r\n<ToNode>N2\r\n<PLUVIXid>8\r\n<Length>100\r\n"
-                    "<UpStreamIL>20\r\n<DownStrmIL>19.5\r\n<Type>RCBC\r\n<NomDia>1200 x 900\r\n<Roughness>0.014\r\n"
-                    "<Status>New\r\n<NumPipes>2\r\n<U_S_Xcoord>1100.000000\r\n<U_S_Ycoord>5020.000000\r\n"
-                    "<D_S_Xcoord>1000.000000\r\n<D_S_Ycoord>5000.000000\r\n</Pipe>\r\n");
+    EXPECT_EQ(text, "<Pipe>\n<Name>Box\n<FromNode>N1\n<ToNode>N2\n<PLUVIXid>8\n<Length>100\n"
+                    "<UpStreamIL>20\n<DownStrmIL>19.5\n<Type>RCBC\n<NomDia>1200 x 900\n<Roughness>0.014\n"
+                    "<Status>New\n<NumPipes>2\n<U_S_Xcoord>1100.000000\n<U_S_Ycoord>5020.000000\n"
+                    "<D_S_Xcoord>1000.000000\n<D_S_Ycoord>5000.000000\n</Pipe>\n");
 }
 
 TEST_F(PipeExchangeTest, XmlRoughnessIsTheOwnKWhenGivenAndLeavesThePipeAlone)

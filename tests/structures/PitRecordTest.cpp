@@ -782,6 +782,10 @@ TEST_F(PitFixture, ImportedRowsAreCheckedByType)
          true, "G1 OnGrade \r\n"},
         {"on-grade without cell 11", Row({{0, "G2"}, {1, "OnGrade"}, {2, "F"}, {6, "10"}, {8, "0"}, {9, "0.2"}, {10, "1"}}),
          false, "G2 Data is incomplete\r\n"},
+        // The base inflow may be left out: the XML network file names it only when above 0.
+        {"sag row without a base inflow", Row({{0, "S2"}, {1, "Sag"}, {2, "F"}, {4, "3"}, {6, "10"}, {7, "0.3"},
+                                               {9, "0.5"}, {10, "1"}, {11, "2"}}),
+         true, "S2 Sag \r\n"},
         {"Illudas needs cell 8 only", Row({{0, "I1"}, {1, "Illudas"}, {8, "0"}, {9, "7"}}), true, "I1 Illudas \r\n"},
         {"Illudas with a bad surface level", Row({{0, "I2"}, {1, "Illudas"}, {6, "-1000"}, {8, "0"}}), false,
          "I2 Illudas \t?? -1000 ??\r\n"},

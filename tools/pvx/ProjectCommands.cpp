@@ -226,6 +226,34 @@ int ProjectRoundTrip(const std::string& in, const std::string& out)
     return 0;
 }
 
+int ProjectExportXml(const std::string& project, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(project)) return 1;
+    if (!session.document.WriteXmlFile(out)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("read: %s\nelements: %d\nwritten: %s\n", project.c_str(), g_ShapeList->CountElements(), out.c_str());
+    return 0;
+}
+
+int ProjectImportXml(const std::string& xml, const std::string& out, const std::string& into)
+{
+    Session session;
+    const bool opened = into.empty() ? session.document.OnNewDocument() : session.document.OnOpenDocument(into);
+    if (!opened) return 1;
+    const int before = g_ShapeList->CountElements();
+    if (session.document.ReadXmlFile(xml) == 0) {
+        std::printf("imported: nothing\nelements: %d\n", g_ShapeList->CountElements());
+        return 1;
+    }
+    if (!session.document.OnSaveDocument(out)) return 1;
+    std::printf("read: %s\nelements: %d (before %d)\nwritten: %s\n", xml.c_str(), g_ShapeList->CountElements(), before,
+                out.c_str());
+    return 0;
+}
+
 int ProjectDump(const std::string& path)
 {
     Session session;

@@ -18,6 +18,10 @@ void GenerateProject(CVessaDoc& document, int nodeCount);
 int ProjectWrite(int nodeCount, const std::string& path);
 int ProjectRoundTrip(const std::string& in, const std::string& out);
 int ProjectDump(const std::string& path);
+// The project's network as an XML network file.
+int ProjectExportXml(const std::string& project, const std::string& out);
+// An XML network file imported into a new project (or into the project named by into), written as out.
+int ProjectImportXml(const std::string& xml, const std::string& out, const std::string& into);
 // Writes the project file of the given format version that the tests read (ProjectFixture.h), with
 // stored results when asked; a fuzzing seed.
 int ProjectFixtureWrite(const std::string& version, const std::string& path, bool results);

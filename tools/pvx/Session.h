@@ -32,9 +32,24 @@ private:
     std::mutex m_Mutex;
 };
 
+// Report windows printed to standard error under their caption; nothing is printed on paper.
+class HarnessReports final : public CReportService {
+public:
+    void ShowReport(const std::string& text, const std::string& title) override
+    {
+        std::fprintf(stderr, "pvx: [%s]\n%s\n", title.c_str(), text.c_str());
+    }
+    void ShowRichReport(const std::string& richText, const std::string& title, const std::string&) override
+    {
+        ShowReport(richText, title);
+    }
+    bool PrintTextFile(const std::string&, const std::string&) override { return false; }
+};
+
 // The harness's services for the length of a command, and the document they serve.
 struct Session {
     HarnessMessages messages;
-    ScopedServices use{PlatformServices{.messages = &messages}};
+    HarnessReports reports;
+    ScopedServices use{PlatformServices{.messages = &messages, .reports = &reports}};
     CVessaDoc document;
 };

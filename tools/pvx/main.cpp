@@ -50,6 +50,10 @@ void PrintUsage(std::FILE* out)
                "  project-write <nodes> <file.pvx>   write a generated project: a chain of nodes joined by\n"
                "                                     pipes, a pit, sub-catchments and an overflow route\n"
                "  roundtrip <in.pvx> <out.pvx>       read a project and write it back\n"
+               "  export-xml <file.pvx> <out.xml>    write the project's network as an XML network file\n"
+               "  import-xml <in.xml> <out.pvx> [<into.pvx>]\n"
+               "                                     import an XML network file into a new project (or into\n"
+               "                                     the project into.pvx) and write it as out.pvx\n"
                "  dump <file.pvx>                    read a project and list its options, storms, models\n"
                "                                     and elements\n"
                "  bench-project <pits> <storms> <file.pvx> [broken|inflows]\n"
@@ -701,6 +705,9 @@ int main(int argc, char** argv)
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "quantities" && argc == 4) return ProjectQuantities(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
+        if (command == "export-xml" && argc == 4) return ProjectExportXml(argv[2], argv[3]);
+        if (command == "import-xml" && (argc == 4 || argc == 5))
+            return ProjectImportXml(argv[2], argv[3], argc == 5 ? argv[4] : "");
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
     } catch (const std::exception& e) {
@@ -711,7 +718,7 @@ int main(int argc, char** argv)
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
-        command == "example-project" || command == "quantities") {
+        command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

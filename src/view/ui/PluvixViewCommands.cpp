@@ -121,6 +121,8 @@ void CPluvixView::ConnectElementCommands()
         {kIdToggleBackground, [this] { ApplyDocumentUpdate(m_Document.OnToggleBackground()); }},
         {kIdBackgroundColour, [this] { ApplyDocumentUpdate(m_Document.OnBackgroundColour()); }},
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
+        {kIdImportXml, [this] { ApplyDocumentUpdate(m_Document.ImportXmlFile()); }},
+        {kIdExportXml, [this] { ApplyDocumentUpdate(m_Document.ExportXmlFile()); }},
     };
     std::vector<std::pair<int, std::function<void()>>> commands(std::begin(handlers), std::end(handlers));
     for (int id : {kIdViewHydrographs, kIdTotalHydrographs, kIdViewHglGraphs, kIdViewWaterLevelGraphs,

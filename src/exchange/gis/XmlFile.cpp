@@ -1,0 +1,419 @@
+// File / Export and File / Import of the program's XML network file.
+
+#include "exchange/gis/XmlFile.h"
+
+#include "app/MapTransform.h"
+#include "app/TextRoutines.h"
+#include "app/Messages.h"
+#include "app/VessaDoc.h"
+#include "conveyance/Pipe.h"
+#include "exchange/gis/ImportRow.h"
+#include "hydrology/Catchment.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "structures/Globals.h"
+#include "view/Globals.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The command's scan reads lines 99 characters at a time, the block readers 98.
+constexpr int kScanBuffer = 100;
+constexpr int kBlockBuffer = 99;
+constexpr std::size_t kMaxNodeName = 40;
+constexpr double kNearEnough = 100.0; // squared distance, drawing units
+
+// The line cut at its first CR or LF.
+std::string CutAtLineEnd(const char* text)
+{
+    const std::size_t length = std::strcspn(text, "\r\n");
+    return std::string(text, length);
+}
+
+bool ContainsIgnoringCase(const std::string& text, std::string_view part)
+{
+    return ToLowerAscii(text).find(ToLowerAscii(std::string(part))) != std::string::npos;
+}
+
+struct TaggedLine {
+    std::string tag;   // up to and including the first ">"; empty when the line has none
+    std::string value; // the rest of the line
+};
+
+TaggedLine SplitTag(const std::string& line)
+{
+    const std::size_t close = line.find('>');
+    if (close == std::string::npos) return {};
+    // Values are written with the markup characters as entities; they come back as they were.
+    return {ToLowerAscii(line.substr(0, close + 1)), UnescapeXmlText(line.substr(close + 1))};
+}
+
+// Reads the lines of one block and hands each tagged line to the reader; true when the closing tag
+// was met before the end of the file.
+template <class OnLine>
+bool ReadBlock(std::FILE* file, std::string_view closingTag, OnLine onLine)
+{
+    const std::string closing = ToLowerAscii(std::string(closingTag));
+    char buffer[kBlockBuffer];
+    while (std::fgets(buffer, kBlockBuffer, file)) {
+        const TaggedLine line = SplitTag(CutAtLineEnd(buffer));
+        if (line.tag.empty()) continue;
+        if (line.tag == closing) return true;
+        onLine(line);
+    }
+    return false;
+}
+
+// Puts the value of the tag into its cell when the tag is one of the table's.
+struct TagCell {
+    const char* tag;
+    int cell;
+};
+
+template <std::size_t N>
+bool StoreByTable(const TagCell (&table)[N], const TaggedLine& line, ImportRow& row)
+{
+    for (const TagCell& entry : table)
+        if (line.tag == ToLowerAscii(entry.tag)) {
+            row.SetCell(entry.cell, line.value);
+            return true;
+        }
+    return false;
+}
+
+// The node nearest to a map point, when it lies within a squared distance of 100 drawing units.
+Node* NodeNear(double x, double y)
+{
+    MapToDrawing(x, y);
+    cadshape* nearest = g_ShapeList->FindNearest(x, y, shapelist::kNearestNodesOnly);
+    if (!nearest || !nearest->m_IsNode) return nullptr;
+    const double dx = nearest->m_X - x;
+    const double dy = nearest->m_Y - y;
+    if (dx * dx + dy * dy > kNearEnough) return nullptr;
+    return dynamic_cast<Node*>(nearest);
+}
+
+std::string NodeNameCell(const Node& node) { return std::string(KeepFirstCharacters(node.m_Name, kMaxNodeName)); }
+
+struct EndPoints {
+    double usX = 0.0, usY = 0.0, dsX = 0.0, dsY = 0.0;
+    bool Store(const TaggedLine& line)
+    {
+        double* target = line.tag == "<u_s_xcoord>"   ? &usX
+                         : line.tag == "<u_s_ycoord>" ? &usY
+                         : line.tag == "<d_s_xcoord>" ? &dsX
+                         : line.tag == "<d_s_ycoord>" ? &dsY
+                                                      : nullptr;
+        if (!target) return false;
+        *target = std::atof(line.value.c_str());
+        return true;
+    }
+    // The names of the nodes at both ends into cells 1 and 2, when both lie near their points.
+    void NameNodes(ImportRow& row) const
+    {
+        Node* upstream = NodeNear(usX, usY);
+        Node* downstream = NodeNear(dsX, dsY);
+        if (!upstream || !downstream) return;
+        row.SetCell(1, NodeNameCell(*upstream));
+        row.SetCell(2, NodeNameCell(*downstream));
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Block readers
+
+bool ReadXmlNode(const std::string&, std::FILE* file, ImportRow& row)
+{
+    static const TagCell table[] = {
+        {"<Name>", 0},       {"<Type>", 1},          {"<Family>", 2},        {"<Size>", 3},
+        {"<PondingVol>", 4}, {"<Ku>", 5},            {"<SurfaceEl>", 6},     {"<PondDepth>", 7},
+        {"<fBaseFlow>", 8},  {"<BlockFactr>", 9},    {"<Xcoord>", 10},       {"<Ycoord>", 11},
+        {"<BoltDnLid>", 12}, {"<PLUVIXid>", 13},     {"<PitWidth>", 17},     {"<PitMisaligned>", 18},
+        {"<SafePondDepthMinor>", 19},                {"<SafePondDepthMajor>", 20},
+    };
+    row.Clear();
+    return ReadBlock(file, "</Node>", [&](const TaggedLine& line) { StoreByTable(table, line, row); });
+}
+
+bool ReadXmlPipe(const std::string&, std::FILE* file, ImportRow& row, int& id)
+{
+    static const TagCell table[] = {
+        {"<Name>", 0},       {"<FromNode>", 1}, {"<ToNode>", 2},     {"<Length>", 3},  {"<UpStreamIL>", 4},
+        {"<DownStrmIL>", 5}, {"<Type>", 7},     {"<NomDia>", 8},     {"<Roughness>", 10},
+        {"<Status>", 11},    {"<NumPipes>", 12},
+    };
+    row.Clear();
+    id = -1;
+    EndPoints ends;
+    const bool closed = ReadBlock(file, "</Pipe>", [&](const TaggedLine& line) {
+        if (StoreByTable(table, line, row) || ends.Store(line)) return;
+        if (line.tag == "<pluvixid>" && line.value != "N/A") id = std::atoi(line.value.c_str());
+    });
+    const double length = std::atof(row.Cell(3).c_str());
+    // A pipe without a length has no slope to give.
+    if (length != 0.0)
+        row.SetCell(6, Format("%.2lf", (std::atof(row.Cell(4).c_str()) - std::atof(row.Cell(5).c_str())) / length * 100.0));
+    ends.NameNodes(row);
+    return closed;
+}
+
+bool ReadXmlOverflowRoute(const std::string&, std::FILE* file, ImportRow& row)
+{
+    static const TagCell table[] = {
+        {"<Name>", 0},      {"<TravelTime>", 3}, {"<SpillLevel>", 4}, {"<CrestLen>", 5},   {"<WeirCoeff>", 6},
+        {"<CrossSect>", 7}, {"<SafeDMajor>", 8}, {"<SafeDMinor>", 9}, {"<SafeDxV>", 10},   {"<Slope>", 11},
+        {"<DSAreaPct>", 12}, {"<PLUVIXid>", 14}, {"<USIL>", 15},      {"<DSIL>", 16},      {"<Len>", 17},
+    };
+    row.Clear();
+    EndPoints ends;
+    const bool closed = ReadBlock(file, "</OverFlowRoute>", [&](const TaggedLine& line) {
+        if (StoreByTable(table, line, row)) return;
+        if (ends.Store(line) && line.tag == "<d_s_ycoord>") ends.NameNodes(row);
+    });
+    for (int cell : {0, 1, 2, 3, 4, 5, 6, 14})
+        if (row.Cell(cell).find("N/A") != std::string::npos) row.SetCell(cell, "");
+    return closed;
+}
+
+bool ReadXmlCatchment(const std::string&, std::FILE* file, ImportRow& row)
+{
+    static const TagCell table[] = {
+        {"<Name>", 0},         {"<Area_ha>", 2},       {"<PavedPct>", 3},     {"<GrassedPct>", 4},
+        {"<SuppPct>", 5},      {"<PavedTime>", 6},     {"<GrassTime>", 7},    {"<SuppTime>", 8},
+        {"<PavedLen>", 9},     {"<GrassedLen>", 10},   {"<SuppLen>", 11},     {"<PavedSlope>", 12},
+        {"<GrassedSlope>", 13}, {"<SuppSlope>", 14},   {"<PavedRough>", 15},  {"<GrassRough>", 16},
+        {"<SuppRough>", 17},   {"<LagTime>", 18},      {"<GutterLen>", 19},   {"<GutSlope>", 20},
+        {"<GutQFactor>", 21},
+    };
+    row.Clear();
+    double x = 0.0;
+    return ReadBlock(file, "</Catchment>", [&](const TaggedLine& line) {
+        if (StoreByTable(table, line, row)) return;
+        if (line.tag == "<xcoord>") x = std::atof(line.value.c_str());
+        if (line.tag != "<ycoord>") return;
+        double px = x;
+        double py = std::atof(line.value.c_str());
+        MapToDrawing(px, py);
+        cadshape* nearest = g_ShapeList->FindNearest(px, py, shapelist::kNearestNodesOnly);
+        if (nearest) row.SetCell(1, std::string(KeepFirstCharacters(nearest->m_Name, kMaxNodeName)));
+    });
+}
+
+bool ReadXmlServices(const std::string&, std::FILE* file, ImportRow& row)
+{
+    static const TagCell table[] = {
+        {"<PipeName>", 0}, {"<BottomEl>", 2}, {"<ServHt>", 3}, {"<Xcoord>", 4}, {"<Ycoord>", 5},
+    };
+    row.Clear();
+    return ReadBlock(file, "</Services>", [&](const TaggedLine& line) { StoreByTable(table, line, row); });
+}
+
+bool ReadXmlPipeSurvey(const std::string&, std::FILE* file, ImportRow& row)
+{
+    static const TagCell table[] = {{"<PipeName>", 0}, {"<Elev>", 1}, {"<Xcoord>", 2}, {"<Ycoord>", 3}};
+    row.Clear();
+    return ReadBlock(file, "</PipeSurvey>", [&](const TaggedLine& line) { StoreByTable(table, line, row); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export
+
+std::string FormatXmlNetwork()
+{
+    std::string text;
+    for (cadshape* element = g_ShapeList->GetHead(); element; element = element->m_Next) {
+        if (element->m_Kind == kKindPipe) {
+            if (auto* pipe = dynamic_cast<CPipe*>(element)) pipe->WriteXml(text);
+        } else if (element->m_Kind == kKindOverflowRoute) {
+            if (auto* route = dynamic_cast<COverflowRoute*>(element)) route->WriteXml(text);
+        } else if (element->m_Kind == kKindCatchment) {
+            if (auto* catchment = dynamic_cast<CCatchment*>(element)) catchment->WriteXml(text);
+        } else if (element->m_IsNode) {
+            if (auto* node = dynamic_cast<Node*>(element)) node->WriteXml(text);
+        }
+    }
+    return text;
+}
+
+unsigned CVessaDoc::ExportXmlFile()
+{
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox(kXmlOldPitFormatExportMessage);
+        return 0;
+    }
+    FileChoice choice;
+    choice.open = false;
+    choice.filter = kXmlFileFilter;
+    choice.defaultExtension = "xml";
+    choice.initialPath = "*.xml";
+    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
+    if (!path) return 0;
+    WriteXmlFile(*path);
+    return 0;
+}
+
+bool CVessaDoc::WriteXmlFile(const std::string& path)
+{
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox(kXmlOldPitFormatExportMessage);
+        return false;
+    }
+    CTextFileWriter file;
+    if (!file.Open(path)) return false;
+    file.WriteString(FormatXmlNetwork());
+    return file.Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Import
+
+unsigned CVessaDoc::ImportXmlFile()
+{
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox(kXmlOldPitFormatImportMessage);
+        return 0;
+    }
+    FileChoice choice;
+    choice.open = true;
+    choice.filter = kXmlFileFilter;
+    choice.defaultExtension = "xml";
+    choice.initialPath = "*.xml";
+    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
+    if (!path) return 0;
+    return ReadXmlFile(*path);
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const
+    {
+        if (file) std::fclose(file);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+unsigned CVessaDoc::ReadXmlFile(const std::string& path)
+{
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox(kXmlOldPitFormatImportMessage);
+        return 0;
+    }
+    m_ImportIntoEmptyDrawing = g_ShapeList->GetHead() == nullptr ? 1 : 0;
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        AfxMessageBox(Format("ERROR:  Cannot read from %s", path.c_str()));
+        return 0;
+    }
+    const bool raw = m_ImportIntoEmptyDrawing && g_BackgroundShapes.IsEmpty();
+
+    // The project as it was: an import that cannot be completed puts it back whole.
+    const std::vector<std::uint8_t> before = KeepProjectCopy();
+    shapelist routes; // new overflow routes, until they have a polyline
+    auto refuse = [&](const std::string& message) -> unsigned {
+        file.reset();
+        while (cadshape* route = routes.GetHead()) {
+            routes.RemoveShape(route);
+            delete route;
+        }
+        RestoreProjectCopy(before);
+        g_LoadAborted = 0;
+        if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONERROR);
+        return 0;
+    };
+    auto unclosed = [&](const char* block) {
+        return Format(kXmlUnclosedBlockMessage, path.c_str(), block);
+    };
+
+    std::string report = kXmlReportHeading;
+    try {
+        ImportRow row;
+        char buffer[kScanBuffer];
+        // Elements made during the import (sub-catchments, which the file names without an id, and
+        // every element before it takes its id from the file) keep clear of the ids that later
+        // blocks of the file give, so that those blocks are not refused as duplicates.
+        while (std::fgets(buffer, kScanBuffer, file.get())) {
+            const TaggedLine line = SplitTag(CutAtLineEnd(buffer));
+            if (line.tag != "<pluvixid>") continue;
+            const long id = std::strtol(line.value.c_str(), nullptr, 10);
+            if (id >= g_NextElementId && id < 2147483647L) g_NextElementId = static_cast<int>(id) + 1;
+        }
+        std::rewind(file.get());
+        // First pass: the nodes.
+        while (std::fgets(buffer, kScanBuffer, file.get())) {
+            const std::string line = CutAtLineEnd(buffer);
+            if (!ContainsIgnoringCase(line, "<Node>")) continue;
+            if (!ReadXmlNode(line, file.get(), row)) return refuse(unclosed("Node"));
+            ImportNodeRecord(row, report, raw);
+            if (g_LoadAborted) return refuse("");
+        }
+        file.reset();
+        if (raw && !FitImportedNetwork()) return refuse("");
+
+        // Second pass: the links, sub-catchments, surveys and service crossings.
+        file.reset(std::fopen(path.c_str(), "rb"));
+        if (!file) return refuse(Format("ERROR:  Cannot read from %s", path.c_str()));
+        while (std::fgets(buffer, kScanBuffer, file.get())) {
+            const std::string line = CutAtLineEnd(buffer);
+            if (ContainsIgnoringCase(line, "<Pipe>")) {
+                int id = -1;
+                if (!ReadXmlPipe(line, file.get(), row, id)) return refuse(unclosed("Pipe"));
+                ImportPipeRecord(row, report, id);
+                if (g_LoadAborted) return refuse("");
+            } else if (ContainsIgnoringCase(line, "<PipeSurvey>")) {
+                if (!ReadXmlPipeSurvey(line, file.get(), row)) return refuse(unclosed("PipeSurvey"));
+                ImportSurveyRow(row, report, false);
+            } else if (ContainsIgnoringCase(line, "<Services>")) {
+                if (!ReadXmlServices(line, file.get(), row)) return refuse(unclosed("Services"));
+                ImportServiceRow(row, report, false);
+            } else if (ContainsIgnoringCase(line, "<Catchment>")) {
+                if (!ReadXmlCatchment(line, file.get(), row)) return refuse(unclosed("Catchment"));
+                ImportCatchmentRecord(row, report, 0);
+                if (g_LoadAborted) return refuse("");
+            } else if (ContainsIgnoringCase(line, "<OverFlowRoute>")) {
+                if (!ReadXmlOverflowRoute(line, file.get(), row)) return refuse(unclosed("OverFlowRoute"));
+                ImportOverflowRouteRecord(row, report, 0, routes);
+            }
+        }
+        file.reset();
+    } catch (const std::bad_alloc&) {
+        return refuse(Format("ERROR:  Cannot read from %s", path.c_str()));
+    }
+
+    ApplyChainageDirectionToPipes();
+
+    // The new overflow routes take a polyline and join the network.
+    while (cadshape* head = routes.GetHead()) {
+        routes.RemoveShape(head);
+        auto* route = dynamic_cast<COverflowRoute*>(head);
+        if (route && route->m_UpstreamNode) {
+            route->AppendVertex(route->m_UpstreamNode->m_X, route->m_UpstreamNode->m_Y);
+            route->BuildDefaultPolyline();
+            if (PolyPoint* middle = route->GetMiddleVertex(); middle && middle->m_Next) {
+                route->m_X = (middle->m_X + middle->m_Next->m_X) / 2.0;
+                route->m_Y = (middle->m_Y + middle->m_Next->m_Y) / 2.0;
+            }
+        }
+        g_ShapeList->AddShape(head);
+    }
+
+    if (report.size() > 84) ShowReportDialog(report, "Errors");
+    g_ShapeList->ReconnectNetwork(nullptr, 1);
+    ThinImportedSurveys();
+    SetModifiedFlag(true);
+    return kViewUpdateCompleteFlags | kViewClearResults | kViewRedrawNow;
+}
