@@ -125,10 +125,13 @@ bool WriteTs1Files(shapelist& container, const std::string& base, double stepMin
                 const double time = i * t;
                 text += Format("\n%.3f", time);
                 for (const cadshape* e : file.columns) {
-                    const float flow = e->m_CurrentSeries
-                                           ? InterpolateUniformTable(static_cast<float>(time), e->m_CurrentSeries,
-                                                                     static_cast<float>(c))
-                                           : 0.0f;
+                    // The element's own series of storm k, also where the selection above stopped
+                    // short at an element without results of that storm.
+                    const POSITION entry = e->m_StormSeries.FindIndex(k);
+                    const float* series = entry ? e->m_StormSeries.GetAt(entry) : nullptr;
+                    const float flow = series ? InterpolateUniformTable(static_cast<float>(time), series,
+                                                                        static_cast<float>(c))
+                                              : 0.0f;
                     text += Format(",%.3f", static_cast<double>(flow));
                 }
             }
