@@ -118,6 +118,9 @@ void CPluvixView::ConnectElementCommands()
         {kIdToggleBackground, [this] { ApplyDocumentUpdate(m_Document.OnToggleBackground()); }},
         {kIdBackgroundColour, [this] { ApplyDocumentUpdate(m_Document.OnBackgroundColour()); }},
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
+        {kIdExportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnExportShapefiles()); }},
+        {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
+        {kIdExport12d, [this] { ApplyDocumentUpdate(m_Document.Export12dConnectionData()); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
