@@ -47,6 +47,17 @@ bool CanRead(const std::string& path)
     return true;
 }
 
+// The save-file dialog of an export.
+std::optional<std::string> ChooseExportFile(const char* filter, const char* extension, const char* initialName)
+{
+    FileChoice choice;
+    choice.open = false;
+    choice.filter = filter;
+    choice.defaultExtension = extension;
+    choice.initialPath = initialName;
+    return FileDialogService().ChooseFile(choice);
+}
+
 } // namespace
 
 unsigned CVessaDoc::OnExportShapefiles()
@@ -54,12 +65,7 @@ unsigned CVessaDoc::OnExportShapefiles()
     if (!g_ShapeList) return 0;
     shapelist& container = *g_ShapeList;
     if (AfxMessageBox(kShapefileExportIntroMessage, MB_YESNO) != IDYES) return 0;
-    FileChoice choice;
-    choice.open = false;
-    choice.filter = "ESRI Shapefiles (*.shp) ||";
-    choice.defaultExtension = "shp";
-    choice.initialPath = "*.shp";
-    const std::optional<std::string> chosen = FileDialogService().ChooseFile(choice);
+    const std::optional<std::string> chosen = ChooseExportFile("ESRI Shapefiles (*.shp) ||", "shp", "*.shp");
     if (!chosen) return 0;
     std::string path = *chosen;
     // The base name drops the last four characters, which the dialog makes ".shp".
@@ -103,12 +109,7 @@ unsigned CVessaDoc::ExportTs1Files()
         AfxMessageBox(kTs1AfterEnsemblesMessage);
         return 0;
     }
-    FileChoice choice;
-    choice.open = false;
-    choice.filter = "Tuflow TS1 Files (*.ts1) ||";
-    choice.defaultExtension = "ts1";
-    choice.initialPath = "*.ts1";
-    const std::optional<std::string> chosen = FileDialogService().ChooseFile(choice);
+    const std::optional<std::string> chosen = ChooseExportFile("Tuflow TS1 Files (*.ts1) ||", "ts1", "*.ts1");
     if (!chosen) return 0;
     CTuflowData data;
     if (DialogService().RunDialog("CTuflowDlg", data) != IDOK) return 0;
@@ -128,12 +129,8 @@ unsigned CVessaDoc::ExportTs1Files()
 
 unsigned CVessaDoc::Export12dConnectionData()
 {
-    FileChoice choice;
-    choice.open = false;
-    choice.filter = "Text Files (*.txt) ||";
-    choice.defaultExtension = "txt";
-    choice.initialPath = "PluvixConnectionData.txt";
-    const std::optional<std::string> chosen = FileDialogService().ChooseFile(choice);
+    const std::optional<std::string> chosen =
+        ChooseExportFile("Text Files (*.txt) ||", "txt", "PluvixConnectionData.txt");
     if (!chosen) return 0;
     if (!g_PipeTypeList.WriteConnectionDataFile(*chosen)) AfxMessageBox("ERROR: Failed to write PluvixConnectionData.txt");
     return 0;
