@@ -33,6 +33,9 @@ const char* const kShapefilesInconsistentMessage =
     "The existing files will be overwritten and any existing results in these files will be lost.  "
     "Do you want to continue?";
 
+const char* const kTs1WithoutRunMessage =
+    "There are no hydrographs of a run to export.  Run the analysis, then export the TS1 files.";
+
 const char* const kTs1AfterEnsemblesMessage =
     "You cannot export TS1 files after running Ensembles of Storms. You need to run Individual Storms (see Project "
     "/ Options) before you can export TS1 files.";
@@ -107,6 +110,12 @@ unsigned CVessaDoc::ExportTs1Files()
     if (!g_ShapeList || !g_ResultsAvailable) return 0;
     if (g_EnsembleMode && g_StormSelectionMode == 0) {
         AfxMessageBox(kTs1AfterEnsemblesMessage);
+        return 0;
+    }
+    // Results read with a project keep their peaks but not the storms of the run: no hydrographs to
+    // write.
+    if (g_RunStorms.IsEmpty()) {
+        AfxMessageBox(kTs1WithoutRunMessage);
         return 0;
     }
     const std::optional<std::string> chosen = ChooseExportFile("Tuflow TS1 Files (*.ts1) ||", "ts1", "*.ts1");

@@ -24,3 +24,4 @@ public:
 extern const char* const kShapefileExportIntroMessage;
 extern const char* const kShapefilesInconsistentMessage;
 extern const char* const kTs1AfterEnsemblesMessage;
+extern const char* const kTs1WithoutRunMessage;

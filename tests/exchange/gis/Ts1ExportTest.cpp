@@ -193,6 +193,15 @@ TEST_F(Ts1ExportTest, CommandAsksForTheFileAndStepAndSaysWhatItWrote)
     EXPECT_EQ(services.Files().Requests().size(), 1u);
     g_EnsembleMode = 0;
 
+    // Results read with a project hold no run storms: nothing to write, and the command says so
+    // rather than reporting 0 files created.
+    services.Messages().Clear();
+    g_RunStorms.RemoveAll();
+    m_Document.ExportTs1Files();
+    EXPECT_EQ(services.Messages().Texts(), std::vector<std::string>{kTs1WithoutRunMessage});
+    EXPECT_EQ(services.Files().Requests().size(), 1u);
+    g_RunStorms.AddTail(&m_Storm);
+
     // A file that cannot be created is named.
     services.Messages().Clear();
     services.Files().QueuePath(m_Folder.File("no-folder/Job.ts1"));
