@@ -10,6 +10,8 @@
 #include "exchange/gis/ExportCommands.h"
 #include "exchange/gis/ShapefileExport.h"
 #include "platform/Scripted.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Headwall.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +210,28 @@ TEST_F(ShapefileExportTest, APipeWithoutSurveyPointsStillGetsSurveyAndServicesFi
     ASSERT_TRUE(Export(false));
     EXPECT_EQ(RecordCount(m_Base + "_Survey.dbf"), 0);
     EXPECT_EQ(RecordCount(m_Base + "_Services.dbf"), 0);
+}
+
+TEST_F(ShapefileExportTest, BasinsAndHeadwallsWriteNodeRows)
+{
+    auto* basin = new CDetentionBasin();
+    basin->SetName("Basin1");
+    basin->m_SurfaceLevelText = "12.5";
+    g_ShapeList->AddShape(basin);
+    auto* headwall = new CHeadwall();
+    headwall->SetName("HW1");
+    headwall->m_EntryLossCoefficient = "0.7";
+    g_ShapeList->AddShape(headwall);
+    ASSERT_TRUE(Export(false));
+    // Newest first: HW1, Basin1, Out, N1.
+    const std::string nodes = m_Base + "_Nodes.dbf";
+    ASSERT_EQ(RecordCount(nodes), 4);
+    EXPECT_EQ(Cell(nodes, 0, "Type"), "Headwall");
+    EXPECT_EQ(Cell(nodes, 0, "Ku"), "0.7");
+    EXPECT_EQ(Cell(nodes, 0, "BoltDnLid"), "N/A");
+    EXPECT_EQ(Cell(nodes, 1, "Type"), "Detention Basin");
+    EXPECT_EQ(Cell(nodes, 1, "Ku"), "N/A");
+    EXPECT_EQ(Cell(nodes, 1, "SurfaceEl"), "12.5");
 }
 
 TEST_F(ShapefileExportTest, AnIdWiderThanItsColumnWidensTheColumn)
