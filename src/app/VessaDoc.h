@@ -114,6 +114,16 @@ public:
     unsigned OnBackgroundColour();
     // The help's overview page.
     unsigned OnHelpOverview();
+
+    // ----- Exports of the network and its results (exchange/gis/ExportCommands.cpp).
+
+    // File / Export / ESRI Shapefiles...: the six-layer shapefile set, with the last run's peak
+    // results when there are any.
+    unsigned OnExportShapefiles();
+    // File / Export / Tuflow TS1 Files: three ".ts1" time-series files per storm of the last run.
+    unsigned ExportTs1Files();
+    // File / Export / 12D Connection Data File: the names of the data bases for 12d.
+    unsigned Export12dConnectionData();
     // The enabling rule of the document's commands and of the menu items whose rule the document
     // keeps; handled is false for any other command.
     struct CommandRule {

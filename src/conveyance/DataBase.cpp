@@ -332,7 +332,8 @@ bool CPipeTypeList::WriteConnectionDataFile(const std::string& path)
     }
     CTextFileWriter writer;
     if (!writer.Open(path)) return false;
-    writer.WriteRaw(Utf8ToWindows1252(text));
+    // Text mode: each line's "\r\n" is stored as "\r\r\n", as the 12d readers of the file expect.
+    writer.WriteString(Utf8ToWindows1252(text));
     return writer.Close();
 }
 

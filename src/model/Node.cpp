@@ -1,6 +1,9 @@
 #include "model/Node.h"
 
 #include "analysis/Globals.h"
+#include "app/MapTransform.h"
+#include "exchange/gis/DBField.h"
+#include "model/Shapelist.h"
 #include "app/Globals.h"
 #include "app/Messages.h"
 #include "hydrology/Globals.h"
@@ -549,7 +552,48 @@ void Node::GetLabelText(std::string& line1, std::string& line2, COLORREF& colour
 
 void Node::WriteDxf(CVessaDoc*, std::FILE*, const std::string&) {}
 
-void Node::WriteShapefileRecord(SHPHandle, DBFHandle, int) {}
+void Node::WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex)
+{
+    WriteNodeShapefileRecord(shapes, attributes, recordIndex, "N/A");
+}
+
+void Node::WriteNodeShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex, const std::string& ku)
+{
+    double x = m_X;
+    double y = m_Y;
+    DrawingToMap(x, y);
+    int record = recordIndex;
+    if (shapes) {
+        SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        if (point) {
+            const int written = SHPWriteObject(shapes, -1, point);
+            if (record < 0) record = written;
+            SHPDestroyObject(point);
+        }
+    }
+    if (!attributes) return;
+    if (record < 0) record = DBFGetRecordCount(attributes);
+    auto writeText = [&](int field, const std::string& value) {
+        g_GisFields[static_cast<std::size_t>(field)].WriteValue(attributes, record, value.c_str(), nullptr, nullptr);
+    };
+    writeText(GisField::Name, m_Name);
+    g_GisFields[GisField::PluvixId].WriteValue(attributes, record, nullptr, &m_Id, nullptr);
+    writeText(GisField::NodeType, m_Kind == kKindDetentionBasin ? "Detention Basin"
+                                  : m_Kind == kKindHeadwall     ? "Headwall"
+                                                                : "Node");
+    if (!m_SurfaceLevelText.empty()) writeText(GisField::NodeSurfaceLevel, m_SurfaceLevelText);
+    const double baseFlow = m_BaseFlow;
+    g_GisFields[GisField::NodeBaseFlow].WriteValue(attributes, record, nullptr, nullptr, &baseFlow);
+    for (int field : {GisField::NodePondingVolume, GisField::NodeFamily, GisField::NodeSize, GisField::NodePondDepth,
+                      GisField::NodeBlockage, GisField::NodeBoltedLid})
+        writeText(field, "N/A");
+    writeText(GisField::NodeKu, ku);
+    const std::size_t worst = static_cast<std::size_t>(g_RunStormCount >= 2 ? g_RunStormCount : 0);
+    const float peak = worst < m_HighestLevelPerStorm.size() ? m_HighestLevelPerStorm[worst] : m_HighestLevel;
+    if (!g_ResultsAvailable || !(peak > -998.0f)) return;
+    WriteCarriedOverAttributes(attributes, record, shapelist::kNodeAttributeFields);
+    writeText(GisField::NodeMaxHgl, Format("%.2f", static_cast<double>(peak)));
+}
 
 void Node::WriteMifRecord(std::FILE*, std::FILE*) {}
 

@@ -58,6 +58,9 @@ public:
     void PrepareForRun(CStorm* storm) override;
     void GetLabelText(std::string& line1, std::string& line2, COLORREF& colour) override;
     void WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex) override;
+    // The node layer's row of a plain node, detention basin, culvert, bridge or headwall: "N/A" in the
+    // pit columns, ku in "Ku".
+    void WriteNodeShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex, const std::string& ku);
     void WriteMifRecord(std::FILE* mif, std::FILE* mid) override;
     void SaveConnections() override;
     bool ConnectionsChanged() override;

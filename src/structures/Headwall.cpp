@@ -310,6 +310,11 @@ void CHeadwall::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, Un
 // ---------------------------------------------------------------------------------------------
 // Rows
 
+void CHeadwall::WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex)
+{
+    WriteNodeShapefileRecord(shapes, attributes, recordIndex, m_EntryLossCoefficient);
+}
+
 void CHeadwall::FormatDataRow(std::string& text)
 {
     double x = m_X;

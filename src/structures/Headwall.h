@@ -20,6 +20,8 @@ class CHeadwall : public Node {
     DECLARE_SERIAL(CHeadwall)
 
 public:
+    // The node layer's row with the headwall's own Ku.
+    void WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex) override;
     // The default constructor (network reader, working copies, paste, undo, imports) and the drawing
     // constructor: the node part, then the headwall's defaults with the name "HW%d" from
     // g_HeadwallNameCounter, which then advances (also for copies and headwalls read from a file).

@@ -265,7 +265,9 @@ TEST_F(DataBaseTest, SaveLoadAndConnectionText)
     ASSERT_TRUE(std::filesystem::exists(connection));
     std::ifstream in(connection, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "CHANNEL DATA\r\nKerb\r\nSwale\r\nPIT DATA\r\nGrate\tS1\r\nPIPE DATA\r\nRCP\t300\t375\r\nBox\t\r\n");
+    // Every line ends in a CR and a line feed written in text mode: CR CR LF.
+    EXPECT_EQ(text, "CHANNEL DATA\r\r\nKerb\r\r\nSwale\r\r\nPIT DATA\r\r\nGrate\tS1\r\r\nPIPE DATA\r\r\n"
+                    "RCP\t300\t375\r\r\nBox\t\r\r\n");
 
     const auto saved = Write();
     SetUp();

@@ -1,4 +1,6 @@
 #include "RunCommands.h"
+
+#include "ExportCommands.h"
 #include "ProjectCommands.h"
 #include "Session.h"
 
@@ -460,6 +462,8 @@ int ProjectRun(const std::string& path, const RunOptions& options)
     }
     if (!options.tables.empty() && !WriteTextFile(options.tables, FormatResultTablesText(options.peakTablesOnly)))
         return 1;
+    if (!options.shapefiles.empty() && ExportShapefileSet(path, options.shapefiles) != 0) return 1;
+    if (!options.ts1.empty() && ExportTs1Set(path, options.ts1, options.ts1Step) != 0) return 1;
     return 0;
 }
 

@@ -75,6 +75,11 @@ struct RunOptions {
     std::string tables;           // text file of the result tables; empty: none
     bool peakTablesOnly = false;  // the tables file holds the peak tables only
     std::string log;              // file of the run log (RTF); empty: none
+    // Exports after the run into these folders (empty: none): the shapefile set with the results,
+    // and the TUFLOW TS1 files at ts1Step minutes.
+    std::string shapefiles;
+    std::string ts1;
+    double ts1Step = 1.0;
 };
 
 // "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;

@@ -1,5 +1,6 @@
 // pvx: works on PLUVIX projects without windows. Tests and benchmarks use it to run the model whole.
 
+#include "ExportCommands.h"
 #include "NetworkGenerator.h"
 #include "ProjectCommands.h"
 #include "ShippedFiles.h"
@@ -65,12 +66,19 @@ void PrintUsage(std::FILE* out)
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
                "      [--out results.csv] [--quantities q.txt] [--rational-table r.txt] [--hgl-check h.txt]\n"
                "      [--log log.rtf]\n"
+               "      [--shp folder] [--ts1 folder] [--ts1-step minutes]\n"
                "                                     run the analysis and write each element's worst-case\n"
                "                                     peak flow, peak level and peak runoff as CSV; one\n"
                "                                     summary line; exit code 1 when a storm failed; the\n"
                "                                     quantities report, the Rational Method results table\n"
-               "                                     and the check-HGL table as the program copies them\n"
+               "                                     and the check-HGL table as the program copies them;\n"
+               "                                     the shapefile set with the results and the TUFLOW\n"
+               "                                     TS1 files (3 per storm, step 0.1 to 10 min, default 1)\n"
+               "                                     named after the project in the folders\n"
                "                                     (--log: the run log, empty when the run wrote none)\n"
+               "  export-shp <file.pvx> <folder>     write the network as a set of six shapefile layers\n"
+               "                                     <folder>/<project>_Pipes.shp, _Nodes.shp, ...\n"
+               "  export-12d <file.pvx> <out.txt>    write the 12d connection data of the data bases\n"
                "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
                "                                     type and size, trench excavation) as text\n"
                "  tables <file.pvx> [--model basic|lite|full] [--storms major|minor] [--peak] <out.txt>\n"
@@ -677,6 +685,15 @@ int main(int argc, char** argv)
                     options.rationalTable = argv[++i];
                 } else if (option == "--hgl-check" && hasValue) {
                     options.hglCheck = argv[++i];
+                } else if (option == "--shp" && hasValue) {
+                    options.shapefiles = argv[++i];
+                } else if (option == "--ts1" && hasValue) {
+                    options.ts1 = argv[++i];
+                } else if (option == "--ts1-step" && hasValue) {
+                    char* end = nullptr;
+                    options.ts1Step = std::strtod(argv[++i], &end);
+                    // The step the TUFLOW dialog accepts: 0.1 to 10 minutes.
+                    good = end && *end == '\0' && options.ts1Step >= 0.1 && options.ts1Step <= 10.0;
                 } else {
                     good = false;
                 }
@@ -708,6 +725,8 @@ int main(int argc, char** argv)
         if (command == "export-xml" && argc == 4) return ProjectExportXml(argv[2], argv[3]);
         if (command == "import-xml" && (argc == 4 || argc == 5))
             return ProjectImportXml(argv[2], argv[3], argc == 5 ? argv[4] : "");
+        if (command == "export-shp" && argc == 4) return ProjectExportShapefiles(argv[2], argv[3]);
+        if (command == "export-12d" && argc == 4) return ProjectExport12d(argv[2], argv[3]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
     } catch (const std::exception& e) {
@@ -718,7 +737,8 @@ int main(int argc, char** argv)
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
-        command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml") {
+        command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
+        command == "export-shp" || command == "export-12d") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -7,6 +7,8 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/JobDescriptionDlg.h"
 #include "app/ui/ProjOptionsDlg.h"
+#include "exchange/gis/ui/CustomiseGISResultNames.h"
+#include "exchange/gis/ui/TuflowDlg.h"
 #include "hydrology/ui/RatRainfallDlg.h"
 #include "hydrology/ui/SubCatchDlg.h"
 #include "app/ui/MainFrame.h"
@@ -149,6 +151,8 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterHeadwallDialog();
     RegisterCulvertSheet();
     RegisterSensitivityDialog();
+    RegisterCustomiseGISResultNamesDialog();
+    RegisterTuflowDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -41,6 +41,35 @@ bool CDBField::IsAddressable(DBFHandle table, int record, bool allowAppend) cons
     return allowAppend ? record <= count : record < count;
 }
 
+namespace {
+// The widest columns a dBASE table can hold: 254 characters, 19 digits of a number.
+constexpr int kMaxTextWidth = 254;
+constexpr int kMaxNumberWidth = 19;
+
+thread_local std::string* t_UnfitValues = nullptr;
+} // namespace
+
+CDBFieldUnfitValues::CDBFieldUnfitValues() : m_Previous(t_UnfitValues) { t_UnfitValues = &m_Lines; }
+CDBFieldUnfitValues::~CDBFieldUnfitValues() { t_UnfitValues = m_Previous; }
+
+bool CDBField::FitColumnTo(DBFHandle table, int record, std::size_t length) const
+{
+    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+    int width = 0;
+    int decimals = 0;
+    const DBFFieldType type = DBFGetFieldInfo(table, m_Column, name, &width, &decimals);
+    if (static_cast<int>(length) <= width) return true;
+    const int limit = type == FTString ? kMaxTextWidth : kMaxNumberWidth;
+    if (static_cast<int>(length) <= limit) {
+        const char code = DBFGetNativeFieldType(table, m_Column);
+        if (DBFAlterFieldDefn(table, m_Column, name, code, static_cast<int>(length), decimals)) return true;
+    }
+    if (t_UnfitValues)
+        *t_UnfitValues += Format("%s, record %d: %d characters do not fit the column\r\n", name, record + 1,
+                                 static_cast<int>(length));
+    return false;
+}
+
 bool CDBField::WriteValue(DBFHandle table, int record, const char* text, const int* integer, const double* value) const
 {
     if (!IsAddressable(table, record, true)) return false;
@@ -51,6 +80,7 @@ bool CDBField::WriteValue(DBFHandle table, int record, const char* text, const i
         if (text) number = std::atoi(text);
         else if (integer) number = *integer;
         else number = static_cast<int>(*value + 0.5);
+        if (!FitColumnTo(table, record, Format("%d", number).size())) return false;
         DBFWriteIntegerAttribute(table, record, m_Column, number);
         break;
     }
@@ -59,6 +89,7 @@ bool CDBField::WriteValue(DBFHandle table, int record, const char* text, const i
         if (text) number = std::atof(text);
         else if (integer) number = *integer;
         else number = *value;
+        if (!FitColumnTo(table, record, Format("%.*f", std::max(m_Decimals, 0), number).size())) return false;
         DBFWriteDoubleAttribute(table, record, m_Column, number);
         break;
     }
@@ -67,7 +98,9 @@ bool CDBField::WriteValue(DBFHandle table, int record, const char* text, const i
         if (text) cell = text;
         else if (integer) cell = Format("%d", *integer);
         else cell = Format("%g", *value);
-        DBFWriteStringAttribute(table, record, m_Column, Utf8ToWindows1252(cell).c_str());
+        const std::string stored = Utf8ToWindows1252(cell);
+        if (!FitColumnTo(table, record, stored.size())) return false;
+        DBFWriteStringAttribute(table, record, m_Column, stored.c_str());
         break;
     }
     }

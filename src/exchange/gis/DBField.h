@@ -26,7 +26,8 @@ public:
     void AddToDbf(DBFHandle table) const;
     // Writes the first value given (text, then integer, then double) into the bound column of the
     // record, converted to this descriptor's type. A record index equal to the record count appends
-    // a record. False, with nothing written, for a record beyond that, an unbound column, a column
+    // a record. A value wider than its column widens the column (up to 254 characters of text or 19
+    // of a number); a value wider still is not written (false). False, with nothing written, for a record beyond that, an unbound column, a column
     // the table does not have, or no value.
     bool WriteValue(DBFHandle table, int record, const char* text, const int* integer, const double* value) const;
     // Reads the bound column of an existing record into the first output given. False, with the
@@ -43,7 +44,26 @@ public:
     int m_Decimals = 0;
 
 private:
+    // Widens the bound column, where a dBASE table allows it, so that a value of this many
+    // characters fits; false, with the column named in the open CDBFieldUnfitValues, when it cannot.
+    bool FitColumnTo(DBFHandle table, int record, std::size_t length) const;
     bool IsAddressable(DBFHandle table, int record, bool allowAppend) const;
+};
+
+// While one of these lives on a thread, the values that the descriptors could not write there
+// because they are wider than the widest column a dBASE table holds are listed in it, one line each
+// (the column, the record counted from 1 and the length), instead of being cut.
+class CDBFieldUnfitValues {
+public:
+    CDBFieldUnfitValues();
+    ~CDBFieldUnfitValues();
+    CDBFieldUnfitValues(const CDBFieldUnfitValues&) = delete;
+    CDBFieldUnfitValues& operator=(const CDBFieldUnfitValues&) = delete;
+    const std::string& Lines() const { return m_Lines; }
+
+private:
+    std::string m_Lines;
+    std::string* m_Previous;
 };
 
 // Positions of the descriptors in g_GisFields.

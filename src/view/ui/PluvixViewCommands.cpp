@@ -123,6 +123,9 @@ void CPluvixView::ConnectElementCommands()
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
         {kIdImportXml, [this] { ApplyDocumentUpdate(m_Document.ImportXmlFile()); }},
         {kIdExportXml, [this] { ApplyDocumentUpdate(m_Document.ExportXmlFile()); }},
+        {kIdExportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnExportShapefiles()); }},
+        {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
+        {kIdExport12d, [this] { ApplyDocumentUpdate(m_Document.Export12dConnectionData()); }},
     };
     std::vector<std::pair<int, std::function<void()>>> commands(std::begin(handlers), std::end(handlers));
     for (int id : {kIdViewHydrographs, kIdTotalHydrographs, kIdViewHglGraphs, kIdViewWaterLevelGraphs,

@@ -157,3 +157,27 @@ TEST(GisFields, DefaultResultSuffixFromTheRunStormNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DBFieldTest, AValueWiderThanItsColumnWidensItOrIsReported)
+{
+    // 30 characters in a 12-character column: the column grows to 30 and keeps the whole text.
+    const std::string thirty(30, 'a');
+    ASSERT_TRUE(m_Text.WriteValue(m_Table, 0, thirty.c_str(), nullptr, nullptr));
+    EXPECT_EQ(DBFReadStringAttribute(m_Table, 0, 0), thirty);
+    EXPECT_EQ(DBFGetFieldInfo(m_Table, 0, nullptr, nullptr, nullptr), FTString);
+    int width = 0;
+    DBFGetFieldInfo(m_Table, 0, nullptr, &width, nullptr);
+    EXPECT_EQ(width, 30);
+
+    // 300 characters exceed the widest character column (254): nothing is written, the value is
+    // listed and the cell keeps what it held.
+    CDBFieldUnfitValues unfit;
+    const std::string tooLong(300, 'b');
+    EXPECT_FALSE(m_Text.WriteValue(m_Table, 0, tooLong.c_str(), nullptr, nullptr));
+    EXPECT_EQ(DBFReadStringAttribute(m_Table, 0, 0), thirty);
+    EXPECT_EQ(unfit.Lines(), "Name, record 1: 300 characters do not fit the column\r\n");
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "ExportCommands.h"
+
+#include "Session.h"
+
+#include "analysis/Globals.h"
+#include "conveyance/Globals.h"
+#include "conveyance/PipeType.h"
+#include "exchange/gis/DBField.h"
+#include "exchange/gis/ShapefileExport.h"
+#include "exchange/gis/Ts1Export.h"
+#include "model/Globals.h"
+#include "model/Shapelist.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::string BaseInFolder(const std::string& projectPath, const std::string& folder)
+{
+    return (std::filesystem::path(folder) / std::filesystem::path(projectPath).stem()).string();
+}
+
+bool IsFolder(const std::string& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return true;
+    std::fprintf(stderr, "pvx: %s is not a folder\n", folder.c_str());
+    return false;
+}
+
+} // namespace
+
+int ExportShapefileSet(const std::string& projectPath, const std::string& folder)
+{
+    if (!g_ShapeList || !IsFolder(folder)) return 1;
+    const std::string base = BaseInFolder(projectPath, folder);
+    const bool withResults = g_ResultsAvailable != 0;
+    if (withResults) {
+        std::string suffix;
+        DefaultResultSuffix(suffix);
+        RenameResultFields(suffix);
+    }
+    std::string failedPath;
+    std::string unfitValues;
+    const bool written = WriteShapefileSet(*g_ShapeList, base, withResults, failedPath, unfitValues);
+    ClearImportedAttributes(*g_ShapeList);
+    if (!written) {
+        std::fprintf(stderr, "pvx: cannot create %s.shp\n", failedPath.c_str());
+        return 1;
+    }
+    if (!unfitValues.empty()) std::fprintf(stderr, "pvx: values too long for their columns:\n%s", unfitValues.c_str());
+    std::printf("shapefile set: %s%s\n", base.c_str(), withResults ? " (with results)" : "");
+    return unfitValues.empty() ? 0 : 1;
+}
+
+int ExportTs1Set(const std::string& projectPath, const std::string& folder, double stepMinutes)
+{
+    if (!g_ShapeList || !IsFolder(folder)) return 1;
+    std::string lastFiles[3];
+    std::string failedPath;
+    if (!WriteTs1Files(*g_ShapeList, BaseInFolder(projectPath, folder), stepMinutes, projectPath, lastFiles,
+                       failedPath)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", failedPath.c_str());
+        return 1;
+    }
+    std::printf("ts1 files: %d\n", 3 * g_RunStorms.GetCount());
+    return 0;
+}
+
+int ProjectExportShapefiles(const std::string& path, const std::string& folder)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(path)) return 1;
+    return ExportShapefileSet(path, folder);
+}
+
+int ProjectExport12d(const std::string& path, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(path)) return 1;
+    if (!g_PipeTypeList.WriteConnectionDataFile(out)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("written: %s\n", out.c_str());
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The harness's exports of a project: the shapefile set, the TUFLOW time series and the 12d
+// connection data, without windows.
+
+#include <string>
+
+// Writes the open project's network as a shapefile set named after the project in the folder:
+// <folder>/<project name>_Pipes.shp and so on; with results the result columns take the default
+// suffix of the last run's storms (no carried-over columns). Prints the base name; 0 when written.
+int ExportShapefileSet(const std::string& projectPath, const std::string& folder);
+
+// Writes the TS1 files of the last run into the folder, named after the project, at the step in
+// minutes. Prints the number of files; 0 when written.
+int ExportTs1Set(const std::string& projectPath, const std::string& folder, double stepMinutes);
+
+// "pvx export-shp": reads the project and writes its shapefile set.
+int ProjectExportShapefiles(const std::string& path, const std::string& folder);
+
+// "pvx export-12d": reads the project and writes the 12d connection data of its data bases.
+int ProjectExport12d(const std::string& path, const std::string& out);
+
