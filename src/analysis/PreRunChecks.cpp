@@ -591,13 +591,20 @@ int CPreRunChecks::CheckNetworkForModel()
         }
     }
 
-    // Group D: every element named exactly "Outlet" after the first gets a number of its own.
+    // Group D: every element named exactly "Outlet" after the first gets a number of its own, one
+    // that no element of any kind has, in any letter case (an element found by name must be found
+    // once).
+    const auto nameTaken = [head](const std::string& name) {
+        for (const cadshape* e = head; e; e = e->m_Next)
+            if (NamesEqualIgnoringCase(e->m_Name, name)) return true;
+        return false;
+    };
     int outlets = 0;
     for (cadshape* e = head; e; e = e->m_Next) {
         if (e->m_Name != "Outlet") continue;
         if (++outlets < 2) continue;
         int k = outlets;
-        while (network->NodeNameExists(Format("Outlet%d", k))) ++k;
+        while (nameTaken(Format("Outlet%d", k))) ++k;
         e->SetName(Format("Outlet%d", k));
     }
 

@@ -878,6 +878,21 @@ TEST_F(PreRunChecksTest, ElementsNamedOutletAfterTheFirstAreNumbered)
     EXPECT_EQ(first->GetName(), "Outlet");
     EXPECT_EQ(second->GetName(), "Outlet3");
     EXPECT_EQ(third->GetName(), "Outlet4");
+
+    // Names taken by elements of any kind, in any letter case, are passed over too: a pipe named
+    // "OUTLET2" and a node "outlet3" leave Outlet4 and Outlet5.
+    network.DeleteAll(nullptr);
+    auto* pipe = new CPipe();
+    pipe->SetName("OUTLET2");
+    network.AddShape(pipe);
+    AddNode("outlet3");
+    third = AddNode("Outlet");
+    second = AddNode("Outlet");
+    first = AddNode("Outlet");
+    EXPECT_EQ(analysis.CheckNetworkForModel(), 1);
+    EXPECT_EQ(first->GetName(), "Outlet");
+    EXPECT_EQ(second->GetName(), "Outlet4");
+    EXPECT_EQ(third->GetName(), "Outlet5");
 }
 
 TEST_F(PreRunChecksTest, BridgesNeedOneChannelInAndAChannelOut)
