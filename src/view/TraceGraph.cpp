@@ -378,10 +378,17 @@ bool CTraceGraph::ComputeVolumeReport(std::string& line1, std::string& line2) co
         for (int i = 0; i + 1 < n; ++i) volume += (y[i] + y[i + 1]) * 0.5 * 60.0 * (m_X[i + 1] - m_X[i]);
         return volume;
     };
-    const double v2 = second ? integrate(m_Y2) : 0.0;
-    if (m_YTitle == "Volume (cu.m)") {
-        double v1 = 0.0;
-        for (int i = 1; i < n; ++i) v1 = std::max(v1, static_cast<double>(m_Y1[i]));
+    // A storage graph holds volumes: its figure is the largest volume from the second point on, never
+    // below 0, and its second series (when drawn) is read the same way rather than integrated.
+    auto largest = [&](const std::vector<float>& y) {
+        double volume = 0.0;
+        for (int i = 1; i < n; ++i) volume = std::max(volume, static_cast<double>(y[i]));
+        return volume;
+    };
+    const bool storage = m_YTitle == "Volume (cu.m)";
+    const double v2 = !second ? 0.0 : storage ? largest(m_Y2) : integrate(m_Y2);
+    if (storage) {
+        const double v1 = largest(m_Y1);
         line1 = second ? Format("Total Inflow Volume = %.1f cu. m", v1) : Format("Maximum Volume = %.2f cu. m", v1);
     } else {
         const double v1 = integrate(m_Y1);

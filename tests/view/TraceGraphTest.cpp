@@ -236,6 +236,11 @@ TEST(TraceGraphVolume, AStorageGraphReportsItsLargestVolumeFromTheSecondPoint)
     EXPECT_EQ(line1, "Maximum Volume = 12.50 cu. m");
     ASSERT_TRUE(MakeGraph({0, 5, 10}, {5, -1, -2}, "Volume (cu.m)").ComputeVolumeReport(line1, line2));
     EXPECT_EQ(line1, "Maximum Volume = 0.00 cu. m");
+    // With a second storage series its line is its own largest volume from the second point (40),
+    // not the trapezium sum of volumes as if they were flows ((900 + 40) x 150 + (40 + 30) x 150).
+    ASSERT_TRUE(MakeGraph({0, 5, 10}, {900, 12.5f, 7}, "Volume (cu.m)", {900, 40, 30}).ComputeVolumeReport(line1, line2));
+    EXPECT_EQ(line1, "Total Inflow Volume = 12.5 cu. m");
+    EXPECT_EQ(line2, "Total Outflow Volume = 40.0 cu. m");
 }
 
 TEST(TraceGraphVolume, TheTitlesDecideWhetherThereIsAReport)
