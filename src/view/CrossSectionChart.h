@@ -5,6 +5,7 @@
 // The graph window draws it as one series with extra straight lines.
 
 #include "platform/DC.h"
+#include "view/TraceGraph.h"
 
 #include <string>
 #include <vector>
@@ -12,24 +13,13 @@
 class CConveyance;
 class CCrossSection;
 
-// A straight line drawn over the graph, in graph units.
-struct CrossSectionLine {
-    float x1 = 0.0f;
-    float y1 = 0.0f;
-    float x2 = 0.0f;
-    float y2 = 0.0f;
-    COLORREF colour = 0;
-    int width = 1;
-    int penStyle = PS_SOLID;
-};
-
 struct CrossSectionChartData {
     std::vector<float> x;               // offsets (m)
     std::vector<float> y;               // levels (m)
     std::string xTitle = "Distance (m)";
     std::string yTitle = "Elevation (m)";
     std::string title;
-    std::vector<CrossSectionLine> lines;
+    std::vector<GraphLineRecord> lines;
     COLORREF seriesColour = RGB(128, 128, 128);
 };
 

@@ -38,7 +38,7 @@ TEST(CrossSectionChartTest, WithoutResultsOnlyTheBankMarkerInsideTheSection)
     // The left bank at 2 m: from the ground (8.0) up to the lower end level min(10, 10) = 10. The
     // right bank at 12 m lies outside the section: no marker.
     ASSERT_EQ(chart.lines.size(), 1u);
-    const CrossSectionLine& bank = chart.lines[0];
+    const GraphLineRecord& bank = chart.lines[0];
     EXPECT_FLOAT_EQ(bank.x1, 2.0f);
     EXPECT_FLOAT_EQ(bank.y1, 8.0f);
     EXPECT_FLOAT_EQ(bank.x2, 2.0f);
@@ -56,7 +56,7 @@ TEST(CrossSectionChartTest, OneWaterLinePerLowPartAndTheCriticalLevel)
     ASSERT_EQ(chart.lines.size(), 4u);
     const float expected[2][2] = {{1.0f, 10.0f / 3.0f}, {14.0f / 3.0f, 26.0f / 3.0f}};
     for (int i = 0; i < 2; ++i) {
-        const CrossSectionLine& water = chart.lines[static_cast<std::size_t>(i)];
+        const GraphLineRecord& water = chart.lines[static_cast<std::size_t>(i)];
         EXPECT_NEAR(water.x1, expected[i][0], 1e-4f) << i;
         EXPECT_NEAR(water.x2, expected[i][1], 1e-4f) << i;
         EXPECT_FLOAT_EQ(water.y1, 9.0f);
@@ -65,7 +65,7 @@ TEST(CrossSectionChartTest, OneWaterLinePerLowPartAndTheCriticalLevel)
         EXPECT_EQ(water.width, 8);
     }
     // A peak flow below the critical-level routine's lower limit: the red line lies at the bed, 8.0.
-    const CrossSectionLine& critical = chart.lines[2];
+    const GraphLineRecord& critical = chart.lines[2];
     EXPECT_FLOAT_EQ(critical.y1, 8.0f);
     EXPECT_FLOAT_EQ(critical.y2, 8.0f);
     EXPECT_EQ(critical.colour, RGB(255, 0, 0));

@@ -27,6 +27,7 @@ class CBalloonHelp;
 class CTableFrame;
 struct ResultTableSet;
 class CConveyance;
+class CCrossSection;
 class CMainFrame;
 class CQtImageDC;
 class PolyPoint;
@@ -142,6 +143,10 @@ public:
     // the plan is redrawn without them and the caption hidden; every graph and table window is
     // closed; in every case the storms of the last run go.
     void ClearResults();
+    // The chart of one cross section of a prismatic or irregular channel in a graph window: the
+    // ground, and after a run the peak water surface, the critical level and the bank markers.
+    // chainage: the section's distance from the upstream node (m), as text.
+    void ShowCrossSectionChart(CCrossSection& section, const std::string& chainage, CConveyance& channel);
     // The time-series graphs of the element, one window per storm of the last run (wait cursor).
     void ShowStormGraphs(cadshape* element, const std::string& baseTitle, const std::string& yTitle, int kind);
     // A time-series graph command of the context menus on the context element.

@@ -15,6 +15,8 @@
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "view/Globals.h"
+#include "model/Conveyance.h"
+#include "view/CrossSectionChart.h"
 #include "view/ElementCharts.h"
 #include "view/ResultTables.h"
 #include "view/ui/TableFrame.h"
@@ -192,6 +194,18 @@ void CPluvixView::ShowElementChart(const ElementChart& chart)
     g_ContextElement->OpenResultChart(this, static_cast<int>(chart.x.size()), chart.x.data(), chart.y.data(), chart.xTitle,
                                       chart.yTitle, chart.title, chart.lines.empty() ? nullptr : &chart.lines,
                                       chart.y2.empty() ? nullptr : chart.y2.data(), chart.colour1, chart.colour2);
+}
+
+void CPluvixView::ShowCrossSectionChart(CCrossSection& section, const std::string& chainage, CConveyance& channel)
+{
+    // The peak flow of the result entry: the worst case after two or more storms, else the one storm.
+    const int r = g_RunStormCount < 2 ? 0 : g_RunStormCount;
+    const float peakFlow = channel.m_PeakFlow && r < channel.m_ResultCount ? channel.m_PeakFlow[r] : 0.0f;
+    const CrossSectionChartData chart =
+        BuildCrossSectionChart(section, chainage, channel.GetName(), g_ResultsAvailable != 0, peakFlow);
+    channel.OpenResultChart(this, static_cast<int>(chart.x.size()), chart.x.data(), chart.y.data(), chart.xTitle,
+                            chart.yTitle, chart.title, chart.lines.empty() ? nullptr : &chart.lines, nullptr,
+                            chart.seriesColour, chart.seriesColour);
 }
 
 void CPluvixView::OnViewHvsQGraph()

@@ -222,34 +222,4 @@ TEST_F(SummaryChartWindowTest, ChartOfThreeDurationGroupsWithTheStormUnderTheCur
 
 // The graph window draws the cross-section chart; here its data are drawn plainly (ground in grey,
 // the extra lines in their colours) so that a person can look at what the window will show.
-TEST(CrossSectionChartPictureTest, SectionWithTwoLowPartsAfterARun)
-{
-    CCrossSection section;
-    section.SetPoints({0, 2, 4, 6, 8, 10}, {10, 8, 9.5f, 8, 8.5f, 10});
-    section.m_PeakWaterLevel = 9.0f;
-    section.m_LeftBankX = "2";
-    section.m_RightBankX = "9";
-    const CrossSectionChartData chart = BuildCrossSectionChart(section, "25.0", "Ch1", true, 0.5f);
-    QImage image(800, 500, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    auto point = [](float x, float y) { return QPointF(50.0 + x * 70.0, 450.0 - (y - 7.5) * 140.0); };
-    auto colour = [](COLORREF c) { return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF)); };
-    painter.setPen(QPen(colour(chart.seriesColour), 2));
-    for (std::size_t i = 1; i < chart.x.size(); ++i)
-        painter.drawLine(point(chart.x[i - 1], chart.y[i - 1]), point(chart.x[i], chart.y[i]));
-    for (const CrossSectionLine& line : chart.lines) {
-        QPen pen(colour(line.colour), line.width);
-        if (line.penStyle == PS_DOT) pen.setStyle(Qt::DotLine);
-        painter.setPen(pen);
-        painter.drawLine(point(line.x1, line.y1), point(line.x2, line.y2));
-    }
-    painter.setPen(Qt::black);
-    painter.drawText(QPointF(250, 30), QString::fromStdString(chart.title));
-    painter.end();
-    ASSERT_TRUE(image.save(QString::fromStdString(TestOutputDir() + "/CrossSectionChart.png")));
-    // Two water lines, the critical level and two bank markers.
-    EXPECT_EQ(chart.lines.size(), 5u);
-}
-
 } // namespace

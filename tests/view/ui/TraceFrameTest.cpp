@@ -8,6 +8,8 @@
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
 #include "app/ui/DialogExchange.h"
+#include "conveyance/CrossSection.h"
+#include "conveyance/IrregularChannel.h"
 #include "model/Node.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -274,6 +276,40 @@ TEST_F(TraceFrameTest, ScreenshotsOfAWaterLevelGraphWithLevelLinesAndOfAnInflowO
     QApplication::processEvents();
     Save(*hydrograph, "graph-basin-inflow-outflow.png");
     EXPECT_FALSE(hydrograph->RenderClientArea().isNull());
+}
+
+TEST_F(TraceFrameTest, ACrossSectionChartOpensOnTheChannelWithItsWaterLines)
+{
+    // A section with two low parts under a peak water level of 9.0 and banks at 2 and 9 m, on a
+    // channel whose one storm peaked at 0.5 m³/s.
+    CCrossSection section;
+    section.SetPoints({0, 2, 4, 6, 8, 10}, {10, 8, 9.5f, 8, 8.5f, 10});
+    section.m_PeakWaterLevel = 9.0f;
+    section.m_LeftBankX = "2";
+    section.m_RightBankX = "9";
+    CIrregularChannel channel;
+    channel.SetName("Ch1");
+    float peaks[1] = {0.5f};
+    channel.m_PeakFlow = peaks;
+    channel.m_ResultCount = 1;
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    View().ShowCrossSectionChart(section, "25.0", channel);
+    QApplication::processEvents();
+    channel.m_PeakFlow = nullptr;
+    g_ResultsAvailable = 0;
+    g_RunStormCount = 0;
+    ASSERT_NE(g_TraceFrames[0], nullptr);
+    CTraceFrame& frame = *g_TraceFrames[0];
+    EXPECT_EQ(frame.windowTitle().toStdString(), "Ch1 - 25.0 m from Upstream Node");
+    EXPECT_EQ(frame.m_PointCount, 6);
+    // Two water lines (one per low part), the critical level and two bank markers: all drawn.
+    int drawn = 0;
+    for (const GraphLineRecord& line : frame.m_ReferenceLines) drawn += line.x1 > -9998.0f ? 1 : 0;
+    EXPECT_EQ(drawn, 5);
+    frame.resize(700, 480);
+    QApplication::processEvents();
+    Save(frame, "graph-channel-cross-section.png");
 }
 
 TEST(ReportVolume, ShowsTheTwoLinesCentred)
