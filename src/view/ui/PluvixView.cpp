@@ -50,6 +50,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -256,7 +257,13 @@ void CPluvixView::OnInitialUpdate()
         const int dotsPerInch = QGuiApplication::primaryScreen() ? static_cast<int>(QGuiApplication::primaryScreen()->logicalDotsPerInchY()) : 96;
         g_LargeLabelFont.CreatePointFont(dotsPerInch > 139 ? 90 : 120, "MS Shell Dlg");
         g_LabelFont.CreatePointFont(70, "MS Shell Dlg");
-        // The update check comes with its own part of the program; nothing is checked here yet.
+        // The start-up check once the interval has passed: silent unless there is news.
+        if (static_cast<std::int64_t>(std::time(nullptr)) - g_LastUpdateCheck >
+            static_cast<std::int64_t>(g_UpdateCheckInterval) * 86400) {
+            m_bReportUpToDate = m_bReportConnectFailure = 0;
+            OnCheckForUpdates();
+            m_bReportUpToDate = m_bReportConnectFailure = 1;
+        }
     }
     if (g_RunLog.find("\\cf2") != std::string::npos)
         ShowRichReportDialog(g_RunLog, g_RunLog2, std::string());
@@ -422,6 +429,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
     ConnectResultCommands();
     ConnectDataBaseCommands();
     ConnectReportCommands();
+    ConnectUpdateCommands();
     ConnectRunCommands();
     ChooseFrameMenu();
 }
