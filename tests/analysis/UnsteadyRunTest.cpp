@@ -251,10 +251,11 @@ TEST_F(UnsteadyRunTest, PipeLeavingAPitStartsBelowThePitLevelByItsEntryLoss)
     }
 }
 
-// The run flags of a pit: none where the water stays in the pits; a sag pit without a route whose
-// inflow (2 m³/s at the surface, where its 300 mm pipe takes about 0.1) fills it to the surface and
-// over its 0.3 m pond is flagged for its freeboard (level within g_MinPitFreeboard of the surface)
-// and for the water it loses.
+// The run flags of a pit: none where the water stays in the pits; an on-grade pit without an
+// overflow route (the full model asks a route of every sag pit, not of on-grade pits) whose inflow
+// (2 m³/s at the surface, where its 300 mm pipe takes about 0.1) fills it to the surface is flagged
+// for its freeboard (level within g_MinPitFreeboard of the surface) and for the water it loses:
+// what its pit cannot take has nowhere to go.
 TEST_F(UnsteadyRunTest, PitsAreFlaggedForFreeboardAndLostWater)
 {
     for (const bool flooded : {false, true}) {
@@ -264,9 +265,10 @@ TEST_F(UnsteadyRunTest, PitsAreFlaggedForFreeboardAndLostWater)
         UseTriangularPitInflows();
         auto* pit3 = Find<CPit>("Pit3");
         if (flooded) {
-            pit3->m_PitKind = CPit::kSag;
-            pit3->m_FullDepth = 0.3f;
-            pit3->m_Coefficients[3] = 5.0f;
+            auto* route = Find<CConveyance>("OF3");
+            ASSERT_NE(route, nullptr);
+            g_ShapeList->RemoveShape(route);
+            delete route;
             pit3->m_UserInflowOn = 1;
             pit3->m_InflowHydrograph.m_Pattern = {0.0f, 2.0f, 0.0f};
         }
@@ -416,17 +418,17 @@ TEST_F(UnsteadyRunTest, AnIrregularChannelOvertoppedFailsTheStormWithItsMessageI
         n1->m_Y = out->m_Y;
         n1->m_SurfaceLevelText = "12.00";
         g_ShapeList->AddShape(n1);
+        // P1 keeps its levels (10 m at its end) and the channel falls on from there, so that no
+        // pipe steps up into Pit1.
         p1->m_DownstreamNode = n1;
-        p1->m_DownstreamInvert = 10.5f;
-        p1->m_UpstreamInvert += 0.5f;
 
         auto* channel = new CIrregularChannel();
         channel->SetName("C1");
         channel->m_Length = 50.0f;
-        channel->m_UpstreamInvert = 10.5f;
-        channel->m_DownstreamInvert = 10.0f;
+        channel->m_UpstreamInvert = 10.0f;
+        channel->m_DownstreamInvert = 9.5f;
         channel->m_ManningN = 0.03f;
-        for (float invert : {10.5f, 10.0f}) {
+        for (float invert : {10.0f, 9.5f}) {
             auto section = std::make_unique<CCrossSection>();
             section->SetPoints({0.0f, 0.5f, 1.0f}, {invert + 0.05f, invert, invert + 0.05f});
             section->m_MainN = "0.03";
