@@ -166,19 +166,21 @@ TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
 // The same with the sub-catchments' runoff through on-grade inlets that capture it all: in = out +
 // what the model still holds at the end + what flooded, within 0.1 %. The runoff reaches each pit's
 // surface node and passes its inlet structure into the pit, whose pipe falls 0.05 m into the next
-// pit; the pits' depths found from the pipes' surface areas alone lost 0.28 % of it on the way. (What
-// the engine passes to the outfall now equals what went in; the outflow here is the trapezoidal sum
-// of P1's stored flows, 0.08 % above the engine's.)
-// Simple sag pits (Illudas) have unlimited inlet capacity and take the runoff whole in the same way;
-// before, their inlets had no capture table and took none of it.
+// pit; the pits' depths found from the pipes' surface areas alone lost 0.28 % of it on the way.
+// The generated sag pits (a run refuses Illudas pits in the unsteady models), whose inlets take
+// 0.5 m³/s at 50 mm of ponding and spill over routes to the next pit, keep it the same way.
+// Out is what the outfalls took in (at P1 and at the end of OF1): the pipes' flows alternate by
+// about 1 % from one model step to the next, and P1's stored flows, taken every ten model steps,
+// catch one side of it (their trapezoidal sum was 0.66 % short with the sag pits, 0.08 % over with
+// the on-grade inlets).
 TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousandth)
 {
-    for (const bool illudas : {false, true})
+    for (const bool sag : {false, true})
     for (const char* model : {"full", "lite"}) {
         SCOPED_TRACE(model);
-        SCOPED_TRACE(illudas ? "Illudas pits" : "on-grade pits");
+        SCOPED_TRACE(sag ? "generated sag pits" : "on-grade pits");
         GenerateDendriticProject(document, 6, 1);
-        if (!illudas) GiveEveryPitAFullInlet();
+        if (!sag) GiveEveryPitAFullInlet();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         const CStorm* storm = g_StormList.GetHead();
@@ -188,7 +190,7 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
         for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
             if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
                 in += Volume(catchment->m_CurrentSeries, count, dt);
-        const double out = OutletVolume(count, dt);
+        const double out = summary.outfallVolumes.at(0);
         // Water the inlets have not taken yet stays on the pits' surfaces at the end of the storm.
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
@@ -553,14 +555,15 @@ protected:
     }
     // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
     // 3600 s × 0.03 m³/s = 162 m³ = out at P1 and over OF1 + what the model holds at the end + what
-    // flooded.
+    // flooded. Out is what the outfalls took in: P1's stored flows, taken every ten model steps,
+    // catch one side of the pipes' step-to-step alternation (0.08 % over in the run of the basin
+    // and pump).
     void ExpectWaterBalance(const std::string& model)
     {
         services.Messages().Clear();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        const CStorm* storm = g_StormList.GetHead();
-        const double out = OutletVolume(g_StepCounts[0], storm->m_StorageStep);
+        const double out = summary.outfallVolumes.at(0);
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
         EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)
