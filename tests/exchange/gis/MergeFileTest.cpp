@@ -15,6 +15,7 @@
 #include "platform/Scripted.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
+#include "structures/Pit.h"
 #include "structures/PitFamily.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
@@ -179,6 +180,61 @@ TEST_F(MergeFileTest, PipeDataBasesAreCheckedByCountAndName)
     EXPECT_EQ(m_Services.Messages().Texts(),
               std::vector<std::string>{std::string(kMergePipeDataBaseMessage) + kMergeHintMessage});
     EXPECT_EQ(g_ShapeList->CountElements(), 2);
+}
+
+// A pit takes its family and size only where the names in the file match the project's data base:
+// another family name clears both, another size name clears the size.
+TEST_F(MergeFileTest, PitsKeepOnlyMatchingFamilyAndSize)
+{
+    auto makeFamily = [](const std::string& name, std::vector<std::string> sizes) {
+        auto family = std::make_unique<CPitFamily>();
+        family->m_Name = name;
+        for (const std::string& sizeName : sizes) {
+            auto size = std::make_unique<CPitSize>();
+            size->m_Name = sizeName;
+            family->m_Sizes.push_back(std::move(size));
+        }
+        return family;
+    };
+    struct Case {
+        std::string family, size; // the project's family 0 and the name of its size 1
+        int familyIndex, sizeIndex;
+    };
+    const std::vector<Case> cases = {
+        {"Fam", "S2", 0, 1},
+        {"Fam", "S9", 0, -1},
+        {"Other", "S2", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family + " " + c.size);
+        m_Document->DeleteContents();
+        m_Services.Messages().Clear();
+        g_PitFamilyList.clear();
+        g_PitFamilyList.push_back(makeFamily("Fam", {"S1", "S2"}));
+        AddNode("A", 10.0, 10.0);
+        AddNode("B", 10.0, 110.0);
+        auto* pit = new CPit();
+        pit->SetName("Pit1");
+        pit->m_X = 10.0;
+        pit->m_Y = 60.0;
+        pit->m_FamilyIndex = 0;
+        pit->m_SizeIndex = 1;
+        g_ShapeList->AddShape(pit);
+        const std::string path = m_Folder.File("pit.mrg");
+        ASSERT_TRUE(m_Document->WriteMergeFile(path));
+
+        m_Document->DeleteContents();
+        m_Document->m_DrawingSize = CSize(1280, 960);
+        g_PitFamilyList.clear();
+        g_PitFamilyList.push_back(makeFamily(c.family, {"S1", c.size}));
+        AddNode("A", 100.0, 100.0);
+        AddNode("B", 300.0, 100.0);
+        EXPECT_NE(m_Document->ReadMergeFile(path), 0u);
+        auto* merged = dynamic_cast<CPit*>(g_ShapeList->FindByName("Pit1"));
+        ASSERT_NE(merged, nullptr);
+        EXPECT_EQ(merged->m_FamilyIndex, c.familyIndex);
+        EXPECT_EQ(merged->m_SizeIndex, c.sizeIndex);
+    }
 }
 
 // The join needs exactly two shared names (case-sensitive).
