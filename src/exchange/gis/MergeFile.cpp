@@ -9,6 +9,7 @@
 #include "conveyance/PipeType.h"
 #include "model/Cadshape.h"
 #include "model/ElementKinds.h"
+#include "model/ElementRecord.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
@@ -298,15 +299,7 @@ unsigned CVessaDoc::ReadMergeFile(const std::string& path)
             const std::int32_t kind = ar.ReadInt();
             if (!IsMergedKind(kind))
                 ar.ThrowError(CArchiveException::badClass, Format("an element of the unknown kind %d", kind));
-            std::unique_ptr<cadshape> element = CreateElementOfKind(kind);
-            if (!element) ar.ThrowError(CArchiveException::badClass, Format("an element of the unknown kind %d", kind));
-            element->Serialize(ar);
-            if (element->m_Kind != kind) {
-                ar.ThrowError(CArchiveException::generic,
-                              Format("an element of kind %d stored under the kind %d", element->m_Kind, kind));
-            }
-            element->m_IsNode = IsNodeKind(kind) ? 1 : 0;
-            element->m_IsLink = IsLinkKind(kind) ? 1 : 0;
+            std::unique_ptr<cadshape> element = ReadElementRecord(ar, kind);
 
             bool add = true;
             if (element->m_IsNode && (element->m_Name == nameA || element->m_Name == nameB)) add = false;
