@@ -167,6 +167,14 @@ public:
     bool WriteXmlFile(const std::string& path);
     unsigned ReadXmlFile(const std::string& path);
 
+    // Merge files (exchange/gis/MergeFile.cpp): the whole network and background drawing written for
+    // joining into another project, and the join of such a file into this one on the two nodes both
+    // share by name. A merge that is refused or fails leaves the project as it was.
+    unsigned ExportMergeFile();
+    unsigned ImportMergeFile();
+    bool WriteMergeFile(const std::string& path);
+    unsigned ReadMergeFile(const std::string& path);
+
     // A copy of the open project in memory, and the project put back from such a copy (silently).
     std::vector<std::uint8_t> KeepProjectCopy();
     void RestoreProjectCopy(const std::vector<std::uint8_t>& bytes);
@@ -244,7 +252,8 @@ enum DocumentViewUpdate : unsigned {
     kViewRedrawNow = 2,           // the plan is drawn again at once
     kViewClearResults = 4,        // the results are discarded (CPluvixView::ClearResults)
     kViewChooseMenu = 8,          // the frame's menu bar is chosen again for the default model
-    kViewUpdateCompleteFlags = 16 // the view's data-complete flags are refreshed
+    kViewUpdateCompleteFlags = 16, // the view's data-complete flags are refreshed
+    kViewTrimDrawingEdges = 32     // the drawing edges are trimmed to the network (CPluvixView::TrimDrawingEdges)
 };
 
 // The data of the job description dialog ("CJobDescriptionDlg"): the comments (control 1010), which

@@ -254,6 +254,33 @@ int ProjectImportXml(const std::string& xml, const std::string& out, const std::
     return 0;
 }
 
+int ProjectExportMerge(const std::string& project, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(project)) return 1;
+    if (!session.document.WriteMergeFile(out)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("read: %s\nelements: %d\nwritten: %s\n", project.c_str(), g_ShapeList->CountElements(), out.c_str());
+    return 0;
+}
+
+int ProjectImportMerge(const std::string& merge, const std::string& into, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(into)) return 1;
+    const int before = g_ShapeList->CountElements();
+    if (session.document.ReadMergeFile(merge) == 0) {
+        std::printf("merged: nothing\nelements: %d\n", g_ShapeList->CountElements());
+        return 1;
+    }
+    if (!session.document.OnSaveDocument(out)) return 1;
+    std::printf("read: %s\nelements: %d (before %d)\nwritten: %s\n", merge.c_str(), g_ShapeList->CountElements(),
+                before, out.c_str());
+    return 0;
+}
+
 int ProjectDump(const std::string& path)
 {
     Session session;

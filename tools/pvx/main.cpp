@@ -52,6 +52,9 @@ void PrintUsage(std::FILE* out)
                "                                     pipes, a pit, sub-catchments and an overflow route\n"
                "  roundtrip <in.pvx> <out.pvx>       read a project and write it back\n"
                "  export-xml <file.pvx> <out.xml>    write the project's network as an XML network file\n"
+               "  export-merge <file.pvx> <out.mrg>  write the project's network as a merge file\n"
+               "  import-merge <in.mrg> <into.pvx> <out.pvx>\n"
+               "                                     join a merge file into a project and save the result\n"
                "  import-xml <in.xml> <out.pvx> [<into.pvx>]\n"
                "                                     import an XML network file into a new project (or into\n"
                "                                     the project into.pvx) and write it as out.pvx\n"
@@ -722,6 +725,8 @@ int main(int argc, char** argv)
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "quantities" && argc == 4) return ProjectQuantities(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
+        if (command == "export-merge" && argc == 4) return ProjectExportMerge(argv[2], argv[3]);
+        if (command == "import-merge" && argc == 5) return ProjectImportMerge(argv[2], argv[3], argv[4]);
         if (command == "export-xml" && argc == 4) return ProjectExportXml(argv[2], argv[3]);
         if (command == "import-xml" && (argc == 4 || argc == 5))
             return ProjectImportXml(argv[2], argv[3], argc == 5 ? argv[4] : "");
@@ -738,6 +743,7 @@ int main(int argc, char** argv)
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
+        command == "export-merge" || command == "import-merge" ||
         command == "export-shp" || command == "export-12d") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);

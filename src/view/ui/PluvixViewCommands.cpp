@@ -123,6 +123,8 @@ void CPluvixView::ConnectElementCommands()
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
         {kIdImportXml, [this] { ApplyDocumentUpdate(m_Document.ImportXmlFile()); }},
         {kIdExportXml, [this] { ApplyDocumentUpdate(m_Document.ExportXmlFile()); }},
+        {kIdImportMerge, [this] { ApplyDocumentUpdate(m_Document.ImportMergeFile()); }},
+        {kIdExportMerge, [this] { ApplyDocumentUpdate(m_Document.ExportMergeFile()); }},
         {kIdExportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnExportShapefiles()); }},
         {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
         {kIdExport12d, [this] { ApplyDocumentUpdate(m_Document.Export12dConnectionData()); }},
@@ -148,6 +150,7 @@ void CPluvixView::ApplyDocumentUpdate(unsigned update)
     if (update & kViewClearResults) ClearResults();
     if (update & kViewChooseMenu) ChooseFrameMenu();
     if (update & kViewUpdateCompleteFlags) UpdateDataCompleteFlags(0);
+    if (update & kViewTrimDrawingEdges) TrimDrawingEdges();
     if (update & (kViewRepaint | kViewRedrawNow)) InvalidatePlan();
     if (update & kViewRedrawNow) viewport()->repaint();
 }
