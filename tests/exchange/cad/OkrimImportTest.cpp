@@ -208,6 +208,17 @@ TEST_F(OkrimImportTest, AddLineJoinsTheBranchesAndEndCarriesTheJoinOn)
     EXPECT_EQ(join->m_DownstreamNode, main->m_DownstreamNode);
 }
 
+TEST_F(OkrimImportTest, JoinAtAPitWithoutALinkEndsThereWithANote)
+{
+    // Pit 1.1 carries a prismatic channel, which leaves it without a pipe: at "end" the joining pipe
+    // P2.1 stays on 1.1 and a note says so.
+    const std::string file = FourD(100, 100, 200, 100) + PipeRecord("1", "1", 9, 3) + FourD(100, 300, 100, 200) +
+                             PipeRecord("2", "1") + "add 2 to 1\r\n" + "end\r\n";
+    ASSERT_EQ(ImportPipe(file), 1);
+    EXPECT_EQ(PipeNamed("P2.1")->m_DownstreamNode, NodeNamed("1.1"));
+    EXPECT_EQ(m_Notes, "The branch joined at 1.1 has no pipe leaving its pit; the join ends at that pit.\r\n");
+}
+
 TEST_F(OkrimImportTest, StopsAreReportedAndLeaveTheProjectAsItWas)
 {
     struct Case {
