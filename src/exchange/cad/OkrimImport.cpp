@@ -21,6 +21,8 @@
 #include "rainfall/Arr87Storm.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Globals.h"
 #include "structures/Pit.h"
 
 #include <algorithm>
@@ -237,6 +239,7 @@ private:
     std::string m_Survey;
     std::string m_Comments;
     int m_OutletCounter = 2;
+    bool m_NotedBasin = false;
     bool m_NotedAreal = false;
     bool m_NotedDelay = false;
     bool m_NotedRatio = false;
@@ -421,7 +424,23 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
         if (!ok) return false;
         (void)line;
     }
-    if (k == 10) return Stop("ERROR: Detention Basin " + name + " not found.");
+    // A detention basin: its storage rows (elevation, storage, not used, outflow when I is 3 or
+    // more) and its initial water level.
+    std::vector<std::vector<double>> basinRows;
+    double initialLevel = 0.0;
+    if (k == 10) {
+        if (!ReadNumbers(file, 1, v)) return false;
+        const int rows = static_cast<int>(v[0]);
+        if (rows < 0 || rows > 32)
+            return Stop(Format("ERROR: Detention basin %s has %d storage rows; at most 32 can be read.", name.c_str(),
+                               rows));
+        for (int i = 0; i < rows; ++i) {
+            if (!ReadNumbers(file, inlet < 3 ? 3 : 4, v)) return false;
+            basinRows.push_back(v);
+        }
+        if (!ReadNumbers(file, 1, v)) return false;
+        initialLevel = v[0];
+    }
     if (shape == 4) {
         if (!ReadNumbers(file, 1, v)) return false;
         const int m = static_cast<int>(v[0]);
@@ -445,15 +464,38 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
     const int catchmentCount = catchmentForm == -1 ? 7 : catchmentForm == 0 ? 15 : catchmentForm == 2 ? 14 : 0;
     if (catchmentCount > 0 && !ReadNumbers(file, catchmentCount, c, &catchmentLine)) return false;
 
-    // The pit.
-    Node* element = m_List.FindPitByName(name);
-    if (!element) return Stop("ERROR: " + name + " not found.");
-    auto* pit = static_cast<CPit*>(element);
-    if (m_HasPending) {
+    Node* element = nullptr;
+    CPit* pit = nullptr;
+    if (k == 10) {
+        auto* basin = dynamic_cast<CDetentionBasin*>(m_List.FindBasinByName(name));
+        if (!basin) return Stop("ERROR: Detention Basin " + name + " not found.");
+        element = basin;
+        basin->m_StorageLevels.clear();
+        basin->m_StorageValues.clear();
+        for (const std::vector<double>& row : basinRows) {
+            basin->m_StorageLevels.push_back(static_cast<float>(row[0]));
+            basin->m_StorageValues.push_back(static_cast<float>(row[1]));
+        }
+        g_BasinStorageByArea = 0;
+        basin->m_InitialLevelMode = 1;
+        basin->m_MinorInitialLevel = Format("%g", initialLevel);
+        basin->m_MajorInitialLevel = basin->m_MinorInitialLevel;
+        if (!m_NotedBasin) {
+            m_NotedBasin = true;
+            m_Notes += "You will need to enter details for detention basin low level outlet manually.\r\n";
+        }
+    } else {
+        element = m_List.FindPitByName(name);
+        if (!element) return Stop("ERROR: " + name + " not found.");
+        pit = static_cast<CPit*>(element);
+    }
+    if (pit && m_HasPending) {
         pit->m_SurfaceLevelText = m_Pending[3] == " " ? std::string() : m_Pending[3];
+        pit->m_Ku = static_cast<float>(std::atof(m_Pending[4].c_str()));
         pit->ValidateData();
     }
-    if (inlet >= 1 && inlet <= 4) {
+    if (!pit) {
+    } else if (inlet >= 1 && inlet <= 4) {
         pit->m_PitKind = inlet <= 2 ? CPit::kOnGrade : CPit::kSag;
         for (int i = 0; i < 4; ++i) pit->m_Coefficients[i] = static_cast<float>(inletValues[i]);
         pit->m_BlockingFactor = static_cast<float>(inletValues[4]);
@@ -462,7 +504,7 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
     } else {
         pit->m_PitKind = CPit::kIlludas;
     }
-    if (inflowCount == 9999) pit->m_BaseFlow = static_cast<float>(inflows[0]);
+    if (pit && inflowCount == 9999) pit->m_BaseFlow = static_cast<float>(inflows[0]);
 
     // The chain: the comments so far go to this element only.
     element->m_Comments = m_Comments;

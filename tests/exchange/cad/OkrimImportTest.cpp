@@ -15,6 +15,8 @@
 #include "platform/Scripted.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "support/TestSupport.h"
 
@@ -121,6 +123,7 @@ TEST_F(OkrimImportTest, ChainOfPitsIsJoinedByPipesAndLaidOut)
     EXPECT_NEAR(p3->m_X, 50.0 + 1818.0 / 600.0 * 200.0, 1e-6);
     EXPECT_EQ(p1->m_SurfaceLevelText, "101.5");
     EXPECT_EQ(p2->m_SurfaceLevelText, "101.0");
+    EXPECT_FLOAT_EQ(static_cast<CPit*>(p1)->m_Ku, 0.5f);
     EXPECT_EQ(m_Document->m_DrawingSize.cx, 2018);
     EXPECT_EQ(m_Document->m_DrawingSize.cy, 2 * 768 - 30);
 
@@ -217,6 +220,29 @@ TEST_F(OkrimImportTest, JoinAtAPitWithoutALinkEndsThereWithANote)
     ASSERT_EQ(ImportPipe(file), 1);
     EXPECT_EQ(PipeNamed("P2.1")->m_DownstreamNode, NodeNamed("1.1"));
     EXPECT_EQ(m_Notes, "The branch joined at 1.1 has no pipe leaving its pit; the join ends at that pit.\r\n");
+}
+
+// A basin record (K 10): two storage rows, initial level 10.5; the basin ends the pipe of pit 1.1
+// that comes before it, and the low-level outlet note is given once.
+TEST_F(OkrimImportTest, BasinRecordTakesItsStorageRows)
+{
+    auto* basin = new CDetentionBasin();
+    basin->m_Name = "1.2";
+    basin->m_X = 400;
+    basin->m_Y = 400;
+    g_ShapeList->AddShape(basin);
+    g_BasinStorageByArea = 1;
+    const std::string file = FourD(100, 100, 400, 400) + PipeRecord("1", "1") +
+                             "1 2 0 9 0 0\r\n10 0 30 0 0.3 1 0.6 0 0 0 0 1.0 0 0 0\r\n2\r\n10 0 0\r\n11 500 0\r\n"
+                             "10.5\r\nend\r\n";
+    ASSERT_EQ(ImportPipe(file), 1);
+    ASSERT_EQ(basin->m_StorageLevels.size(), 2u);
+    EXPECT_FLOAT_EQ(basin->m_StorageLevels[1], 11.0f);
+    EXPECT_FLOAT_EQ(basin->m_StorageValues[1], 500.0f);
+    EXPECT_EQ(g_BasinStorageByArea, 0);
+    EXPECT_EQ(basin->m_MinorInitialLevel, "10.5");
+    EXPECT_EQ(PipeNamed("P1.1")->m_DownstreamNode, basin);
+    EXPECT_EQ(m_Notes, "You will need to enter details for detention basin low level outlet manually.\r\n");
 }
 
 TEST_F(OkrimImportTest, StopsAreReportedAndLeaveTheProjectAsItWas)
