@@ -58,6 +58,9 @@ void PrintUsage(std::FILE* out)
                "  import-xml <in.xml> <out.pvx> [<into.pvx>]\n"
                "                                     import an XML network file into a new project (or into\n"
                "                                     the project into.pvx) and write it as out.pvx\n"
+               "  import-okrim <pipe.dat> [<run.dat>] <out.pvx>\n"
+               "                                     import an Okrim pipe data file (and run and rainfall\n"
+               "                                     file) into a new project and write it as out.pvx\n"
                "  dump <file.pvx>                    read a project and list its options, storms, models\n"
                "                                     and elements\n"
                "  bench-project <pits> <storms> <file.pvx> [broken|inflows]\n"
@@ -730,6 +733,8 @@ int main(int argc, char** argv)
         if (command == "export-xml" && argc == 4) return ProjectExportXml(argv[2], argv[3]);
         if (command == "import-xml" && (argc == 4 || argc == 5))
             return ProjectImportXml(argv[2], argv[3], argc == 5 ? argv[4] : "");
+        if (command == "import-okrim" && (argc == 4 || argc == 5))
+            return ProjectImportOkrim(argv[2], argc == 5 ? argv[3] : "", argv[argc - 1]);
         if (command == "export-shp" && argc == 4) return ProjectExportShapefiles(argv[2], argv[3]);
         if (command == "export-12d" && argc == 4) return ProjectExport12d(argv[2], argv[3]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
@@ -743,7 +748,7 @@ int main(int argc, char** argv)
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
-        command == "export-merge" || command == "import-merge" ||
+        command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
         command == "export-shp" || command == "export-12d") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);

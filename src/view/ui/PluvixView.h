@@ -169,6 +169,8 @@ public:
     void OnAnalyse(int commandId);
     void OnSelectMajorStorms();
     void OnSelectMinorStorms();
+    // File / Import / Okrim Files: the run and rainfall file (may be skipped), then the pipe data file.
+    void OnImportOkrimFiles();
     void OnSelectMajorMinorStorms();
     void OnReviseLossesQudm();
     void OnReviseLossesMills();
