@@ -1,4 +1,5 @@
 #include "app/ui/VessaApp.h"
+#include "platform/HelpPages.h"
 
 #include "app/CommandIds.h"
 #include "app/Globals.h"
@@ -300,7 +301,7 @@ void CVessaApp::OnAppAbout()
     dialog.exec();
 }
 
-void CVessaApp::OnHelp() { HelpService().OpenHelpPage("Introduction.htm"); }
+void CVessaApp::OnHelp() { HelpService().OpenHelpPage(HelpPage::kIntroduction); }
 
 void CVessaApp::OnDownloadLatestVersion()
 {
