@@ -120,6 +120,9 @@ public:
     // File / Export / ESRI Shapefiles...: the six-layer shapefile set, with the last run's peak
     // results when there are any.
     unsigned OnExportShapefiles();
+    // File / Export / Mapinfo Files...: the six-layer MapInfo MIF/MID set, with the last run's peak
+    // results when there are any; asks for a projection when the header text has no "CoordSys".
+    unsigned OnExportMapinfo();
     // File / Export / Tuflow TS1 Files: three ".ts1" time-series files per storm of the last run.
     unsigned ExportTs1Files();
     // File / Export / 12D Connection Data File: the names of the data bases for 12d.
@@ -206,6 +209,9 @@ public:
     // The drawing area in drawing units (width, height).
     CSize m_DrawingSize{0, 0};
     std::string m_JobDescription;
+    // The text at the top of every exported ".mif" file: reset at each initial update of the view,
+    // replaced by an imported node layer's header lines, and given a "CoordSys" line by the export.
+    std::string m_MapInfoHeader = "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\n";
     std::array<int, 10> m_MajorStormFlags{};
     std::array<int, 10> m_MinorStormFlags{};
     std::array<float, 4> m_ScaleFactors{1.0f, 1.0f, 1.0f, 1.0f};

@@ -9,6 +9,7 @@
 #include "app/ui/JobDescriptionDlg.h"
 #include "app/ui/ProjOptionsDlg.h"
 #include "exchange/gis/ui/CustomiseGISResultNames.h"
+#include "exchange/gis/ui/MapProjectionDlg.h"
 #include "exchange/gis/ui/TuflowDlg.h"
 #include "hydrology/ui/RatRainfallDlg.h"
 #include "hydrology/ui/SubCatchDlg.h"
@@ -154,6 +155,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterSensitivityDialog();
     RegisterCustomiseGISResultNamesDialog();
     RegisterTuflowDialog();
+    RegisterMapProjectionDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

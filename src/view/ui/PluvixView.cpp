@@ -1,6 +1,7 @@
 #include "view/ui/PluvixView.h"
 
 #include "app/ui/BalloonHelp.h"
+#include "exchange/gis/MifExport.h"
 
 #include "analysis/Globals.h"
 #include "analysis/RunDriver.h"
@@ -269,6 +270,7 @@ void CPluvixView::OnInitialUpdate()
         ShowRichReportDialog(g_RunLog, g_RunLog2, std::string());
     const bool firstUpdate = m_bFirstUpdate != 0;
     m_bFirstUpdate = 0;
+    m_Document.m_MapInfoHeader = kDefaultMifHeader;
     g_FloodMappingAvailable = 1;
     m_pUndoHistory->Clear();
     if (!m_bMemDcMade) m_bMemDcMade = 1;

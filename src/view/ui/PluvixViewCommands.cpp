@@ -128,6 +128,7 @@ void CPluvixView::ConnectElementCommands()
         {kIdImportMerge, [this] { ApplyDocumentUpdate(m_Document.ImportMergeFile()); }},
         {kIdExportMerge, [this] { ApplyDocumentUpdate(m_Document.ExportMergeFile()); }},
         {kIdExportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnExportShapefiles()); }},
+        {kIdExportMif, [this] { ApplyDocumentUpdate(m_Document.OnExportMapinfo()); }},
         {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
         {kIdExport12d, [this] { ApplyDocumentUpdate(m_Document.Export12dConnectionData()); }},
     };
