@@ -2,6 +2,7 @@
 // connection data.
 
 #include "exchange/gis/ExportCommands.h"
+#include "exchange/gis/FileChoiceHelpers.h"
 
 #include "analysis/Globals.h"
 #include "app/VessaDoc.h"
@@ -64,15 +65,21 @@ bool CanRead(const std::string& path)
 // The save-file dialog of an export.
 std::optional<std::string> ChooseExportFile(const char* filter, const char* extension, const char* initialName)
 {
-    FileChoice choice;
-    choice.open = false;
-    choice.filter = filter;
-    choice.defaultExtension = extension;
-    choice.initialPath = initialName;
-    return FileDialogService().ChooseFile(choice);
+    return ChooseExchangeFile(false, filter, extension, initialName);
 }
 
 } // namespace
+
+std::optional<std::string> ChooseExchangeFile(bool open, const std::string& filter, const std::string& extension,
+                                              const std::string& initialPath)
+{
+    FileChoice choice;
+    choice.open = open;
+    choice.filter = filter;
+    choice.defaultExtension = extension;
+    choice.initialPath = initialPath;
+    return FileDialogService().ChooseFile(choice);
+}
 
 unsigned CVessaDoc::OnExportShapefiles()
 {

@@ -1,6 +1,7 @@
 // The merge file: its export and its import into the open project.
 
 #include "exchange/gis/MergeFile.h"
+#include "exchange/gis/FileChoiceHelpers.h"
 
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -87,12 +88,8 @@ struct MergeRefusal {
 
 unsigned CVessaDoc::ExportMergeFile()
 {
-    FileChoice choice;
-    choice.open = false;
-    choice.filter = kMergeFileFilter;
-    choice.defaultExtension = "mrg";
-    choice.initialPath = SuggestedMergeFileName(GetTitle() + " - PLUVIX");
-    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
+    const std::optional<std::string> path =
+        ChooseExchangeFile(false, kMergeFileFilter, "mrg", SuggestedMergeFileName(GetTitle() + " - PLUVIX"));
     if (!path) return 0;
     if (!WriteMergeFile(*path)) AfxMessageBox(Format("ERROR:  Cannot write to %s", path->c_str()), MB_OK | MB_ICONERROR);
     return 0;
@@ -158,12 +155,7 @@ bool CVessaDoc::WriteMergeFile(const std::string& path)
 unsigned CVessaDoc::ImportMergeFile()
 {
     if (IsModified() && AfxMessageBox(kMergeSaveFirstMessage, MB_YESNO) == IDNO) return 0;
-    FileChoice choice;
-    choice.open = true;
-    choice.filter = kMergeFileFilter;
-    choice.defaultExtension = "mrg";
-    choice.initialPath = "*.mrg";
-    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
+    const std::optional<std::string> path = ChooseExchangeFile(true, kMergeFileFilter, "mrg", "*.mrg");
     if (!path) return kViewClearResults;
     return ReadMergeFile(*path) | kViewClearResults;
 }
