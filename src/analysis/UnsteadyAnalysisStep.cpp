@@ -299,6 +299,10 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
                     const UnsteadyNodeRecord& r = m_Data.NodeAt(up->m_ModelIndices.node);
                     q = r.m_LastOverflow * kCubicFoot;
                 }
+                // What spilled over the top of the node and runs on along the route has not left
+                // the network: it is not flooded water.
+                if (up->m_Kind != kKindDetentionBasin && up->m_Kind != kKindHeadwall && up->m_Kind != kKindCulvert)
+                    m_StormFloodedVolume -= static_cast<double>(q) * m_StepLength * 60.0;
             } else if (up) {
                 // A node outside the model passes its whole inflow.
                 if (CCatchment* catchment = CatchmentOf(*up)) q += At(catchment->m_CurrentSeries, step);

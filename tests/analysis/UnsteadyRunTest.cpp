@@ -23,6 +23,7 @@
 #include "solvers/UnsteadyNetworkData.h"
 #include "overflow/Pump.h"
 #include "overflow/Weir.h"
+#include "structures/Culvert.h"
 #include "structures/DetentionBasin.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
@@ -653,6 +654,111 @@ TEST_F(UnsteadyStructuresTest, BaseFlowsThatMoveABasinFailEveryStormOnEveryThrea
         EXPECT_FALSE(summary.completed);
         EXPECT_EQ(summary.stormsFailed, threads == 1 ? 1 : 3);
         EXPECT_EQ(services.Messages().CountOf(text), 1);
+    }
+}
+
+// The pump fixture grown to every structure an engineer meets on one street: the sag pit Pit3 drains
+// into the basin B1, which the pump PU1 empties into Pit2 and which spills over the weir W1 to Pit2
+// once it stands 0.4 m deep; Pit2 is an on-grade pit whose inlet takes half of the flow that reaches
+// it, the rest passing over its overflow route OF2 to Pit1; Pit1's pipe P1 ends at the road culvert
+// C1 (one 450 mm barrel, road crest 1.5 m above its invert), whose pipe PC reaches the outlet.
+// In = 3 pits × ½ × 3600 s × 0.03 m³/s = 162 m³ (the triangular pit inflows); out at the outlet +
+// stored at the end + flooded = in within 0.1 %, in both models. Pit2's inflow arrives at the grate,
+// so half of it (peak ½ × 0.03 m³/s) passes over OF2. Before, the lite run counted the bypass both as
+// flooded and as flow along OF2: 27 m³ (½ × 54 m³) too much, in + 17 %.
+TEST_F(UnsteadyStructuresTest, ANetworkOfEveryStructureKeepsTheWaterBalanceAndCarriesFlowThroughBypassAndCulvert)
+{
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
+        Build();
+        // Pit2's inlet takes half of every approach flow.
+        auto family = std::make_unique<CPitFamily>();
+        family->m_Name = "Half capture";
+        auto size = std::make_unique<CPitSize>();
+        size->m_Name = "Half";
+        size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
+        size->m_OnGradeCaptured = {0.0f, 0.5f, 5.0f};
+        size->m_SagDepth = {0.0f, 0.2f, 1.0f};
+        size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
+        family->AppendSize(std::move(size));
+        g_PitFamilyList.push_back(std::move(family));
+        Find<CPit>("Pit2")->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+        // Its inflow arrives on the road, at the grate.
+        Find<CPit>("Pit2")->m_UserInflowOn = 1;
+
+        auto* weir = new CWeir();
+        weir->SetName("W1");
+        weir->m_WeirType = kWeirRectangularTransverse;
+        weir->m_WeirCrestLength = "1";
+        weir->m_Cdisch = "1.7";
+        weir->m_SideSlope = "0";
+        weir->m_WeirCrestLevel = Format("%.2f", basin->m_StorageLevels.front() + 0.4f);
+        weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
+        weir->m_UpstreamInvert = weir->m_CrestLevel;
+        weir->m_DownstreamInvert = weir->m_CrestLevel;
+        JoinBasinToPit2(weir);
+
+        // P1 now ends at the node N1, 40 m short of the outlet, at its old outlet invert; a channel
+        // 3 m wide at the bottom and 2 m deep runs 20 m from N1 to the culvert C1 and on 20 m to the
+        // outlet, falling 0.1 m along each reach.
+        Node* outlet = Find<Node>("Out");
+        auto* p1 = Find<CPipe>("P1");
+        const float invert = p1->m_DownstreamInvert;
+        auto* n1 = new Node();
+        n1->SetName("N1");
+        n1->m_IsNode = 1;
+        n1->m_X = outlet->m_X - 40.0;
+        n1->m_Y = outlet->m_Y;
+        n1->m_SurfaceLevelText = Format("%.2f", invert + 2.2f);
+        g_ShapeList->AddShape(n1);
+        p1->m_DownstreamNode = n1;
+        p1->m_EndX = n1->m_X;
+        p1->m_EndY = n1->m_Y;
+
+        const float culvertInvert = invert - 0.1f;
+        auto* culvert = new CCulvert();
+        culvert->SetName("C1");
+        culvert->m_IsNode = 1;
+        culvert->m_X = outlet->m_X - 20.0;
+        culvert->m_Y = outlet->m_Y;
+        culvert->m_SurfaceLevelText = Format("%.2f", culvertInvert + 2.0f);
+        culvert->m_OutletType = CDetentionBasin::kOutletCircularCulvert;
+        culvert->m_OutletSize = 450.0f;
+        culvert->m_OutletLength = 12.0f;
+        culvert->m_OutletSlope = 1.0f;
+        culvert->m_OutletManningN = 0.013f;
+        culvert->m_OutletInvert = culvertInvert;
+        culvert->m_ConduitCount = 1;
+        culvert->m_HedCrestLevel = culvertInvert + 1.5f;
+        culvert->m_HedCrestLength = 10.0f;
+        culvert->m_StorageLevels = {culvertInvert, culvertInvert + 2.0f};
+        culvert->m_StorageValues = {10.0f, 10.0f};
+        g_ShapeList->AddShape(culvert);
+
+        const auto channel = [&](const char* name, Node* from, Node* to, float top) {
+            auto* c = new CIrregularChannel();
+            c->SetName(name);
+            c->m_Length = 20.0f;
+            c->m_UpstreamInvert = top;
+            c->m_DownstreamInvert = top - 0.1f;
+            c->m_ManningN = 0.03f;
+            for (float bed : {top, top - 0.1f}) {
+                auto section = std::make_unique<CCrossSection>();
+                section->SetPoints({0.0f, 2.0f, 5.0f, 7.0f}, {bed + 2.0f, bed, bed, bed + 2.0f});
+                section->m_MainN = "0.03";
+                c->AddSection(std::move(section));
+            }
+            c->m_RepresentativeSection = 0;
+            Join(c, from, to);
+        };
+        channel("CH1", n1, culvert, invert);
+        channel("CH2", culvert, outlet, culvertInvert);
+        outlet->m_SurfaceLevelText = Format("%.2f", culvertInvert - 0.1f + 1.8f);
+
+        ExpectWaterBalance(model);
+        if (HasFailure()) return;
+        EXPECT_GT(Find<CConveyance>("OF2")->m_PeakFlow[0], 0.0f);
+        EXPECT_GT(Find<CConveyance>("CH2")->m_PeakFlow[0], 0.001f);
     }
 }
 
