@@ -167,6 +167,12 @@ public:
     bool WriteXmlFile(const std::string& path);
     unsigned ReadXmlFile(const std::string& path);
 
+    // The shapefile set import (exchange/gis/ShapefileImport.cpp). The command asks for a file of the
+    // set; ImportShapefileSet reads the set of the chosen path. An import that fails or is stopped
+    // leaves the project as it was. Each returns what the plan view must do afterwards.
+    unsigned OnImportShapefiles();
+    unsigned ImportShapefileSet(const std::string& chosenPath);
+
     // A copy of the open project in memory, and the project put back from such a copy (silently).
     std::vector<std::uint8_t> KeepProjectCopy();
     void RestoreProjectCopy(const std::vector<std::uint8_t>& bytes);
@@ -244,7 +250,8 @@ enum DocumentViewUpdate : unsigned {
     kViewRedrawNow = 2,           // the plan is drawn again at once
     kViewClearResults = 4,        // the results are discarded (CPluvixView::ClearResults)
     kViewChooseMenu = 8,          // the frame's menu bar is chosen again for the default model
-    kViewUpdateCompleteFlags = 16 // the view's data-complete flags are refreshed
+    kViewUpdateCompleteFlags = 16, // the view's data-complete flags are refreshed
+    kViewTrimDrawingEdges = 32     // the drawing's edges are trimmed to the network (CPluvixView::TrimDrawingEdges)
 };
 
 // The data of the job description dialog ("CJobDescriptionDlg"): the comments (control 1010), which

@@ -78,6 +78,8 @@ void PrintUsage(std::FILE* out)
                "                                     (--log: the run log, empty when the run wrote none)\n"
                "  export-shp <file.pvx> <folder>     write the network as a set of six shapefile layers\n"
                "                                     <folder>/<project>_Pipes.shp, _Nodes.shp, ...\n"
+               "  import-shp <folder|base> <out.pvx> read a shapefile set (base_Nodes.shp, ...) into a new\n"
+               "                                     project and write it as out.pvx\n"
                "  export-12d <file.pvx> <out.txt>    write the 12d connection data of the data bases\n"
                "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
                "                                     type and size, trench excavation) as text\n"
@@ -726,6 +728,7 @@ int main(int argc, char** argv)
         if (command == "import-xml" && (argc == 4 || argc == 5))
             return ProjectImportXml(argv[2], argv[3], argc == 5 ? argv[4] : "");
         if (command == "export-shp" && argc == 4) return ProjectExportShapefiles(argv[2], argv[3]);
+        if (command == "import-shp" && argc == 4) return ProjectImportShapefiles(argv[2], argv[3]);
         if (command == "export-12d" && argc == 4) return ProjectExport12d(argv[2], argv[3]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
@@ -738,7 +741,7 @@ int main(int argc, char** argv)
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
-        command == "export-shp" || command == "export-12d") {
+        command == "export-shp" || command == "import-shp" || command == "export-12d") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -7,6 +7,7 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/JobDescriptionDlg.h"
 #include "app/ui/ProjOptionsDlg.h"
+#include "exchange/gis/ui/Alias.h"
 #include "exchange/gis/ui/CustomiseGISResultNames.h"
 #include "exchange/gis/ui/TuflowDlg.h"
 #include "hydrology/ui/RatRainfallDlg.h"
@@ -152,6 +153,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterCulvertSheet();
     RegisterSensitivityDialog();
     RegisterCustomiseGISResultNamesDialog();
+    RegisterAliasDialog();
     RegisterTuflowDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));

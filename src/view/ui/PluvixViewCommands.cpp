@@ -122,6 +122,7 @@ void CPluvixView::ConnectElementCommands()
         {kIdBackgroundColour, [this] { ApplyDocumentUpdate(m_Document.OnBackgroundColour()); }},
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
         {kIdImportXml, [this] { ApplyDocumentUpdate(m_Document.ImportXmlFile()); }},
+        {kIdImportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnImportShapefiles()); }},
         {kIdExportXml, [this] { ApplyDocumentUpdate(m_Document.ExportXmlFile()); }},
         {kIdExportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnExportShapefiles()); }},
         {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
@@ -148,6 +149,7 @@ void CPluvixView::ApplyDocumentUpdate(unsigned update)
     if (update & kViewClearResults) ClearResults();
     if (update & kViewChooseMenu) ChooseFrameMenu();
     if (update & kViewUpdateCompleteFlags) UpdateDataCompleteFlags(0);
+    if (update & kViewTrimDrawingEdges) TrimDrawingEdges();
     if (update & (kViewRepaint | kViewRedrawNow)) InvalidatePlan();
     if (update & kViewRedrawNow) viewport()->repaint();
 }
