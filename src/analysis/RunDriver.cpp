@@ -184,6 +184,7 @@ void CRunDriver::CollectUnsteadyCounts(const std::vector<std::unique_ptr<CNetwor
     m_Summary.trialLimitStepsTotal = 0;
     m_Summary.endStoredVolumes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
     m_Summary.floodedVolumes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
+    m_Summary.outfallVolumes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
     for (const auto& run : runs) {
         const auto* unsteady = dynamic_cast<const CUnsteadyAnalysis*>(run.get());
         if (!unsteady) continue;
@@ -195,6 +196,8 @@ void CRunDriver::CollectUnsteadyCounts(const std::vector<std::unique_ptr<CNetwor
             if (k >= 0 && k < count) m_Summary.endStoredVolumes[static_cast<std::size_t>(k)] = volume;
         for (const auto& [k, volume] : unsteady->m_FloodedVolumeByStorm)
             if (k >= 0 && k < count) m_Summary.floodedVolumes[static_cast<std::size_t>(k)] = volume;
+        for (const auto& [k, volume] : unsteady->m_OutfallVolumeByStorm)
+            if (k >= 0 && k < count) m_Summary.outfallVolumes[static_cast<std::size_t>(k)] = volume;
     }
 }
 

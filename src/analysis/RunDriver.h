@@ -32,6 +32,8 @@ struct RunSummary {
     std::vector<double> endStoredVolumes;
     // Unsteady runs: per run storm, the water (m³) lost over the top of the model's nodes.
     std::vector<double> floodedVolumes;
+    // Unsteady runs: per run storm, the water (m³) that left the model at its outfalls.
+    std::vector<double> outfallVolumes;
     int suspectLinks = 0;
     double seconds = 0.0;     // time of the storm loop
     bool completed = false;   // results are in place and shown as complete

@@ -501,6 +501,7 @@ void CUnsteadyAnalysis::FreeModel()
         for (const UnsteadyNodeRecord& node : m_Data.m_Nodes) stored += node.m_Volume;
         for (const UnsteadyLinkRecord& link : m_Data.m_Links) stored += link.m_NewVolume;
         m_EndStoredVolumeByStorm.emplace_back(m_RunIndex, stored * kCubicFoot);
+        m_OutfallVolumeByStorm.emplace_back(m_RunIndex, (m_Engine->GetOutfallVolume() - m_StormOutfallStart) * kCubicFoot);
         m_FloodedVolumeByStorm.emplace_back(m_RunIndex, m_StormFloodedVolume);
     }
     m_StormTrialLimitSubSteps = 0;

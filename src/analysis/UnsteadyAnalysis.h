@@ -51,6 +51,10 @@ public:
     // Per storm this object ran (run index, m³): the water its model held in nodes and links at
     // the storm's end, kept when the storm's model is freed.
     std::vector<std::pair<int, double>> m_EndStoredVolumeByStorm;
+    // Per storm this object ran (run index, m³): the water its outfalls took in over the storm's
+    // steps (not during the base-flow warm-up); and the engine's count when the storm's steps began.
+    std::vector<std::pair<int, double>> m_OutfallVolumeByStorm;
+    double m_StormOutfallStart = 0.0;
     // The water (m³) lost over the top of the nodes during the storm being run, and per storm.
     double m_StormFloodedVolume = 0.0;
     std::vector<std::pair<int, double>> m_FloodedVolumeByStorm;

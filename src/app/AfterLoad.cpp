@@ -3,6 +3,7 @@
 // about outdated procedures.
 
 #include "app/VessaDoc.h"
+#include "platform/HelpPages.h"
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
@@ -279,7 +280,7 @@ void CVessaDoc::ConvertOldIlClCatchments()
         "Continuing Loss to suit the old Remaining Area category (RIA + PA).  If so, you may need to revise it to suit "
         "PA only.\r\n\r\nClick Help for more information.",
         "Old Catchment Data for IL-CL models will be updated", MB_ICONEXCLAMATION | MB_OK | MB_HELP,
-        "ARR2016 IL-CL hydrological model.html");
+        HelpPage::kIlClModel);
     box.DoModal();
 }
 

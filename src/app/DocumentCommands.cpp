@@ -3,6 +3,7 @@
 // the document keeps.
 
 #include "analysis/Globals.h"
+#include "platform/HelpPages.h"
 #include "app/CommandIds.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
@@ -152,7 +153,7 @@ unsigned CVessaDoc::OnBackgroundColour()
 
 unsigned CVessaDoc::OnHelpOverview()
 {
-    HelpService().OpenHelpPage("Pluvix Help December 2002.htm");
+    HelpService().OpenHelpPage(HelpPage::kOverview);
     return 0;
 }
 

@@ -1,4 +1,5 @@
 #include "app/MessageBoxVorth.h"
+#include "platform/HelpPages.h"
 
 #include "app/Globals.h"
 #include "platform/Services.h"
@@ -13,7 +14,7 @@ CMessageBox_Vorth::CMessageBox_Vorth(void* /*owner*/, const std::string& text, c
 int CMessageBox_Vorth::DoModal()
 {
     // The help callback reads the program-wide topic, as it does for any box on screen.
-    auto openHelp = [] { HelpService().OpenHelpPage(g_HelpTopic.empty() ? "Introduction.htm" : g_HelpTopic); };
+    auto openHelp = [] { HelpService().OpenHelpPage(g_HelpTopic.empty() ? HelpPage::kIntroduction : g_HelpTopic); };
     int button = MessageService().ShowMessage(m_Text, m_Caption, m_Style, openHelp);
     g_HelpTopic.clear();
     return button;

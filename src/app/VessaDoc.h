@@ -120,6 +120,9 @@ public:
     // File / Export / ESRI Shapefiles...: the six-layer shapefile set, with the last run's peak
     // results when there are any.
     unsigned OnExportShapefiles();
+    // File / Export / Mapinfo Files...: the six-layer MapInfo MIF/MID set, with the last run's peak
+    // results when there are any; asks for a projection when the header text has no "CoordSys".
+    unsigned OnExportMapinfo();
     // File / Export / Tuflow TS1 Files: three ".ts1" time-series files per storm of the last run.
     unsigned ExportTs1Files();
     // File / Export / 12D Connection Data File: the names of the data bases for 12d.
@@ -173,6 +176,14 @@ public:
     unsigned OnImportShapefiles();
     unsigned ImportShapefileSet(const std::string& chosenPath);
 
+    // Merge files (exchange/gis/MergeFile.cpp): the whole network and background drawing written for
+    // joining into another project, and the join of such a file into this one on the two nodes both
+    // share by name. A merge that is refused or fails leaves the project as it was.
+    unsigned ExportMergeFile();
+    unsigned ImportMergeFile();
+    bool WriteMergeFile(const std::string& path);
+    unsigned ReadMergeFile(const std::string& path);
+
     // A copy of the open project in memory, and the project put back from such a copy (silently).
     std::vector<std::uint8_t> KeepProjectCopy();
     void RestoreProjectCopy(const std::vector<std::uint8_t>& bytes);
@@ -204,6 +215,9 @@ public:
     // The drawing area in drawing units (width, height).
     CSize m_DrawingSize{0, 0};
     std::string m_JobDescription;
+    // The text at the top of every exported ".mif" file: reset at each initial update of the view,
+    // replaced by an imported node layer's header lines, and given a "CoordSys" line by the export.
+    std::string m_MapInfoHeader = "Version 300\nCharset \"WindowsLatin1\"\nDelimiter \",\"\n";
     std::array<int, 10> m_MajorStormFlags{};
     std::array<int, 10> m_MinorStormFlags{};
     std::array<float, 4> m_ScaleFactors{1.0f, 1.0f, 1.0f, 1.0f};
@@ -251,7 +265,7 @@ enum DocumentViewUpdate : unsigned {
     kViewClearResults = 4,        // the results are discarded (CPluvixView::ClearResults)
     kViewChooseMenu = 8,          // the frame's menu bar is chosen again for the default model
     kViewUpdateCompleteFlags = 16, // the view's data-complete flags are refreshed
-    kViewTrimDrawingEdges = 32     // the drawing's edges are trimmed to the network (CPluvixView::TrimDrawingEdges)
+    kViewTrimDrawingEdges = 32     // the drawing edges are trimmed to the network (CPluvixView::TrimDrawingEdges)
 };
 
 // The data of the job description dialog ("CJobDescriptionDlg"): the comments (control 1010), which

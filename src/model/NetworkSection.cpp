@@ -8,6 +8,7 @@
 #include "model/Conveyance.h"
 #include "model/DeviceAtNode.h"
 #include "model/ElementKinds.h"
+#include "model/ElementRecord.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "platform/Archive.h"
@@ -96,6 +97,16 @@ void shapelist::ReadEntry(CArchive& ar)
     case StoredKind::Element:
         break;
     }
+    std::unique_ptr<cadshape> element = ReadElementRecord(ar, kind);
+
+    // A route without a polyline is not part of the network.
+    if (kind == kKindOverflowRoute && !RouteHasVertex(*element)) return;
+    if (kind == kKindPit) m_HasPits = 1;
+    AddShape(element.release());
+}
+
+std::unique_ptr<cadshape> ReadElementRecord(CArchive& ar, int kind)
+{
     std::unique_ptr<cadshape> element = CreateElementOfKind(kind);
     if (!element) ar.ThrowError(CArchiveException::badClass, Format("an element of the unknown kind %d", kind));
     element->Serialize(ar);
@@ -107,11 +118,7 @@ void shapelist::ReadEntry(CArchive& ar)
     }
     element->m_IsNode = IsNodeKind(kind) ? 1 : 0;
     element->m_IsLink = IsLinkKind(kind) ? 1 : 0;
-
-    // A route without a polyline is not part of the network.
-    if (kind == kKindOverflowRoute && !RouteHasVertex(*element)) return;
-    if (kind == kKindPit) m_HasPits = 1;
-    AddShape(element.release());
+    return element;
 }
 
 void shapelist::ReattachByNames()

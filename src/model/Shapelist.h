@@ -187,6 +187,19 @@ public:
     // than blanks and tabs is "*".
     static bool IsCommentLine(const char* text);
 
+    // ----- Files of the older Okrim program (exchange/cad/OkrimImport.cpp)
+
+    // Reads an Okrim pipe data file into this network. 1 when its "end" line was reached; 0 when the
+    // file ended without it or the import stopped on an error, in which case the project is put
+    // back as it was (with a document). Conversion notes are appended to notes.
+    int ImportOkrimPipeFile(const std::string& fileName, std::string& notes, CVessaDoc* document);
+    // The layout of the pits made from the file's coordinates (first pass of the pipe import).
+    void ComputeOkrimLayout(int count, CVessaDoc* document, double& scale, double& offsetX, double& offsetY,
+                            double maxX, double maxY, double minX, double minY);
+    // Reads an Okrim run and rainfall file: the loss model and the storms. 0 when the file ends
+    // before its header or cannot be read whole (nothing is then changed), else 1.
+    static int ImportOkrimRunFile(const std::string& fileName);
+
     // ----- The network section of the project file
 
     // Writes the section (oldest element first) or reads it: each element is made from its kind

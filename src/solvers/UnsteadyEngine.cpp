@@ -174,6 +174,9 @@ bool CUnsteadyEngine::RunTrials(double d)
     }
     // What each node took in over the sub-step is added to the water it holds.
     for (int i : m_NonOutfallNodes) m_Account[i] += m_AccountGain[i];
+    for (int i = 0; i < m_NodeCount; ++i)
+        if (m_NodeType[i] == kUnsteadyOutfall)
+            m_OutfallVolume += (m_OldNetInflow[i] * (1.0 - m_Weighting) + m_Weighting * (m_Inflow[i] - m_Outflow[i])) * d;
     m_TrialCount += k;
     m_LastTrialCount = k;
     if (k >= kMaxTrials) ++m_TrialLimitSubStepCount;

@@ -64,6 +64,9 @@ public:
     // Sub-steps that ran into the 15th trial: its relaxation factor of 1.6e-8 changes almost nothing,
     // so the sub-step is accepted with what the 14th trial left, converged or not.
     long long GetTrialLimitSubStepCount() const { return m_TrialLimitSubStepCount; }
+    // The water (ft³) the outfalls took in: what the links and the lateral inflows brought them,
+    // weighted over each sub-step as the nodes' balances weight their flows.
+    double GetOutfallVolume() const { return m_OutfallVolume; }
     // The first link (in index order) whose irregular section filled in the last model step; -1 when
     // none did.
     int GetLinkAboveSection() const { return m_LinkAboveSection; }
@@ -210,6 +213,7 @@ private:
     long long m_SubStepCount = 0;
     long long m_TrialCount = 0;
     long long m_TrialLimitSubStepCount = 0;
+    double m_OutfallVolume = 0.0;
     int m_LinkAboveSection = -1;
     double m_LastSubStep = 0.0;
     int m_LastTrialCount = 0;

@@ -166,19 +166,21 @@ TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
 // The same with the sub-catchments' runoff through on-grade inlets that capture it all: in = out +
 // what the model still holds at the end + what flooded, within 0.1 %. The runoff reaches each pit's
 // surface node and passes its inlet structure into the pit, whose pipe falls 0.05 m into the next
-// pit; the pits' depths found from the pipes' surface areas alone lost 0.28 % of it on the way. (What
-// the engine passes to the outfall now equals what went in; the outflow here is the trapezoidal sum
-// of P1's stored flows, 0.08 % above the engine's.)
-// Simple sag pits (Illudas) have unlimited inlet capacity and take the runoff whole in the same way;
-// before, their inlets had no capture table and took none of it.
+// pit; the pits' depths found from the pipes' surface areas alone lost 0.28 % of it on the way.
+// The generated sag pits (a run refuses Illudas pits in the unsteady models), whose inlets take
+// 0.5 m³/s at 50 mm of ponding and spill over routes to the next pit, keep it the same way.
+// Out is what the outfalls took in (at P1 and at the end of OF1): the pipes' flows alternate by
+// about 1 % from one model step to the next, and P1's stored flows, taken every ten model steps,
+// catch one side of it (their trapezoidal sum was 0.66 % short with the sag pits, 0.08 % over with
+// the on-grade inlets).
 TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousandth)
 {
-    for (const bool illudas : {false, true})
+    for (const bool sag : {false, true})
     for (const char* model : {"full", "lite"}) {
         SCOPED_TRACE(model);
-        SCOPED_TRACE(illudas ? "Illudas pits" : "on-grade pits");
+        SCOPED_TRACE(sag ? "generated sag pits" : "on-grade pits");
         GenerateDendriticProject(document, 6, 1);
-        if (!illudas) GiveEveryPitAFullInlet();
+        if (!sag) GiveEveryPitAFullInlet();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         const CStorm* storm = g_StormList.GetHead();
@@ -188,7 +190,7 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
         for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
             if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
                 in += Volume(catchment->m_CurrentSeries, count, dt);
-        const double out = OutletVolume(count, dt);
+        const double out = summary.outfallVolumes.at(0);
         // Water the inlets have not taken yet stays on the pits' surfaces at the end of the storm.
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
@@ -206,6 +208,11 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
 // 0.3 % of the water here (3.8 % at 500 pits, 18 % at 2,000).
 TEST_F(UnsteadyRunTest, GeneratedNetworkOfHundredsOfPitsKeepsItsWaterBalance)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // A balance of numbers, not of memory: the smaller networks of this file run the same code
+    // under the sanitizers; this one would take a quarter of an hour there.
+    GTEST_SKIP() << "the water balance of 200 pits is checked in the optimised build";
+#endif
     constexpr int kPits = 200;
     for (const char* model : {"full", "lite"}) {
         SCOPED_TRACE(model);
@@ -251,10 +258,11 @@ TEST_F(UnsteadyRunTest, PipeLeavingAPitStartsBelowThePitLevelByItsEntryLoss)
     }
 }
 
-// The run flags of a pit: none where the water stays in the pits; a sag pit without a route whose
-// inflow (2 m³/s at the surface, where its 300 mm pipe takes about 0.1) fills it to the surface and
-// over its 0.3 m pond is flagged for its freeboard (level within g_MinPitFreeboard of the surface)
-// and for the water it loses.
+// The run flags of a pit: none where the water stays in the pits; an on-grade pit without an
+// overflow route (the full model asks a route of every sag pit, not of on-grade pits) whose inflow
+// (2 m³/s at the surface, where its 300 mm pipe takes about 0.1) fills it to the surface is flagged
+// for its freeboard (level within g_MinPitFreeboard of the surface) and for the water it loses:
+// what its pit cannot take has nowhere to go.
 TEST_F(UnsteadyRunTest, PitsAreFlaggedForFreeboardAndLostWater)
 {
     for (const bool flooded : {false, true}) {
@@ -264,9 +272,10 @@ TEST_F(UnsteadyRunTest, PitsAreFlaggedForFreeboardAndLostWater)
         UseTriangularPitInflows();
         auto* pit3 = Find<CPit>("Pit3");
         if (flooded) {
-            pit3->m_PitKind = CPit::kSag;
-            pit3->m_FullDepth = 0.3f;
-            pit3->m_Coefficients[3] = 5.0f;
+            auto* route = Find<CConveyance>("OF3");
+            ASSERT_NE(route, nullptr);
+            g_ShapeList->RemoveShape(route);
+            delete route;
             pit3->m_UserInflowOn = 1;
             pit3->m_InflowHydrograph.m_Pattern = {0.0f, 2.0f, 0.0f};
         }
@@ -416,17 +425,17 @@ TEST_F(UnsteadyRunTest, AnIrregularChannelOvertoppedFailsTheStormWithItsMessageI
         n1->m_Y = out->m_Y;
         n1->m_SurfaceLevelText = "12.00";
         g_ShapeList->AddShape(n1);
+        // P1 keeps its levels (10 m at its end) and the channel falls on from there, so that no
+        // pipe steps up into Pit1.
         p1->m_DownstreamNode = n1;
-        p1->m_DownstreamInvert = 10.5f;
-        p1->m_UpstreamInvert += 0.5f;
 
         auto* channel = new CIrregularChannel();
         channel->SetName("C1");
         channel->m_Length = 50.0f;
-        channel->m_UpstreamInvert = 10.5f;
-        channel->m_DownstreamInvert = 10.0f;
+        channel->m_UpstreamInvert = 10.0f;
+        channel->m_DownstreamInvert = 9.5f;
         channel->m_ManningN = 0.03f;
-        for (float invert : {10.5f, 10.0f}) {
+        for (float invert : {10.0f, 9.5f}) {
             auto section = std::make_unique<CCrossSection>();
             section->SetPoints({0.0f, 0.5f, 1.0f}, {invert + 0.05f, invert, invert + 0.05f});
             section->m_MainN = "0.03";
@@ -551,14 +560,15 @@ protected:
     }
     // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
     // 3600 s × 0.03 m³/s = 162 m³ = out at P1 and over OF1 + what the model holds at the end + what
-    // flooded.
+    // flooded. Out is what the outfalls took in: P1's stored flows, taken every ten model steps,
+    // catch one side of the pipes' step-to-step alternation (0.08 % over in the run of the basin
+    // and pump).
     void ExpectWaterBalance(const std::string& model)
     {
         services.Messages().Clear();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        const CStorm* storm = g_StormList.GetHead();
-        const double out = OutletVolume(g_StepCounts[0], storm->m_StorageStep);
+        const double out = summary.outfallVolumes.at(0);
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
         EXPECT_NEAR((out + stored + flooded) / 162.0, 1.0, 0.001)

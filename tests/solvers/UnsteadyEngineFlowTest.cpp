@@ -110,6 +110,7 @@ struct Balance {
     double outflow = 0.0;  // ft³ that left into outfalls
     double flooded = 0.0;  // ft³ lost above the nodes' full depths
     double stored = 0.0;   // ft³ in conduits and storages at the end
+    double counted = 0.0;  // ft³ the engine counted into its outfalls
     double Error() const { return (inflow - outflow - flooded - stored) / inflow; }
 };
 
@@ -140,13 +141,15 @@ Balance RunStorm(EngineNetwork& net, const std::vector<std::pair<int, double>>& 
             if (node.m_NodeType != kUnsteadyOutfall) b.flooded += node.m_Overflow * step;
     }
     for (const UnsteadyLinkRecord& link : data.m_Links) b.stored += link.m_NewVolume;
+    b.counted = engine.GetOutfallVolume();
     for (const UnsteadyNodeRecord& node : data.m_Nodes)
         if (node.m_NodeType == kUnsteadyStorage) b.stored += node.m_Volume;
     return b;
 }
 
 // Every test network keeps its water: what came in left, stayed or flooded, within 0.1 % over the
-// storm.
+// storm. What the engine counts into its outfalls is what the links brought them, the mean of each
+// sub-step's old and new flows times the sub-step, summed here step by step.
 TEST_F(UnsteadyEngineFlowTest, MassBalanceOfTestNetworksOverAStorm)
 {
     struct Case {
@@ -219,6 +222,7 @@ TEST_F(UnsteadyEngineFlowTest, MassBalanceOfTestNetworksOverAStorm)
         const auto peaks = c.build(net);
         const Balance b = RunStorm(net, peaks, c.step, 3.0 * 3600.0);
         EXPECT_GT(b.outflow, 0.9 * b.inflow);
+        EXPECT_NEAR(b.counted / b.outflow, 1.0, 1e-6) << "counted " << b.counted << " out " << b.outflow;
         EXPECT_LT(std::fabs(b.Error()), 0.001) << "in " << b.inflow << " out " << b.outflow << " flooded " << b.flooded
                                                << " stored " << b.stored;
     }

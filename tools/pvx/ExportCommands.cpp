@@ -7,6 +7,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "exchange/gis/DBField.h"
+#include "exchange/gis/MifExport.h"
 #include "exchange/gis/ShapefileExport.h"
 #include "exchange/gis/ShapefileImport.h"
 #include "exchange/gis/Ts1Export.h"
@@ -76,6 +77,25 @@ int ProjectExportShapefiles(const std::string& path, const std::string& folder)
     Session session;
     if (!session.document.OnOpenDocument(path)) return 1;
     return ExportShapefileSet(path, folder);
+}
+
+int ProjectExportMif(const std::string& path, const std::string& folder)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(path)) return 1;
+    if (!g_ShapeList || !IsFolder(folder)) return 1;
+    const std::string base = BaseInFolder(path, folder);
+    std::string suffix;
+    if (g_ResultsAvailable) DefaultResultSuffix(suffix);
+    std::string header = session.document.m_MapInfoHeader;
+    if (header.find("CoordSys") == std::string::npos) header += MapProjectionCoordSys(0, 0) + "\n";
+    std::string failedPath;
+    if (!WriteMifSet(*g_ShapeList, base, header, suffix, failedPath)) {
+        std::fprintf(stderr, "pvx: cannot create %s\n", failedPath.c_str());
+        return 1;
+    }
+    std::printf("mif set: %s%s\n", base.c_str(), g_ResultsAvailable ? " (with results)" : "");
+    return 0;
 }
 
 int ProjectExport12d(const std::string& path, const std::string& out)

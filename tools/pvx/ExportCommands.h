@@ -16,6 +16,11 @@ int ExportTs1Set(const std::string& projectPath, const std::string& folder, doub
 // "pvx export-shp": reads the project and writes its shapefile set.
 int ProjectExportShapefiles(const std::string& path, const std::string& folder);
 
+// "pvx export-mif": reads the project and writes its MapInfo MIF/MID set named after the project in
+// the folder, with the project's header text, a "Non Earth" coordinate system when that has none and
+// the default result suffix of the last run's storms.
+int ProjectExportMif(const std::string& path, const std::string& folder);
+
 // "pvx export-12d": reads the project and writes the 12d connection data of its data bases.
 int ProjectExport12d(const std::string& path, const std::string& out);
 

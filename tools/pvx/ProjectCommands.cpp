@@ -7,6 +7,7 @@
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Pipe.h"
+#include "exchange/cad/OkrimImport.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -251,6 +252,50 @@ int ProjectImportXml(const std::string& xml, const std::string& out, const std::
     if (!session.document.OnSaveDocument(out)) return 1;
     std::printf("read: %s\nelements: %d (before %d)\nwritten: %s\n", xml.c_str(), g_ShapeList->CountElements(), before,
                 out.c_str());
+    return 0;
+}
+
+int ProjectExportMerge(const std::string& project, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(project)) return 1;
+    if (!session.document.WriteMergeFile(out)) {
+        std::fprintf(stderr, "pvx: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    std::printf("read: %s\nelements: %d\nwritten: %s\n", project.c_str(), g_ShapeList->CountElements(), out.c_str());
+    return 0;
+}
+
+int ProjectImportMerge(const std::string& merge, const std::string& into, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnOpenDocument(into)) return 1;
+    const int before = g_ShapeList->CountElements();
+    if (session.document.ReadMergeFile(merge) == 0) {
+        std::printf("merged: nothing\nelements: %d\n", g_ShapeList->CountElements());
+        return 1;
+    }
+    if (!session.document.OnSaveDocument(out)) return 1;
+    std::printf("read: %s\nelements: %d (before %d)\nwritten: %s\n", merge.c_str(), g_ShapeList->CountElements(),
+                before, out.c_str());
+    return 0;
+}
+
+int ProjectImportOkrim(const std::string& pipeFile, const std::string& runFile, const std::string& out)
+{
+    Session session;
+    if (!session.document.OnNewDocument()) return 1;
+    int runResult = -1;
+    const int result = ImportOkrimFiles(session.document, runFile, pipeFile, &runResult);
+    std::printf("read: %s\nelements: %d\nstorms: %d\n", pipeFile.c_str(), g_ShapeList->CountElements(),
+                g_StormList.GetCount());
+    if (result == 0 || runResult == 0) {
+        std::printf("imported: %s\n", result == 0 ? "nothing" : "network only");
+        return 1;
+    }
+    if (!session.document.OnSaveDocument(out)) return 1;
+    std::printf("written: %s\n", out.c_str());
     return 0;
 }
 

@@ -20,8 +20,14 @@ int ProjectRoundTrip(const std::string& in, const std::string& out);
 int ProjectDump(const std::string& path);
 // The project's network as an XML network file.
 int ProjectExportXml(const std::string& project, const std::string& out);
+// The project's network as a merge file, and a merge file joined into the project into, written as out.
+int ProjectExportMerge(const std::string& project, const std::string& out);
+int ProjectImportMerge(const std::string& merge, const std::string& into, const std::string& out);
 // An XML network file imported into a new project (or into the project named by into), written as out.
 int ProjectImportXml(const std::string& xml, const std::string& out, const std::string& into);
+// An Okrim pipe data file (and, when given, its run and rainfall file) imported into a new project,
+// written as out. 1 when the pipe file's import stopped or the run file was refused.
+int ProjectImportOkrim(const std::string& pipeFile, const std::string& runFile, const std::string& out);
 // Writes the project file of the given format version that the tests read (ProjectFixture.h), with
 // stored results when asked; a fuzzing seed.
 int ProjectFixtureWrite(const std::string& version, const std::string& path, bool results);

@@ -52,9 +52,15 @@ void PrintUsage(std::FILE* out)
                "                                     pipes, a pit, sub-catchments and an overflow route\n"
                "  roundtrip <in.pvx> <out.pvx>       read a project and write it back\n"
                "  export-xml <file.pvx> <out.xml>    write the project's network as an XML network file\n"
+               "  export-merge <file.pvx> <out.mrg>  write the project's network as a merge file\n"
+               "  import-merge <in.mrg> <into.pvx> <out.pvx>\n"
+               "                                     join a merge file into a project and save the result\n"
                "  import-xml <in.xml> <out.pvx> [<into.pvx>]\n"
                "                                     import an XML network file into a new project (or into\n"
                "                                     the project into.pvx) and write it as out.pvx\n"
+               "  import-okrim <pipe.dat> [<run.dat>] <out.pvx>\n"
+               "                                     import an Okrim pipe data file (and run and rainfall\n"
+               "                                     file) into a new project and write it as out.pvx\n"
                "  dump <file.pvx>                    read a project and list its options, storms, models\n"
                "                                     and elements\n"
                "  bench-project <pits> <storms> <file.pvx> [broken|inflows]\n"
@@ -80,6 +86,8 @@ void PrintUsage(std::FILE* out)
                "                                     <folder>/<project>_Pipes.shp, _Nodes.shp, ...\n"
                "  import-shp <folder|base> <out.pvx> read a shapefile set (base_Nodes.shp, ...) into a new\n"
                "                                     project and write it as out.pvx\n"
+               "  export-mif <file.pvx> <folder>     write the network as a set of six MapInfo MIF/MID layers\n"
+               "                                     <folder>/<project>_Pipes.mif, _Pipes.mid, ...\n"
                "  export-12d <file.pvx> <out.txt>    write the 12d connection data of the data bases\n"
                "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
                "                                     type and size, trench excavation) as text\n"
@@ -724,11 +732,16 @@ int main(int argc, char** argv)
         if (command == "roundtrip" && argc == 4) return ProjectRoundTrip(argv[2], argv[3]);
         if (command == "quantities" && argc == 4) return ProjectQuantities(argv[2], argv[3]);
         if (command == "dump" && argc == 3) return ProjectDump(argv[2]);
+        if (command == "export-merge" && argc == 4) return ProjectExportMerge(argv[2], argv[3]);
+        if (command == "import-merge" && argc == 5) return ProjectImportMerge(argv[2], argv[3], argv[4]);
         if (command == "export-xml" && argc == 4) return ProjectExportXml(argv[2], argv[3]);
         if (command == "import-xml" && (argc == 4 || argc == 5))
             return ProjectImportXml(argv[2], argv[3], argc == 5 ? argv[4] : "");
+        if (command == "import-okrim" && (argc == 4 || argc == 5))
+            return ProjectImportOkrim(argv[2], argc == 5 ? argv[3] : "", argv[argc - 1]);
         if (command == "export-shp" && argc == 4) return ProjectExportShapefiles(argv[2], argv[3]);
         if (command == "import-shp" && argc == 4) return ProjectImportShapefiles(argv[2], argv[3]);
+        if (command == "export-mif" && argc == 4) return ProjectExportMif(argv[2], argv[3]);
         if (command == "export-12d" && argc == 4) return ProjectExport12d(argv[2], argv[3]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
@@ -741,7 +754,8 @@ int main(int argc, char** argv)
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
-        command == "export-shp" || command == "import-shp" || command == "export-12d") {
+        command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
+        command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -1,4 +1,5 @@
 #include "analysis/ui/SensitivityDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
@@ -30,7 +31,7 @@ CSensitivityDlg::CSensitivityDlg(CSensitivityData& data, QWidget* parent) : QDia
         grid->addWidget(NewLabel(this, "%"), row, 2);
         ++row;
     }
-    layout->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage("Sensitivity testing DB.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kSensitivity); }));
 }
 
 void CSensitivityDlg::Exchange(bool save)

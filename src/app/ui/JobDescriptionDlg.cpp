@@ -1,4 +1,5 @@
 #include "app/ui/JobDescriptionDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/VessaDoc.h"
 #include "app/ui/DialogExchange.h"
@@ -19,7 +20,7 @@ CJobDescriptionDlg::CJobDescriptionDlg(QWidget* parent) : QDialog(parent)
     QPlainTextEdit* comments = NewMultiEdit(this, 1010);
     comments->setMinimumHeight(120);
     layout->addWidget(comments);
-    layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { HelpService().OpenHelpPage("Description PS.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kDescription); }));
     resize(420, 320);
 }
 

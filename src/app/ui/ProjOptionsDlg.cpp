@@ -1,4 +1,5 @@
 #include "app/ui/ProjOptionsDlg.h"
+#include "platform/HelpPages.h"
 
 #include "analysis/Globals.h"
 #include "app/EntryChecks.h"
@@ -298,7 +299,7 @@ void CProjOptionsDlg::reject()
     QDialog::reject();
 }
 
-void CProjOptionsDlg::OnHelp() { HelpService().OpenHelpPage("Project options PS.htm"); }
+void CProjOptionsDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kProjectOptions); }
 
 void RegisterProjOptionsDialog()
 {

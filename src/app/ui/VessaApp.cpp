@@ -1,4 +1,5 @@
 #include "app/ui/VessaApp.h"
+#include "platform/HelpPages.h"
 
 #include "app/CommandIds.h"
 #include "app/Globals.h"
@@ -9,6 +10,7 @@
 #include "app/ui/ProjOptionsDlg.h"
 #include "exchange/gis/ui/Alias.h"
 #include "exchange/gis/ui/CustomiseGISResultNames.h"
+#include "exchange/gis/ui/MapProjectionDlg.h"
 #include "exchange/gis/ui/TuflowDlg.h"
 #include "hydrology/ui/RatRainfallDlg.h"
 #include "hydrology/ui/SubCatchDlg.h"
@@ -155,6 +157,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterCustomiseGISResultNamesDialog();
     RegisterAliasDialog();
     RegisterTuflowDialog();
+    RegisterMapProjectionDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
@@ -302,7 +305,7 @@ void CVessaApp::OnAppAbout()
     dialog.exec();
 }
 
-void CVessaApp::OnHelp() { HelpService().OpenHelpPage("Introduction.htm"); }
+void CVessaApp::OnHelp() { HelpService().OpenHelpPage(HelpPage::kIntroduction); }
 
 void CVessaApp::OnDownloadLatestVersion()
 {

@@ -1,4 +1,5 @@
 #include "conveyance/ui/ChannelDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "conveyance/Globals.h"
@@ -142,7 +143,7 @@ void CChannelDlg::OnScaleOffLength()
     if (length >= 0.0) SetItemText(this, 136, Format("%.1lf", length));
 }
 
-void CChannelDlg::OnHelp() { HelpService().OpenHelpPage("Prismatic channel PS.htm"); }
+void CChannelDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kPrismaticChannel); }
 
 void CChannelDlg::accept()
 {

@@ -1,4 +1,5 @@
 #include "conveyance/ui/ImportDBOptionsDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/Globals.h"
 #include "app/ui/DialogExchange.h"
@@ -100,7 +101,7 @@ CSelectDefaultDataBase::CSelectDefaultDataBase(CSelectDefaultDataBaseData& data,
     ok->setDefault(true);
     auto* help = AddButton(buttons, "Help", 9, this);
     connect(ok, &QPushButton::clicked, this, &CSelectDefaultDataBase::accept);
-    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage("Default data base DB.htm"); });
+    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kDefaultDataBase); });
 
     for (const std::string& name : ListDefaultDataBaseChoices(g_ProgramFolder, m_OldFileFound))
         m_Files->addItem(QString::fromStdString(name));

@@ -1,4 +1,5 @@
 #include "conveyance/ui/MultiChannelDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "conveyance/ui/DialogParts.h"
@@ -140,7 +141,7 @@ void CMultiChannelDlg::OnScroll(int direction)
     OnInitDialog();
 }
 
-void CMultiChannelDlg::OnHelp() { HelpService().OpenHelpPage("Multi-channel PS.htm"); }
+void CMultiChannelDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kMultiChannel); }
 
 void CMultiChannelDlg::accept()
 {

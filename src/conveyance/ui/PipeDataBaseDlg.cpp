@@ -1,4 +1,5 @@
 #include "conveyance/ui/PipeDataBaseDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -300,7 +301,7 @@ void CPipeDataBaseDlg::OnRemoveSize()
     MarkChanged();
 }
 
-void CPipeDataBaseDlg::OnHelp() { HelpService().OpenHelpPage("Pipe data base PS.htm"); }
+void CPipeDataBaseDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kPipeDataBase); }
 
 // ---------------------------------------------------------------------------------------------
 // CPipeTypeDlg

@@ -1,4 +1,5 @@
 #include "conveyance/ui/PipeDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -334,7 +335,7 @@ void CPipeDlg::OnScaleOffLength()
     if (length >= 0.0) SetItemText(this, 136, Format("%.1lf", length));
 }
 
-void CPipeDlg::OnHelp() { HelpService().OpenHelpPage("Pipe PS.htm"); }
+void CPipeDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kPipe); }
 
 void CPipeDlg::OnSurveyData()
 {

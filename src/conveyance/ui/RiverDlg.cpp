@@ -1,4 +1,5 @@
 #include "conveyance/ui/RiverDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/Numeric.h"
@@ -641,7 +642,7 @@ void CRiverDlg::OnKillFocusBank()
 
 void CRiverDlg::OnKillFocusPoint() { OnKillFocusBank(); }
 
-void CRiverDlg::OnHelp() { HelpService().OpenHelpPage("Irregular channel PS.htm"); }
+void CRiverDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kIrregularChannel); }
 
 void RegisterRiverDialog()
 {

@@ -1,4 +1,5 @@
 #include "conveyance/ui/SurveyDataDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/Messages.h"
@@ -159,7 +160,7 @@ void CSurveyDataDlg::OnPasteData()
     m_Data.m_Changed = 1;
 }
 
-void CSurveyDataDlg::OnHelp() { HelpService().OpenHelpPage("Survey data PS.htm"); }
+void CSurveyDataDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kSurveyData); }
 
 void CSurveyDataDlg::accept()
 {

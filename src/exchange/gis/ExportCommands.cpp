@@ -2,12 +2,14 @@
 // connection data.
 
 #include "exchange/gis/ExportCommands.h"
+#include "exchange/gis/FileChoiceHelpers.h"
 
 #include "analysis/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "exchange/gis/DBField.h"
+#include "exchange/gis/MifExport.h"
 #include "exchange/gis/ShapefileExport.h"
 #include "exchange/gis/Ts1Export.h"
 #include "model/Globals.h"
@@ -26,6 +28,16 @@ const char* const kShapefileExportIntroMessage =
     "total of 18 files will be used.  You can select any one of these existing SHP files and PLUVIX will "
     "update all 18 files.  Or you can enter a new name and PLUVIX will create 18 new files based "
     "on variations of that name (eg enter MyJob to create MyJob_Pipes.shp, etc).\r\n\r\nThe next step is to "
+    "specify the file name.  Continue?";
+
+const char* const kMifExportIntroMessage =
+    "You are about to export data to a set of 6 MIF files.  These include "
+    "data for nodes (including pits etc), pipes, pipe survey data, services crossing pipes, "
+    "catchments and overflow routes.\r\n\r\n"
+    "Each MIF comprises a set of 2 files with the extensions MIF and MID so that a "
+    "total of 12 files will be created.  You can select any one of these existing MIF files and PLUVIX will "
+    "update all 12 files.  Or you can enter a new name and PLUVIX will create 12 new files based "
+    "on variations of that name (eg enter MyJob to create MyJob_Pipes.mif, etc).\r\n\r\nThe next step is to "
     "specify the file name.  Continue?";
 
 const char* const kShapefilesInconsistentMessage =
@@ -53,15 +65,21 @@ bool CanRead(const std::string& path)
 // The save-file dialog of an export.
 std::optional<std::string> ChooseExportFile(const char* filter, const char* extension, const char* initialName)
 {
-    FileChoice choice;
-    choice.open = false;
-    choice.filter = filter;
-    choice.defaultExtension = extension;
-    choice.initialPath = initialName;
-    return FileDialogService().ChooseFile(choice);
+    return ChooseExchangeFile(false, filter, extension, initialName);
 }
 
 } // namespace
+
+std::optional<std::string> ChooseExchangeFile(bool open, const std::string& filter, const std::string& extension,
+                                              const std::string& initialPath)
+{
+    FileChoice choice;
+    choice.open = open;
+    choice.filter = filter;
+    choice.defaultExtension = extension;
+    choice.initialPath = initialPath;
+    return FileDialogService().ChooseFile(choice);
+}
 
 unsigned CVessaDoc::OnExportShapefiles()
 {
@@ -102,6 +120,50 @@ unsigned CVessaDoc::OnExportShapefiles()
     if (!unfitValues.empty())
         AfxMessageBox("These values are too long for a column of a shapefile table and were not written:\r\n" +
                       unfitValues);
+    return 0;
+}
+
+unsigned CVessaDoc::OnExportMapinfo()
+{
+    if (!g_ShapeList) return 0;
+    shapelist& container = *g_ShapeList;
+    if (AfxMessageBox(kMifExportIntroMessage, MB_YESNO) != IDYES) return 0;
+    const std::optional<std::string> chosen = ChooseExportFile("Mapinfo MIF files (*.mif) ||", "mif", "*.mif");
+    if (!chosen) return 0;
+    std::string path = *chosen;
+    if (path.size() < 4 || !NamesEqualIgnoringCase(path.substr(path.size() - 4), ".mif")) path += ".mif";
+    const std::string base = ShapefileSetBaseName(path);
+
+    // The result columns of this layout are declared with the suffix; the descriptors of
+    // g_GisFields keep their names.
+    std::string suffix;
+    bool addToExisting = false;
+    if (g_ResultsAvailable) {
+        CCustomiseGISResultNamesData data;
+        if (DefaultResultSuffix(suffix)) data.m_Suffix = suffix;
+        data.m_Choice = CanRead(path) || CanRead(path.substr(0, path.size() - 4) + "_Pipes.mif") ? 1 : 0;
+        if (DialogService().RunDialog("CCustomiseGISResultNames", data) != IDOK) return 0;
+        suffix = data.m_Suffix;
+        addToExisting = data.m_Choice == 1;
+    }
+    if (addToExisting && !ReadExistingMifResults(container, base, suffix)) {
+        ClearImportedAttributes(container);
+        if (AfxMessageBox(kShapefilesInconsistentMessage, MB_YESNO) != IDYES) return 0;
+    }
+    if (m_MapInfoHeader.find("CoordSys") == std::string::npos) {
+        CMapProjectionData projection;
+        const std::string coordSys = DialogService().RunDialog("CMapProjectionDlg", projection) == IDOK
+                                         ? MapProjectionCoordSys(projection.m_Category, projection.m_Member)
+                                         : std::string();
+        if (coordSys.empty()) {
+            ClearImportedAttributes(container);
+            return 0;
+        }
+        m_MapInfoHeader += coordSys + "\n";
+    }
+    std::string failedPath;
+    WriteMifSet(container, base, m_MapInfoHeader, suffix, failedPath);
+    ClearImportedAttributes(container);
     return 0;
 }
 

@@ -20,8 +20,17 @@ public:
     double m_TimeStep = 1.0;
 };
 
+// "Choose Projection" ("CMapProjectionDlg"): the chosen category (combo box 105) and member (list
+// box 106), -1 while none is chosen.
+class CMapProjectionData : public CDialogData {
+public:
+    int m_Category = -1;
+    int m_Member = -1;
+};
+
 // The texts the export commands show.
 extern const char* const kShapefileExportIntroMessage;
+extern const char* const kMifExportIntroMessage;
 extern const char* const kShapefilesInconsistentMessage;
 extern const char* const kTs1AfterEnsemblesMessage;
 extern const char* const kTs1WithoutRunMessage;

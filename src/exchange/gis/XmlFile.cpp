@@ -1,6 +1,7 @@
 // File / Export and File / Import of the program's XML network file.
 
 #include "exchange/gis/XmlFile.h"
+#include "exchange/gis/FileChoiceHelpers.h"
 
 #include "app/MapTransform.h"
 #include "app/TextRoutines.h"
@@ -253,12 +254,7 @@ unsigned CVessaDoc::ExportXmlFile()
         AfxMessageBox(kXmlOldPitFormatExportMessage);
         return 0;
     }
-    FileChoice choice;
-    choice.open = false;
-    choice.filter = kXmlFileFilter;
-    choice.defaultExtension = "xml";
-    choice.initialPath = "*.xml";
-    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
+    const std::optional<std::string> path = ChooseExchangeFile(false, kXmlFileFilter, "xml", "*.xml");
     if (!path) return 0;
     WriteXmlFile(*path);
     return 0;
@@ -285,12 +281,7 @@ unsigned CVessaDoc::ImportXmlFile()
         AfxMessageBox(kXmlOldPitFormatImportMessage);
         return 0;
     }
-    FileChoice choice;
-    choice.open = true;
-    choice.filter = kXmlFileFilter;
-    choice.defaultExtension = "xml";
-    choice.initialPath = "*.xml";
-    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
+    const std::optional<std::string> path = ChooseExchangeFile(true, kXmlFileFilter, "xml", "*.xml");
     if (!path) return 0;
     return ReadXmlFile(*path);
 }

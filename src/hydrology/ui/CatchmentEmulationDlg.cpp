@@ -1,4 +1,5 @@
 #include "hydrology/ui/CatchmentEmulationDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
@@ -79,9 +80,9 @@ void CCatchmentEmulationDlg::accept()
 void CCatchmentEmulationDlg::OnHelp()
 {
     switch (ModelType(m_Data.m_Model)) {
-    case 6: HelpService().OpenHelpPage("RORB model layout.htm"); break;
-    case 7: HelpService().OpenHelpPage("WBNM model layout.htm"); break;
-    case 8: HelpService().OpenHelpPage("RAFTS model layout.htm"); break;
-    default: HelpService().OpenHelpPage("Introduction.htm"); break;
+    case 6: HelpService().OpenHelpPage(HelpPage::kRorbLayout); break;
+    case 7: HelpService().OpenHelpPage(HelpPage::kWbnmLayout); break;
+    case 8: HelpService().OpenHelpPage(HelpPage::kRaftsLayout); break;
+    default: HelpService().OpenHelpPage(HelpPage::kIntroduction); break;
     }
 }

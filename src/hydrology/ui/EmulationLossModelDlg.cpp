@@ -1,4 +1,5 @@
 #include "hydrology/ui/EmulationLossModelDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
@@ -46,7 +47,7 @@ CEmulationLossModelDlg::CEmulationLossModelDlg(QWidget* parent) : QDialog(parent
     AddLabelledEdit(grid, 4, "Kc", 179, 180);
     AddLabelledEdit(grid, 5, "m", 181, 182);
     layout->addLayout(grid);
-    layout->addLayout(NewOkCancelRow(this, 173, "&Help", [] { OpenModelHelp("Storage routing hydrological model PS.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, 173, "&Help", [] { OpenModelHelp(HelpPage::kStorageRoutingModel); }));
 }
 
 int CEmulationLossModelDlg::TypeFromRadios()

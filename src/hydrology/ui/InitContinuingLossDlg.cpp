@@ -1,4 +1,5 @@
 #include "hydrology/ui/InitContinuingLossDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
@@ -49,7 +50,7 @@ CInitContinuingLossDlg::CInitContinuingLossDlg(CContinuingLossModel& model, int 
             "areas interacting with each other.  Or it could be a separate pervious area such as parks, ovals, bushland "
             "etc. having a different initial loss.\n2.  Total Area = Effective Impervious Area + Remaining Area."));
     }
-    layout->addLayout(NewOkCancelRow(this, 173, "&Help", [] { OpenModelHelp("ARR2016 IL-CL hydrological model.html"); }));
+    layout->addLayout(NewOkCancelRow(this, 173, "&Help", [] { OpenModelHelp(HelpPage::kIlClModel); }));
 }
 
 void CInitContinuingLossDlg::Exchange(bool save)

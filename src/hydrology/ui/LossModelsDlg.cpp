@@ -1,4 +1,5 @@
 #include "hydrology/ui/LossModelsDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/VessaDoc.h"
 #include "app/ui/DialogExchange.h"
@@ -74,7 +75,7 @@ CLossModelsDlg::CLossModelsDlg(QWidget* parent) : QDialog(parent)
     auto* routingRow = new QHBoxLayout(routing);
     NewRadioGroup(routing, {{"RORB", 1377}, {"RAFTS", 1378}, {"WBNM", 1379}}, routingRow);
     layout->addWidget(routing);
-    layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { OpenModelHelp("Hydrological model DB.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { OpenModelHelp(HelpPage::kHydrologicalModels); }));
 }
 
 void CLossModelsDlg::ShowLayoutChoice()

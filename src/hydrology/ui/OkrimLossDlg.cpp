@@ -1,4 +1,5 @@
 #include "hydrology/ui/OkrimLossDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -54,7 +55,7 @@ COkrimLossDlg::COkrimLossDlg(COkrimLossModel& model, QWidget* parent) : QDialog(
     AddLabelledEdit(parameterGrid, 6, "Horton Parameter k   (per hour)", 157, 1157);
     layout->addWidget(parameters);
     AddOverlandFlowGroup(this, layout);
-    layout->addLayout(NewOkCancelRow(this, 3, "&Help", [] { OpenModelHelp("OKRIM hydrological model PS.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, 3, "&Help", [] { OpenModelHelp(HelpPage::kOkrimModel); }));
 }
 
 void COkrimLossDlg::Exchange(bool save)

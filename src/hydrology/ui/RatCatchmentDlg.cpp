@@ -1,4 +1,5 @@
 #include "hydrology/ui/RatCatchmentDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -163,6 +164,6 @@ void CRatCatchmentDlg::accept()
 
 void CRatCatchmentDlg::OnHelp()
 {
-    HelpService().OpenHelpPage(ModelType(m_Data.m_Model) == 2 ? "IL-CL sub-catchment PS.html"
-                                                              : "Sub-catchment rational method PS.htm");
+    HelpService().OpenHelpPage(ModelType(m_Data.m_Model) == 2 ? HelpPage::kIlClSubCatchment
+                                                              : HelpPage::kSubCatchmentRational);
 }

@@ -1,4 +1,5 @@
 #include "hydrology/ui/RatModelDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ModelNameCheck.h"
 #include "app/ui/DialogExchange.h"
@@ -90,7 +91,7 @@ CRatModelDlg::CRatModelDlg(int type, QWidget* parent) : QDialog(parent), m_Type(
         "Note:  Separate pervious and impervious areas are probably more realistic.  Total area with calibration of Tc "
         "will give a closer match to peak flows from the standard rational method.", 1299));
     AddOverlandFlowGroup(this, layout, 1594, 1595);
-    layout->addLayout(NewOkCancelRow(this, 57670, "&Help", [] { OpenModelHelp("Rational method model PS.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, 57670, "&Help", [] { OpenModelHelp(HelpPage::kRationalModel); }));
 }
 
 int CRatModelDlg::ProcedureFromRadios() const

@@ -1,4 +1,5 @@
 #include "hydrology/ui/RatRainfallDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -141,7 +142,7 @@ void CRatRainfallDlg::accept()
     QDialog::accept();
 }
 
-void CRatRainfallDlg::OnHelp() { HelpService().OpenHelpPage("Rainfall data for rational method PS.htm"); }
+void CRatRainfallDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kRationalRainfall); }
 
 void RegisterRatRainfallDialog()
 {

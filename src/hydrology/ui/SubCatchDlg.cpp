@@ -1,4 +1,5 @@
 #include "hydrology/ui/SubCatchDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -213,8 +214,8 @@ void CSubCatchDlg::accept()
 
 void CSubCatchDlg::OnHelp()
 {
-    HelpService().OpenHelpPage(m_Data.m_Model && m_Data.m_Model->m_Type == 2 ? "IL-Cl sub-catchment PS.html"
-                                                                           : "Sub-catchment PS.htm");
+    HelpService().OpenHelpPage(m_Data.m_Model && m_Data.m_Model->m_Type == 2 ? HelpPage::kIlClSubCatchmentOfSubCatchDlg
+                                                                           : HelpPage::kSubCatchment);
 }
 
 void RegisterCatchmentDialogs()

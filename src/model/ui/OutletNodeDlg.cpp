@@ -1,4 +1,5 @@
 #include "model/ui/OutletNodeDlg.h"
+#include "platform/HelpPages.h"
 
 #include "analysis/Globals.h"
 #include "app/EntryChecks.h"
@@ -267,7 +268,7 @@ void COutletNodeDlg::OnVScroll(int direction)
     SetItemText(this, 1048, Format("for storm %d", m_CurrentStormNumber));
 }
 
-void COutletNodeDlg::OnHelp() { HelpService().OpenHelpPage("Outlet node PS.htm"); }
+void COutletNodeDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kOutletNode); }
 
 void COutletNodeDlg::accept()
 {

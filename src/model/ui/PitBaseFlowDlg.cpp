@@ -1,4 +1,5 @@
 #include "model/ui/PitBaseFlowDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
@@ -27,7 +28,7 @@ CPitBaseFlowDlg::CPitBaseFlowDlg(CPitBaseFlowData& data, QWidget* parent) : QDia
     auto* groupLayout = new QVBoxLayout(group);
     NewRadioGroup(group, {{"Inside the pit", kIdInsidePit}, {"At the surface", kIdAtSurface}}, groupLayout);
     layout->addWidget(group);
-    layout->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage("Baseflow PS.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kBaseflow); }));
 }
 
 void CPitBaseFlowDlg::OnInitDialog()

@@ -1,4 +1,5 @@
 #include "model/ui/PitHydrographDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -86,7 +87,7 @@ CPitHydrographDlg::CPitHydrographDlg(int resourceId, CPitHydrographData& data, Q
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(paste, &QPushButton::clicked, this, &CPitHydrographDlg::OnPaste);
     connect(help, &QPushButton::clicked, this,
-            [] { HelpService().OpenHelpPage("User-provided inflow hydrograph PS.htm"); });
+            [] { HelpService().OpenHelpPage(HelpPage::kInflowHydrograph); });
     for (int id : {kIdDuration, kIdStep, kIdFlow}) DialogItem(this, id)->installEventFilter(this);
 }
 

@@ -1,4 +1,5 @@
 #include "overflow/ui/DeviceDialogs.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/Numeric.h"
@@ -103,7 +104,7 @@ CPumpDlg::CPumpDlg(CPumpDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     }
     auto* paste = NewButton(this, "Paste Table", 32924);
     layout->addWidget(paste, 0, Qt::AlignLeft);
-    layout->addLayout(NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("Pump PS.html"); }));
+    layout->addLayout(NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kPump); }));
     connect(paste, &QPushButton::clicked, this, &CPumpDlg::OnPasteTable);
     connect(findChild<QLineEdit*>("104"), &QLineEdit::textChanged, this, [this] {
         ReadControls();
@@ -407,7 +408,7 @@ COrificeDlg::COrificeDlg(COrificeDlgData& data, QWidget* parent) : QDialog(paren
     auto* wizard = NewButton(this, "Sizing Wizard", 1467);
     layout->addWidget(wizard, 0, Qt::AlignLeft);
     layout->addLayout(
-        NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("Orifice PS.html"); }));
+        NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kOrifice); }));
     connect(m_Shape, &QButtonGroup::idClicked, this, [this](int) { ShowShape(); });
     connect(wizard, &QPushButton::clicked, this, &COrificeDlg::OnSizingWizard);
     m_RunWizard = [](COrificeWizard& w) { return w.exec() == QDialog::Accepted; };
@@ -510,7 +511,7 @@ CWeirDlg::CWeirDlg(CWeirDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
         NewLabel(this, "The weir equation is Q = Cdisch x L x H^k where k depends on the weir type you select.", 1640),
         10, 0, 1, 2);
     layout->addLayout(
-        NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage("Weir PS.htm"); }));
+        NewOkCancelRow(this, 57670, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kWeir); }));
     connect(m_Type, &QButtonGroup::idClicked, this, &CWeirDlg::SetType);
 
     SetItemText(this, 176, m_Data.m_Name);

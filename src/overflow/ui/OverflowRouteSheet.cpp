@@ -1,4 +1,5 @@
 #include "overflow/ui/OverflowRouteSheet.h"
+#include "platform/HelpPages.h"
 
 #include "analysis/Globals.h"
 #include "app/EntryChecks.h"
@@ -200,7 +201,7 @@ COflowMainPage::COflowMainPage(RouteBasicPageData& data, COverflowRoute* route, 
     auto* help = NewButton(this, "Help", 9);
     layout->addWidget(help, 0, Qt::AlignRight);
 
-    connect(help, &QPushButton::clicked, this, [] { Help("Overflow route PS.html"); });
+    connect(help, &QPushButton::clicked, this, [] { Help(HelpPage::kOverflowRoute); });
     connect(scale, &QPushButton::clicked, this, &COflowMainPage::OnScaleOffLength);
     connect(m_Routing, &QButtonGroup::idClicked, this, [this](int id) {
         m_Data.m_RoutingMethod = id;
@@ -327,7 +328,7 @@ COflowMainPageRORB::COflowMainPageRORB(RouteStreamPageData& data, COverflowRoute
         if (length >= 0.0) SetItemText(this, 136, Format("%.1lf", length));
     });
     connect(help, &QPushButton::clicked, this,
-            [this] { Help(m_Data.m_RoutingMethod == 7 ? "WBNM model layout.htm" : "RORB model layout.htm"); });
+            [this] { Help(m_Data.m_RoutingMethod == 7 ? HelpPage::kWbnmLayout : HelpPage::kRorbLayout); });
 }
 
 void COflowMainPageRORB::ShowSlope()
@@ -439,7 +440,7 @@ COflowDlgEx::COflowDlgEx(RouteSpillPageData& data, COverflowRoute* route, QWidge
     ConnectTableScroll(m_Table, this, m_Data.m_Changed);
     connect(m_Mode, &QButtonGroup::idClicked, this, &COflowDlgEx::SetMode);
     connect(paste, &QPushButton::clicked, this, &COflowDlgEx::OnPasteTable);
-    connect(help, &QPushButton::clicked, this, [] { Help("Overflow route PS.html"); });
+    connect(help, &QPushButton::clicked, this, [] { Help(HelpPage::kOverflowRoute); });
 }
 
 void COflowDlgEx::OnOpen()
@@ -576,7 +577,7 @@ CWeirPropertyPage::CWeirPropertyPage(RouteSagWeirPageData& data, QWidget* parent
     ConnectTableScroll(m_Table, this, m_Data.m_Changed, [this] { return m_Data.m_Type == 2; });
     connect(m_Type, &QButtonGroup::idClicked, this, &CWeirPropertyPage::SetType);
     connect(paste, &QPushButton::clicked, this, &CWeirPropertyPage::OnPasteTable);
-    connect(help, &QPushButton::clicked, this, [] { Help("Overflow route from a detention basin or headwall.html"); });
+    connect(help, &QPushButton::clicked, this, [] { Help(HelpPage::kOverflowRouteFromStorage); });
 }
 
 void CWeirPropertyPage::OnOpen()
@@ -731,7 +732,7 @@ COflowXSPage::COflowXSPage(RouteSectionPageData& data, COverflowRoute* route, co
         }
     });
     connect(calc, &QPushButton::clicked, this, &COflowXSPage::OnCalcSlope);
-    connect(help, &QPushButton::clicked, this, [] { Help("Overflow route PS.html"); });
+    connect(help, &QPushButton::clicked, this, [] { Help(HelpPage::kOverflowRoute); });
 }
 
 void COflowXSPage::WriteBoxes()

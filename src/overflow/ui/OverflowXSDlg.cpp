@@ -1,4 +1,5 @@
 #include "overflow/ui/OverflowXSDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/Numeric.h"
@@ -158,7 +159,7 @@ COverflowXS::COverflowXS(COverflowXSData& data, QWidget* parent)
     m_Table.Attach();
 
     connect(ok, &QPushButton::clicked, this, &COverflowXS::accept);
-    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage("Overflow route data base PS.htm"); });
+    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kOverflowRouteDataBase); });
     connect(add, &QPushButton::clicked, this, &COverflowXS::OnAddSection);
     connect(remove, &QPushButton::clicked, this, &COverflowXS::OnDeleteSection);
     connect(paste, &QPushButton::clicked, this, &COverflowXS::OnPaste);

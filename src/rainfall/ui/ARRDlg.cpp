@@ -1,4 +1,5 @@
 #include "rainfall/ui/ARRDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -68,7 +69,7 @@ CARRDlg::CARRDlg(CArr87StormData& data, QWidget* parent) : QDialog(parent), m_Da
     layout->addLayout(right);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage("ARR87 pattern DB.htm"); });
+    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kArr87Pattern); });
     connect(ifd, &QPushButton::clicked, this, [this] { EditArr87IfdData(m_Data.m_IfdDialogMode); });
     connect(calc, &QPushButton::clicked, this, [this] { CalculateAverageIntensity(); });
 

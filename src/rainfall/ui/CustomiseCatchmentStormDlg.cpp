@@ -1,4 +1,5 @@
 #include "rainfall/ui/CustomiseCatchmentStormDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "platform/Text.h"
@@ -58,7 +59,7 @@ CCustomiseCatchmentStormDlg::CCustomiseCatchmentStormDlg(CCatchmentStormChoiceDa
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* help = Button(this, 9, "Help");
     buttons->addButton(help, QDialogButtonBox::HelpRole);
-    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage("Customise storms PS.htm"); });
+    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kCustomiseStorms); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(minor, &QRadioButton::clicked, this, [this] { ShowChoices(false); });

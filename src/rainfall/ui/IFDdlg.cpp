@@ -1,4 +1,5 @@
 #include "rainfall/ui/IFDdlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -61,7 +62,7 @@ IFDdlg::IFDdlg(CIfdData& data, QWidget* parent) : QDialog(parent), m_Data(data)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* help = Button(this, 57670, "&Help");
     buttons->addButton(help, QDialogButtonBox::HelpRole);
-    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage("IFD data PS.htm"); });
+    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kIfdData); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -1,4 +1,5 @@
 #include "rainfall/ui/RainARR2016Dlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/Messages.h"
 #include "platform/Services.h"
@@ -92,7 +93,7 @@ CRainARR2016Dlg::CRainARR2016Dlg(QWidget* parent) : QDialog(parent)
     connect(bom, &QPushButton::clicked, this, &CRainARR2016Dlg::OnBomData);
     connect(deleteEnsemble, &QPushButton::clicked, this, [] { AfxMessageBox("Not yet implemented"); });
     connect(help, &QPushButton::clicked, this,
-            [] { HelpService().OpenHelpPage("Inputting ARR2016 rainfall data.html"); });
+            [] { HelpService().OpenHelpPage(HelpPage::kArr2016Rainfall); });
     for (QComboBox* combo : {m_AepCombo, m_DurationCombo}) {
         combo->setProperty("previous", -1);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, combo] {

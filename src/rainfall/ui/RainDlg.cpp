@@ -1,4 +1,5 @@
 #include "rainfall/ui/RainDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -119,7 +120,7 @@ CRainDlg::CRainDlg(int resourceId, QWidget* parent) : QDialog(parent)
     connect(addSynthetic, &QPushButton::clicked, this, &CRainDlg::OnAddSyntheticStorm);
     connect(remove, &QPushButton::clicked, this, &CRainDlg::OnDeleteStorm);
     connect(paste, &QPushButton::clicked, this, &CRainDlg::OnPaste);
-    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage("Rainfall data PS.htm"); });
+    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kRainfallData); });
     for (int id : {104, 128, 127}) findChild<QLineEdit*>(QString::number(id))->installEventFilter(this);
 
     m_Editor.Open();

@@ -1,4 +1,5 @@
 #include "rainfall/ui/SelectStormsDialogs.h"
+#include "platform/HelpPages.h"
 
 #include "app/Messages.h"
 #include "app/ui/DialogExchange.h"
@@ -342,7 +343,7 @@ CSelectStormsDialog::CSelectStormsDialog(CSelectStormsData& data, QWidget* paren
     auto* buttons = OkCancel(this, right);
     auto* help = Button(this, 9, "&Help");
     buttons->addButton(help, QDialogButtonBox::HelpRole);
-    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage("Select Storms PSs.htm"); });
+    connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kSelectStorms); });
     layout->addLayout(right);
 
     m_InitialChoice = m_Data.m_Choice;

@@ -1,4 +1,5 @@
 #include "structures/ui/BridgeSheet.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr int kTableRows = 99;
-const char* const kHelpPage = "Bridge PS.htm";
+const char* const kHelpPage = HelpPage::kBridge;
 
 double Number(const std::string& text) { return TextToDouble(text); }
 

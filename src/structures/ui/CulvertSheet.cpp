@@ -1,4 +1,5 @@
 #include "structures/ui/CulvertSheet.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-const char* const kHelpPage = "Culvert PS.htm";
+const char* const kHelpPage = HelpPage::kCulvert;
 
 void OpenCulvertHelp() { HelpService().OpenHelpPage(kHelpPage); }
 

@@ -1,4 +1,5 @@
 #include "structures/ui/DetentionBasinSheet.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/TextRoutines.h"
@@ -52,7 +53,7 @@ enum : int {
 
 constexpr std::initializer_list<int> kOutletIds = {kIdOrifice, kIdCircular, kIdRectangular, kIdNone, kIdPitSump};
 
-const char* const kHelpPage = "Detention basin PS.htm";
+const char* const kHelpPage = HelpPage::kDetentionBasin;
 
 bool IsChecked(QWidget* page, int id)
 {

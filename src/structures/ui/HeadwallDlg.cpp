@@ -1,4 +1,5 @@
 #include "structures/ui/HeadwallDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -52,7 +53,7 @@ int CHeadwallDlg::DoModal()
     return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }
 
-void CHeadwallDlg::OnHelp() { HelpService().OpenHelpPage("Headwall PS.htm"); }
+void CHeadwallDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kHeadwall); }
 
 void CHeadwallDlg::accept()
 {

@@ -1,4 +1,5 @@
 #include "structures/ui/PitDialog.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
@@ -54,7 +55,7 @@ CPitDialog::CPitDialog(CPitDialogData& data, QWidget* parent) : QDialog(parent),
                                "extrapolated.  It is your responsibility to check their suitability for the pits you "
                                "model.",
                                kIdNote));
-    layout->addLayout(NewOkCancelRow(this, kIdHelp, "Help", [] { HelpService().OpenHelpPage("Pit data base PS.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, kIdHelp, "Help", [] { HelpService().OpenHelpPage(HelpPage::kPitDataBase); }));
     connect(m_Families, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != m_Family) OnFamilySelected(row);
     });

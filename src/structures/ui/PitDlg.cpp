@@ -1,4 +1,5 @@
 #include "structures/ui/PitDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -79,7 +80,7 @@ CPitDlg::CPitDlg(CPitDlgData& data, QWidget* parent) : QDialog(parent), m_Data(d
     QPushButton* hydrograph = NewButton(this, "&Inflow Hydrograph...", kIdHydrograph);
     QPushButton* wizard = NewButton(this, "Inlet Capacity &Wizard", kIdWizard);
     for (QPushButton* button : {baseflow, hydrograph, wizard}) right->addWidget(button);
-    right->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage("Old Pit PS.htm"); }));
+    right->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kOldPit); }));
 
     connect(kindGroup, &QButtonGroup::idClicked, this, [this](int kind) { OnKindChosen(kind); });
     connect(qobject_cast<QComboBox*>(DialogItem(this, kIdPitType)), QOverload<int>::of(&QComboBox::activated), this,

@@ -1,4 +1,5 @@
 #include "structures/ui/PitSheet.h"
+#include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -595,9 +596,9 @@ void CPitSheet::ShowPondPage(bool show)
 void CPitSheet::OnHelp()
 {
     if (m_Current == m_Qudm)
-        HelpService().OpenHelpPage("QUDM design procedures.html");
+        HelpService().OpenHelpPage(HelpPage::kQudmDesign);
     else
-        HelpService().OpenHelpPage("Pit PS.htm");
+        HelpService().OpenHelpPage(HelpPage::kPit);
 }
 
 void CPitSheet::accept()

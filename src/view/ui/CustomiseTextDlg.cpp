@@ -1,4 +1,5 @@
 #include "view/ui/CustomiseTextDlg.h"
+#include "platform/HelpPages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -71,7 +72,7 @@ CCustomiseTextDlg::CCustomiseTextDlg(const CCustomiseTextData& data, QWidget* pa
     buttons->button(QDialogButtonBox::Help)->setObjectName("9");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { HelpService().OpenHelpPage("Customise text DB.htm"); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { HelpService().OpenHelpPage(HelpPage::kCustomiseText); });
     layout->addWidget(buttons);
 }
 

@@ -1,6 +1,7 @@
 #include "view/ui/PluvixView.h"
 
 #include "app/ui/BalloonHelp.h"
+#include "exchange/gis/MifExport.h"
 
 #include "analysis/Globals.h"
 #include "analysis/RunDriver.h"
@@ -50,6 +51,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -256,12 +258,19 @@ void CPluvixView::OnInitialUpdate()
         const int dotsPerInch = QGuiApplication::primaryScreen() ? static_cast<int>(QGuiApplication::primaryScreen()->logicalDotsPerInchY()) : 96;
         g_LargeLabelFont.CreatePointFont(dotsPerInch > 139 ? 90 : 120, "MS Shell Dlg");
         g_LabelFont.CreatePointFont(70, "MS Shell Dlg");
-        // The update check comes with its own part of the program; nothing is checked here yet.
+        // The start-up check once the interval has passed: silent unless there is news.
+        if (static_cast<std::int64_t>(std::time(nullptr)) - g_LastUpdateCheck >
+            static_cast<std::int64_t>(g_UpdateCheckInterval) * 86400) {
+            m_bReportUpToDate = m_bReportConnectFailure = 0;
+            OnCheckForUpdates();
+            m_bReportUpToDate = m_bReportConnectFailure = 1;
+        }
     }
     if (g_RunLog.find("\\cf2") != std::string::npos)
         ShowRichReportDialog(g_RunLog, g_RunLog2, std::string());
     const bool firstUpdate = m_bFirstUpdate != 0;
     m_bFirstUpdate = 0;
+    m_Document.m_MapInfoHeader = kDefaultMifHeader;
     g_FloodMappingAvailable = 1;
     m_pUndoHistory->Clear();
     if (!m_bMemDcMade) m_bMemDcMade = 1;
@@ -422,6 +431,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
     ConnectResultCommands();
     ConnectDataBaseCommands();
     ConnectReportCommands();
+    ConnectUpdateCommands();
     ConnectRunCommands();
     ChooseFrameMenu();
 }

@@ -24,6 +24,7 @@
 struct RainfallCommandResult;
 
 class CBalloonHelp;
+class CHttpSession;
 class CTableFrame;
 struct ResultTableSet;
 class CConveyance;
@@ -168,6 +169,8 @@ public:
     void OnAnalyse(int commandId);
     void OnSelectMajorStorms();
     void OnSelectMinorStorms();
+    // File / Import / Okrim Files: the run and rainfall file (may be skipped), then the pipe data file.
+    void OnImportOkrimFiles();
     void OnSelectMajorMinorStorms();
     void OnReviseLossesQudm();
     void OnReviseLossesMills();
@@ -220,6 +223,16 @@ public:
     // ----- Settings and crash backup
     void ReadSettings();
     void WriteSettings(int report);
+
+    // ----- Update check
+    // Help / Check for Updates: the check with the two report flags as they are.
+    void OnCheckForUpdates();
+    // The check over a session made by the caller.
+    void CheckForUpdates(CHttpSession& session);
+    // The check also reports when nothing is new, and reports a failed connection; both are
+    // cleared while the start-up check runs.
+    int m_bReportUpToDate = 1;
+    int m_bReportConnectFailure = 1;
     // After a successful Edit Data: writes the backup when more than a minute has passed.
     bool WriteCrashBackup();
     void BackupAfterEdit();
@@ -316,6 +329,7 @@ public:
 
     // ----- Reports, charts and the engineering checks (PluvixViewReports.cpp)
     void ConnectReportCommands();
+    void ConnectUpdateCommands();
     // Run / Quantities: the report in a window with an empty caption, printed, or on the clipboard.
     void WriteQuantitiesReport(std::string& text);
     void OnQuantitiesView();

@@ -12,6 +12,7 @@
 #include "app/ui/MainFrame.h"
 #include "conveyance/Pipe.h"
 #include "exchange/cad/Globals.h"
+#include "exchange/cad/OkrimImport.h"
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
 #include "model/ElementCommands.h"
@@ -123,8 +124,12 @@ void CPluvixView::ConnectElementCommands()
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
         {kIdImportXml, [this] { ApplyDocumentUpdate(m_Document.ImportXmlFile()); }},
         {kIdImportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnImportShapefiles()); }},
+        {kIdImportOkrim, [this] { OnImportOkrimFiles(); }},
         {kIdExportXml, [this] { ApplyDocumentUpdate(m_Document.ExportXmlFile()); }},
+        {kIdImportMerge, [this] { ApplyDocumentUpdate(m_Document.ImportMergeFile()); }},
+        {kIdExportMerge, [this] { ApplyDocumentUpdate(m_Document.ExportMergeFile()); }},
         {kIdExportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnExportShapefiles()); }},
+        {kIdExportMif, [this] { ApplyDocumentUpdate(m_Document.OnExportMapinfo()); }},
         {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
         {kIdExport12d, [this] { ApplyDocumentUpdate(m_Document.Export12dConnectionData()); }},
     };
@@ -447,4 +452,28 @@ void CPluvixView::OnCustomiseText()
     g_OverflowRouteLabelMode = data.m_OverflowRouteLabel;
     g_HideZeroFlows = data.m_HideZeroFlows;
     InvalidatePlan();
+}
+
+void CPluvixView::OnImportOkrimFiles()
+{
+    FileChoice runChoice;
+    runChoice.open = true;
+    runChoice.title = kOkrimRunFileTitle;
+    runChoice.filter = kOkrimRunFileFilter;
+    runChoice.defaultExtension = "dat";
+    runChoice.initialPath = "*.dat";
+    // Cancelling the run file is allowed: only the network is then imported.
+    const std::optional<std::string> runFile = FileDialogService().ChooseFile(runChoice);
+    FileChoice pipeChoice = runChoice;
+    pipeChoice.title = kOkrimPipeFileTitle;
+    pipeChoice.filter = kOkrimPipeFileFilter;
+    const std::optional<std::string> pipeFile = FileDialogService().ChooseFile(pipeChoice);
+    if (!pipeFile) return;
+    int runResult = -1;
+    ImportOkrimFiles(m_Document, runFile.value_or(std::string()), *pipeFile, &runResult);
+    if (runResult == 1) {
+        OnSelectMinorStorms();
+        OnSelectMajorStorms();
+    }
+    ApplyDocumentUpdate(kViewUpdateCompleteFlags | kViewClearResults | kViewRedrawNow);
 }

@@ -1,4 +1,5 @@
 #include "view/ui/PrnFontDlg.h"
+#include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
@@ -34,7 +35,7 @@ CPrnFontDlg::CPrnFontDlg(QWidget* parent) : QDialog(parent)
     QLabel* imageNote = NewLabel(this, "Note:  On some printers vector images look better, on others the reverse is true.");
     imageNote->setWordWrap(true);
     layout->addWidget(imageNote);
-    layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { HelpService().OpenHelpPage("Printing to DB.htm"); }));
+    layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kPrinting); }));
     connect(extentGroup, &QButtonGroup::idClicked, this, [this] { UpdateScaleEdit(); });
     resize(420, 300);
 }

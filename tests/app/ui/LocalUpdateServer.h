@@ -1,0 +1,85 @@
+#pragma once
+// A local server for the update check's tests on 127.0.0.1: TLS with the test authority's
+// "localhost" certificate (tests/data/update-check), or plain TCP. It answers every request with
+// one fixed response and keeps what it was sent. It runs on the test's own thread: the session's
+// wait for the answer serves it.
+
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+class LocalUpdateServer {
+public:
+    LocalUpdateServer(bool tls, QByteArray response) : m_Response(std::move(response)), m_Tls(tls)
+    {
+        if (tls) {
+            auto server = std::make_unique<QSslServer>();
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(ReadCertificates("server.pem").value(0));
+            QFile keyFile(QString::fromStdString(TestDataPath("update-check/server.key")));
+            keyFile.open(QIODevice::ReadOnly);
+            configuration.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+            configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+            server->setSslConfiguration(configuration);
+            m_Server = std::move(server);
+        } else {
+            m_Server = std::make_unique<QTcpServer>();
+        }
+        QObject::connect(m_Server.get(), &QTcpServer::pendingConnectionAvailable, [this] { Accept(); });
+        m_Server->listen(QHostAddress::LocalHost);
+    }
+
+    int Port() const { return m_Server->serverPort(); }
+    bool Listening() const { return m_Server->isListening(); }
+    int Connections() const { return m_Connections; }
+    const QByteArray& Received() const { return m_Received; }
+
+    // The test authority that signed the server's certificate.
+    static QList<QSslCertificate> ReadCertificates(const char* name)
+    {
+        return QSslCertificate::fromPath(QString::fromStdString(TestDataPath(std::string("update-check/") + name)));
+    }
+
+    // A response with a status line, optional Content-Length and body.
+    static QByteArray Response(const QByteArray& status, const QByteArray& body, bool withLength)
+    {
+        QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nConnection: close\r\n";
+        if (withLength) response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+        return response + "\r\n" + body;
+    }
+
+private:
+    void Accept()
+    {
+        while (QTcpSocket* socket = m_Server->nextPendingConnection()) {
+            ++m_Connections;
+            auto request = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+                const QByteArray bytes = socket->readAll();
+                m_Received += bytes;
+                // A plain server answers whatever comes (a TLS greeting too); a TLS one the request.
+                const bool answered = m_Tls ? request->contains("\r\n\r\n") : !request->isEmpty();
+                *request += bytes;
+                if (answered || (m_Tls && !request->contains("\r\n\r\n"))) return;
+                socket->write(m_Response);
+                socket->disconnectFromHost();
+            });
+        }
+    }
+
+    QByteArray m_Response;
+    std::unique_ptr<QTcpServer> m_Server;
+    QByteArray m_Received;
+    int m_Connections = 0;
+    bool m_Tls = false;
+};
