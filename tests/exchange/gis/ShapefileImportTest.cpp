@@ -455,6 +455,9 @@ TEST_F(ShapefileImportTest, LinksAndCatchmentsSnapToNodesWithinTheirLimits)
         cadshape* catchment = g_ShapeList->FindByName("C1");
         ASSERT_TRUE(pipe && catchment);
         pipe->m_StartX = 50.0 + c.pipeOffset;
+        // A sub-catchment without a node is written at its own position; the pit is at (50, 50).
+        static_cast<CCatchment*>(catchment)->m_Node = nullptr;
+        static_cast<CPit*>(g_ShapeList->FindByName("P1"))->m_Catchment = nullptr;
         catchment->m_X = 50.0 + c.catchmentOffset;
         catchment->m_Y = 50.0;
         ExportSet();
@@ -464,12 +467,18 @@ TEST_F(ShapefileImportTest, LinksAndCatchmentsSnapToNodesWithinTheirLimits)
         ScopedServices use(services.Services());
         EXPECT_NE(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
         EXPECT_EQ(g_ShapeList->FindByName("Pipe1") != nullptr, c.joins);
+        // 15 units: squared 225 < 350, attached; 20 units: squared 400 >= 350, not at a node.
+        EXPECT_EQ(g_ShapeList->FindByName("C1") != nullptr, c.joins);
         const auto reports = services.Reports().Reports();
         if (!c.joins) {
-            ASSERT_GE(reports.size(), 1u);
+            ASSERT_GE(reports.size(), 2u);
             EXPECT_EQ(reports[0].text, "Some pipes were not imported because the following data contains error(s):\r\n\r\n"
                                        "Pipe1 has no upstream and/or downstream node - ignored\r\n");
             EXPECT_EQ(reports[0].title, "Errors");
+            EXPECT_EQ(reports.back().text,
+                      "Some catchments were not imported because the following data contains error(s):\r\n\r\n"
+                      "C1 is not at a node - ignored\r\n");
+            EXPECT_EQ(reports.back().title, "Errors");
         }
     }
 }
