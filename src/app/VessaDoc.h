@@ -170,6 +170,12 @@ public:
     bool WriteXmlFile(const std::string& path);
     unsigned ReadXmlFile(const std::string& path);
 
+    // The shapefile set import (exchange/gis/ShapefileImport.cpp). The command asks for a file of the
+    // set; ImportShapefileSet reads the set of the chosen path. An import that fails or is stopped
+    // leaves the project as it was. Each returns what the plan view must do afterwards.
+    unsigned OnImportShapefiles();
+    unsigned ImportShapefileSet(const std::string& chosenPath);
+
     // Merge files (exchange/gis/MergeFile.cpp): the whole network and background drawing written for
     // joining into another project, and the join of such a file into this one on the two nodes both
     // share by name. A merge that is refused or fails leaves the project as it was.

@@ -57,6 +57,7 @@ public:
     int m_Shape = 0;          // 0 circular, 1 rectangular
     float m_MinCover = 0.6f;  // m
     std::string m_Name;
+    std::string m_Alias;      // the imported type name this type stands in for during imports; not stored
     float m_k = 0.3f;         // Colebrook-White roughness, mm
     float m_n = 0.013f;       // Manning's n
     float m_C = 80.0f;        // coefficient of the third friction formula

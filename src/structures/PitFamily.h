@@ -45,6 +45,7 @@ public:
     CPitSize* RemoveSize(CPitSize* size);
 
     std::string m_Name;
+    std::string m_Alias;  // the imported family name this family stands in for during imports; not stored
     std::vector<std::unique_ptr<CPitSize>> m_Sizes;
 };
 

@@ -3,11 +3,13 @@
 #include "Session.h"
 
 #include "analysis/Globals.h"
+#include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "exchange/gis/DBField.h"
 #include "exchange/gis/MifExport.h"
 #include "exchange/gis/ShapefileExport.h"
+#include "exchange/gis/ShapefileImport.h"
 #include "exchange/gis/Ts1Export.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
@@ -105,5 +107,38 @@ int ProjectExport12d(const std::string& path, const std::string& out)
         return 1;
     }
     std::printf("written: %s\n", out.c_str());
+    return 0;
+}
+
+int ProjectImportShapefiles(const std::string& folderOrBase, const std::string& out)
+{
+    std::string nodes = folderOrBase + "_Nodes.shp";
+    std::error_code error;
+    if (std::filesystem::is_directory(folderOrBase, error)) {
+        nodes.clear();
+        for (const auto& entry : std::filesystem::directory_iterator(folderOrBase, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > 10 && name.compare(name.size() - 10, 10, "_Nodes.shp") == 0) {
+                if (!nodes.empty()) {
+                    std::fprintf(stderr, "pvx: %s holds more than one shapefile set; name its base\n",
+                                 folderOrBase.c_str());
+                    return 1;
+                }
+                nodes = entry.path().string();
+            }
+        }
+        if (nodes.empty()) {
+            std::fprintf(stderr, "pvx: %s holds no _Nodes.shp file\n", folderOrBase.c_str());
+            return 1;
+        }
+    }
+    Session session;
+    if (!session.document.OnNewDocument()) return 1;
+    if (session.document.ImportShapefileSet(nodes) == 0) {
+        std::printf("imported: nothing\nelements: %d\n", g_ShapeList->CountElements());
+        return 1;
+    }
+    if (!session.document.OnSaveDocument(out)) return 1;
+    std::printf("read: %s\nelements: %d\nwritten: %s\n", nodes.c_str(), g_ShapeList->CountElements(), out.c_str());
     return 0;
 }

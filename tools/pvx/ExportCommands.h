@@ -24,3 +24,7 @@ int ProjectExportMif(const std::string& path, const std::string& folder);
 // "pvx export-12d": reads the project and writes the 12d connection data of its data bases.
 int ProjectExport12d(const std::string& path, const std::string& out);
 
+
+// "pvx import-shp": reads the shapefile set of a base name (or the one set in a folder, found by its
+// "_Nodes.shp" file) into a new project and writes it. 1 when the import is refused.
+int ProjectImportShapefiles(const std::string& folderOrBase, const std::string& out);

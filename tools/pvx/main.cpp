@@ -84,6 +84,8 @@ void PrintUsage(std::FILE* out)
                "                                     (--log: the run log, empty when the run wrote none)\n"
                "  export-shp <file.pvx> <folder>     write the network as a set of six shapefile layers\n"
                "                                     <folder>/<project>_Pipes.shp, _Nodes.shp, ...\n"
+               "  import-shp <folder|base> <out.pvx> read a shapefile set (base_Nodes.shp, ...) into a new\n"
+               "                                     project and write it as out.pvx\n"
                "  export-mif <file.pvx> <folder>     write the network as a set of six MapInfo MIF/MID layers\n"
                "                                     <folder>/<project>_Pipes.mif, _Pipes.mid, ...\n"
                "  export-12d <file.pvx> <out.txt>    write the 12d connection data of the data bases\n"
@@ -738,6 +740,7 @@ int main(int argc, char** argv)
         if (command == "import-okrim" && (argc == 4 || argc == 5))
             return ProjectImportOkrim(argv[2], argc == 5 ? argv[3] : "", argv[argc - 1]);
         if (command == "export-shp" && argc == 4) return ProjectExportShapefiles(argv[2], argv[3]);
+        if (command == "import-shp" && argc == 4) return ProjectImportShapefiles(argv[2], argv[3]);
         if (command == "export-mif" && argc == 4) return ProjectExportMif(argv[2], argv[3]);
         if (command == "export-12d" && argc == 4) return ProjectExport12d(argv[2], argv[3]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
@@ -752,7 +755,7 @@ int main(int argc, char** argv)
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
         command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
-        command == "export-shp" || command == "export-mif" || command == "export-12d") {
+        command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -8,6 +8,7 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/JobDescriptionDlg.h"
 #include "app/ui/ProjOptionsDlg.h"
+#include "exchange/gis/ui/Alias.h"
 #include "exchange/gis/ui/CustomiseGISResultNames.h"
 #include "exchange/gis/ui/MapProjectionDlg.h"
 #include "exchange/gis/ui/TuflowDlg.h"
@@ -154,6 +155,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterCulvertSheet();
     RegisterSensitivityDialog();
     RegisterCustomiseGISResultNamesDialog();
+    RegisterAliasDialog();
     RegisterTuflowDialog();
     RegisterMapProjectionDialog();
     // The first start puts the shipped default data base in the program-data folder.

@@ -12,6 +12,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
+#include "exchange/gis/AliasData.h"
 #include "exchange/gis/ImportRow.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
@@ -325,20 +326,35 @@ void ReadMisalignment(CPit& pit, const std::string& text)
     if (text[0] == 'N' || text[0] == 'n') pit.m_InflowAlignment = 0;
 }
 
-// Family and size by name; an imported family name that the data base lacks leaves the pit's family
-// as it is.
+// Family and size by name, or the family alone by the imported name it stands in for. An imported
+// family name that the data base lacks is put to the user (CAlias): the family chosen, whether the
+// dialog was confirmed or not, becomes the pit's and remembers the name; with no choice the pit's
+// family stays as it is.
 void ReadFamilyAndSize(CPit& pit, const ImportRow& row)
 {
     if (!Given(row, 2)) return;
     for (std::size_t f = 0; f < g_PitFamilyList.size(); ++f) {
         const CPitFamily* family = g_PitFamilyList[f].get();
-        if (!family || !NamesEqualIgnoringCase(family->m_Name, row.Cell(2))) continue;
-        pit.m_FamilyIndex = static_cast<int>(f);
-        for (std::size_t s = 0; s < family->m_Sizes.size(); ++s)
-            if (family->m_Sizes[s] && NamesEqualIgnoringCase(family->m_Sizes[s]->m_Name, row.Cell(3)))
-                pit.m_SizeIndex = static_cast<int>(s);
-        return;
+        if (!family) continue;
+        if (NamesEqualIgnoringCase(family->m_Name, row.Cell(2))) {
+            pit.m_FamilyIndex = static_cast<int>(f);
+            for (std::size_t s = 0; s < family->m_Sizes.size(); ++s)
+                if (family->m_Sizes[s] && NamesEqualIgnoringCase(family->m_Sizes[s]->m_Name, row.Cell(3)))
+                    pit.m_SizeIndex = static_cast<int>(s);
+            return;
+        }
+        if (!family->m_Alias.empty() && NamesEqualIgnoringCase(family->m_Alias, row.Cell(2))) {
+            pit.m_FamilyIndex = static_cast<int>(f);
+            return;
+        }
     }
+    CAliasData alias;
+    alias.m_Title = Format(kPitFamilyAliasTitle, row.Cell(2).c_str());
+    DialogService().RunDialog("CAlias", alias);
+    if (alias.m_Choice < 0 || alias.m_Choice >= static_cast<int>(g_PitFamilyList.size())) return;
+    pit.m_FamilyIndex = alias.m_Choice;
+    if (CPitFamily* family = g_PitFamilyList[static_cast<std::size_t>(alias.m_Choice)].get())
+        family->m_Alias = row.Cell(2);
 }
 
 bool ReadPitWithFamilies(CPit& pit, const ImportRow& row)
@@ -420,7 +436,8 @@ const CPipeType* FindPipeTypeByName(const std::string& name, int& index)
     index = -1;
     for (int i = 0; i < g_PipeTypeList.GetTypeCount(); ++i) {
         const CPipeType* type = g_PipeTypeList.GetPipeType(i);
-        if (type && NamesEqualIgnoringCase(type->m_Name, name)) {
+        if (type && (NamesEqualIgnoringCase(type->m_Name, name) ||
+                     (!type->m_Alias.empty() && NamesEqualIgnoringCase(type->m_Alias, name)))) {
             index = i;
             return type;
         }
@@ -854,6 +871,19 @@ bool CVessaDoc::ImportPipeRecord(const ImportRow& row, std::string& report, int 
     if (!type && pipe) {
         typeIndex = pipe->m_TypeIndex;
         type = pipe->GetPipeType();
+    }
+    if (!type && Given(row, 7)) {
+        // A type the data base lacks: the user picks one to stand in for it from now on.
+        CAliasData alias;
+        alias.m_Title = Format(kPipeTypeAliasTitle, row.Cell(7).c_str());
+        if (DialogService().RunDialog("CAlias", alias) == IDOK && alias.m_Choice >= 0 &&
+            alias.m_Choice < g_PipeTypeList.GetTypeCount()) {
+            if (CPipeType* chosen = g_PipeTypeList.GetPipeType(alias.m_Choice)) {
+                chosen->m_Alias = row.Cell(7);
+                type = chosen;
+                typeIndex = alias.m_Choice;
+            }
+        }
     }
     std::string line;
     if (!CPipe::ValidateImportRow(row, line, type, true)) {

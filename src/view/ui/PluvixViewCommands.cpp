@@ -123,6 +123,7 @@ void CPluvixView::ConnectElementCommands()
         {kIdBackgroundColour, [this] { ApplyDocumentUpdate(m_Document.OnBackgroundColour()); }},
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
         {kIdImportXml, [this] { ApplyDocumentUpdate(m_Document.ImportXmlFile()); }},
+        {kIdImportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnImportShapefiles()); }},
         {kIdImportOkrim, [this] { OnImportOkrimFiles(); }},
         {kIdExportXml, [this] { ApplyDocumentUpdate(m_Document.ExportXmlFile()); }},
         {kIdImportMerge, [this] { ApplyDocumentUpdate(m_Document.ImportMergeFile()); }},

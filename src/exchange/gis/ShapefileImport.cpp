@@ -1,0 +1,497 @@
+// File / Import / ESRI Shapefiles: the six layers of a shapefile set turned row by row into import
+// rows for the element builders; links and sub-catchments snap to the imported nodes, survey points
+// and service crossings to the pipes.
+
+#include "exchange/gis/ShapefileImport.h"
+
+#include "app/MapTransform.h"
+#include "app/Messages.h"
+#include "app/VessaDoc.h"
+#include "conveyance/Pipe.h"
+#include "exchange/gis/DBField.h"
+#include "exchange/gis/Globals.h"
+#include "exchange/gis/ImportRow.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
+#include "platform/Services.h"
+#include "platform/Text.h"
+#include "structures/Globals.h"
+#include "view/Globals.h"
+
+#include <shapefil.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+const char* const kShapefileImportIntroMessage =
+    "You are about to import data from a set of 6 ESRI shapefiles.  These include "
+    "data for nodes (including pits etc), pipes, pipe survey data, services crossing pipes, "
+    "catchments and overflow routes.\r\n\r\n"
+    "Each shapefile comprises a set of 3 files with the extensions SHP, SHX and DBF so that a "
+    "total of 18 files are needed.  You can select any one of these to open and PLUVIX will "
+    "read all 18.\r\n\r\nIf there is a dxf file "
+    "of the same name, a background layer will be imported from this file.  The next step is to specify the file "
+    "name.  Continue?";
+
+const char* const kShapefileImportOldPitFormatMessage =
+    "Importing GIS files does not work with old pit data formats.  The current pit data base must include Pit "
+    "Family etc to use this procedure.";
+
+const char* const kShapefileImportNoUnderscoreMessage =
+    "ERROR:  The file name must include an underscore followed by appropriate identifier (eg \"Test_nodes.shp\")";
+
+const char* const kShapefileImportTooFewNodesMessage =
+    "Error:  You need to have at least 2 nodes (ie pits, simple nodes etc) in the shape file."
+    "  These will be used to determine the extent of the network diagram, so if you are just "
+    "experimenting, include nodes near opposite corners of the diagram.";
+
+const char* const kShapefileImportFailedLayerMessage = "Failed to read the %s_%s files.";
+
+bool ShapefileImportBaseName(const std::string& chosenPath, std::string& base)
+{
+    if (chosenPath.size() < 5) return false;
+    for (std::size_t i = chosenPath.size() - 4; i >= 1; --i)
+        if (chosenPath[i] == '_') {
+            base = chosenPath.substr(0, i);
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+CDBField& Field(int index) { return g_GisFields[static_cast<std::size_t>(index)]; }
+
+// The two files of one layer, closed when the layer is done.
+class LayerFiles {
+public:
+    LayerFiles(const std::string& base, const char* layer) : m_Layer(layer)
+    {
+        const std::string path = base + "_" + layer;
+        m_TablePath = path + ".dbf";
+        m_Shapes = SHPOpen(path.c_str(), "rb");
+        m_Table = DBFOpen((path + ".dbf").c_str(), "rb");
+    }
+    ~LayerFiles()
+    {
+        if (m_Shapes) SHPClose(m_Shapes);
+        if (m_Table) DBFClose(m_Table);
+    }
+    LayerFiles(const LayerFiles&) = delete;
+    LayerFiles& operator=(const LayerFiles&) = delete;
+
+    bool Missing() const { return !m_Shapes && !m_Table; }
+    // Both files open, and the table holds a whole record for every shape: a table cut short would
+    // otherwise read as empty cells.
+    bool Readable() const
+    {
+        if (!m_Shapes || !m_Table) return false;
+        const int records = DBFGetRecordCount(m_Table);
+        if (records != ShapeCount()) return false;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(m_TablePath, error);
+        return !error && size >= static_cast<std::uintmax_t>(m_Table->nHeaderLength) +
+                                     static_cast<std::uintmax_t>(records) * static_cast<std::uintmax_t>(m_Table->nRecordLength);
+    }
+    int ShapeCount() const
+    {
+        int count = 0;
+        if (m_Shapes) SHPGetInfo(m_Shapes, &count, nullptr, nullptr, nullptr);
+        return count;
+    }
+    void Bind(std::initializer_list<int> fields) const
+    {
+        for (int f : fields) Field(f).m_Column = DBFGetFieldIndex(m_Table, Field(f).m_Name.c_str());
+    }
+
+    SHPHandle m_Shapes = nullptr;
+    DBFHandle m_Table = nullptr;
+    const char* m_Layer;
+    std::string m_TablePath;
+};
+
+struct ShapeDeleter {
+    void operator()(SHPObject* shape) const { SHPDestroyObject(shape); }
+};
+using ShapePtr = std::unique_ptr<SHPObject, ShapeDeleter>;
+
+// The text of a column into a row cell (at most 99 characters; an empty cell when the column is
+// absent or empty).
+void ReadCell(DBFHandle table, int record, int field, ImportRow& row, int cell)
+{
+    char buffer[ImportRow::kCellBytes] = {};
+    if (Field(field).ReadText(table, record, buffer, ImportRow::kCellBytes - 1)) row.SetCell(cell, buffer);
+}
+
+double ReadNumber(DBFHandle table, int record, int field)
+{
+    double value = 0.0;
+    Field(field).ReadValue(table, record, nullptr, nullptr, &value, nullptr);
+    return value;
+}
+
+// A vertex of a shape, converted to drawing coordinates.
+void DrawingVertex(const SHPObject& shape, int vertex, double& x, double& y)
+{
+    x = shape.padfX[vertex];
+    y = shape.padfY[vertex];
+    MapToDrawing(x, y);
+}
+
+// The node nearest to the point when it lies within the squared distance given.
+cadshape* SnapToNode(double x, double y, float limit)
+{
+    cadshape* node = g_ShapeList->FindNearest(x, y, shapelist::kNearestNodesOnly);
+    if (!node || !node->m_IsNode || !(node->DistanceSquaredTo(x, y) < limit)) return nullptr;
+    return node;
+}
+
+CPipe* SnapToPipe(double findX, double findY, double x, double y)
+{
+    cadshape* element = g_ShapeList->FindNearest(findX, findY, kKindPipe);
+    if (!element || element->m_Kind != kKindPipe || !(element->DistanceSquaredTo(x, y) < 100.0f)) return nullptr;
+    return dynamic_cast<CPipe*>(element);
+}
+
+std::string NodeName(const cadshape& node) { return std::string(KeepFirstCharacters(node.GetName(), 40)); }
+
+void ShowReportWhenLonger(const std::string& report, std::size_t limit)
+{
+    if (report.size() > limit) ShowReportDialog(report, "Errors");
+}
+
+constexpr const char* kNodesHeading = "Some nodes were not imported because the following data contains error(s):\r\n\r\n";
+constexpr const char* kPipesHeading = "Some pipes were not imported because the following data contains error(s):\r\n\r\n";
+constexpr const char* kSurveyHeading =
+    "Some survey data were not imported because the following data contains error(s):\r\n\r\n";
+constexpr const char* kServicesHeading =
+    "Some services were not imported because the following data contains error(s):\r\n\r\n";
+constexpr const char* kCatchmentsHeading =
+    "Some catchments were not imported because the following data contains error(s):\r\n\r\n";
+constexpr const char* kRoutesHeading =
+    "Some overflow routes were not imported because the following data contains error(s):\r\n\r\n";
+
+// A report is shown when it holds more than its heading and six characters.
+std::size_t ReportLimit(const char* heading) { return std::strlen(heading) + 6; }
+
+} // namespace
+
+unsigned CVessaDoc::OnImportShapefiles()
+{
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox(kShapefileImportOldPitFormatMessage);
+        return 0;
+    }
+    if (AfxMessageBox(kShapefileImportIntroMessage, MB_YESNO) != IDYES) return 0;
+    FileChoice choice;
+    choice.open = true;
+    choice.filter = "ESRI Shapefiles (*.shp) ||";
+    choice.defaultExtension = "shp";
+    choice.initialPath = "*.shp";
+    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
+    if (!path) return 0;
+    return ImportShapefileSet(*path);
+}
+
+unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
+{
+    if (g_PitDataFormat == 0) {
+        AfxMessageBox(kShapefileImportOldPitFormatMessage);
+        return 0;
+    }
+    m_ImportIntoEmptyDrawing = g_ShapeList->GetHead() == nullptr ? 1 : 0;
+    std::string base;
+    if (!ShapefileImportBaseName(chosenPath, base)) {
+        AfxMessageBox(kShapefileImportNoUnderscoreMessage);
+        return 0;
+    }
+    const bool drawingWasEmpty = g_ShapeList->GetHead() == nullptr && g_BackgroundShapes.IsEmpty();
+
+    // The project as it was: an import that fails or is stopped part way puts it back whole.
+    const std::vector<std::uint8_t> before = KeepProjectCopy();
+    shapelist routes; // the new overflow routes, until they have a polyline
+    auto refuse = [&](const std::string& message) -> unsigned {
+        while (cadshape* route = routes.GetHead()) {
+            routes.RemoveShape(route);
+            delete route;
+        }
+        RestoreProjectCopy(before);
+        g_LoadAborted = 0;
+        if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONERROR);
+        return 0;
+    };
+    auto failedLayer = [&](const char* layer) {
+        return Format(kShapefileImportFailedLayerMessage, base.c_str(), layer);
+    };
+
+    std::string report;
+    ImportRow row;
+    try {
+        // Nodes.
+        {
+            LayerFiles files(base, "Nodes");
+            if (!files.m_Shapes || !files.m_Table) return refuse(failedLayer("Nodes"));
+            if (files.ShapeCount() <= 1) return refuse(kShapefileImportTooFewNodesMessage);
+            if (!files.Readable()) return refuse(failedLayer("Nodes"));
+            using namespace GisField;
+            files.Bind({Name, PluvixId, NodeType, NodeFamily, NodeSize, NodePondingVolume, NodeKu, NodeSurfaceLevel,
+                        NodePondDepth, NodeBaseFlow, NodeBlockage, NodeBoltedLid});
+            report = kNodesHeading;
+            for (int i = 0; i < files.ShapeCount(); ++i) {
+                ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                if (!shape) return refuse(failedLayer("Nodes"));
+                row.Clear();
+                DBFHandle t = files.m_Table;
+                const int cells[][2] = {{Name, 0},           {NodeType, 1},         {NodeFamily, 2},   {NodeSize, 3},
+                                        {NodePondingVolume, 4}, {NodeKu, 5},        {NodeSurfaceLevel, 6},
+                                        {NodePondDepth, 7},  {NodeBaseFlow, 8},     {NodeBlockage, 9},
+                                        {NodeBoltedLid, 12}, {PluvixId, 13}};
+                for (const auto& c : cells) ReadCell(t, i, c[0], row, c[1]);
+                if (row.Cell(13) == "0") row.SetCell(13, "");
+                if (shape->nVertices > 0) {
+                    row.SetCell(10, Format("%15.3lf", shape->padfX[0]));
+                    row.SetCell(11, Format("%15.3lf", shape->padfY[0]));
+                }
+                ImportNodeRecord(row, report, drawingWasEmpty);
+                if (g_LoadAborted) return refuse("");
+            }
+        }
+        if (drawingWasEmpty && !FitImportedNetwork()) return refuse("");
+        ShowReportWhenLonger(report, ReportLimit(kNodesHeading));
+
+        // Pipes.
+        {
+            LayerFiles files(base, "Pipes");
+            if (!files.Missing() && !files.Readable()) return refuse(failedLayer("Pipes"));
+            if (!files.Missing()) {
+                using namespace GisField;
+                files.Bind({Name, PluvixId, PipeLength, PipeUpstreamInvert, PipeDownstreamInvert, PipeSlope, PipeType,
+                            PipeNominalDiameter, PipeRoughness, PipeStatus, PipeCount});
+                report = kPipesHeading;
+                for (int i = 0; i < files.ShapeCount(); ++i) {
+                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    if (!shape) return refuse(failedLayer(files.m_Layer));
+                    DBFHandle t = files.m_Table;
+                    row.Clear();
+                    ReadCell(t, i, Name, row, 0);
+                    cadshape* upstream = nullptr;
+                    cadshape* downstream = nullptr;
+                    if (shape->nVertices > 0) {
+                        double x = 0.0, y = 0.0;
+                        DrawingVertex(*shape, 0, x, y);
+                        upstream = SnapToNode(x, y, 100.0f);
+                        DrawingVertex(*shape, shape->nVertices - 1, x, y);
+                        downstream = SnapToNode(x, y, 100.0f);
+                    }
+                    if (!upstream || !downstream) {
+                        report += Format("%s has no upstream and/or downstream node - ignored\r\n", row.Cell(0).c_str());
+                        continue;
+                    }
+                    row.SetCell(1, NodeName(*upstream));
+                    row.SetCell(2, NodeName(*downstream));
+                    int id = 0;
+                    if (!Field(PluvixId).ReadValue(t, i, nullptr, &id, nullptr, nullptr) || id == 0) id = -1;
+                    const int cells[][2] = {{PipeLength, 3}, {PipeUpstreamInvert, 4}, {PipeDownstreamInvert, 5},
+                                            {PipeType, 7},   {PipeNominalDiameter, 8}, {PipeRoughness, 10},
+                                            {PipeStatus, 11}, {PipeCount, 12}};
+                    for (const auto& c : cells) ReadCell(t, i, c[0], row, c[1]);
+                    ImportPipeRecord(row, report, id);
+                    if (g_LoadAborted) return refuse("");
+                }
+                ShowReportWhenLonger(report, ReportLimit(kPipesHeading));
+            }
+        }
+
+        // Survey points along the pipes.
+        {
+            LayerFiles files(base, "Survey");
+            if (!files.Missing() && !files.Readable()) return refuse(failedLayer("Survey"));
+            if (!files.Missing()) {
+                files.Bind({GisField::SurveyLevel});
+                report = kSurveyHeading;
+                for (int i = 0; i < files.ShapeCount(); ++i) {
+                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    if (!shape) return refuse(failedLayer(files.m_Layer));
+                    if (shape->nVertices < 1) continue;
+                    double x = 0.0, y = 0.0;
+                    DrawingVertex(*shape, 0, x, y);
+                    CPipe* pipe = SnapToPipe(x, y, x, y);
+                    float chainage = 0.0f;
+                    if (!pipe || !pipe->ComputeChainageAtPoint(x, y, chainage)) {
+                        report += Format("Survey Data at (%g, %g) ignored. No pipe there.\r\n", x, y);
+                        continue;
+                    }
+                    pipe->m_SurveyChainages.push_back(chainage);
+                    pipe->m_SurveyLevels.push_back(
+                        static_cast<float>(ReadNumber(files.m_Table, i, GisField::SurveyLevel)));
+                }
+                ShowReportWhenLonger(report, ReportLimit(kSurveyHeading));
+            }
+        }
+
+        // Service crossings.
+        {
+            LayerFiles files(base, "Services");
+            if (!files.Missing() && !files.Readable()) return refuse(failedLayer("Services"));
+            if (!files.Missing()) {
+                files.Bind({GisField::Name, GisField::ServiceBottomLevel, GisField::ServiceHeight});
+                report = kServicesHeading;
+                for (int i = 0; i < files.ShapeCount(); ++i) {
+                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    if (!shape) return refuse(failedLayer(files.m_Layer));
+                    if (shape->nVertices < 1) continue;
+                    double x = 0.0, y = 0.0;
+                    DrawingVertex(*shape, 0, x, y);
+                    CPipe* pipe = SnapToPipe(x + 0.5, y + 0.5, x, y);
+                    float chainage = 0.0f;
+                    if (!pipe || !pipe->ComputeChainageAtPoint(x, y, chainage)) {
+                        report += Format("Services Data at (%g, %g) ignored. No pipe there.\r\n", x, y);
+                        continue;
+                    }
+                    pipe->m_ServiceChainages.push_back(chainage);
+                    pipe->m_ServiceLevels.push_back(
+                        static_cast<float>(ReadNumber(files.m_Table, i, GisField::ServiceBottomLevel)));
+                    pipe->m_ServiceHeights.push_back(
+                        static_cast<float>(ReadNumber(files.m_Table, i, GisField::ServiceHeight)));
+                }
+                ShowReportWhenLonger(report, ReportLimit(kServicesHeading));
+            }
+        }
+
+        // Sub-catchments.
+        {
+            LayerFiles files(base, "Catchments");
+            if (!files.Missing() && !files.Readable()) return refuse(failedLayer("Catchments"));
+            if (!files.Missing()) {
+                using namespace GisField;
+                files.Bind({Name, PluvixId, CatchmentArea, CatchmentPavedPercent, CatchmentGrassedPercent,
+                            CatchmentSupplementaryPercent, CatchmentPavedTime, CatchmentGrassedTime,
+                            CatchmentSupplementaryTime, CatchmentPavedLength, CatchmentGrassedLength,
+                            CatchmentSupplementaryLength, CatchmentPavedSlope, CatchmentGrassedSlope,
+                            CatchmentSupplementarySlope, CatchmentPavedRoughness, CatchmentGrassedRoughness,
+                            CatchmentSupplementaryRoughness, CatchmentLagTime, CatchmentLagFactor,
+                            CatchmentGutterLength, CatchmentGutterSlope, CatchmentGutterFlowFactor, CatchmentMaxFlow});
+                report = kCatchmentsHeading;
+                const bool shiftPercentages =
+                    g_DefaultHydrologicalModel &&
+                    (g_DefaultHydrologicalModel->m_Type == 0 || g_DefaultHydrologicalModel->m_Type == 4);
+                for (int i = 0; i < files.ShapeCount(); ++i) {
+                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    if (!shape) return refuse(failedLayer(files.m_Layer));
+                    DBFHandle t = files.m_Table;
+                    row.Clear();
+                    ReadCell(t, i, Name, row, 0);
+                    cadshape* node = nullptr;
+                    if (shape->nVertices > 0) {
+                        double x = 0.0, y = 0.0;
+                        DrawingVertex(*shape, 0, x, y);
+                        node = SnapToNode(x, y, 350.0f);
+                    }
+                    if (!node) {
+                        report += Format("%s is not at a node - ignored\r\n", row.Cell(0).c_str());
+                        continue;
+                    }
+                    row.SetCell(1, NodeName(*node));
+                    for (int f = CatchmentArea; f <= CatchmentSupplementaryRoughness; ++f)
+                        ReadCell(t, i, f, row, 2 + (f - CatchmentArea));
+                    ReadCell(t, i, CatchmentGutterLength, row, 19);
+                    ReadCell(t, i, CatchmentGutterSlope, row, 20);
+                    ReadCell(t, i, CatchmentGutterFlowFactor, row, 21);
+                    ReadCell(t, i, row.IsCellEmpty(19) ? CatchmentLagTime : CatchmentLagFactor, row, 18);
+                    ReadCell(t, i, PluvixId, row, 100);
+                    if (shiftPercentages) {
+                        const std::string paved = row.Cell(3);
+                        row.SetCell(5, row.Cell(4));
+                        row.SetCell(4, paved);
+                        row.SetCell(3, "0");
+                    }
+                    ImportCatchmentRecord(row, report, 0);
+                    if (g_LoadAborted) return refuse("");
+                }
+                ShowReportWhenLonger(report, ReportLimit(kCatchmentsHeading));
+            }
+        }
+
+        // Overflow routes: only the name and the id are found by name; the other columns stand where
+        // the export writes them.
+        {
+            LayerFiles files(base, "OverflowRoutes");
+            if (!files.Missing() && !files.Readable()) return refuse(failedLayer("OverflowRoutes"));
+            if (!files.Missing()) {
+                using namespace GisField;
+                files.Bind({Name, PluvixId});
+                for (int f = RouteTravelTime; f <= RouteLength; ++f) Field(f).m_Column = 2 + (f - RouteTravelTime);
+                report = kRoutesHeading;
+                for (int i = 0; i < files.ShapeCount(); ++i) {
+                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    if (!shape) return refuse(failedLayer(files.m_Layer));
+                    DBFHandle t = files.m_Table;
+                    row.Clear();
+                    ReadCell(t, i, Name, row, 0);
+                    cadshape* upstream = nullptr;
+                    cadshape* downstream = nullptr;
+                    if (shape->nVertices > 1) {
+                        double x = 0.0, y = 0.0;
+                        DrawingVertex(*shape, 0, x, y);
+                        upstream = SnapToNode(x, y, 100.0f);
+                        DrawingVertex(*shape, 1, x, y);
+                        downstream = SnapToNode(x, y, 100.0f);
+                    }
+                    if (!upstream || !downstream) {
+                        report += Format("%s is not between 2 nodes - ignored\r\n", row.Cell(0).c_str());
+                        continue;
+                    }
+                    row.SetCell(1, NodeName(*upstream));
+                    row.SetCell(2, NodeName(*downstream));
+                    for (int f = RouteTravelTime; f <= RouteDownstreamAreaPercent; ++f)
+                        ReadCell(t, i, f, row, 3 + (f - RouteTravelTime));
+                    ReadCell(t, i, PluvixId, row, 14);
+                    if (row.Cell(14) == "0") row.SetCell(14, "");
+                    ReadCell(t, i, RouteUpstreamInvert, row, 15);
+                    ReadCell(t, i, RouteDownstreamInvert, row, 16);
+                    ReadCell(t, i, RouteLength, row, 17);
+                    ImportOverflowRouteRecord(row, report, 0, routes);
+                    if (g_LoadAborted) return refuse("");
+                }
+                ShowReportWhenLonger(report, ReportLimit(kRoutesHeading));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return refuse(failedLayer("Nodes"));
+    }
+
+    // The new overflow routes take a polyline from their upstream node and join the network, placed
+    // at the middle of the polyline's first segment.
+    while (cadshape* head = routes.GetHead()) {
+        routes.RemoveShape(head);
+        auto* route = dynamic_cast<COverflowRoute*>(head);
+        if (route && route->m_UpstreamNode) {
+            route->AppendVertex(route->m_UpstreamNode->m_X, route->m_UpstreamNode->m_Y);
+            route->m_LabelOffsetX = 5;
+            route->m_LabelOffsetY = 0;
+            route->BuildDefaultPolyline();
+            if (PolyPoint* first = route->GetFirstVertex(); first && first->m_Next) {
+                route->m_X = (first->m_X + first->m_Next->m_X) / 2.0;
+                route->m_Y = (first->m_Y + first->m_Next->m_Y) / 2.0;
+            }
+        }
+        g_ShapeList->AddShape(head);
+    }
+
+    g_ShapeList->ReconnectNetwork(nullptr, 1);
+    g_NetworkFromGis = 1;
+    SetModifiedFlag(true);
+    return kViewUpdateCompleteFlags | kViewClearResults | kViewTrimDrawingEdges | kViewRedrawNow;
+}

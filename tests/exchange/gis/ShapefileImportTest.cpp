@@ -1,0 +1,486 @@
+// The shapefile set import: a small network exported and read back into an empty project, snapping
+// of links and sub-catchments to the nodes, damaged tables and shape files refused with the project
+// left as it was, and a stop during the import.
+
+#include "app/Globals.h"
+#include "app/VessaDoc.h"
+#include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
+#include "conveyance/PipeType.h"
+#include "exchange/gis/DBField.h"
+#include "exchange/gis/Globals.h"
+#include "exchange/gis/ShapefileExport.h"
+#include "exchange/gis/ShapefileImport.h"
+#include "hydrology/Catchment.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "platform/Scripted.h"
+#include "platform/Text.h"
+#include "structures/Globals.h"
+#include "structures/Pit.h"
+#include "structures/PitFamily.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ShapefileImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Document = std::make_unique<CVessaDoc>();
+        m_Document->DeleteContents();
+        InitGisAttributeFields();
+        g_PitDataFormat = 1;
+        g_FrictionFormula = 1;
+        g_ChainageDownstream = 1;
+
+        g_PipeTypeList.RemoveAll();
+        auto type = std::make_unique<CPipeType>();
+        type->m_Name = "RCP";
+        type->m_n = 0.013f;
+        for (const char* name : {"375", "450"}) {
+            auto size = std::make_unique<CPipeSize>();
+            size->m_NominalSize = name;
+            size->m_InternalDiameter = static_cast<float>(std::atof(name));
+            size->m_WallThickness = 40.0f;
+            type->m_Sizes.push_back(std::move(size));
+        }
+        g_PipeTypeList.AppendType(std::move(type));
+
+        g_PitFamilyList.clear();
+        auto family = std::make_unique<CPitFamily>();
+        family->m_Name = "Fam";
+        for (const char* name : {"S1", "S2"}) {
+            auto size = std::make_unique<CPitSize>();
+            size->m_Name = name;
+            family->m_Sizes.push_back(std::move(size));
+        }
+        g_PitFamilyList.push_back(std::move(family));
+
+        m_Document->ClearHydrologicalModels();
+        auto* horton = new COkrimLossModel(); // type 1: the percentages go to the builder as they are
+        horton->m_Name = "Horton";
+        g_HydrologicalModels.AddTail(horton);
+        g_DefaultHydrologicalModel = horton;
+        m_Base = m_Folder.File("Job");
+    }
+
+    void TearDown() override
+    {
+        m_Document.reset();
+        g_PipeTypeList.RemoveAll();
+        g_PitFamilyList.clear();
+        g_NetworkFromGis = 0;
+    }
+
+    // Map transform: offset 50, scale 15, origin (1000, 2000): drawing x = (X - 1000) * 15 + 50,
+    // y = 50 - (Y - 2000) * 15. The nodes span map X 1000..1080 and Y 1990..2000, so a fresh import
+    // scales by min(1200 / 80, 900 / 10) = 15 and sets this same transform.
+    void BuildNetwork()
+    {
+        g_MapOffset = 50.0;
+        g_MapScale = 15.0;
+        g_MapOriginX = 1000.0;
+        g_MapOriginY = 2000.0;
+
+        auto* out = new Node(); // map (1080, 1990)
+        out->SetName("Out");
+        out->m_Id = 1;
+        out->m_X = 1250.0;
+        out->m_Y = 200.0;
+        out->m_SurfaceLevelText = "10.5";
+        g_ShapeList->AddShape(out);
+
+        auto* pit = new CPit(); // map (1000, 2000)
+        pit->SetName("P1");
+        pit->m_Id = 2;
+        pit->m_X = 50.0;
+        pit->m_Y = 50.0;
+        pit->m_PitKind = CPit::kSag;
+        pit->m_FamilyIndex = 0;
+        pit->m_SizeIndex = 1;
+        pit->m_Coefficients[3] = 2.0f;
+        pit->m_Ku = 1.5f;
+        pit->m_SurfaceLevelText = "12.0";
+        pit->m_FullDepth = 0.3f;
+        pit->m_BlockingFactor = 0.5f;
+        g_ShapeList->AddShape(pit);
+
+        auto* pipe = new CPipe();
+        pipe->SetName("Pipe1");
+        pipe->m_Id = 3;
+        pipe->m_StartX = 50.0;
+        pipe->m_StartY = 50.0;
+        pipe->m_EndX = 1250.0;
+        pipe->m_EndY = 200.0;
+        pipe->m_UpstreamNode = pit;
+        pipe->m_DownstreamNode = out;
+        pipe->m_Length = 80.0f;
+        pipe->m_UpstreamInvert = 11.0f;
+        pipe->m_DownstreamInvert = 9.5f;
+        pipe->m_TypeIndex = 0;
+        pipe->m_SizeIndex = 0;
+        pipe->m_Diameter = 375.0f;
+        pipe->m_Barrels = 1;
+        pipe->m_UpstreamChainage = 0.0f;
+        pipe->m_DownstreamChainage = 80.0f;
+        pipe->m_SurveyChainages = {40.0f};
+        pipe->m_SurveyLevels = {12.5f};
+        pipe->m_ServiceChainages = {20.0f};
+        pipe->m_ServiceLevels = {9.1f};
+        pipe->m_ServiceHeights = {0.3f};
+        g_ShapeList->AddShape(pipe);
+        pit->m_OutgoingLink = pipe;
+
+        auto* catchment = new CCatchment(); // 7 and 14 units from the pit: squared 245, within 350
+        catchment->SetName("C1");
+        catchment->m_Id = 4;
+        catchment->m_X = 57.0;
+        catchment->m_Y = 36.0;
+        catchment->m_Node = pit;
+        pit->m_Catchment = catchment;
+        catchment->m_Area = 1.5f;
+        catchment->m_PavedPercent = 60.0f;
+        catchment->m_GrassedPercent = 40.0f;
+        catchment->m_SupplementaryPercent = 0.0f;
+        catchment->m_PavedTime = 5.0f;
+        catchment->m_GrassedTime = 10.0f;
+        catchment->m_SupplementaryTime = 2.0f;
+        g_ShapeList->AddShape(catchment);
+        g_ShapeList->BuildTopology(0);
+    }
+
+    void ExportSet()
+    {
+        std::string failed, unfit;
+        ASSERT_TRUE(WriteShapefileSet(*g_ShapeList, m_Base, false, failed, unfit)) << failed;
+        ClearImportedAttributes(*g_ShapeList);
+    }
+
+    // The project as the XML export writes it: every element and its data.
+    std::string Snapshot()
+    {
+        const std::string path = m_Folder.File("snapshot" + std::to_string(m_Snapshots++) + ".xml");
+        EXPECT_TRUE(m_Document->WriteXmlFile(path));
+        return ReadFile(path);
+    }
+
+    void EmptyProject()
+    {
+        m_Document->DeleteContents();
+        g_MapOffset = 0.0;
+        g_MapScale = 1.0;
+        g_MapOriginX = 0.0;
+        g_MapOriginY = 0.0;
+    }
+
+    CScriptedServices m_Services;
+    ScopedServices m_Use{m_Services.Services()};
+    TempFolder m_Folder;
+    std::unique_ptr<CVessaDoc> m_Document;
+    std::string m_Base;
+    int m_Snapshots = 0;
+};
+
+TEST_F(ShapefileImportTest, ExportedNetworkComesBackIntoAnEmptyProject)
+{
+    BuildNetwork();
+    ExportSet();
+    EmptyProject();
+
+    EXPECT_NE(m_Document->ImportShapefileSet(m_Base + "_Pipes.shp"), 0u);
+    EXPECT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+    EXPECT_TRUE(m_Services.Reports().Reports().empty());
+    EXPECT_EQ(g_ShapeList->CountElements(), 4);
+    EXPECT_EQ(g_NetworkFromGis, 1);
+
+    // The fit sets the transform the network was exported with (see BuildNetwork).
+    EXPECT_DOUBLE_EQ(g_MapOffset, 50.0);
+    EXPECT_NEAR(g_MapScale, 15.0, 1e-5);
+    EXPECT_NEAR(g_MapOriginX, 1000.0, 1e-3);
+    EXPECT_NEAR(g_MapOriginY, 2000.0, 1e-3);
+
+    auto* pit = dynamic_cast<CPit*>(g_ShapeList->FindByName("P1"));
+    auto* out = dynamic_cast<Node*>(g_ShapeList->FindByName("Out"));
+    auto* pipe = dynamic_cast<CPipe*>(g_ShapeList->FindByName("Pipe1"));
+    auto* catchment = dynamic_cast<CCatchment*>(g_ShapeList->FindByName("C1"));
+    ASSERT_TRUE(pit && out && pipe && catchment);
+    EXPECT_EQ(out->m_Kind, kKindNode);
+    EXPECT_EQ(pit->m_Kind, kKindPit);
+
+    // P1 at map (1000, 2000): drawing (50, 50); Out at map (1080, 1990): (80 * 15 + 50, 10 * 15 + 50).
+    EXPECT_NEAR(pit->m_X, 50.0, 1e-3);
+    EXPECT_NEAR(pit->m_Y, 50.0, 1e-3);
+    EXPECT_NEAR(out->m_X, 1250.0, 1e-3);
+    EXPECT_NEAR(out->m_Y, 200.0, 1e-3);
+    EXPECT_EQ(pit->m_Id, 2);
+    EXPECT_EQ(out->m_Id, 1);
+    EXPECT_EQ(pit->m_SurfaceLevelText, "12.0");
+    EXPECT_EQ(out->m_SurfaceLevelText, "10.5");
+    EXPECT_EQ(pit->m_FamilyIndex, 0);
+    EXPECT_EQ(pit->m_SizeIndex, 1);
+    EXPECT_FLOAT_EQ(pit->m_Ku, 1.5f);
+
+    EXPECT_EQ(pipe->m_Id, 3);
+    EXPECT_EQ(pipe->m_UpstreamNode, pit);
+    EXPECT_EQ(pipe->m_DownstreamNode, out);
+    EXPECT_FLOAT_EQ(pipe->m_Length, 80.0f);
+    EXPECT_FLOAT_EQ(pipe->m_UpstreamInvert, 11.0f);
+    EXPECT_FLOAT_EQ(pipe->m_DownstreamInvert, 9.5f);
+    EXPECT_EQ(pipe->m_TypeIndex, 0);
+    EXPECT_FLOAT_EQ(pipe->m_Diameter, 375.0f);
+    EXPECT_EQ(pipe->m_Barrels, 1);
+    // The survey point at chainage 40 and the crossing at 20 come back at the same chainages.
+    ASSERT_EQ(pipe->m_SurveyChainages.size(), 1u);
+    EXPECT_NEAR(pipe->m_SurveyChainages[0], 40.0f, 0.05f);
+    EXPECT_FLOAT_EQ(pipe->m_SurveyLevels[0], 12.5f);
+    ASSERT_EQ(pipe->m_ServiceChainages.size(), 1u);
+    EXPECT_NEAR(pipe->m_ServiceChainages[0], 20.0f, 0.05f);
+    EXPECT_FLOAT_EQ(pipe->m_ServiceLevels[0], 9.1f);
+    EXPECT_FLOAT_EQ(pipe->m_ServiceHeights[0], 0.3f);
+
+    EXPECT_EQ(catchment->m_Node, pit);
+    EXPECT_FLOAT_EQ(catchment->m_Area, 1.5f);
+    EXPECT_FLOAT_EQ(catchment->m_PavedPercent, 60.0f);
+    EXPECT_FLOAT_EQ(catchment->m_GrassedPercent, 40.0f);
+}
+
+// A second import of the same set into the project that holds it places the elements through the
+// project's transform and finds every element again by its id: nothing is added.
+TEST_F(ShapefileImportTest, ImportIntoAProjectUsesItsTransform)
+{
+    BuildNetwork();
+    ExportSet();
+    const std::string before = Snapshot();
+    EXPECT_NE(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+    EXPECT_EQ(g_ShapeList->CountElements(), 4);
+    EXPECT_DOUBLE_EQ(g_MapScale, 15.0);
+    auto* out = g_ShapeList->FindByName("Out");
+    ASSERT_TRUE(out);
+    EXPECT_NEAR(out->m_X, 1250.0, 1e-3);
+    EXPECT_NEAR(out->m_Y, 200.0, 1e-3);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(ShapefileImportTest, BaseNameIsCutAtTheUnderscoreOfTheFileName)
+{
+    struct Case {
+        const char* path;
+        bool found;
+        const char* base;
+    };
+    for (const Case& c : {Case{"/gis/Job_Nodes.shp", true, "/gis/Job"}, Case{"/gis/A_B_Pipes.shp", true, "/gis/A_B"},
+                          Case{"/My_GIS/Job.shp", true, "/My"}, Case{"/gis/Job.shp", false, ""},
+                          Case{"_.shp", false, ""}}) {
+        std::string base;
+        EXPECT_EQ(ShapefileImportBaseName(c.path, base), c.found) << c.path;
+        if (c.found) {
+            EXPECT_EQ(base, c.base) << c.path;
+        }
+    }
+}
+
+TEST_F(ShapefileImportTest, RefusalsBeforeReadingChangeNothing)
+{
+    BuildNetwork();
+    const std::string before = Snapshot();
+
+    EXPECT_EQ(m_Document->ImportShapefileSet(m_Folder.File("Job.shp")), 0u);
+    EXPECT_EQ(m_Services.Messages().Texts(), std::vector<std::string>{kShapefileImportNoUnderscoreMessage});
+
+    // An underscore in a folder name only: the base is the folder cut there, whose node files do not exist.
+    const std::string folder = m_Folder.File("My_GIS");
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(m_Document->ImportShapefileSet(folder + "/Job.shp"), 0u);
+    EXPECT_EQ(m_Services.Messages().Texts().back(),
+              Format(kShapefileImportFailedLayerMessage, m_Folder.File("My").c_str(), "Nodes"));
+
+    g_PitDataFormat = 0;
+    EXPECT_EQ(m_Document->OnImportShapefiles(), 0u);
+    EXPECT_EQ(m_Services.Messages().Texts().back(), kShapefileImportOldPitFormatMessage);
+    g_PitDataFormat = 1;
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(ShapefileImportTest, OneNodeIsNotEnough)
+{
+    BuildNetwork();
+    ExportSet();
+    // Keep one node record: rewrite the node layer with only its first point.
+    SHPHandle shp = SHPCreate((m_Base + "_Nodes").c_str(), SHPT_POINT);
+    DBFHandle dbf = DBFCreate((m_Base + "_Nodes.dbf").c_str());
+    DBFAddField(dbf, "Name", FTString, 41, 0);
+    double x = 1000.0, y = 2000.0;
+    SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+    SHPWriteObject(shp, -1, point);
+    SHPDestroyObject(point);
+    DBFWriteStringAttribute(dbf, 0, 0, "P1");
+    SHPClose(shp);
+    DBFClose(dbf);
+    EmptyProject();
+    EXPECT_EQ(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+    EXPECT_EQ(m_Services.Messages().Texts(), std::vector<std::string>{kShapefileImportTooFewNodesMessage});
+    EXPECT_EQ(g_ShapeList->GetHead(), nullptr);
+}
+
+// Damaged files: a table cut short, a table that is not a table, and a shape file whose records are
+// cut off. Each is refused with the layer's message, and the project is exactly as it was (the
+// layers read before the damaged one are taken back too).
+TEST_F(ShapefileImportTest, DamagedFilesAreRefusedAndTheProjectIsUnchanged)
+{
+    struct Case {
+        const char* file;
+        const char* layer;
+        std::function<void(const std::string&)> damage;
+    };
+    const auto cut = [](std::uintmax_t keep) {
+        return [keep](const std::string& path) {
+            std::filesystem::resize_file(path, std::min(keep, std::filesystem::file_size(path)));
+        };
+    };
+    const auto cutLast = [](std::uintmax_t drop) {
+        return [drop](const std::string& path) {
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) - drop);
+        };
+    };
+    const auto garbage = [](const std::string& path) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "not a table";
+    };
+    for (const Case& c : {Case{"_Pipes.dbf", "Pipes", cutLast(20)}, Case{"_Catchments.dbf", "Catchments", garbage},
+                          Case{"_Nodes.dbf", "Nodes", cut(10)}, Case{"_Pipes.shp", "Pipes", cutLast(20)},
+                          Case{"_Survey.shp", "Survey", cutLast(8)}}) {
+        SCOPED_TRACE(c.file);
+        m_Document->DeleteContents();
+        BuildNetwork();
+        ExportSet();
+        c.damage(m_Base + c.file);
+        // Into the project as it stands, and into an empty one.
+        const std::string before = Snapshot();
+        m_Services.Messages().Clear();
+        EXPECT_EQ(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+        EXPECT_EQ(m_Services.Messages().Texts(),
+                  std::vector<std::string>{Format(kShapefileImportFailedLayerMessage, m_Base.c_str(), c.layer)});
+        EXPECT_EQ(Snapshot(), before);
+
+        EmptyProject();
+        m_Services.Messages().Clear();
+        EXPECT_EQ(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+        EXPECT_EQ(m_Services.Messages().Count(), 1);
+        EXPECT_EQ(g_ShapeList->GetHead(), nullptr);
+        EXPECT_DOUBLE_EQ(g_MapScale, 1.0);
+    }
+}
+
+// A stop during the import (raised here while the pipe check's message about a bad status is up)
+// leaves the project as it was; before the mend the whole network and background were cleared.
+class StopOnMessage final : public CMessageService {
+public:
+    int ShowMessage(const std::string& text, const std::string&, unsigned, const std::function<void()>&) override
+    {
+        m_Texts.push_back(text);
+        g_LoadAborted = 1;
+        return IDOK;
+    }
+    std::vector<std::string> m_Texts;
+};
+
+TEST_F(ShapefileImportTest, StopDuringAnImportLeavesTheProjectAsItWas)
+{
+    BuildNetwork();
+    ExportSet();
+    DBFHandle dbf = DBFOpen((m_Base + "_Pipes.dbf").c_str(), "r+b");
+    ASSERT_NE(dbf, nullptr);
+    DBFWriteStringAttribute(dbf, 0, DBFGetFieldIndex(dbf, "Status"), "Broken");
+    DBFWriteStringAttribute(dbf, 0, DBFGetFieldIndex(dbf, "Name"), "Pipe9");
+    DBFWriteIntegerAttribute(dbf, 0, DBFGetFieldIndex(dbf, "PLUVIXid"), 0);
+    DBFClose(dbf);
+    // The nodes come in under new names, so that the import has changed the project before the stop.
+    dbf = DBFOpen((m_Base + "_Nodes.dbf").c_str(), "r+b");
+    ASSERT_NE(dbf, nullptr);
+    for (int i = 0; i < DBFGetRecordCount(dbf); ++i) DBFWriteIntegerAttribute(dbf, i, DBFGetFieldIndex(dbf, "PLUVIXid"), 0);
+    DBFClose(dbf);
+
+    const std::string before = Snapshot();
+    StopOnMessage stopper;
+    PlatformServices services = m_Services.Services();
+    services.messages = &stopper;
+    {
+        ScopedServices use(services);
+        EXPECT_EQ(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+    }
+    ASSERT_EQ(stopper.m_Texts.size(), 1u);
+    EXPECT_EQ(stopper.m_Texts[0].rfind("ERROR: There is a problem with the following line of data\nPipe9", 0), 0u);
+    EXPECT_EQ(g_LoadAborted, 0);
+    EXPECT_EQ(g_ShapeList->CountElements(), 4);
+    EXPECT_EQ(g_ShapeList->FindByName("Pipe9"), nullptr);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// Snapping: a pipe end 11 units from a node (squared 121) has no node, at 9 units it joins. The
+// set is read into an empty project, whose fit gives the exported transform back (same nodes).
+TEST_F(ShapefileImportTest, LinksAndCatchmentsSnapToNodesWithinTheirLimits)
+{
+    struct Case {
+        double pipeOffset;
+        double catchmentOffset;
+        bool joins;
+    };
+    for (const Case& c : {Case{9.0, 15.0, true}, Case{11.0, 20.0, false}}) {
+        SCOPED_TRACE(c.pipeOffset);
+        m_Document->DeleteContents();
+        BuildNetwork();
+        auto* pipe = dynamic_cast<CPipe*>(g_ShapeList->FindByName("Pipe1"));
+        cadshape* catchment = g_ShapeList->FindByName("C1");
+        ASSERT_TRUE(pipe && catchment);
+        pipe->m_StartX = 50.0 + c.pipeOffset;
+        // A sub-catchment without a node is written at its own position; the pit is at (50, 50).
+        static_cast<CCatchment*>(catchment)->m_Node = nullptr;
+        static_cast<CPit*>(g_ShapeList->FindByName("P1"))->m_Catchment = nullptr;
+        catchment->m_X = 50.0 + c.catchmentOffset;
+        catchment->m_Y = 50.0;
+        ExportSet();
+        EmptyProject();
+
+        CScriptedServices services;
+        ScopedServices use(services.Services());
+        EXPECT_NE(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+        EXPECT_EQ(g_ShapeList->FindByName("Pipe1") != nullptr, c.joins);
+        // 15 units: squared 225 < 350, attached; 20 units: squared 400 >= 350, not at a node.
+        EXPECT_EQ(g_ShapeList->FindByName("C1") != nullptr, c.joins);
+        const auto reports = services.Reports().Reports();
+        if (!c.joins) {
+            ASSERT_GE(reports.size(), 2u);
+            EXPECT_EQ(reports[0].text, "Some pipes were not imported because the following data contains error(s):\r\n\r\n"
+                                       "Pipe1 has no upstream and/or downstream node - ignored\r\n");
+            EXPECT_EQ(reports[0].title, "Errors");
+            EXPECT_EQ(reports.back().text,
+                      "Some catchments were not imported because the following data contains error(s):\r\n\r\n"
+                      "C1 is not at a node - ignored\r\n");
+            EXPECT_EQ(reports.back().title, "Errors");
+        }
+    }
+}
+
+} // namespace
