@@ -49,6 +49,7 @@ int g_TraceFrameCount = 0;
 int g_HedBasinGraph = 0;
 CTableFrame* g_TableFrames[kTableFrameSlots] = {};
 int g_TableFrameCounter = 0;
+CSafePtrList<CPipeLongSectDlg> g_LongSectionWindows;
 QComboBox* g_ResultsStormCombo = nullptr;
 
 void ResetViewGlobals()
@@ -70,4 +71,5 @@ void ResetViewGlobals()
     g_TraceFrameCount = 0;
     g_HedBasinGraph = 0;
     for (CTableFrame*& slot : g_TableFrames) slot = nullptr;
+    g_LongSectionWindows.RemoveAll();
 }

@@ -101,6 +101,11 @@ extern int g_TableFrameCounter;
 class QComboBox;
 extern QComboBox* g_ResultsStormCombo;
 
+// The pipe long-section windows open at once, in the order they were opened (owned by the plan view's
+// windows: DeleteGraphWindows deletes them).
+class CPipeLongSectDlg;
+extern CSafePtrList<CPipeLongSectDlg> g_LongSectionWindows;
+
 // The program-wide state of the plan view as the view's construction sets it: the settings at their
 // defaults (balloons off, an update check every 7 days, never checked yet), flood mapping off,
 // normal mouse mode, no pending redraws, no context element, zero flows shown, no route nodes picked,

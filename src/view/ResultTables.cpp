@@ -298,7 +298,25 @@ bool TakeNodePeaks(const cadshape& element, NodePeaks& peaks)
     return true;
 }
 
+// The peak water level of entry k of the node's peaks (k = g_RunStormCount: the worst case); a
+// high-early-discharge basin gives its main storage level at the storm's largest stored volume.
+double PeakWaterLevelAt(const cadshape& element, const NodePeaks& peaks, int k)
+{
+    if (!peaks.hed) return peaks.levels.values[k];
+    const CDetentionBasin* basin = AsBasin(element);
+    const float volume = k < g_RunStormCount ? peaks.largestVolumes[static_cast<std::size_t>(k)] : peaks.LargestVolume();
+    return basin->LevelAtVolume(volume);
+}
+
 } // namespace
+
+bool NodePeakWaterLevel(const cadshape& element, int entry, double& level)
+{
+    NodePeaks peaks;
+    if (entry < 0 || entry >= NeededPeakEntries() || !TakeNodePeaks(element, peaks)) return false;
+    level = PeakWaterLevelAt(element, peaks, entry);
+    return true;
+}
 
 std::string StormTableSuffix(const cadshape& element, StormTableKind kind)
 {
@@ -419,15 +437,11 @@ ClipboardCopy FormatPeakHgls(const cadshape& element)
     const CDetentionBasin* basin = AsBasin(element);
     const char* first = basin ? "Storm\t%s Peak Water Level in main storage\r\n" : "Storm\t%s Peak HGL\r\n";
     copy.text = Format(first, element.GetName().c_str());
-    for (int k = 0; k < g_RunStormCount; ++k) {
-        const double value = peaks.hed ? basin->LevelAtVolume(peaks.largestVolumes[static_cast<std::size_t>(k)])
-                                       : peaks.levels.values[k];
-        copy.text += Format("%s\t%.3f\r\n", peaks.storms[static_cast<std::size_t>(k)]->m_Name.c_str(), value);
-    }
-    if (g_RunStormCount > 1) {
-        const double worst = peaks.hed ? basin->LevelAtVolume(peaks.LargestVolume()) : peaks.levels.values[g_RunStormCount];
-        copy.text += Format("Worst case\t%.3f\r\n", worst);
-    }
+    for (int k = 0; k < g_RunStormCount; ++k)
+        copy.text += Format("%s\t%.3f\r\n", peaks.storms[static_cast<std::size_t>(k)]->m_Name.c_str(),
+                            PeakWaterLevelAt(element, peaks, k));
+    if (g_RunStormCount > 1)
+        copy.text += Format("Worst case\t%.3f\r\n", PeakWaterLevelAt(element, peaks, g_RunStormCount));
     return copy;
 }
 

@@ -71,6 +71,12 @@ ClipboardCopy FormatPeakFlows(const cadshape& element);
 // Copy Peak HGLs of a node: its peak water level of every storm (a high-early-discharge basin: the
 // main storage level of the storm's largest stored volume).
 ClipboardCopy FormatPeakHgls(const cadshape& element);
+// The peak water level of a node in entry k of its per-storm results (k = g_RunStormCount after two or
+// more storms: the worst case), as Copy Peak HGLs gives it: a high-early-discharge basin's is the
+// level of its main storage at the storm's largest stored volume (the worst case: at the largest over
+// the storms), not the level of its high-early-discharge storage. False when the results were not
+// kept or the entry is outside the run.
+bool NodePeakWaterLevel(const cadshape& element, int entry, double& level);
 // Copy Peak Volumes of a detention basin: its peak stored volume of every storm.
 ClipboardCopy FormatPeakVolumes(const cadshape& element);
 

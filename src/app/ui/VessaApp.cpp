@@ -30,6 +30,7 @@
 #include "rainfall/ui/StormDialogs.h"
 #include "view/ui/StatusBarProgress.h"
 #include "view/ui/TraceFrame.h"
+#include "view/ui/AddLongSectionDlg.h"
 #include "view/ui/ZoomDlg.h"
 #include "view/ui/CustomiseTextDlg.h"
 #include "view/ui/FindDlg.h"
@@ -158,6 +159,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterAliasDialog();
     RegisterTuflowDialog();
     RegisterMapProjectionDialog();
+    RegisterAddLongSectionDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -31,6 +31,7 @@
 #include "view/CrashBackup.h"
 #include "view/Globals.h"
 #include "view/ui/PluvixMenus.h"
+#include "view/ui/PipeLongSectDlg.h"
 #include "view/ui/TableFrame.h"
 #include "view/ui/ZoomDlg.h"
 
@@ -130,6 +131,7 @@ CPluvixView::~CPluvixView()
     m_pUndoHistory.reset();
     HideBalloon();
     DeleteTableFrames();
+    DeleteGraphWindows();
     if (g_ResultsStormCombo && g_ResultsStormCombo->parent() == this) g_ResultsStormCombo = nullptr;
     InstallPlanViewAccess(m_PreviousAccess);
     for (auto& [resource, menus] : m_MenuBars)

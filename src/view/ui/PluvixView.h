@@ -197,6 +197,9 @@ public:
     void OnViewHvsQGraph();
     void OnStorageVsElevationGraph();
     void OnViewMaxWaterLevelProfile();
+    // Conveyance / Long Section of the context element: a pipe's long-section window, a channel's
+    // cross sections, an overflow route's maximum water-level profile.
+    void OnLongSection();
     // The results storm box: filled with the entries (the run storms' names and, after a run of
     // several storms, the worst-case entry), g_DisplayedStormIndex selected; and its selection change.
     void FillResultsStormBox(const std::vector<std::string>& entries);

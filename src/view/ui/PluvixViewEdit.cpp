@@ -20,6 +20,7 @@
 #include "view/ui/TraceFrame.h"
 
 #include <QLabel>
+#include "view/ui/PipeLongSectDlg.h"
 #include "view/ui/TableFrame.h"
 
 #include <QComboBox>
@@ -31,6 +32,7 @@ void CPluvixView::ClearResults()
 {
     g_RunLog.clear();
     CloseAllTraceFrames();
+    DeleteGraphWindows();
     if (g_ResultsAvailable) {
         g_ResultsAvailable = 0;
         InvalidatePlan();

@@ -16,9 +16,13 @@
 #include "rainfall/Storm.h"
 #include "view/Globals.h"
 #include "model/Conveyance.h"
+#include "conveyance/IrregularChannel.h"
+#include "conveyance/Pipe.h"
 #include "view/CrossSectionChart.h"
+#include "view/PipeLongSection.h"
 #include "view/ElementCharts.h"
 #include "view/ResultTables.h"
+#include "view/ui/PipeLongSectDlg.h"
 #include "view/ui/TableFrame.h"
 
 #include <QApplication>
@@ -72,6 +76,7 @@ void CPluvixView::ConnectResultCommands()
         {kIdViewHvsQGraph, [this] { OnViewHvsQGraph(); }},
         {kIdStorageVsElevationGraph, [this] { OnStorageVsElevationGraph(); }},
         {kIdViewMaxWaterLevelProfile, [this] { OnViewMaxWaterLevelProfile(); }},
+        {kIdLongSection, [this] { OnLongSection(); }},
     };
     for (const auto& [id, handler] : handlers) {
         m_Handlers[id] = handler;
@@ -221,6 +226,29 @@ void CPluvixView::OnStorageVsElevationGraph()
 void CPluvixView::OnViewMaxWaterLevelProfile()
 {
     if (g_ContextElement) ShowElementChart(BuildMaxWaterLevelProfile(*g_ContextElement));
+}
+
+void CPluvixView::OnLongSection()
+{
+    cadshape* element = g_ContextElement;
+    if (!element) return;
+    switch (element->m_Kind) {
+    case kKindChannel:
+    case kKindIrregularChannel: {
+        auto* channel = dynamic_cast<CIrregularChannel*>(element);
+        if (!channel) return;
+        ChannelSectionViews views = BuildChannelSectionViews(*channel);
+        for (auto& [section, chainage] : views.sections) ShowCrossSectionChart(*section, chainage, *channel);
+        break;
+    }
+    case kKindOverflowRoute: OnViewMaxWaterLevelProfile(); break;
+    case kKindPipe: {
+        auto* pipe = dynamic_cast<CPipe*>(element);
+        if (pipe && PreparePipeLongSection(*pipe)) OpenPipeLongSection(*pipe, this);
+        break;
+    }
+    default: break;
+    }
 }
 
 void CPluvixView::FillResultsStormBox(const std::vector<std::string>& entries)
