@@ -27,11 +27,14 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         // A window whose pipe has left the network (deleted while no results were held) closes.
+        QPainter painter(this);
         if (!IsElementOfNetwork(g_ShapeList, m_Window->Section().m_Pipe)) {
-            m_Window->close();
+            // Deleted once the paint is over: a window may not go while it paints.
+            painter.fillRect(rect(), Qt::white);
+            CPipeLongSectDlg* window = m_Window;
+            QMetaObject::invokeMethod(window, [window] { delete window; }, Qt::QueuedConnection);
             return;
         }
-        QPainter painter(this);
         painter.drawImage(0, 0, m_Window->Render());
     }
 
