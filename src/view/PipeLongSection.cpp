@@ -230,21 +230,16 @@ int CPipeLongSection::X(double chainage) const { return ToLogical(chainage * m_X
 
 int CPipeLongSection::Y(double level) const { return ToLogical((level - m_Lowest) * m_YFactor); }
 
-double CPipeLongSection::UpstreamCover() const
+double CPipeLongSection::CoverAt(double surface, double invert) const
 {
     const CPipe& p = *m_Pipe;
-    if (p.m_Shape == CPipe::kShapeRectangular)
-        return m_UpstreamSurface - m_UpstreamInvert - p.m_Height - p.m_WallThickness / 1000.0;
-    return m_UpstreamSurface - m_UpstreamInvert - (p.m_WallThickness + p.m_Diameter) / 1000.0;
+    if (p.m_Shape == CPipe::kShapeRectangular) return surface - invert - p.m_Height - p.m_WallThickness / 1000.0;
+    return surface - invert - (p.m_WallThickness + p.m_Diameter) / 1000.0;
 }
 
-double CPipeLongSection::DownstreamCover() const
-{
-    const CPipe& p = *m_Pipe;
-    if (p.m_Shape == CPipe::kShapeRectangular)
-        return m_DownstreamSurface - m_DownstreamInvert - p.m_Height - p.m_WallThickness / 1000.0;
-    return m_DownstreamSurface - m_DownstreamInvert - (p.m_WallThickness + p.m_Diameter) / 1000.0;
-}
+double CPipeLongSection::UpstreamCover() const { return CoverAt(m_UpstreamSurface, m_UpstreamInvert); }
+
+double CPipeLongSection::DownstreamCover() const { return CoverAt(m_DownstreamSurface, m_DownstreamInvert); }
 
 std::string CPipeLongSection::FlowText() const
 {

@@ -106,6 +106,7 @@ public:
 private:
     // The value of a result array at the entry; -9999 when the array does not reach it.
     static double EntryOf(const float* values, int count, int entry);
+    double CoverAt(double surface, double invert) const;
     void TakeValues(int entry);
 };
 

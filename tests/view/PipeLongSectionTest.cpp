@@ -17,6 +17,7 @@
 #include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "platform/RecordingDC.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -454,6 +455,49 @@ TEST_F(PipeLongSectionTest, ChannelSectionsAfterAnUnsteadyRunFollowTheInvert)
     EXPECT_EQ(views.sections[0].first, channel->GetSection(0));
     EXPECT_EQ(views.sections[0].second, "12.5");
     g_UnsteadyHydraulics = 0;
+}
+
+TEST_F(PipeLongSectionTest, RectangularPipeTextsAndCovers)
+{
+    // A 1.2 m × 0.6 m box with 100 mm walls: covers 12.0 − 10.0 − 0.6 − 0.1 = 1.30 and
+    // 12.5 − 9.5 − 0.7 = 2.30; the soffit is the invert + the height (Y(10.6) = 314 as before).
+    pipe->m_Shape = CPipe::kShapeRectangular;
+    pipe->m_Width = 1.2f;
+    pipe->m_Height = 0.6f;
+    pipe->m_WallThickness = 100.0f;
+    ASSERT_TRUE(PreparePipeLongSection(*pipe));
+    const std::string drawn = Drawn(CPipeLongSection(*pipe));
+    EXPECT_TRUE(Has(drawn, "\"Length = 50.0 metres,  Width x Height = 1.2 x 0.6m\""));
+    EXPECT_TRUE(Has(drawn, "\"1.30m Cover\""));
+    EXPECT_TRUE(Has(drawn, "\"2.30m Cover\""));
+    EXPECT_TRUE(Has(drawn, "LineTo 0,714 -> 0,314 pen=solid,12,#000000"));
+}
+
+TEST_F(PipeLongSectionTest, RationalMethodHidesTheStormChoiceAndShowsEntryZero)
+{
+    // Under the Rational Method the storm controls are hidden, entry 0 is shown whatever is chosen,
+    // and no pond level is written.
+    CLossModel rational("Rational", 4);
+    g_DefaultHydrologicalModel = &rational;
+    auto* pit = new CPit();
+    pit->SetName("P2");
+    pit->m_PitKind = CPit::kSag;
+    pit->m_SurfaceLevelText = "12.0";
+    pit->m_SurfaceLevel = 12.0f;
+    pit->m_PeakPondingDepth = {0.1f, 0.3f, 0.3f};
+    list.AddShape(pit);
+    pipe->m_DownstreamNode = pit;
+    Run({"a", "b"});
+    Results({10.4f, 10.5f, 10.5f}, {9.9f, 10.1f, 10.1f}, {0.2f, 0.3f, 0.3f}, {10.9f, 11.2f, 11.2f});
+    ASSERT_TRUE(PreparePipeLongSection(*pipe));
+    CPipeLongSection section(*pipe);
+    EXPECT_FALSE(section.m_ShowStormCombo);
+    EXPECT_FALSE(section.m_ShowDescription);
+    EXPECT_EQ(section.m_Entry, 0);
+    section.SelectStorm(2);
+    EXPECT_EQ(section.m_Entry, 0);
+    EXPECT_FALSE(Has(Drawn(section), "Pond RL"));
+    g_DefaultHydrologicalModel = nullptr;
 }
 
 } // namespace
