@@ -7,7 +7,9 @@
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
 #include "app/ui/DialogExchange.h"
+#include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
+#include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Globals.h"
 #include "model/Globals.h"
@@ -20,11 +22,13 @@
 #include "view/Globals.h"
 #include "view/ui/AddLongSectionDlg.h"
 #include "view/ui/PipeLongSectDlg.h"
+#include "view/ui/TraceFrame.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +59,8 @@ protected:
     void TearDown() override
     {
         DeleteGraphWindows();
+        CloseAllTraceFrames();
+        QApplication::processEvents();
         g_ResultsAvailable = 0;
         g_RunStorms.RemoveAll();
         g_RunStormCount = 0;
@@ -287,6 +293,38 @@ TEST_F(LongSectionWindowsTest, LongSectionOfAPipeWithoutDataSaysWhatIsMissing)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(g_LongSectionWindows.GetCount(), 0);
     delete pipe1;
+}
+
+TEST_F(LongSectionWindowsTest, LongSectionOfAChannelOpensOneGraphPerCrossSection)
+{
+    // An irregular channel with sections at 0 and 25 m: two cross-section graphs, no long-section
+    // window.
+    auto* channel = new CIrregularChannel();
+    channel->SetName("Creek");
+    channel->m_UpstreamNode = mid;
+    channel->m_DownstreamNode = basin;
+    channel->m_Length = 25.0f;
+    for (const char* chainage : {"0", "25"}) {
+        auto section = std::make_unique<CCrossSection>();
+        section->SetPoints({0.0f, 3.0f, 6.0f}, {11.0f, 9.0f, 11.0f});
+        section->m_ChannelDistance = chainage;
+        channel->AddSection(std::move(section));
+    }
+    g_ShapeList->AddShape(channel);
+    g_ContextElement = channel;
+    ASSERT_TRUE(View().RunCommand(kIdLongSection));
+    QApplication::processEvents();
+    int open = 0;
+    std::vector<std::string> titles;
+    for (CTraceFrame* frame : g_TraceFrames)
+        if (frame) {
+            ++open;
+            titles.push_back(frame->windowTitle().toStdString());
+        }
+    EXPECT_EQ(open, 2);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Creek - 25 m from Upstream Node", "Creek - At Upstream Node"}));
+    EXPECT_EQ(g_LongSectionWindows.GetCount(), 0);
 }
 
 } // namespace
