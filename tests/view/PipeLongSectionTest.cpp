@@ -500,4 +500,26 @@ TEST_F(PipeLongSectionTest, RationalMethodHidesTheStormChoiceAndShowsEntryZero)
     g_DefaultHydrologicalModel = nullptr;
 }
 
+TEST_F(PipeLongSectionTest, PipeWithoutLengthOrFallStillDraws)
+{
+    // A pipe of no length whose ends and ground all lie at one level would give endless scales: the
+    // frame keeps 1 mm and 1 mm of level (factors 1000 ÷ 0.001), and the slope reads 0.00 %.
+    pipe->m_Length = 0.0f;
+    pipe->m_UpstreamInvert = 12.0f;
+    pipe->m_DownstreamInvert = 12.0f;
+    pipe->m_SurveyChainages.clear();
+    pipe->m_SurveyLevels.clear();
+    basin->m_StorageLevels = {11.0f, 12.0f};
+    basin->m_StorageValues = {0.0f, 10.0f};
+    ASSERT_TRUE(PreparePipeLongSection(*pipe));
+    const CPipeLongSection section(*pipe);
+    EXPECT_DOUBLE_EQ(section.m_XFactor, 1.0e6);
+    EXPECT_DOUBLE_EQ(section.m_YFactor, 1.0e6);
+    const std::string drawn = Drawn(section);
+    EXPECT_TRUE(Has(drawn, "\"Pipe Slope = 0.00%\""));
+    // The wall rises 0.6 m × 1e6 = 600000 units (599999 after truncating the sum 12.0 + 0.6).
+    EXPECT_TRUE(Has(drawn, "LineTo 0,0 -> 0,600000 pen=solid,12,#000000") ||
+                Has(drawn, "LineTo 0,0 -> 0,599999 pen=solid,12,#000000"));
+}
+
 } // namespace
