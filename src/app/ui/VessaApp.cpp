@@ -31,6 +31,8 @@
 #include "view/ui/StatusBarProgress.h"
 #include "view/ui/TraceFrame.h"
 #include "view/ui/ZoomDlg.h"
+#include "view/ui/PrintDialogs.h"
+#include "view/ui/PrnFontDlg.h"
 #include "view/ui/CustomiseTextDlg.h"
 #include "view/ui/FindDlg.h"
 #include "view/ui/LineMeasuringDlg.h"
@@ -158,6 +160,8 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterAliasDialog();
     RegisterTuflowDialog();
     RegisterMapProjectionDialog();
+    RegisterPrnFontDialog();
+    RegisterPrintDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
