@@ -34,6 +34,7 @@ public:
     explicit CExportTemplateFileDlg(QWidget* parent = nullptr);
     int DoModal(CExportTemplateFileData& data);
     void OnInitDialog(const CExportTemplateFileData& data);
+    const CExportTemplateFileData& Data() const { return m_Data; }
     void accept() override;
 
 private:
