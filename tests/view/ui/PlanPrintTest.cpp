@@ -445,3 +445,35 @@ TEST_F(PlanPrintTest, TheFullDiagramBitmapShrinksUntilTheSystemCanMakeIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlanPrintTest, TheVectorPrintMapsTheDrawingOrTheWindowOntoThePage)
+{
+    PlaceNode("N1", 1200, 700);
+    g_PrintScale = 1.0;
+
+    // Full diagram: the drawing's 3000 × 2000 units on a 3300 × 2500 page, isotropic: 1.1 pixels a
+    // unit across (3300 / 3000) is less than 1.25 down (2500 / 2000), so the viewport is 3300 × 2200.
+    g_PrintCurrentWindowOnly = 0;
+    CRecordingDC full(CSize(3300, 2500), 300, true);
+    ASSERT_TRUE(PrintPlanAsVector(&full, &View(), 1.5f));
+    EXPECT_EQ(full.GetWindowOrg(), CPoint(0, 0));
+    EXPECT_EQ(full.GetWindowExt(), CSize(3000, 2000));
+    EXPECT_EQ(full.GetViewportExt(), CSize(3300, 2200));
+    // Labels 1.5 × 14 = 21 units high.
+    EXPECT_NE(full.Text().find("\"N1\" font=\"MS Sans Serif\",21,"), std::string::npos) << full.Text();
+
+    // Current window only: the window's part of the drawing from the scroll position.
+    View().ScrollToPosition(CPoint(500, 300));
+    const CRect visible = View().GetVisibleRect(&View());
+    g_PrintCurrentWindowOnly = 1;
+    CRecordingDC window(CSize(3300, 2500), 300, true);
+    ASSERT_TRUE(PrintPlanAsVector(&window, &View(), 1.0f));
+    EXPECT_EQ(window.GetWindowOrg(), CPoint(500, 300));
+    EXPECT_EQ(window.GetWindowExt(), CSize(visible.Width(), visible.Height()));
+    // The node prints as a circle of radius int(4 × 1.0) = 4 about (1200, 700), where it is.
+    EXPECT_NE(window.Text().find("Ellipse 1196,696,1204,704"), std::string::npos) << window.Text();
+}
+
+} // namespace
