@@ -241,3 +241,66 @@ void shapelist::MoveAll(double dx, double dy, int withBackground)
     g_MapOriginX -= dx / g_MapScale;
     g_MapOriginY += dy / g_MapScale;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+void shapelist::Print(CDC* dc, CPluvixView* view)
+{
+    if (!dc) return;
+    CPlanViewAccess* access = PlanViewAccess();
+    CVessaDoc* document = access ? access->GetDocument(view) : nullptr;
+    dc->SetMapMode(MM_ISOTROPIC);
+    if (g_PrintCurrentWindowOnly && access) {
+        const CRect window = access->GetVisibleRect(view);
+        dc->SetWindowExt(std::max(1, window.Width()), std::max(1, window.Height()));
+        dc->SetWindowOrg(window.left, window.top);
+    } else {
+        const CSize size = document ? document->m_DrawingSize : CSize(1, 1);
+        dc->SetWindowExt(std::max(1, static_cast<int>(size.cx)), std::max(1, static_cast<int>(size.cy)));
+        dc->SetWindowOrg(0, 0);
+    }
+    dc->SetViewportExt(dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+
+    CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen* oldPen = dc->SelectObject(&pen);
+    if (g_ShowBackground)
+        for (CBkgShape* shape : g_BackgroundShapes)
+            if (shape) shape->Draw(dc);
+    for (cadshape* e = m_Head; e; e = e->m_Next) {
+        e->PrintLabel(dc);
+        e->PrintShape(view, dc);
+    }
+    // A label height below 14 makes the title block smaller in proportion (not empty).
+    PrintTitleBlock(dc, view, g_PrintCurrentWindowOnly, g_PrintLabelHeight / 14.0);
+    if (oldPen) dc->SelectObject(oldPen);
+}
+
+void shapelist::PrintTitleBlock(CDC* dc, CPluvixView* view, int window, double scale)
+{
+    CPlanViewAccess* access = PlanViewAccess();
+    CVessaDoc* document = access ? access->GetDocument(view) : nullptr;
+    if (!dc || !document) return;
+    const std::string lines[3] = {document->m_TitleLine1, document->m_TitleLine2, document->m_TitleLine3};
+    if (lines[0].empty() && lines[1].empty() && lines[2].empty()) return;
+
+    const double s = window ? g_DrawingZoom : 2.0;
+    const CPoint corner = window ? access->GetVisibleRect(view).BottomRight()
+                                 : CPoint(document->m_DrawingSize.cx, document->m_DrawingSize.cy);
+    const double step = 18.0 * s * scale;
+    CFont font;
+    font.CreateFont(std::max(1, static_cast<int>(step)), 0, 0, 0, FW_DONTCARE, 0, 0, 0, ANSI_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+    CFont* oldFont = dc->SelectObject(&font);
+    const int oldRop = dc->SetROP2(R2_NOT);
+    const unsigned oldAlign = dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const int x = corner.x - static_cast<int>(6.0 * s);
+    dc->TextOut(x, corner.y, lines[2]);
+    dc->TextOut(x, corner.y - static_cast<int>(step), lines[1]);
+    dc->TextOut(x, corner.y - static_cast<int>(2.0 * step), lines[0]);
+    dc->SetBkMode(oldMode);
+    dc->SetTextAlign(oldAlign);
+    dc->SetROP2(oldRop);
+    if (oldFont) dc->SelectObject(oldFont);
+}

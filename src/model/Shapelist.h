@@ -139,6 +139,16 @@ public:
     // Erases the dotted outline of the view's block, moves the block so that its centre is the point
     // and draws the outline there.
     void DrawBlockOutline(CPluvixView* view, CDC* dc, CPoint centre);
+    // Prints the plan on one page of the printer, isotropic: the window is the view's client area
+    // at its scroll position (g_PrintCurrentWindowOnly) or the whole drawing, the viewport the
+    // page's printable size. With a solid black pen one unit wide: the background shapes (when
+    // shown), every element's printed label and printed shape, then the title block at the scale
+    // g_PrintLabelHeight / 14.
+    void Print(CDC* dc, CPluvixView* view);
+    // The title block on a printer: the three lines right- and bottom-aligned with the inverting mix
+    // mode, 6 x s units left of the corner (s = 2, or g_DrawingZoom with the window flag), the third
+    // line at the corner's height, the second 18 x s x scale units higher, the first 36 x s x scale.
+    void PrintTitleBlock(CDC* dc, CPluvixView* view, int window, double scale);
     // Zooms the whole drawing by the factor (which comes back as the factor applied): discards the
     // undo history, keeps the drawing within 32000 units unless g_AllowLargeDrawing, refuses (result
     // 0) a zoom out that would leave the drawing smaller than the window unless allowShrink, scales

@@ -8,6 +8,7 @@
 #include "platform/DC.h"
 #include "platform/Services.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,12 +147,21 @@ public:
 
 // What the printing dialog ("CPrnFontDlg") shows and returns: its caption, the font scaling factor
 // (0.02 to 50), the extent (0 full diagram, 1 current window only) and the image (0 vector, 1 raster).
+// For the plan's printing it also carries the printer: the settings that its Setup button starts
+// from (null: Setup changes nothing) and, only when the person chose a printer with Setup, the
+// chosen settings and the printer's driver, device and port names.
+class CPrinterSettings;
 class CPrnFontData : public CDialogData {
 public:
     std::string m_Caption;
     float m_FontScale = 1.0f;
     int m_Extent = 0;
     int m_Image = 0;
+    std::shared_ptr<CPrinterSettings> m_PrinterSettings;
+    std::shared_ptr<CPrinterSettings> m_LockedSettings;
+    std::string m_DriverName;
+    std::string m_DeviceName;
+    std::string m_PortName;
 };
 
 // True when the text holds the part, ignoring the case of ASCII letters.

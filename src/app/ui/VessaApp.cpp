@@ -32,6 +32,8 @@
 #include "view/ui/TraceFrame.h"
 #include "view/ui/AddLongSectionDlg.h"
 #include "view/ui/ZoomDlg.h"
+#include "view/ui/PrintDialogs.h"
+#include "view/ui/PrnFontDlg.h"
 #include "view/ui/CustomiseTextDlg.h"
 #include "view/ui/FindDlg.h"
 #include "view/ui/LineMeasuringDlg.h"
@@ -160,6 +162,8 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterTuflowDialog();
     RegisterMapProjectionDialog();
     RegisterAddLongSectionDialog();
+    RegisterPrnFontDialog();
+    RegisterPrintDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -1,5 +1,6 @@
 #include "platform/qt/QtServices.h"
 #include "view/ui/ReportToScreen.h"
+#include "view/ui/TextFilePrinter.h"
 
 #include "platform/qt/GuiThread.h"
 
@@ -539,10 +540,8 @@ public:
     {
         if (!HaveWidgets()) return false;
         return CallOnGuiThread(&m_Context, [&] {
-            QPrinter printer(QPrinter::HighResolution);
-            QPrintDialog dialog(&printer, Parent());
-            if (dialog.exec() != QDialog::Accepted) return false;
-            return PrintTextFileOn(printer, documentName, path);
+            CTextFilePrinter printer(Parent());
+            return printer.PrintFile(documentName, path.c_str()) == 1;
         });
     }
 

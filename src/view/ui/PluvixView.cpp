@@ -122,6 +122,8 @@ CPluvixView::CPluvixView(CVessaDoc& document, QWidget* parent) : QAbstractScroll
     ReadSettings();
     InstallViewKeys();
     m_PreviousAccess = InstallPlanViewAccess(this);
+    // The printer of File / Print Diagram: the default one, in landscape.
+    TakeDefaultPrinter();
 }
 
 CPluvixView::~CPluvixView()
@@ -432,6 +434,7 @@ void CPluvixView::AttachToFrame(CMainFrame* frame)
     ConnectElementCommands();
     ConnectResultCommands();
     ConnectDataBaseCommands();
+    ConnectPrintCommands();
     ConnectReportCommands();
     ConnectUpdateCommands();
     ConnectRunCommands();

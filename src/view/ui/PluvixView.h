@@ -51,6 +51,7 @@ struct CommandState {
     QString text;  // empty: the menu's own text
 };
 
+class CPrinterSettings;
 class CPluvixView : public QAbstractScrollArea, public CPlanViewAccess {
     Q_OBJECT
 
@@ -106,6 +107,23 @@ public:
     // Ctrl+U: a project of older procedures is brought up to this program's when the person agrees
     // (kUpdateProceduresQuestion); its results are cleared and kept at the storage step from then on.
     void OnUpdateProcedures();
+    // ----- Printing the plan and the project commands of the File menu (PluvixViewPrint.cpp)
+    void ConnectPrintCommands();
+    // File / Print Diagram (Ctrl+P): the "Print" dialog, then a vector or raster print of the full
+    // diagram or of the window's part of it on one page of the view's printer.
+    void OnFilePrint();
+    // Takes the desktop's default printer (without a dialog): its names, and its settings in
+    // landscape. The names stay empty when there is none.
+    void TakeDefaultPrinter();
+    // File / Export / Pluvix Template File...
+    void OnExportTemplate();
+    // File / Close: after the save question, the project becomes an empty one titled "Untitled".
+    void OnFileClose();
+    std::string m_PrinterDevice;
+    std::string m_PrinterDriver;
+    std::string m_PrinterPort;
+    std::shared_ptr<CPrinterSettings> m_pPrinterMode;
+
     // Project / Pipe Data Base... and File / Import / PLUVIX Database (DB1) File...
     void ConnectDataBaseCommands();
     // The Run menu's commands: the six Analyse commands, the pit-loss revisions and sensitivity testing.

@@ -4,11 +4,13 @@
 #include "app/ui/DialogExchange.h"
 #include "app/ui/DialogLayout.h"
 #include "platform/Services.h"
+#include "platform/qt/PrinterService.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -35,9 +37,34 @@ CPrnFontDlg::CPrnFontDlg(QWidget* parent) : QDialog(parent)
     QLabel* imageNote = NewLabel(this, "Note:  On some printers vector images look better, on others the reverse is true.");
     imageNote->setWordWrap(true);
     layout->addWidget(imageNote);
-    layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kPrinting); }));
+    QBoxLayout* buttons = NewOkCancelRow(this, 9, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kPrinting); });
+    QPushButton* setup = NewButton(this, "&Setup...", 272);
+    buttons->insertWidget(buttons->count() - 1, setup);
+    connect(setup, &QPushButton::clicked, this, [this] { OnSetup(); });
+    layout->addLayout(buttons);
     connect(extentGroup, &QButtonGroup::idClicked, this, [this] { UpdateScaleEdit(); });
     resize(420, 300);
+}
+
+void CPrnFontDlg::OnSetup()
+{
+    if (!m_Data.m_PrinterSettings) return;
+    // The set-up starts from the printer in use, in landscape; the view's own printer changes only
+    // when the print is started with OK.
+    auto chosen = std::make_shared<CPrinterSettings>();
+    CopyPrinterSettings(m_Data.m_PrinterSettings->m_Printer, chosen->m_Printer);
+    chosen->m_Printer.setPageOrientation(QPageLayout::Landscape);
+    if (!PrinterService().RunPrintSetup(chosen->m_Printer, this)) return;
+    GetPrinterNames(chosen->m_Printer, m_Data.m_DeviceName, m_Data.m_DriverName, m_Data.m_PortName);
+    if (chosen->m_Printer.pageLayout().orientation() == QPageLayout::Portrait) {
+        const int answer = AfxMessageBox("You have chosen to print in Portrait mode.  Network diagrams look better in "
+                                         "landscape mode.  Do you really want to print in Portrait mode?",
+                                         MB_YESNO | MB_DEFBUTTON2 | MB_ICONINFORMATION, "Warning");
+        if (answer == IDNO) chosen->m_Printer.setPageOrientation(QPageLayout::Landscape);
+    }
+    m_Data.m_LockedSettings = std::move(chosen);
+    m_Data.m_Caption = "Printing to " + m_Data.m_DeviceName + " on " + m_Data.m_PortName;
+    setWindowTitle(QString::fromStdString(m_Data.m_Caption));
 }
 
 void CPrnFontDlg::UpdateScaleEdit()

@@ -1,7 +1,8 @@
 #pragma once
 // The printing dialog ("Print", resource 177): the font scaling factor of a print-out and the
 // choices of extent (full diagram or the current window) and image (vector or raster), under a
-// caption that names the printer. The graph windows use its caption and its scale.
+// caption that names the printer, with Setup to choose another printer. The graph windows use its
+// caption and its scale.
 
 #include "view/TraceGraph.h"
 
@@ -22,6 +23,9 @@ public:
 private:
     void Exchange(bool save);
     void UpdateScaleEdit();
+    // Setup (272): the print set-up dialog; a printer chosen there (landscape unless the person
+    // insists on portrait) goes back with OK and names the printer in the caption.
+    void OnSetup();
     CPrnFontData m_Data;
 };
 

@@ -111,9 +111,10 @@ TEST_F(VessaAppTest, StartUpBuildsTheFrameWithToolBarStatusBarAndView)
         EXPECT_EQ(buttons[i]->objectName(), QString::number(kSlots[i]));
         EXPECT_FALSE(buttons[i]->icon().isNull());
     }
-    // The view takes the editing commands and printing later; until then they are disabled.
-    for (int id : {57635, 57634, 57637, 57607, 57643, 32811}) EXPECT_FALSE(frame.FindCommand(id)->isEnabled()) << id;
-    for (int id : {57600, 57601, 57603, 57669}) EXPECT_TRUE(frame.FindCommand(id)->isEnabled()) << id;
+    // The view takes the editing commands later; until then they are disabled. Printing is the
+    // view's and always enabled.
+    for (int id : {57635, 57634, 57637, 57643, 32811}) EXPECT_FALSE(frame.FindCommand(id)->isEnabled()) << id;
+    for (int id : {57600, 57601, 57603, 57669, 57607}) EXPECT_TRUE(frame.FindCommand(id)->isEnabled()) << id;
 
     ASSERT_NE(g_StatusBar, nullptr);
     EXPECT_EQ(frame.GetMessageBar(), g_StatusBar);
