@@ -16,6 +16,7 @@
 #include <vector>
 
 class CArchive;
+class LongSectionDefinition;
 struct FileResult;
 class cadshape;
 class ImportRow;
@@ -221,6 +222,32 @@ public:
     std::array<int, 10> m_MajorStormFlags{};
     std::array<int, 10> m_MinorStormFlags{};
     std::array<float, 4> m_ScaleFactors{1.0f, 1.0f, 1.0f, 1.0f};
+
+    // ----- Long sections: the DXF long-section export (exchange/cad/LongSectionExport.cpp) and the
+    // animation (view/Animation.cpp). Kept for the project's run, not stored.
+
+    // File / Export / DXF Long Section...: the saved routes, then the preview of the chosen one.
+    unsigned ExportDxfLongSection();
+    // Draws the current long section into the DXF file (when fileName is not empty) and on the device
+    // context (when given): 1 done, 0 failed (a missing template or an output that cannot be opened,
+    // with a message; no current long section, silently).
+    int DrawDxfLongSection(const std::string& fileName, int results, float scaleRatio, float datum,
+                           float startingChainage, CDC* dc);
+    // The current long section when it is still one of g_LongSections, else null.
+    LongSectionDefinition* CurrentLongSection() const;
+
+    LongSectionDefinition* m_CurrentLongSection = nullptr;  // not owned: an entry of g_LongSections
+    int m_CurrentLongSectionIndex = -1;
+    float m_LongSectionScaleRatio = 0.0f;   // horizontal to 1 vertical
+    float m_LongSectionDatum = 0.0f;        // m; written by MeasureLongSectionRoute's callers
+    int m_LongSectionResults = 1;           // draw the grade line and flows
+    float m_PipeLineMultiplier = 1.0f;
+    float m_PitLineMultiplier = 1.0f;
+    float m_OtherLineMultiplier = 1.0f;
+    float m_TextSizeMultiplier = 1.0f;
+    int m_RouteHintShown = 0;               // the mouse-route hint was shown for this project
+    std::string m_AnimationFromName;        // the remembered animation route
+    std::string m_AnimationToName;
 
 private:
     // reconnect: attach the link ends and check the rules of connection first (every save); the

@@ -89,6 +89,9 @@ void PrintUsage(std::FILE* out)
                "  export-mif <file.pvx> <folder>     write the network as a set of six MapInfo MIF/MID layers\n"
                "                                     <folder>/<project>_Pipes.mif, _Pipes.mid, ...\n"
                "  export-12d <file.pvx> <out.txt>    write the 12d connection data of the data bases\n"
+               "  export-dxf-longsection <file.pvx> <top> <bottom> <out.dxf>\n"
+               "                                     write the DXF long section of the route from the node\n"
+               "                                     named top down to the node named bottom\n"
                "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
                "                                     type and size, trench excavation) as text\n"
                "  tables <file.pvx> [--model basic|lite|full] [--storms major|minor] [--peak] <out.txt>\n"
@@ -743,6 +746,8 @@ int main(int argc, char** argv)
         if (command == "import-shp" && argc == 4) return ProjectImportShapefiles(argv[2], argv[3]);
         if (command == "export-mif" && argc == 4) return ProjectExportMif(argv[2], argv[3]);
         if (command == "export-12d" && argc == 4) return ProjectExport12d(argv[2], argv[3]);
+        if (command == "export-dxf-longsection" && argc == 6)
+            return ProjectExportDxfLongSection(argv[2], argv[3], argv[4], argv[5]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
     } catch (const std::exception& e) {
@@ -755,7 +760,8 @@ int main(int argc, char** argv)
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
         command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
-        command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d") {
+        command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d" ||
+        command == "export-dxf-longsection") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -42,6 +42,8 @@
 #include "structures/ui/DetentionBasinSheet.h"
 #include "structures/ui/PitDialogs.h"
 #include "overflow/ui/OverflowDialogs.h"
+#include "exchange/cad/ui/LongSectionDlgs.h"
+#include "view/ui/AnimationDlg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -158,6 +160,8 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterAliasDialog();
     RegisterTuflowDialog();
     RegisterMapProjectionDialog();
+    RegisterLongSectionDialogs();
+    RegisterAnimationDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });
