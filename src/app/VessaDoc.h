@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,19 @@ public:
     unsigned ImportMergeFile();
     bool WriteMergeFile(const std::string& path);
     unsigned ReadMergeFile(const std::string& path);
+
+    // DXF (exchange/cad/DxfCommands.cpp). File / Export / DXF Plan...: the plan in map units through
+    // the shipped template; ExportDxfPlan writes it to the chosen path (".dxf" added when the name
+    // holds no "."). WriteBackgroundDxf writes the background drawing alone (the GIS exports, beside
+    // their set). File / Import / DXF File...: while the network holds elements the drawing joins the
+    // background; into an empty drawing it becomes pipes and pits (fileNew runs first when the
+    // project has no storms). A refused network import leaves the project as it was. Each command
+    // returns what the plan view must do afterwards.
+    unsigned OnExportDxfPlan();
+    unsigned ExportDxfPlan(const std::string& chosenPath);
+    void WriteBackgroundDxf(const std::string& fileName);
+    unsigned OnImportDxf(const std::function<void()>& fileNew);
+    unsigned ImportDxfFile(const std::string& path, const std::function<void()>& fileNew);
 
     // A copy of the open project in memory, and the project put back from such a copy (silently).
     std::vector<std::uint8_t> KeepProjectCopy();

@@ -12,6 +12,7 @@
 #include "exchange/gis/ui/CustomiseGISResultNames.h"
 #include "exchange/gis/ui/MapProjectionDlg.h"
 #include "exchange/gis/ui/TuflowDlg.h"
+#include "exchange/cad/ui/ReadDXFDlg.h"
 #include "hydrology/ui/RatRainfallDlg.h"
 #include "hydrology/ui/SubCatchDlg.h"
 #include "app/ui/MainFrame.h"
@@ -160,6 +161,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterAliasDialog();
     RegisterTuflowDialog();
     RegisterMapProjectionDialog();
+    RegisterReadDXFDialog();
     RegisterLongSectionDialogs();
     RegisterAnimationDialog();
     // The first start puts the shipped default data base in the program-data folder.

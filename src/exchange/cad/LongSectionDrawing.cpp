@@ -5,7 +5,7 @@
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
-#include "exchange/cad/DxfPrimitives.h"
+#include "exchange/cad/DxfWriter.h"
 #include "exchange/cad/Globals.h"
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
@@ -25,10 +25,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <vector>
-
-std::string DxfTemplatePath() { return g_ProgramFolder + "/template.dxf"; }
 
 float ComputeDxfLongSectionDatum(float measuredDatum, float longest, float scaleRatio)
 {
@@ -402,10 +401,9 @@ int DrawLongSectionDrawing(const shapelist& network, const LongSectionDefinition
     if (!(O > 0.0f)) O = Lr;
     if (!(O > 0.0f)) O = 1.0f;
 
-    FilePtr templateFile(std::fopen(DxfTemplatePath().c_str(), "r"));
+    std::ifstream templateFile(DxfTemplatePath(), std::ios::binary);
     if (!templateFile) {
-        AfxMessageBox(Format(kDxfTemplateMissingFormat, g_ProgramFolder.c_str()), MB_OK | MB_ICONERROR,
-                      kDxfTemplateMissingTitle);
+        ShowMissingDxfTemplateMessage();
         return 0;
     }
     FilePtr output;
@@ -415,13 +413,13 @@ int DrawLongSectionDrawing(const shapelist& network, const LongSectionDefinition
             AfxMessageBox(Format(kDxfCannotOpenFormat, fileName.c_str()));
             return 0;
         }
-        CopyDxfTemplateHead(templateFile.get(), output.get());
+        CopyDxfTemplateHead(templateFile, output.get());
     }
     if (top) {
         Drawing drawing(style, output.get(), dc, results && g_ResultsAvailable, L, D, C0);
         drawing.Draw(top, bottom, route, Lr, O);
     }
-    if (output) std::fputs(kDxfEntitiesEnd, output.get());
+    if (output) std::fputs(kDxfSectionEnd, output.get());
     return 1;
 }
 

@@ -3,7 +3,7 @@
 // (x the distance along the route in metres, y = (level - datum) x scale ratio), with a table of
 // chainages and levels below the datum line and the ground, pits, pipes, channels, grade line,
 // flows and sizes above it. One set of steps serves the DXF file, the preview window and the
-// printer page: every entity goes through the DXF primitives (exchange/cad/DxfPrimitives.h).
+// printer page: every entity goes through the DXF primitives (exchange/cad/DxfWriter.h).
 // The same primitives paint the frames of the long-section animation.
 
 #include "platform/SafePtrList.h"
@@ -24,14 +24,9 @@ struct LongSectionStyle {
     float textSize = 1.0f;    // S
 };
 
-// The messages of the drawing.
-inline constexpr const char* kDxfTemplateMissingFormat = "Check that TEMPLATE.DXF is in the %s directory";
-inline constexpr const char* kDxfTemplateMissingTitle = "ERROR - File not found";
+// The refusal of an output file that cannot be opened.
 inline constexpr const char* kDxfCannotOpenFormat =
     "Unable to open %s.  Check that it is not already open in another application.";
-
-// The path of the DXF template in the program folder.
-std::string DxfTemplatePath();
 
 // Draws the long section of the definition's route in the network (see CVessaDoc::DrawDxfLongSection):
 // into fileName when it is not empty, on dc when it is given. results draws the grade line and

@@ -4,7 +4,7 @@
 #include "app/Numeric.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Pipe.h"
-#include "exchange/cad/DxfPrimitives.h"
+#include "exchange/cad/DxfWriter.h"
 #include "exchange/cad/Globals.h"
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"

@@ -133,6 +133,13 @@ void CPluvixView::ConnectElementCommands()
         {kIdExportMif, [this] { ApplyDocumentUpdate(m_Document.OnExportMapinfo()); }},
         {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
         {kIdExport12d, [this] { ApplyDocumentUpdate(m_Document.Export12dConnectionData()); }},
+        {kIdExportDxfPlan, [this] { ApplyDocumentUpdate(m_Document.OnExportDxfPlan()); }},
+        {kIdImportDxf, [this] {
+             // File / New first when the project has no storms: the application's own command.
+             ApplyDocumentUpdate(m_Document.OnImportDxf([this] {
+                 if (QAction* fileNew = m_Frame ? m_Frame->FindCommand(kIdFileNew) : nullptr) fileNew->trigger();
+             }));
+         }},
         {kIdExportDxfLongSection, [this] { ApplyDocumentUpdate(m_Document.ExportDxfLongSection()); }},
         {kIdAnimation, [this] { RunAnimationCommand(&m_Document); }},
     };

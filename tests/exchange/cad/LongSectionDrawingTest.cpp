@@ -5,7 +5,7 @@
 
 #include "app/Globals.h"
 #include "conveyance/Globals.h"
-#include "exchange/cad/DxfPrimitives.h"
+#include "exchange/cad/DxfWriter.h"
 #include "exchange/cad/Globals.h"
 #include "exchange/cad/LongSectionDrawing.h"
 #include "model/Globals.h"
