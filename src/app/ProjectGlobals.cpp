@@ -98,6 +98,8 @@ void ConstructDesignAndViewOptions()
     g_ChainageDownstream = 1;
     g_DxfPitLayer.clear();
     g_DxfPipeLayer.clear();
+    g_DxfBackgroundLayer.clear();
+    g_DxfScreenDC = nullptr;
     g_MinFallAcrossPits = 30.0f;
     g_MinServiceClearance = 0.1f;
     g_MinPipeSlope = 0.01f;

@@ -12,10 +12,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class CArchive;
+class LongSectionDefinition;
 struct FileResult;
 class cadshape;
 class ImportRow;
@@ -184,6 +186,19 @@ public:
     bool WriteMergeFile(const std::string& path);
     unsigned ReadMergeFile(const std::string& path);
 
+    // DXF (exchange/cad/DxfCommands.cpp). File / Export / DXF Plan...: the plan in map units through
+    // the shipped template; ExportDxfPlan writes it to the chosen path (".dxf" added when the name
+    // holds no "."). WriteBackgroundDxf writes the background drawing alone (the GIS exports, beside
+    // their set). File / Import / DXF File...: while the network holds elements the drawing joins the
+    // background; into an empty drawing it becomes pipes and pits (fileNew runs first when the
+    // project has no storms). A refused network import leaves the project as it was. Each command
+    // returns what the plan view must do afterwards.
+    unsigned OnExportDxfPlan();
+    unsigned ExportDxfPlan(const std::string& chosenPath);
+    void WriteBackgroundDxf(const std::string& fileName);
+    unsigned OnImportDxf(const std::function<void()>& fileNew);
+    unsigned ImportDxfFile(const std::string& path, const std::function<void()>& fileNew);
+
     // A copy of the open project in memory, and the project put back from such a copy (silently).
     std::vector<std::uint8_t> KeepProjectCopy();
     void RestoreProjectCopy(const std::vector<std::uint8_t>& bytes);
@@ -221,6 +236,32 @@ public:
     std::array<int, 10> m_MajorStormFlags{};
     std::array<int, 10> m_MinorStormFlags{};
     std::array<float, 4> m_ScaleFactors{1.0f, 1.0f, 1.0f, 1.0f};
+
+    // ----- Long sections: the DXF long-section export (exchange/cad/LongSectionExport.cpp) and the
+    // animation (view/Animation.cpp). Kept for the project's run, not stored.
+
+    // File / Export / DXF Long Section...: the saved routes, then the preview of the chosen one.
+    unsigned ExportDxfLongSection();
+    // Draws the current long section into the DXF file (when fileName is not empty) and on the device
+    // context (when given): 1 done, 0 failed (a missing template or an output that cannot be opened,
+    // with a message; no current long section, silently).
+    int DrawDxfLongSection(const std::string& fileName, int results, float scaleRatio, float datum,
+                           float startingChainage, CDC* dc);
+    // The current long section when it is still one of g_LongSections, else null.
+    LongSectionDefinition* CurrentLongSection() const;
+
+    LongSectionDefinition* m_CurrentLongSection = nullptr;  // not owned: an entry of g_LongSections
+    int m_CurrentLongSectionIndex = -1;
+    float m_LongSectionScaleRatio = 0.0f;   // horizontal to 1 vertical
+    float m_LongSectionDatum = 0.0f;        // m; written by MeasureLongSectionRoute's callers
+    int m_LongSectionResults = 1;           // draw the grade line and flows
+    float m_PipeLineMultiplier = 1.0f;
+    float m_PitLineMultiplier = 1.0f;
+    float m_OtherLineMultiplier = 1.0f;
+    float m_TextSizeMultiplier = 1.0f;
+    int m_RouteHintShown = 0;               // the mouse-route hint was shown for this project
+    std::string m_AnimationFromName;        // the remembered animation route
+    std::string m_AnimationToName;
 
 private:
     // reconnect: attach the link ends and check the rules of connection first (every save); the

@@ -4,6 +4,7 @@
 #include "app/Globals.h"
 #include "app/UndoHistory.h"
 #include "app/VessaDoc.h"
+#include "conveyance/Pipe.h"
 #include "exchange/gis/DBField.h"
 #include "exchange/gis/ImportRow.h"
 #include "model/Conveyance.h"
@@ -17,10 +18,12 @@
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "structures/Pit.h"
 #include "view/Globals.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 IMPLEMENT_SERIAL(cadshape, CObject, 0)
@@ -253,6 +256,39 @@ void cadshape::AddVertex(CPoint) {}
 void cadshape::ValidateData() {}
 
 void cadshape::WriteDxf(CVessaDoc*, std::FILE*, const std::string&) {}
+
+void cadshape::WriteDxfLabel(CVessaDoc*, std::FILE* file, const std::string& textHeight, int option,
+                             const std::string& layer)
+{
+    if (!file) return;
+    bool wanted = false;
+    if (IsLinkKind(m_Kind)) {
+        if (option == 0 && m_Kind == kKindPipe)
+            wanted = static_cast<CPipe*>(this)->GetPipeType() != nullptr;
+        else if (option == 0 || option == 3)
+            wanted = !m_Name.empty();
+        else
+            wanted = option == 1 || option == 2;
+    } else if (IsNodeKind(m_Kind)) {
+        wanted = option == 0 ? !m_Name.empty() : option == 1;
+    }
+    if (!wanted) return;
+
+    std::string line1, line2;
+    COLORREF colour = RGB(255, 255, 255);
+    GetLabelText(line1, line2, colour);
+    const bool sagPit = m_Kind == kKindPit && static_cast<CPit*>(this)->m_PitKind == CPit::kSag;
+    const std::string& text = sagPit ? line2 : line1;
+    if (text.empty()) return;
+
+    const double height = std::atof(textHeight.c_str());
+    const double x = (m_X - g_MapOffset + m_LabelOffsetX) / g_MapScale + g_MapOriginX;
+    const double y = (g_MapOffset - m_Y - m_LabelOffsetY) / g_MapScale + g_MapOriginY - 1.5 * height;
+    const unsigned handle = static_cast<unsigned>(g_DxfHandleCounter++);
+    std::fputs(Format("  0\nTEXT\n  5\n%X\n  8\n%s_TEXT\n 62\n     7\n", handle, layer.c_str()).c_str(), file);
+    std::fputs(Format(" 10\n%lf\n 20\n%lf\n 30\n0.0\n", x, y).c_str(), file);
+    std::fputs(Format(" 40\n%s\n  1\n%s\n", "0.0", text.c_str()).c_str(), file);
+}
 
 void cadshape::UpdateEndPoints() {}
 

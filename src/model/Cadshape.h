@@ -157,6 +157,13 @@ public:
     virtual void ValidateData();
     // Writes the element's DXF entities on the layer. Nothing here.
     virtual void WriteDxf(CVessaDoc* document, std::FILE* file, const std::string& layer);
+    // The element's label as one DXF TEXT on layer + "_TEXT" (colour 7) at its label point in map
+    // units, moved down by 1.5 × the text height. Whether a label is written follows the option:
+    // links 0 the pipe size (pipes with a pipe type) or the name, 1 length, 2 peak flow, 3 name,
+    // other nothing; nodes 0 name, 1 peak level, other nothing. The text is the first label line
+    // (the second for a sag pit); an empty one is not written.
+    void WriteDxfLabel(CVessaDoc* document, std::FILE* file, const std::string& textHeight, int option,
+                       const std::string& layer);
     // Multiplies the position by the factor.
     virtual void ScaleBy(double factor);
     // Links copy their end points from their nodes. Empty here.

@@ -14,6 +14,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/PlanViewAccess.h"
+#include "conveyance/Pipe.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/DC.h"
 #include "platform/Services.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -303,4 +305,46 @@ void shapelist::PrintTitleBlock(CDC* dc, CPluvixView* view, int window, double s
     dc->SetTextAlign(oldAlign);
     dc->SetROP2(oldRop);
     if (oldFont) dc->SelectObject(oldFont);
+}
+
+// ---------------------------------------------------------------------------------------------
+// DXF plan
+
+void shapelist::WritePlanDxf(CVessaDoc* document, std::FILE* file, int linkLabelOption, int nodeLabelOption,
+                             const std::string& textHeight, int pipeSizeLayers)
+{
+    if (!file) return;
+    // The chain holds the newest element first; the plan lists the oldest first.
+    std::vector<cadshape*> elements;
+    for (cadshape* e = m_Head; e; e = e->m_Next) elements.push_back(e);
+    g_DxfHandleCounter = 0x1000;
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        cadshape* e = *it;
+        std::string layer;
+        bool link = true;
+        switch (e->m_Kind) {
+        case kKindPipe: {
+            layer = "PIPES";
+            auto* pipe = static_cast<CPipe*>(e);
+            if (pipeSizeLayers && pipe->GetPipeType() && pipe->m_SizeIndex >= 0)
+                layer += FormatPipeSizeText(pipe->GetPipeType(), pipe->m_SizeIndex);
+            break;
+        }
+        case kKindChannel:
+        case kKindIrregularChannel:
+        case kKindMultiChannel: layer = "CHANNELS"; break;
+        case kKindOverflowRoute: layer = "OVERFLOW_ROUTES"; break;
+        case kKindBridge: layer = "BRIDGES"; link = false; break;
+        case kKindCulvert: layer = "CULVERTS"; link = false; break;
+        case kKindPit: layer = "PITS"; link = false; break;
+        case kKindDetentionBasin: layer = "BASINS"; link = false; break;
+        case kKindNode:
+        case kKindHeadwall: layer = "NODES"; link = false; break;
+        default: continue; // sub-catchments, pumps and the flow-control links
+        }
+        e->WriteDxf(document, file, layer);
+        e->WriteDxfLabel(document, file, textHeight, link ? linkLabelOption : nodeLabelOption, layer);
+    }
+    for (CBkgShape* shape : g_BackgroundShapes)
+        if (shape) shape->WriteDxf(file, "BACKGROUND");
 }

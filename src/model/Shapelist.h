@@ -160,6 +160,14 @@ public:
     // Moves every element that has a place (x not -32760) by (dx, dy); with the background flag also
     // every background shape, and the map origin so that map coordinates stay where they were.
     void MoveAll(double dx, double dy, int withBackground);
+    // The entities of the DXF plan (map units), oldest element first: g_DxfHandleCounter starts at
+    // 0x1000; pipes on "PIPES" (with the size flag and a size chosen, followed by the size text),
+    // channels on "CHANNELS", overflow routes on "OVERFLOW_ROUTES", nodes on "BRIDGES", "CULVERTS",
+    // "PITS", "BASINS" or "NODES", each with its label (links with the link option, nodes with the
+    // node option); sub-catchments and flow-control links are not written. Then every background
+    // shape on "BACKGROUND".
+    void WritePlanDxf(CVessaDoc* document, std::FILE* file, int linkLabelOption, int nodeLabelOption,
+                      const std::string& textHeight, int pipeSizeLayers);
 
     // ----- Pipe lengths
 

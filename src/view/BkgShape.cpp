@@ -3,6 +3,7 @@
 #include "app/Globals.h"
 #include "app/MapTransform.h"
 #include "app/VessaDoc.h"
+#include "exchange/cad/DxfWriter.h"
 #include "model/Globals.h"
 #include "platform/Archive.h"
 #include "platform/DC.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <unordered_set>
 #include <utility>
 
@@ -173,6 +175,30 @@ void CBkgArc::MapCoordinates(double offset, double scale, double originX, double
     MapPoint(m_RightX, m_SecondY, offset, scale, originX, originY);
     MapPoint(m_StartX, m_StartY, offset, scale, originX, originY);
     MapPoint(m_EndX, m_EndY, offset, scale, originX, originY);
+}
+
+void CBkgArc::WriteDxf(std::FILE* file, const std::string& layer)
+{
+    if (!file) return;
+    double centreX = 0.5 * (m_LeftX + m_RightX);
+    double centreY = 0.5 * (m_FirstY + m_SecondY);
+    const double radius = 0.5 * std::fabs(m_RightX - m_LeftX) / g_MapScale;
+    DrawingToMap(centreX, centreY);
+    const bool circle = m_StartX == m_EndX && m_StartY == m_EndY;
+    const unsigned handle = static_cast<unsigned>(g_DxfHandleCounter++);
+    std::fputs(Format("  0\n%s\n  5\n%X\n  8\n%s\n", circle ? "CIRCLE" : "ARC", handle, layer.c_str()).c_str(),
+               file);
+    std::fputs(Format(" 10\n%lf\n 20\n%lf\n 30\n0.0\n", centreX, centreY).c_str(), file);
+    std::fputs(Format(" 40\n%lf\n", radius).c_str(), file);
+    if (circle) return;
+    // Angles of the start and end rays about the centre, in degrees from 0 to 360, with y upwards.
+    auto degrees = [&](double x, double y) {
+        DrawingToMap(x, y);
+        double a = std::atan2(y - centreY, x - centreX) * 180.0 / std::numbers::pi;
+        if (a < 0.0) a += 360.0;
+        return a;
+    };
+    std::fputs(Format(" 50\n%lf\n 51\n%lf\n", degrees(m_StartX, m_StartY), degrees(m_EndX, m_EndY)).c_str(), file);
 }
 
 void CBkgArc::MoveBy(double dx, double dy)
@@ -469,6 +495,16 @@ void CBkgText::MapCoordinates(double offset, double scale, double originX, doubl
 {
     MapPoint(m_X, m_Y, offset, scale, originX, originY);
     m_Height *= scale;
+}
+
+void CBkgText::WriteDxf(std::FILE* file, const std::string& layer)
+{
+    if (!file) return;
+    double x = m_X;
+    double y = m_Y;
+    DrawingToMap(x, y);
+    WriteDxfText(file, m_Text, x, y, static_cast<float>(m_Height / g_MapScale), layer, false,
+                 static_cast<float>(m_Angle));
 }
 
 void CBkgText::MoveBy(double dx, double dy)

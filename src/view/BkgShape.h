@@ -77,6 +77,9 @@ public:
     void ScaleBy(double factor) override;
     void UpdateVisibility(int left, int top, int right, int bottom) override;
     void MapCoordinates(double offset, double scale, double originX, double originY) override;
+    // A circle (start and end point equal) as one CIRCLE, an arc as one ARC from the angle of the
+    // start point to the angle of the end point, counter-clockwise in map units.
+    void WriteDxf(std::FILE* file, const std::string& layer) override;
     bool IsOutsideRect(double left, double top, double right, double bottom) override;
     void MoveBy(double dx, double dy) override;
     void MoveAndRotate(double centreX, double centreY, double dx, double dy, double angle,
@@ -167,6 +170,8 @@ public:
     void ScaleBy(double factor) override;
     void UpdateVisibility(int left, int top, int right, int bottom) override;
     void MapCoordinates(double offset, double scale, double originX, double originY) override;
+    // One TEXT at the insertion point, height ÷ g_MapScale, left-aligned, rotated by the angle.
+    void WriteDxf(std::FILE* file, const std::string& layer) override;
     bool IsOutsideRect(double left, double top, double right, double bottom) override;
     void MoveBy(double dx, double dy) override;
     void MoveAndRotate(double centreX, double centreY, double dx, double dy, double angle,

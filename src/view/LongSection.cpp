@@ -2,6 +2,8 @@
 
 #include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "app/Numeric.h"
+#include "conveyance/Pipe.h"
 #include "model/Cadshape.h"
 #include "model/Conveyance.h"
 #include "model/Globals.h"
@@ -11,7 +13,12 @@
 #include "platform/DialogControl.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "structures/Pit.h"
 #include "view/Globals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include <cstdint>
 #include <memory>
@@ -201,4 +208,132 @@ bool CAddLongSectionData::AcceptNames(const shapelist& network, CDialogControl* 
     if (FindRouteBetweenNodes(from, to, route, length, m_AnyConduit)) return true;
     AfxMessageBox(std::string(kNoRouteMessage) + (m_AnyConduit ? kNoRouteAnyConduitHint : kNoRoutePipesOnlyHint));
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Measuring a route
+
+float SurfaceLevelOfText(const Node& node) { return static_cast<float>(std::atof(node.m_SurfaceLevelText.c_str())); }
+
+namespace {
+
+bool IsChannel(int kind) { return kind == kKindChannel || kind == kKindIrregularChannel; }
+
+// The main outlet below a node for the measurement: its outgoing link, else its twin pipe, else the
+// outgoing link of the node below the last orifice or weir that leaves it.
+CConveyance* MainOutletBelow(const Node& node)
+{
+    const LinkSet none;
+    return NextLinkBelow(node, none);
+}
+
+// The highest ground of a link: a pipe's highest surface along it, a channel's bank level.
+void RaiseToLinkGround(CConveyance& link, float& high)
+{
+    if (link.m_Kind == kKindPipe)
+        high = std::max(high, static_cast<CPipe&>(link).GetHighestSurfaceLevel());
+    else if (IsChannel(link.m_Kind))
+        high = std::max(high, link.GetBankLevel());
+}
+
+} // namespace
+
+float RoundScaleRatioDown(float ratio)
+{
+    if (!(ratio > 0.0f) || !std::isfinite(ratio)) return ratio;
+    float power = 1.0f;
+    float r = ratio;
+    while (r > 10.0f) {
+        r /= 10.0f;
+        power *= 10.0f;
+    }
+    while (r <= 1.0f) {
+        r *= 10.0f;
+        power /= 10.0f;
+    }
+    const float step = r >= 5.0f ? 5.0f : (r >= 2.0f ? 2.0f : 1.0f);
+    return step * power;
+}
+
+float MeasureLongSectionRoute(CVessaDoc* /*document*/, int withResults, float& lowLevel, float& highLevel, Node* top,
+                              Node* bottom, int dxf)
+{
+    highLevel = top ? SurfaceLevelOfText(*top) : 0.0f;
+    float length = 0.0f;
+    float lowestInvert = 99999.0f;
+    const bool results = withResults && g_ResultsAvailable;
+    CConveyance* link = top ? MainOutletBelow(*top) : nullptr;
+    // The topology checks keep loops out of a network; a walk that comes back to a link stops.
+    std::unordered_set<const CConveyance*> walked;
+    while (link && walked.insert(link).second) {
+        length += link->m_Length;
+        lowestInvert = std::min(lowestInvert, link->m_DownstreamInvert);
+        RaiseToLinkGround(*link, highLevel);
+        if (results && link->m_UpstreamNode) {
+            Node& upstream = *link->m_UpstreamNode;
+            if (!IsDrawingWaterLevelSet(upstream.m_WaterLevel))
+                upstream.m_WaterLevel = upstream.GetStartWaterLevel();
+            highLevel = std::max(highLevel, upstream.m_WaterLevel);
+            if (!dxf && upstream.m_Kind == kKindPit) {
+                const auto& pit = static_cast<const CPit&>(upstream);
+                if (pit.m_PitKind == CPit::kSag)
+                    highLevel = std::max(highLevel, SurfaceLevelOfText(pit) + pit.m_FullDepth + 1.0f);
+            }
+        }
+        Node* below = link->m_DownstreamNode;
+        if (!below || below == bottom) break;
+        link = MainOutletBelow(*below);
+    }
+    const float values[2] = {lowestInvert, highLevel};
+    float axisMax = 0.0f;
+    float axisMin = 0.0f;
+    float step = 0.0f;
+    ComputeAxisScale(axisMax, axisMin, step, values, 2, -999999.0f, 999999.0f);
+    lowLevel = axisMin;
+    const float range = highLevel - lowLevel;
+    if (!dxf) return length * 0.5f / range;
+    return RoundScaleRatioDown(length * 0.6827586206896552f / range);
+}
+
+float MeasureSavedLongSections(const shapelist& network, CVessaDoc* /*document*/, Node* top, float& routeLength,
+                               int withResults, float& highLevel)
+{
+    float longest = 0.0f;
+    LongSectionDefinition* mine = nullptr;
+    for (LongSectionDefinition* definition : g_LongSections) {
+        Node* from = network.FindNodeByName(definition->m_TopNodeName);
+        Node* to = network.FindNodeByName(definition->m_BottomNodeName);
+        CSafePtrList<CConveyance> route;
+        float length = 0.0f;
+        if (!from || !to || !FindRouteBetweenNodes(from, to, route, length, 1)) length = 0.0f;
+        longest = std::max(longest, length);
+        if (from && from == top) {
+            routeLength = length;
+            mine = definition;
+        }
+    }
+    if (!mine) return longest;
+    Node* from = network.FindNodeByName(mine->m_TopNodeName);
+    Node* to = network.FindNodeByName(mine->m_BottomNodeName);
+    CSafePtrList<CConveyance> route;
+    float length = 0.0f;
+    if (!FindRouteBetweenNodes(from, to, route, length, 1)) return longest;
+    const bool results = withResults && g_ResultsAvailable;
+    for (CConveyance* link : route) {
+        if (link->m_Kind == kKindPipe) {
+            RaiseToLinkGround(*link, highLevel);
+            if (results && link->m_UpstreamNode && IsDrawingWaterLevelSet(link->m_UpstreamNode->m_WaterLevel))
+                highLevel = std::max(highLevel, link->m_UpstreamNode->m_WaterLevel);
+        } else if (IsChannel(link->m_Kind)) {
+            RaiseToLinkGround(*link, highLevel);
+        }
+    }
+    return longest;
+}
+
+float MeasureSavedLongSections(CVessaDoc* document, Node* top, float& routeLength, int withResults, float& highLevel)
+{
+    if (g_ShapeList) return MeasureSavedLongSections(*g_ShapeList, document, top, routeLength, withResults, highLevel);
+    const shapelist empty;
+    return MeasureSavedLongSections(empty, document, top, routeLength, withResults, highLevel);
 }

@@ -104,3 +104,37 @@ inline constexpr const char* kNoRouteAnyConduitHint =
     "(Overflow routes don't count).";
 inline constexpr const char* kNoRoutePipesOnlyHint =
     " The FromPit must be upstream of the ToPit, and there must be continuous pipes between them.";
+
+// ---------------------------------------------------------------------------------------------
+// Measuring a route for its drawing
+
+// The node's surface level as the long sections read it: the number of its surface-level text (0
+// when blank).
+float SurfaceLevelOfText(const Node& node);
+
+// A level that a node's drawing water level must lie within to count as set.
+inline bool IsDrawingWaterLevelSet(float level) { return level <= 9999.0f && level >= -999.0f; }
+
+// Rounds a positive scale ratio down to 1, 2 or 5 times a power of ten (37.4 -> 20, 10.0 -> 5,
+// 10.5 -> 10, 0.34 -> 0.2); a ratio of 0 or less, or not a number, is returned as it is.
+float RoundScaleRatioDown(float ratio);
+
+// Walks the main outlets from the top node down to the bottom node (or to where they end) and
+// measures the route: lowLevel is the rounded-down axis minimum of the lowest downstream invert
+// and the highest ground (the drawing's datum), highLevel the highest ground, bank or water level
+// met (unrounded). With results the nodes' drawing water levels count (an unset one is first set
+// from the start of the node's level series), and, without the DXF flag, a sag pit's pond plus
+// 1 m. Returns the scale ratio horizontal to 1 vertical: length x 0.5 / (high - low), or for the
+// DXF drawing length x 0.6827586206896552 / (high - low) rounded down by RoundScaleRatioDown.
+float MeasureLongSectionRoute(CVessaDoc* document, int withResults, float& lowLevel, float& highLevel, Node* top,
+                              Node* bottom, int dxf);
+
+// The length of the longest route among the saved definitions of g_LongSections (routes of any
+// conduit; a definition whose nodes or route are gone counts 0). routeLength receives the length of
+// the (last) definition whose top node is the given node; along that definition's route highLevel
+// is raised to the highest ground of its pipes (with results also their upstream nodes' set
+// drawing water levels) and the upstream bank level of its channels. The one-argument network
+// form looks the nodes up in the given network, the other in g_ShapeList.
+float MeasureSavedLongSections(const shapelist& network, CVessaDoc* document, Node* top, float& routeLength,
+                               int withResults, float& highLevel);
+float MeasureSavedLongSections(CVessaDoc* document, Node* top, float& routeLength, int withResults, float& highLevel);

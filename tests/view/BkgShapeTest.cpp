@@ -641,12 +641,40 @@ TEST_F(BkgShapeTest, PolyLineWritesOneDxfLinePerSegment)
     EXPECT_EQ(poly->m_Coordinates, before);
 
     EXPECT_EQ(WriteToText([&](std::FILE* f) { PolyLine({1, 2})->WriteDxf(f, "BACKGROUND"); }), "");
-    EXPECT_EQ(WriteToText([&](std::FILE* f) { CBkgArc(0, 1, 0, 1, 0, 0, 0, 0, 0).WriteDxf(f, "BACKGROUND"); }), "");
     EXPECT_EQ(g_DxfHandleCounter, 0x31);
 
     const std::string line = WriteToText([](std::FILE* f) { CBkgLine(50, 50, 50, 40, 0).WriteDxf(f, "L"); });
     EXPECT_EQ(line, "  0\nLINE\n  5\n31\n  8\nL\n 10\n100.000000\n 20\n200.000000\n 30\n0.0\n"
                     " 11\n100.000000\n 21\n205.000000\n 31\n0.0\n");
+}
+
+TEST_F(BkgShapeTest, ArcsCirclesAndTextsAreWrittenInMapUnits)
+{
+    // Map transform: X = (x - 50) / 2 + 100, Y = (50 - y) / 2 + 200.
+    g_MapScale = 2.0;
+    g_MapOffset = 50.0;
+    g_MapOriginX = 100.0;
+    g_MapOriginY = 200.0;
+    g_DxfHandleCounter = 0x40;
+    // A circle of radius 1 about the map point (110, 195): drawing centre (70, 60), radius 2 units;
+    // start and end both at the reader's point (centre x + 2 radius, centre y).
+    CBkgArc circle(68, 72, 58, 62, 74, 74, 60, 60, 0);
+    EXPECT_EQ(WriteToText([&](std::FILE* f) { circle.WriteDxf(f, "BACKGROUND"); }),
+              "  0\nCIRCLE\n  5\n40\n  8\nBACKGROUND\n 10\n110.000000\n 20\n195.000000\n 30\n0.0\n"
+              " 40\n1.000000\n");
+    // The arc from 0 to 90 degrees about the same centre: start map (111, 195) = drawing (72, 60),
+    // end map (110, 196) = drawing (70, 58).
+    CBkgArc arc(68, 72, 58, 62, 72, 70, 60, 58, 0);
+    EXPECT_EQ(WriteToText([&](std::FILE* f) { arc.WriteDxf(f, "BACKGROUND"); }),
+              "  0\nARC\n  5\n41\n  8\nBACKGROUND\n 10\n110.000000\n 20\n195.000000\n 30\n0.0\n"
+              " 40\n1.000000\n 50\n0.000000\n 51\n90.000000\n");
+    // A text of height 3 drawing units at drawing (50, 50) = map (100, 200): height 1.5, left,
+    // rotated 30 degrees.
+    CBkgText text("Lot 4", 50, 50, 3.0, 0, 0, 30.0 * 3.14159 / 180.0);
+    EXPECT_EQ(WriteToText([&](std::FILE* f) { text.WriteDxf(f, "BACKGROUND"); }),
+              "  0\nTEXT\n  5\n42\n  8\nBACKGROUND\n 10\n100.000000\n 20\n200.000000\n 30\n0.0\n"
+              " 40\n1.5\n 1\nLot 4\n 50\n30\n 11\n100.000000\n 21\n200.000000\n");
+    EXPECT_EQ(g_DxfHandleCounter, 0x43);
 }
 
 // ---------------------------------------------------------------------------------------------

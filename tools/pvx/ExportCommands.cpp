@@ -3,9 +3,11 @@
 #include "Session.h"
 
 #include "analysis/Globals.h"
+#include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
+#include "exchange/cad/LongSectionExport.h"
 #include "exchange/gis/DBField.h"
 #include "exchange/gis/MifExport.h"
 #include "exchange/gis/ShapefileExport.h"
@@ -13,6 +15,7 @@
 #include "exchange/gis/Ts1Export.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
+#include "platform/Paths.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -140,5 +143,17 @@ int ProjectImportShapefiles(const std::string& folderOrBase, const std::string& 
     }
     if (!session.document.OnSaveDocument(out)) return 1;
     std::printf("read: %s\nelements: %d\nwritten: %s\n", nodes.c_str(), g_ShapeList->CountElements(), out.c_str());
+    return 0;
+}
+
+int ProjectExportDxfLongSection(const std::string& path, const std::string& top, const std::string& bottom,
+                                const std::string& out)
+{
+    Session session;
+    // As the program sets it at start: the DXF template is read from the program folder.
+    g_ProgramFolder = ProgramFolder();
+    if (!session.document.OnOpenDocument(path)) return 1;
+    if (!WriteDxfLongSectionFile(session.document, top, bottom, out)) return 1;
+    std::printf("written: %s\n", out.c_str());
     return 0;
 }

@@ -23,6 +23,10 @@ int ProjectExportMif(const std::string& path, const std::string& folder);
 
 // "pvx export-12d": reads the project and writes the 12d connection data of its data bases.
 int ProjectExport12d(const std::string& path, const std::string& out);
+// The DXF long section of the route from the top node down to the bottom node (any conduit), as
+// File / Export / DXF Long Section... saves it from its preview. Exit code 1 after a message.
+int ProjectExportDxfLongSection(const std::string& path, const std::string& top, const std::string& bottom,
+                                const std::string& out);
 
 
 // "pvx import-shp": reads the shapefile set of a base name (or the one set in a folder, found by its

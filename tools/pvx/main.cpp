@@ -1,5 +1,6 @@
 // pvx: works on PLUVIX projects without windows. Tests and benchmarks use it to run the model whole.
 
+#include "DxfCommands.h"
 #include "ExportCommands.h"
 #include "NetworkGenerator.h"
 #include "ProjectCommands.h"
@@ -89,6 +90,14 @@ void PrintUsage(std::FILE* out)
                "  export-mif <file.pvx> <folder>     write the network as a set of six MapInfo MIF/MID layers\n"
                "                                     <folder>/<project>_Pipes.mif, _Pipes.mid, ...\n"
                "  export-12d <file.pvx> <out.txt>    write the 12d connection data of the data bases\n"
+               "  export-dxf <file.pvx> <out.dxf>    write the plan as a DXF drawing in map units\n"
+               "  import-dxf <in.dxf> <out.pvx> [pipe layer] [pit layer] [background layer]\n"
+               "                                     read a DXF drawing into a new project: lines of the\n"
+               "                                     pipe layer (default PIPES) as pipes, circles and\n"
+               "                                     inserts of the pit layer (default PITS) as pits\n"
+               "  export-dxf-longsection <file.pvx> <top> <bottom> <out.dxf>\n"
+               "                                     write the DXF long section of the route from the node\n"
+               "                                     named top down to the node named bottom\n"
                "  quantities <file.pvx> <out.txt>    write the project's quantities report (pipe lengths by\n"
                "                                     type and size, trench excavation) as text\n"
                "  tables <file.pvx> [--model basic|lite|full] [--storms major|minor] [--peak] <out.txt>\n"
@@ -743,6 +752,12 @@ int main(int argc, char** argv)
         if (command == "import-shp" && argc == 4) return ProjectImportShapefiles(argv[2], argv[3]);
         if (command == "export-mif" && argc == 4) return ProjectExportMif(argv[2], argv[3]);
         if (command == "export-12d" && argc == 4) return ProjectExport12d(argv[2], argv[3]);
+        if (command == "export-dxf" && argc == 4) return ProjectExportDxf(argv[2], argv[3]);
+        if (command == "import-dxf" && argc >= 4 && argc <= 7)
+            return ProjectImportDxf(argv[2], argv[3], argc > 4 ? argv[4] : "PIPES", argc > 5 ? argv[5] : "PITS",
+                                    argc > 6 ? argv[6] : "");
+        if (command == "export-dxf-longsection" && argc == 6)
+            return ProjectExportDxfLongSection(argv[2], argv[3], argv[4], argv[5]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
     } catch (const std::exception& e) {
@@ -755,7 +770,8 @@ int main(int argc, char** argv)
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
         command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
-        command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d") {
+        command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d" ||
+        command == "export-dxf" || command == "import-dxf" || command == "export-dxf-longsection") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -12,6 +12,7 @@
 #include "exchange/gis/ui/CustomiseGISResultNames.h"
 #include "exchange/gis/ui/MapProjectionDlg.h"
 #include "exchange/gis/ui/TuflowDlg.h"
+#include "exchange/cad/ui/ReadDXFDlg.h"
 #include "hydrology/ui/RatRainfallDlg.h"
 #include "hydrology/ui/SubCatchDlg.h"
 #include "app/ui/MainFrame.h"
@@ -45,6 +46,8 @@
 #include "structures/ui/DetentionBasinSheet.h"
 #include "structures/ui/PitDialogs.h"
 #include "overflow/ui/OverflowDialogs.h"
+#include "exchange/cad/ui/LongSectionDlgs.h"
+#include "view/ui/AnimationDlg.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -164,6 +167,9 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterAddLongSectionDialog();
     RegisterPrnFontDialog();
     RegisterPrintDialogs();
+    RegisterReadDXFDialog();
+    RegisterLongSectionDialogs();
+    RegisterAnimationDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -16,6 +16,8 @@
 #include "model/Shapelist.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
+#include "view/BkgShape.h"
+#include "view/Globals.h"
 
 #include <cstdio>
 #include <string>
@@ -117,6 +119,8 @@ unsigned CVessaDoc::OnExportShapefiles()
         AfxMessageBox(kCannotOpenShapefilesMessage);
         return 0;
     }
+    // The background drawing goes beside the set.
+    if (!g_BackgroundShapes.IsEmpty()) WriteBackgroundDxf(base + ".dxf");
     if (!unfitValues.empty())
         AfxMessageBox("These values are too long for a column of a shapefile table and were not written:\r\n" +
                       unfitValues);
@@ -162,8 +166,10 @@ unsigned CVessaDoc::OnExportMapinfo()
         m_MapInfoHeader += coordSys + "\n";
     }
     std::string failedPath;
-    WriteMifSet(container, base, m_MapInfoHeader, suffix, failedPath);
+    const bool written = WriteMifSet(container, base, m_MapInfoHeader, suffix, failedPath);
     ClearImportedAttributes(container);
+    // The background drawing goes beside a complete set.
+    if (written && !g_BackgroundShapes.IsEmpty()) WriteBackgroundDxf(base + ".dxf");
     return 0;
 }
 

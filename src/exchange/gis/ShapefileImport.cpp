@@ -3,6 +3,7 @@
 // and service crossings to the pipes.
 
 #include "exchange/gis/ShapefileImport.h"
+#include "exchange/cad/DxfCommands.h"
 
 #include "app/MapTransform.h"
 #include "app/Messages.h"
@@ -491,6 +492,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
     }
 
     g_ShapeList->ReconnectNetwork(nullptr, 1);
+    ReadBackgroundDxfBeside(base + ".dxf");
     g_NetworkFromGis = 1;
     SetModifiedFlag(true);
     return kViewUpdateCompleteFlags | kViewClearResults | kViewTrimDrawingEdges | kViewRedrawNow;

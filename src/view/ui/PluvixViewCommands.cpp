@@ -30,6 +30,7 @@
 #include "view/StormGraphs.h"
 #include "view/ui/TraceFrame.h"
 #include "structures/PitFamily.h"
+#include "view/Animation.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -132,6 +133,15 @@ void CPluvixView::ConnectElementCommands()
         {kIdExportMif, [this] { ApplyDocumentUpdate(m_Document.OnExportMapinfo()); }},
         {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
         {kIdExport12d, [this] { ApplyDocumentUpdate(m_Document.Export12dConnectionData()); }},
+        {kIdExportDxfPlan, [this] { ApplyDocumentUpdate(m_Document.OnExportDxfPlan()); }},
+        {kIdImportDxf, [this] {
+             // File / New first when the project has no storms: the application's own command.
+             ApplyDocumentUpdate(m_Document.OnImportDxf([this] {
+                 if (QAction* fileNew = m_Frame ? m_Frame->FindCommand(kIdFileNew) : nullptr) fileNew->trigger();
+             }));
+         }},
+        {kIdExportDxfLongSection, [this] { ApplyDocumentUpdate(m_Document.ExportDxfLongSection()); }},
+        {kIdAnimation, [this] { RunAnimationCommand(&m_Document); }},
     };
     std::vector<std::pair<int, std::function<void()>>> commands(std::begin(handlers), std::end(handlers));
     for (int id : {kIdViewHydrographs, kIdTotalHydrographs, kIdViewHglGraphs, kIdViewWaterLevelGraphs,

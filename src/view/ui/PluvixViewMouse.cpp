@@ -290,8 +290,9 @@ void CPluvixView::PickRouteNode(CPoint point)
     float length = 0.0f;
     if (g_RouteTopNode && FindRouteBetweenNodes(g_RouteTopNode, g_RouteBottomNode, route, length, 1)) {
         m_Document.SetModifiedFlag(true);
-        AppendLongSectionDefinition(g_RouteTopNode->GetName(), g_RouteBottomNode->GetName(), *g_RouteTopNode,
-                                    *g_RouteBottomNode);
+        m_Document.m_CurrentLongSection = AppendLongSectionDefinition(
+            g_RouteTopNode->GetName(), g_RouteBottomNode->GetName(), *g_RouteTopNode, *g_RouteBottomNode);
+        m_Document.m_CurrentLongSectionIndex = g_LongSections.GetCount() - 1;
         ShowStatus("Press F1 for help");
     } else {
         AfxMessageBox(Format("ERROR: There is no valid route between %s and %s.   The top node must be upstream of the "
@@ -301,6 +302,7 @@ void CPluvixView::PickRouteNode(CPoint point)
                              g_RouteBottomNode->GetName().c_str()));
     }
     // The DXF long-section export goes on from here with the two nodes.
+    ApplyDocumentUpdate(m_Document.ExportDxfLongSection());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
 #include "support/TestSupport.h"
+#include "view/BkgShape.h"
+#include "view/Globals.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
@@ -33,6 +35,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -484,3 +487,55 @@ TEST_F(ShapefileImportTest, LinksAndCatchmentsSnapToNodesWithinTheirLimits)
 }
 
 } // namespace
+
+TEST(ShapefileSetBackground, DrawingBesideTheSetComesBackAsBackground)
+{
+    // The export writes the background beside the set; the import of the set into an empty project
+    // reads it back, in the same place once the fit has set the same transform.
+    CScriptedServices services;
+    ScopedServices use(services.Services());
+    TempFolder folder;
+    StartFreshProject();
+    g_ProgramFolder = PLUVIX_SOURCE_RES_DIR;
+    auto document = std::make_unique<CVessaDoc>();
+    document->DeleteContents();
+    InitGisAttributeFields();
+    g_PitDataFormat = 1;
+    g_MapOffset = 50.0;
+    g_MapScale = 15.0;
+    g_MapOriginX = 1000.0;
+    g_MapOriginY = 2000.0;
+    // Two nodes at map (1000, 2000) and (1080, 1990): a fresh import scales by
+    // min(1200 / 80, 900 / 10) = 15 and puts the first at (50, 50), as here.
+    for (auto [name, x, y] : {std::tuple{"A", 50.0, 50.0}, std::tuple{"B", 1250.0, 200.0}}) {
+        auto* node = new Node();
+        node->SetName(name);
+        node->m_X = x;
+        node->m_Y = y;
+        g_ShapeList->AddShape(node);
+    }
+    g_BackgroundShapes.AddTail(new CBkgLine(50, 50, 1250, 200, 0));
+    g_ShowBackground = 0;
+    services.Messages().QueueAnswer(IDYES);
+    services.Files().QueuePath(folder.File("Job.shp"));
+    document->OnExportShapefiles();
+    ASSERT_TRUE(std::ifstream(folder.File("Job.dxf")).good());
+
+    document->DeleteContents();
+    g_MapOffset = 0.0;
+    g_MapScale = 1.0;
+    g_MapOriginX = 0.0;
+    g_MapOriginY = 0.0;
+    ASSERT_TRUE(g_BackgroundShapes.IsEmpty());
+    EXPECT_NE(document->ImportShapefileSet(folder.File("Job_Nodes.shp")), 0u);
+    ASSERT_EQ(g_BackgroundShapes.GetCount(), 1);
+    auto* line = dynamic_cast<CBkgLine*>(*g_BackgroundShapes.begin());
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->m_X1, 50.0, 1e-6);
+    EXPECT_NEAR(line->m_Y1, 50.0, 1e-6);
+    EXPECT_NEAR(line->m_X2, 1250.0, 1e-6);
+    EXPECT_NEAR(line->m_Y2, 200.0, 1e-6);
+    EXPECT_EQ(g_ShowBackground, 1);
+    document.reset();
+    DeleteBackgroundShapes();
+}
