@@ -836,10 +836,7 @@ protected:
         pipe->m_UpstreamInvert = static_cast<float>(std::atof(basin->m_GrateLevel.c_str())) - 0.4f;
         pipe->m_DownstreamInvert = pipe->m_UpstreamInvert - 0.2f;
         pipe->m_Diameter = 300.0f;
-        pipe->m_OwnRoughness = 1;
-        pipe->m_ManningN = 0.013f;
-        pipe->m_RoughnessK = 0.6f;
-        pipe->m_Status = CPipe::kStatusNewFixed;
+        SetFixedPipeData(*pipe);
         pipe->m_DataComplete = 1;
         // An outlet of its own: a full-model outlet takes one pipe.
         auto* out = new Node();
@@ -931,6 +928,32 @@ TEST_F(PitOutletProcedureTest, APipeBelowABasinsPitOutletCarriesTheOutletStructu
         EXPECT_GT(largestGap, 1e-4);
         if (HasFailure()) return;
     }
+}
+
+// The mark is the pipe's own, not its working copies': a parallel run of two storms, each storm on
+// its own copies, gives the marked pipe the flows of the run of the same storms one after the other.
+TEST_F(PitOutletProcedureTest, AParallelRunHonoursTheMarkOfThePipeBelowTheBasin)
+{
+    CPipe* below = BuildBasinWithPitOutlet();
+    below->m_ProcedureFlag = 1;
+    auto* second = new CStorm(*g_StormList.GetHead());
+    second->m_Name = "Storm 2";
+    g_StormList.AddTail(second);
+    auto take = [&] {
+        std::vector<std::vector<float>> series;
+        int k = 0;
+        for (const float* values : below->m_StormSeries) {
+            series.emplace_back(values, values + g_StepCounts[static_cast<std::size_t>(k)]);
+            ++k;
+        }
+        return series;
+    };
+    ASSERT_TRUE(Run("full", 1).completed);
+    const auto sequential = take();
+    ASSERT_TRUE(Run("full", 2).completed);
+    const auto parallel = take();
+    ASSERT_EQ(sequential.size(), 2u);
+    EXPECT_EQ(parallel, sequential);
 }
 
 // ---------------------------------------------------------------------------------------------
