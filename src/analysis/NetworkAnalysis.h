@@ -156,6 +156,9 @@ public:
 
 // The only writer of g_TimeStep during a run.
 void StoreTimeStep(float step, int quiet);
+// Marks every pipe that leaves a pit, or a basin's pit or sump outlet, for the storage-step
+// procedure (its procedure flag); done when the user accepts that procedure.
+void MarkPitOutletPipes();
 // g_NetworkPeakInflowSum for the run.
 void ComputePeakFlowBound();
 // Before an unsteady run of other than exactly one storm with multi-core processing off: asks

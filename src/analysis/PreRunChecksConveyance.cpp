@@ -90,7 +90,7 @@ int CPreRunChecks::CheckConveyanceData()
     // Section 1: the unsteady models.
     if (Unsteady()) {
         bool roughnessAnswered = false;
-        int channelsWithoutInvert = 0;
+        int channelsToChange = 0;
         int headwallsWithoutRoute = 0;
         std::string headwalls;
         int incompleteRoutes = 0;
@@ -122,8 +122,12 @@ int CPreRunChecks::CheckConveyanceData()
                     }
                 }
             } else if (e->m_Kind == kKindIrregularChannel) {
-                // V3
-                if (static_cast<const CConveyance*>(e)->m_UpstreamInvert < -999.0f) ++channelsWithoutInvert;
+                // V3: the unsteady models shift the one representative section between the two
+                // inverts; without either the channel would enter the model with no section at all.
+                const auto* channel = dynamic_cast<const CIrregularChannel*>(e);
+                if (static_cast<const CConveyance*>(e)->m_UpstreamInvert < -999.0f ||
+                    (channel && !channel->GetRepresentativeSection()))
+                    ++channelsToChange;
             } else if (e->m_Kind == kKindHeadwall) {
                 // V4
                 if (static_cast<const Node*>(e)->m_OutgoingRoutes.IsEmpty()) {
@@ -206,10 +210,10 @@ int CPreRunChecks::CheckConveyanceData()
             }
         }
         // V12 to V14
-        if (channelsWithoutInvert > 0) {
+        if (channelsToChange > 0) {
             Error(Format("The Full Unsteady and Lite hydraulic models require different data for irregular channels.  "
                          "You need to change the data for %d ",
-                         channelsWithoutInvert) +
+                         channelsToChange) +
                   "channels.  You need to select a cross section as being the most representative of the entire channel "
                   "and specify an upstream and downstream invert level." +
                   "\n\nThe actual elevations specified for the cross section are not important.  It is the shape of the "

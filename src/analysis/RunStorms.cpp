@@ -17,6 +17,7 @@
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "structures/DetentionBasin.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -138,6 +139,20 @@ void CNetworkAnalysis::ChooseTimeStep(int quiet)
     StoreTimeStep(proposal, quiet);
 }
 
+void MarkPitOutletPipes()
+{
+    if (!g_ShapeList) return;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        auto* pipe = e->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(e) : nullptr;
+        const Node* up = pipe ? pipe->m_UpstreamNode : nullptr;
+        if (!up) continue;
+        // A basin that empties through a pit or sump counts as a pit: its pipe leaves that pit.
+        const auto* basin = up->m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(up) : nullptr;
+        if (up->m_Kind == kKindPit || (basin && basin->m_OutletType == CDetentionBasin::kOutletPitOrSump))
+            pipe->m_ProcedureFlag = 1;
+    }
+}
+
 void StoreTimeStep(float step, int quiet)
 {
     const bool unsteady = g_UnsteadyHydraulics != 0;
@@ -168,6 +183,7 @@ void StoreTimeStep(float step, int quiet)
         g_KeepAllStepResults = 0;
         // The pipes leaving pits read the switch when the unsteady model takes them in.
         g_PitOutletPipeSwitch = 1;
+        MarkPitOutletPipes();
     }
     if (step > 99.0f) return;
     if (step > 0.99f && g_ProceduresVersion < 2017.03) {

@@ -329,6 +329,16 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
                     q += own;
                 }
         }
+        // A pipe below a basin that empties through a pit or sump carries what the basin's outlet
+        // structure passes, once the pipe is marked for the storage-step procedure.
+        if (const auto* marked = link->m_Kind == kKindPipe ? dynamic_cast<const CPipe*>(master) : nullptr;
+            marked && marked->m_ProcedureFlag && link->m_UpstreamNode) {
+            const auto* basin = link->m_UpstreamNode->m_Kind == kKindDetentionBasin
+                                    ? dynamic_cast<const CDetentionBasin*>(WorkingElement(link->m_UpstreamNode, runIndex))
+                                    : nullptr;
+            if (basin && basin->m_OutletType == CDetentionBasin::kOutletPitOrSump && basin->m_PitLinkIndex >= 0)
+                q = flowOf(basin->m_PitLinkIndex);
+        }
         SetAt(link->m_CurrentSeries, step, q);
 
         // The levels at the reach ends: the upstream node, the interior reach nodes, the downstream node.

@@ -300,6 +300,11 @@ public:
     float m_AreaRatioFactor = 1.0f;        // rectangular: (equivalent circle area / (W × H))²
     int m_NonReturnValve = 0;
     int m_Barrels = 1;                     // 1 to 20
+    // Set on the pipes leaving pits (and a basin's pit or sump outlet) when the user accepts the
+    // storage-step procedure at the time-step question: in the unsteady models such a pipe below a
+    // basin then carries the flow of the basin's outlet structure. Not stored in the project file
+    // and not copied; a run reads it on the pipe itself, never on a working copy.
+    int m_ProcedureFlag = 0;
     // Per run step: the basic model's upstream level and the level at the downstream end. (The
     // per-storm peak levels at the two ends are the link base's.)
     std::vector<float> m_RunUpstreamLevels;

@@ -1077,6 +1077,62 @@ TEST_F(PreRunChecksTest, TheBasicModelSkipsTheUnsteadyLinkRules)
                           "will be used to adjust the cross section elevations up or down.");
 }
 
+// The unsteady models shift the channel's one representative section between its two inverts: a
+// channel with inverts but no such section (none chosen, or a number past its sections) would enter
+// the model with no section at all, so it is counted with the channels that lack inverts. Each
+// channel below has two sections; the message counts the channels that need changing.
+TEST_F(PreRunChecksTest, IrregularChannelsNeedARepresentativeSectionAndInvertsInTheUnsteadyModels)
+{
+    struct Case {
+        const char* name;
+        int representative;   // 0-based, -1 none
+        float upstreamInvert; // m, -9999 not given
+        int counted;          // 1 when the channel must be changed
+    };
+    const Case cases[] = {
+        {"section and inverts", 0, 10.0f, 0},
+        {"second section and inverts", 1, 10.0f, 0},
+        {"no section chosen", -1, 10.0f, 1},
+        {"section number past the sections", 2, 10.0f, 1},
+        {"section but no inverts", 0, -9999.0f, 1},
+    };
+    const std::string tail = " channels.  You need to select a cross section as being the most representative of the "
+                             "entire channel and specify an upstream and downstream invert level.\n\nThe actual "
+                             "elevations specified for the cross section are not important.  It is the shape of the "
+                             "cross section that is important.  The upstream and downstream invert levels will be used "
+                             "to adjust the cross section elevations up or down.";
+    const std::string head = "The Full Unsteady and Lite hydraulic models require different data for irregular "
+                             "channels.  You need to change the data for ";
+    int expected = 0;
+    int index = 0;
+    for (const Case& c : cases) {
+        auto* channel = AddElement(new CIrregularChannel(), c.name);
+        for (float bed : {10.0f, 9.5f}) {
+            auto section = std::make_unique<CCrossSection>();
+            section->SetPoints({0.0f, 1.0f, 2.0f}, {bed + 1.0f, bed, bed + 1.0f});
+            channel->AddSection(std::move(section));
+        }
+        channel->m_RepresentativeSection = c.representative;
+        channel->m_UpstreamInvert = c.upstreamInvert;
+        channel->m_DownstreamInvert = c.upstreamInvert < -999.0f ? c.upstreamInvert : 9.5f;
+        Join(channel, AddNode("U" + std::to_string(index)), AddNode("D" + std::to_string(index)));
+        ++index;
+        expected += c.counted;
+        for (Model model : {Model::Lite, Model::Full}) {
+            SCOPED_TRACE(std::string(c.name) + (model == Model::Lite ? ", lite" : ", full"));
+            Use(model);
+            services.Messages().Clear();
+            EXPECT_EQ(analysis.CheckConveyanceData(), expected ? 0 : 1);
+            if (expected) {
+                EXPECT_EQ(LastText(), head + std::to_string(expected) + tail);
+            }
+        }
+    }
+    // The basic model routes the channel by its own sections and asks for neither.
+    Use(Model::Basic);
+    EXPECT_EQ(analysis.CheckConveyanceData(), 1);
+}
+
 TEST_F(PreRunChecksTest, PipeRoughnessUnderTheUnsteadyModels)
 {
     Use(Model::Lite);

@@ -403,52 +403,103 @@ TEST_F(UnsteadyRunTest, RecordsThatDisagreeWithTheCountsStopTheStormWithTheirCod
 }
 
 // P1 of the generated network ends at a plain node "N1", from which an irregular channel "C1" 50 m
-// long carries the water to the outlet in a V 1 m wide and 0.05 m deep (its section holds at most
-// about 0.006 m³/s at n 0.03 and 1 %: A = 0.025 m², R ≈ 0.025 m, 0.025 × 0.085 × 0.1 / 0.03), while
-// the three pits pass up to 0.09 m³/s: the water rises above the section and the storm stops with
-// the message naming the channel, whether the storm ran on the user-interface thread or in a task of
-// a parallel run (where the driver shows it after the loop). No storm is taken as complete.
+// long carries the water to the outlet in a V 1 m wide and depth m deep, falling 0.5 m; the channel
+// uses the section given (0-based, -1 none) in the unsteady models.
+CIrregularChannel* AddChannelBelowP1(float depth, int representative)
+{
+    auto find = [](const std::string& name) -> cadshape* {
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (e->GetName() == name) return e;
+        return nullptr;
+    };
+    auto* out = dynamic_cast<Node*>(find("Out"));
+    auto* p1 = dynamic_cast<CPipe*>(find("P1"));
+    auto* n1 = new Node();
+    n1->SetName("N1");
+    n1->m_IsNode = 1;
+    n1->m_X = out->m_X - 20.0;
+    n1->m_Y = out->m_Y;
+    n1->m_SurfaceLevelText = "12.00";
+    g_ShapeList->AddShape(n1);
+    // P1 keeps its levels (10 m at its end) and the channel falls on from there, so that no pipe
+    // steps up into Pit1.
+    p1->m_DownstreamNode = n1;
+
+    auto* channel = new CIrregularChannel();
+    channel->SetName("C1");
+    channel->m_IsLink = 1;
+    channel->m_Length = 50.0f;
+    channel->m_UpstreamInvert = 10.0f;
+    channel->m_DownstreamInvert = 9.5f;
+    channel->m_ManningN = 0.03f;
+    for (float invert : {10.0f, 9.5f}) {
+        auto section = std::make_unique<CCrossSection>();
+        section->SetPoints({0.0f, 0.5f, 1.0f}, {invert + depth, invert, invert + depth});
+        section->m_MainN = "0.03";
+        channel->AddSection(std::move(section));
+    }
+    channel->m_RepresentativeSection = representative;
+    JoinLink(*channel, n1, out);
+    g_ShapeList->AddShape(channel);
+    return channel;
+}
+
+// The channel below P1 is a V 1 m wide: 0.05 m deep it holds at most about 0.006 m³/s at n 0.03 and
+// 1 % (A = 0.025 m², R ≈ 0.025 m, 0.025 × 0.085 × 0.1 / 0.03), while the three pits pass up to
+// 0.09 m³/s: the water rises above the section and the storm stops with the message naming the
+// channel, whether the storm ran on the user-interface thread or in a task of a parallel run (where
+// the driver shows it after the loop). No storm is taken as complete. The same channel 1 m deep
+// (A = 0.5 m², R ≈ 0.22 m: about 0.6 m³/s) carries the storm: the storm fails for the water above
+// the section, not for the section itself.
 TEST_F(UnsteadyRunTest, AnIrregularChannelOvertoppedFailsTheStormWithItsMessageInEveryThread)
 {
     const std::string text = "Error: The water level in C1 has risen above the cross section you specified.  Please "
                              "provide additional Elevation data for this cross section.";
-    for (int threads : {1, 2}) {
-        SCOPED_TRACE(threads);
+    for (float depth : {0.05f, 1.0f}) {
+        for (int threads : {1, 2}) {
+            SCOPED_TRACE(std::to_string(depth) + " m deep, threads " + std::to_string(threads));
+            GenerateDendriticProject(document, 3, 2);
+            GiveEveryPitAFullInlet();
+            UseTriangularPitInflows();
+            AddChannelBelowP1(depth, 0);
+
+            services.Messages().Clear();
+            const RunSummary summary = Run("full", threads);
+            const bool overtopped = depth < 0.5f;
+            EXPECT_EQ(summary.completed, !overtopped);
+            EXPECT_EQ(summary.stormsFailed >= 1, overtopped);
+            EXPECT_EQ(services.Messages().CountOf(text), overtopped ? 1 : 0)
+                << (services.Messages().Count() ? services.Messages().Last().text : "");
+            EXPECT_EQ(g_ResultsAvailable, overtopped ? 0 : 1);
+        }
+    }
+}
+
+// The same channel without a representative section has no section the unsteady models can use:
+// the run is refused by the checks before any storm, with the message that asks for one (1
+// channel), in both models; it never reaches the overtopping message.
+TEST_F(UnsteadyRunTest, AnIrregularChannelWithoutARepresentativeSectionIsRefusedBeforeTheStorms)
+{
+    const std::string refusal =
+        "The Full Unsteady and Lite hydraulic models require different data for irregular channels.  You need to "
+        "change the data for 1 channels.  You need to select a cross section as being the most representative of the "
+        "entire channel and specify an upstream and downstream invert level.\n\nThe actual elevations specified for "
+        "the cross section are not important.  It is the shape of the cross section that is important.  The upstream "
+        "and downstream invert levels will be used to adjust the cross section elevations up or down.";
+    for (const char* model : {"full", "lite"}) {
+        SCOPED_TRACE(model);
         GenerateDendriticProject(document, 3, 2);
         GiveEveryPitAFullInlet();
         UseTriangularPitInflows();
-        Node* out = Find<Node>("Out");
-        auto* p1 = Find<CPipe>("P1");
-        auto* n1 = new Node();
-        n1->SetName("N1");
-        n1->m_IsNode = 1;
-        n1->m_X = out->m_X - 20.0;
-        n1->m_Y = out->m_Y;
-        n1->m_SurfaceLevelText = "12.00";
-        g_ShapeList->AddShape(n1);
-        // P1 keeps its levels (10 m at its end) and the channel falls on from there, so that no
-        // pipe steps up into Pit1.
-        p1->m_DownstreamNode = n1;
-
-        auto* channel = new CIrregularChannel();
-        channel->SetName("C1");
-        channel->m_Length = 50.0f;
-        channel->m_UpstreamInvert = 10.0f;
-        channel->m_DownstreamInvert = 9.5f;
-        channel->m_ManningN = 0.03f;
-        for (float invert : {10.0f, 9.5f}) {
-            auto section = std::make_unique<CCrossSection>();
-            section->SetPoints({0.0f, 0.5f, 1.0f}, {invert + 0.05f, invert, invert + 0.05f});
-            section->m_MainN = "0.03";
-            channel->AddSection(std::move(section));
-        }
-        Join(channel, n1, out);
+        AddChannelBelowP1(1.0f, -1);
 
         services.Messages().Clear();
-        const RunSummary summary = Run("full", threads);
+        const RunSummary summary = Run(model);
         EXPECT_FALSE(summary.completed);
-        EXPECT_GE(summary.stormsFailed, 1);
-        EXPECT_EQ(services.Messages().CountOf(text), 1) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        EXPECT_EQ(summary.stormsRun + summary.stormsFailed, 0);
+        EXPECT_EQ(services.Messages().CountOf(refusal), 1);
+        for (const std::string& shown : services.Messages().Texts())
+            EXPECT_EQ(shown.find("has risen above the cross section"), std::string::npos) << shown;
         EXPECT_EQ(g_ResultsAvailable, 0);
     }
 }
@@ -760,6 +811,149 @@ TEST_F(UnsteadyStructuresTest, ANetworkOfEveryStructureKeepsTheWaterBalanceAndCa
         EXPECT_GT(Find<CConveyance>("OF2")->m_PeakFlow[0], 0.0f);
         EXPECT_GT(Find<CConveyance>("CH2")->m_PeakFlow[0], 0.001f);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The storage-step procedure of the pipes leaving pits
+
+// The structures fixture without its pump, B1 emptying through a pit or sump ("Full capture": sag
+// capacity 0.5 m³/s at 0.2 m, 10 m³/s at 1 m; its grate at B1's floor) into the pipe "PB" (300 mm,
+// 20 m, leaving the sump 0.4 m below the grate and falling 0.2 m) to an outlet of its own, "Out2".
+class PitOutletProcedureTest : public UnsteadyStructuresTest {
+protected:
+    CPipe* BuildBasinWithPitOutlet(int outletType = CDetentionBasin::kOutletPitOrSump)
+    {
+        Build(false);
+        basin->m_OutletType = outletType;
+        basin->m_PitFamilyIndex = AddFullCaptureInletFamily();
+        basin->m_PitSizeIndex = 0;
+        auto* pipe = new CPipe();
+        pipe->SetName("PB");
+        pipe->m_IsLink = 1;
+        pipe->m_Length = 20.0f;
+        // The pipe leaves the sump below the basin's floor, where the grate lies.
+        basin->m_GrateLevel = Format("%.2f", basin->m_StorageLevels.front());
+        pipe->m_UpstreamInvert = static_cast<float>(std::atof(basin->m_GrateLevel.c_str())) - 0.4f;
+        pipe->m_DownstreamInvert = pipe->m_UpstreamInvert - 0.2f;
+        pipe->m_Diameter = 300.0f;
+        SetFixedPipeData(*pipe);
+        pipe->m_DataComplete = 1;
+        // An outlet of its own: a full-model outlet takes one pipe.
+        auto* out = new Node();
+        out->SetName("Out2");
+        out->m_IsNode = 1;
+        out->m_X = basin->m_X + 20.0;
+        out->m_Y = basin->m_Y;
+        out->m_SurfaceLevelText = Format("%.2f", pipe->m_DownstreamInvert + 1.5f);
+        g_ShapeList->AddShape(out);
+        Join(pipe, basin, out);
+        return pipe;
+    }
+};
+
+// Yes to the storage-step question marks the pipes that leave a pit (P1 to P3 leave Pit1 to Pit3)
+// and the pipe below a basin's pit or sump outlet; the pipe below a basin with an orifice outlet
+// stays unmarked. No marks nothing.
+TEST_F(PitOutletProcedureTest, AcceptingTheStorageStepProcedureMarksThePipesLeavingPits)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        int outletType;
+        int pitPipesMarked;
+        int basinPipeMarked;
+    };
+    const Case cases[] = {
+        {"Yes, pit or sump outlet", IDYES, CDetentionBasin::kOutletPitOrSump, 1, 1},
+        {"Yes, orifice outlet", IDYES, CDetentionBasin::kOutletOrifice, 1, 0},
+        {"No, pit or sump outlet", IDNO, CDetentionBasin::kOutletPitOrSump, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPipe* below = BuildBasinWithPitOutlet(c.outletType);
+        g_RunMode = 2;
+        g_UnsteadyHydraulics = 1;
+        g_KeepAllStepResults = 1;
+        g_StorageStepQuestionAsked = 0;
+        g_PitOutletPipeSwitch = 0;
+        services.Messages().Clear();
+        services.Messages().QueueAnswer(c.answer);
+        StoreTimeStep(0.005f, 0);
+        ASSERT_EQ(services.Messages().Count(), 1);
+        EXPECT_EQ(services.Messages().Last().text.rfind("As from Version 2013.04 PLUVIX no longer stores results", 0), 0u);
+        for (const char* name : {"P1", "P2", "P3"}) EXPECT_EQ(Find<CPipe>(name)->m_ProcedureFlag, c.pitPipesMarked) << name;
+        EXPECT_EQ(below->m_ProcedureFlag, c.basinPipeMarked);
+        EXPECT_EQ(g_PitOutletPipeSwitch, c.pitPipesMarked);
+        EXPECT_EQ(g_KeepAllStepResults, c.pitPipesMarked ? 0 : 1);
+        EXPECT_FLOAT_EQ(g_TimeStep, 0.005f);
+    }
+}
+
+// The pipe below B1's pit or sump outlet, marked, carries at every step the flow of the basin's
+// outlet structure (the sag inlet from the basin into the pit below it); unmarked, the flow of its
+// own conduit. The storm is run again by hand over its first 40 minutes, after a full run has set
+// the project up, and each stored flow is compared with the engine's record of that step (ft³/s ×
+// 0.3048³). While the basin fills, the pit below it and the pipe fill behind the inlet, so the two
+// flows differ at some step: the comparison tells them apart.
+TEST_F(PitOutletProcedureTest, APipeBelowABasinsPitOutletCarriesTheOutletStructuresFlowWhenMarked)
+{
+    constexpr float kCubicFoot = 0.028316846592f;
+    for (int marked : {1, 0}) {
+        SCOPED_TRACE(marked ? "marked" : "not marked");
+        CPipe* below = BuildBasinWithPitOutlet();
+        below->m_ProcedureFlag = marked;
+        services.Messages().Clear();
+        const RunSummary summary = Run("full");
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+
+        CStorm* storm = GetRunStorm(0);
+        ASSERT_NE(storm, nullptr);
+        CUnsteadyAnalysis analysis(&document);
+        ASSERT_EQ(analysis.PrepareStorm(*storm, 0), 1);
+        analysis.ResetLinkStartValues(0);
+        ASSERT_EQ(analysis.BuildModel(*storm, StormPosition(storm), 0), 1);
+        ASSERT_GE(basin->m_PitLinkIndex, 0);
+        const int own = below->m_ModelIndices.link;
+        ASSERT_GE(own, 0);
+        const int steps = static_cast<int>(40.0f / storm->m_ComputationStep);
+        double largestGap = 0.0;   // largest |structure flow - conduit flow|, m³/s
+        for (int k = 0; k < steps; ++k) {
+            ASSERT_EQ(analysis.RunTimeStep(k, *storm, 0), 1) << k;
+            const float structure = analysis.m_Data.m_Links[static_cast<std::size_t>(basin->m_PitLinkIndex)].m_NewFlow * kCubicFoot;
+            const float conduit = analysis.m_Data.m_Links[static_cast<std::size_t>(own)].m_NewFlow * kCubicFoot;
+            EXPECT_FLOAT_EQ(below->m_CurrentSeries[k], marked ? structure : conduit) << "step " << k;
+            largestGap = std::max(largestGap, static_cast<double>(std::fabs(structure - conduit)));
+        }
+        analysis.FreeModel();
+        EXPECT_GT(largestGap, 1e-4);
+        if (HasFailure()) return;
+    }
+}
+
+// The mark is the pipe's own, not its working copies': a parallel run of two storms, each storm on
+// its own copies, gives the marked pipe the flows of the run of the same storms one after the other.
+TEST_F(PitOutletProcedureTest, AParallelRunHonoursTheMarkOfThePipeBelowTheBasin)
+{
+    CPipe* below = BuildBasinWithPitOutlet();
+    below->m_ProcedureFlag = 1;
+    auto* second = new CStorm(*g_StormList.GetHead());
+    second->m_Name = "Storm 2";
+    g_StormList.AddTail(second);
+    auto take = [&] {
+        std::vector<std::vector<float>> series;
+        int k = 0;
+        for (const float* values : below->m_StormSeries) {
+            series.emplace_back(values, values + g_StepCounts[static_cast<std::size_t>(k)]);
+            ++k;
+        }
+        return series;
+    };
+    ASSERT_TRUE(Run("full", 1).completed);
+    const auto sequential = take();
+    ASSERT_TRUE(Run("full", 2).completed);
+    const auto parallel = take();
+    ASSERT_EQ(sequential.size(), 2u);
+    EXPECT_EQ(parallel, sequential);
 }
 
 // ---------------------------------------------------------------------------------------------
