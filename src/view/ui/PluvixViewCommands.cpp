@@ -132,6 +132,9 @@ void CPluvixView::ConnectElementCommands()
         {kIdExportMif, [this] { ApplyDocumentUpdate(m_Document.OnExportMapinfo()); }},
         {kIdExportTs1, [this] { ApplyDocumentUpdate(m_Document.ExportTs1Files()); }},
         {kIdExport12d, [this] { ApplyDocumentUpdate(m_Document.Export12dConnectionData()); }},
+        {kIdCopyDataToSpreadsheet, [this] { OnSpreadsheetCommand(&CVessaDoc::OnCopyDataToSpreadsheet); }},
+        {kIdCopyResultsToSpreadsheet, [this] { OnSpreadsheetCommand(&CVessaDoc::OnCopyResultsToSpreadsheet); }},
+        {kIdPasteDataFromSpreadsheet, [this] { OnSpreadsheetCommand(&CVessaDoc::OnPasteDataFromSpreadsheet); }},
     };
     std::vector<std::pair<int, std::function<void()>>> commands(std::begin(handlers), std::end(handlers));
     for (int id : {kIdViewHydrographs, kIdTotalHydrographs, kIdViewHglGraphs, kIdViewWaterLevelGraphs,
@@ -157,6 +160,14 @@ void CPluvixView::ApplyDocumentUpdate(unsigned update)
     if (update & kViewTrimDrawingEdges) TrimDrawingEdges();
     if (update & (kViewRepaint | kViewRedrawNow)) InvalidatePlan();
     if (update & kViewRedrawNow) viewport()->repaint();
+}
+
+void CPluvixView::OnSpreadsheetCommand(unsigned (CVessaDoc::*command)())
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const unsigned update = (m_Document.*command)();
+    QGuiApplication::restoreOverrideCursor();
+    ApplyDocumentUpdate(update);
 }
 
 void CPluvixView::OnStormGraphCommand(int id)
