@@ -443,10 +443,13 @@ TEST_F(SpreadsheetTest, RejectedLastRowIsReportedAndTheRestApplied)
 {
     BuildNetwork();
     const std::string text = kPitOpening + "N2\tNode\t\t\t\t\t11.0\t\t0\t\t1040.000\t1995.000\t\t\t\tNo\r\n" +
-                             "N3\tNode\t\t\t\t\t11.0\t\t-5\t\t1050.000\t1995.000\t\t\t\tNo\r\n";
-    Paste(text);
+                             "N3\tNode\t\t\t\t\t11.0\t\t-5\t\t1050.000\t1995.000\t\t\t\tNo\r\n" + kPipeOpening +
+                             "PX\tN2\tNoSuchNode\t30\t10.5\t10\t\tRCP\t450\t450\t0.013\tNew\t1\t\r\n";
+    const unsigned update = Paste(text);
+    EXPECT_NE(update & kViewRepaint, 0u);
     EXPECT_NE(g_ShapeList->FindByName("N2"), nullptr);
     EXPECT_EQ(g_ShapeList->FindByName("N3"), nullptr);
+    EXPECT_EQ(g_ShapeList->FindByName("PX"), nullptr);
     for (const std::string& message : m_Services.Messages().Texts())
         EXPECT_EQ(message.find("Unable to paste data."), std::string::npos) << message;
     const auto reports = m_Services.Reports().Reports();
@@ -454,6 +457,7 @@ TEST_F(SpreadsheetTest, RejectedLastRowIsReportedAndTheRestApplied)
     EXPECT_EQ(reports[0].title, "Errors");
     EXPECT_EQ(reports[0].text.rfind(kPasteReportHeading, 0), 0u);
     EXPECT_NE(reports[0].text.find("N3"), std::string::npos);
+    EXPECT_NE(reports[0].text.find("PX"), std::string::npos);
     EXPECT_NE(reports[0].text.find("If an error is not obvious"), std::string::npos);
 }
 
