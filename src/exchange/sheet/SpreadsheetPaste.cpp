@@ -115,7 +115,6 @@ private:
     // Counts one attempted data row: accepted when the builder took it and added no report line.
     void Count(bool accepted, std::size_t reportSizeBefore);
     void Refuse(const std::string& line);
-    void AddCollectedRoutes();
     void DeleteCollectedRoutes();
 
     CVessaDoc& m_Document;
@@ -177,7 +176,7 @@ SpreadsheetPasteResult SpreadsheetPaste::Run(const std::string& text)
         AfxMessageBox(kNotRecognisedMessage, MB_OK);
     } else {
         if (m_RawCoordinates) m_Document.FitImportedNetwork();
-        AddCollectedRoutes();
+        AddCollectedRoutesToNetwork(m_Routes);
         g_ShapeList->ReconnectNetwork(nullptr, 1);
         g_NetworkFromGis = 1;
         m_Document.SetModifiedFlag(true);
@@ -451,27 +450,6 @@ void SpreadsheetPaste::ReadIrregularRow()
         link->m_DownstreamInvert = static_cast<float>(TextToDouble(m_Row.Cell(6)));
     }
     ++m_Result.acceptedRows;
-}
-
-void SpreadsheetPaste::AddCollectedRoutes()
-{
-    // The container's chain runs newest first; the routes keep the order in which their rows came.
-    std::vector<cadshape*> routes;
-    for (cadshape* e = m_Routes.GetHead(); e; e = e->m_Next) routes.insert(routes.begin(), e);
-    for (cadshape* e : routes) {
-        m_Routes.RemoveShape(e);
-        if (auto* route = dynamic_cast<COverflowRoute*>(e); route && route->m_UpstreamNode) {
-            route->AppendVertex(route->m_UpstreamNode->m_X, route->m_UpstreamNode->m_Y);
-            route->m_LabelOffsetX = 5;
-            route->m_LabelOffsetY = 0;
-            route->BuildDefaultPolyline();
-            if (PolyPoint* first = route->GetFirstVertex(); first && first->m_Next) {
-                route->m_X = (first->m_X + first->m_Next->m_X) / 2.0;
-                route->m_Y = (first->m_Y + first->m_Next->m_Y) / 2.0;
-            }
-        }
-        g_ShapeList->AddShape(e);
-    }
 }
 
 void SpreadsheetPaste::DeleteCollectedRoutes()

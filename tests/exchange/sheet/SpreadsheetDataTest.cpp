@@ -691,3 +691,34 @@ TEST(RunLogAsPlainTextTest, RemovesTheRichTextFrameAndBreaksLines)
 }
 
 } // namespace
+
+namespace {
+
+// A new overflow route joins the network only when the paste is applied: it leaves its upstream pit
+// with a polyline, and the network is reconnected.
+TEST_F(SpreadsheetTest, NewOverflowRouteJoinsTheNetworkAtTheEnd)
+{
+    BuildNetwork();
+    const std::string text = "\r\nOVERFLOW ROUTE DETAILS\r\n"
+                             "Name\tFrom\tTo\tTravel\tSpill\tCrest\tWeir\tCross\tSafe Depth\tSafeDepth\tSafe\tBed\tD/S Area\t\tid\r\n"
+                             "OF9\tP1\tOut\t2\r\n";
+    const SpreadsheetPasteResult result = PasteSpreadsheetText(*m_Document, text);
+    ASSERT_TRUE(result.applied) << result.report;
+    auto* route = dynamic_cast<COverflowRoute*>(g_ShapeList->FindByName("OF9", kKindOverflowRoute));
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(route->m_UpstreamNode, m_Pit);
+    // The polyline runs between the two nodes (its chain from the downstream end up).
+    int vertices = 0;
+    bool atPit = false;
+    for (const PolyPoint* v = route->GetFirstVertex(); v; v = v->m_Next) {
+        ++vertices;
+        atPit = atPit || (v->m_X == m_Pit->m_X && v->m_Y == m_Pit->m_Y);
+    }
+    EXPECT_GE(vertices, 2);
+    EXPECT_TRUE(atPit);
+    bool attached = false;
+    for (CConveyance* link : m_Pit->m_OutgoingRoutes) attached = attached || link == route;
+    EXPECT_TRUE(attached);
+}
+
+} // namespace
