@@ -21,6 +21,7 @@
 #include "platform/Text.h"
 #include "structures/Globals.h"
 
+#include <new>
 #include <string>
 
 namespace {
@@ -306,6 +307,11 @@ unsigned CVessaDoc::OnCopyDataToSpreadsheet()
         AfxMessageBox(kNoDefaultModelMessage, MB_OK);
         return 0;
     }
-    CopyTextToClipboard(FormatSpreadsheetDataText(*this));
+    // A text that cannot be built leaves the clipboard as it was.
+    try {
+        const std::string text = FormatSpreadsheetDataText(*this);
+        CopyTextToClipboard(text);
+    } catch (const std::bad_alloc&) {
+    }
     return 0;
 }

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -393,8 +394,11 @@ bool FormatSpreadsheetResultsText(CVessaDoc& document, std::string& text)
 
 unsigned CVessaDoc::OnCopyResultsToSpreadsheet()
 {
-    std::string text;
-    if (!FormatSpreadsheetResultsText(*this, text)) return 0;
-    CopyTextToClipboard(text);
+    // A text that cannot be built leaves the clipboard as it was.
+    try {
+        std::string text;
+        if (FormatSpreadsheetResultsText(*this, text)) CopyTextToClipboard(text);
+    } catch (const std::bad_alloc&) {
+    }
     return 0;
 }

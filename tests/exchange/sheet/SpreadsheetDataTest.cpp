@@ -27,6 +27,7 @@
 #include "structures/PitFamily.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
+#include "view/Reports.h"
 
 #include <gtest/gtest.h>
 
@@ -719,6 +720,61 @@ TEST_F(SpreadsheetTest, NewOverflowRouteJoinsTheNetworkAtTheEnd)
     bool attached = false;
     for (CConveyance* link : m_Pit->m_OutgoingRoutes) attached = attached || link == route;
     EXPECT_TRUE(attached);
+}
+
+} // namespace
+
+namespace {
+
+// The Rational Method family: the C columns follow the model's procedure (1 the C10 texts, 0 two C
+// texts, 2 the roofed-area mode without C columns), and basin rows follow the pit rows without a
+// basin title.
+TEST_F(SpreadsheetTest, RationalMethodTitlesAndBasinRows)
+{
+    const std::string first = "Name\tPit or\tTotal\tRoofed\tImpervious\tPervious\tImpervious\tPervious";
+    struct Case {
+        int procedure;
+        std::string titles;
+    };
+    const Case cases[] = {
+        {1, first + "\tImpervious\tPervious\tImpervious\tPervious\tImpervious\tPervious\tImpervious\tPervious\r\n"
+                    "\tNode\tArea (ha)\t%\t%\t%\tTc (min)\tTc (min)\t  C10\t  C10\tLength (m)\tLength (m)\tSlope (%)"
+                    "\tSlope (%)\tRoughness\tRoughness\r\n"},
+        {0, first + "\tImpervious\tPervious\tImpervious\tPervious\tImpervious\tPervious\tImpervious\tPervious\r\n"
+                    "\tNode\tArea (ha)\t%\t%\t%\tTc (min)\tTc (min)\t  C\t  C\tLength (m)\tLength (m)\tSlope (%)"
+                    "\tSlope (%)\tRoughness\tRoughness\r\n"},
+        {2, first + "\r\n\tNode\tArea (ha)\t%\t%\t%\tTc (min)\tTc (min)\r\n"},
+    };
+    BuildNetwork();
+    auto* basin = new CDetentionBasin();
+    basin->SetName("B1");
+    basin->m_X = 600.0;
+    basin->m_Y = 100.0;
+    g_ShapeList->AddShape(basin);
+    for (const Case& c : cases) {
+        auto* rational = new CLossModel();
+        rational->m_RationalProcedure = c.procedure;
+        UseModel(rational, "Rational");
+        m_Catchment->m_Model = rational;
+        const std::string text = FormatSpreadsheetDataText(*m_Document);
+        EXPECT_NE(text.find("\r\nSUB-CATCHMENT DETAILS\r\n" + c.titles + "C1\tP1\t"), std::string::npos) << c.procedure;
+        EXPECT_EQ(text.find("DETENTION BASIN DETAILS"), std::string::npos);
+        EXPECT_NE(text.find("\r\nB1\r\n\r\nSUB-CATCHMENT DETAILS"), std::string::npos) << c.procedure;
+    }
+}
+
+// With the Rational Method as default model, Copy Results copies the Rational Method results table.
+TEST_F(SpreadsheetTest, RationalMethodResultsAreTheRationalTable)
+{
+    BuildNetwork();
+    UseModel(new CLossModel(), "Rational");
+    m_Catchment->m_Model = m_Model;
+    std::string table;
+    ASSERT_TRUE(WriteRationalResultsTable(m_Document.get(), table));
+    std::string text;
+    ASSERT_TRUE(FormatSpreadsheetResultsText(*m_Document, text));
+    EXPECT_EQ(text, table);
+    EXPECT_EQ(text.rfind("PIT & NODE DETAILS\t\t\tVersion 3", 0), 0u);
 }
 
 } // namespace
