@@ -390,7 +390,10 @@ void CPit::FormatDataRowWithId(std::string& text)
     else if (m_InflowAlignment == 1)
         text += "Yes";
     if (m_PitKind == kSag) {
-        text += Format("\t%.2f", static_cast<double>(m_MinorSafeDepth));
+        // A depth never given (99999) leaves its cell empty: the row must read back through the
+        // pit check, which takes 0.05 to 5 m or nothing.
+        text += "\t";
+        if (!(m_MinorSafeDepth > 99990.0f)) text += Format("%.2f", static_cast<double>(m_MinorSafeDepth));
         if (!(m_MajorSafeDepth > 99990.0f)) text += Format("\t%.2f", static_cast<double>(m_MajorSafeDepth));
     }
     text += "\r\n";

@@ -778,3 +778,25 @@ TEST_F(SpreadsheetTest, RationalMethodResultsAreTheRationalTable)
 }
 
 } // namespace
+
+namespace {
+
+// A sag pit whose safe pond depths were never given copies with their cells empty, so that its row
+// pastes back into the project it came from without a refusal.
+TEST_F(SpreadsheetTest, SagPitWithoutSafeDepthsPastesBack)
+{
+    BuildNetwork();
+    m_Pit->m_PitKind = CPit::kSag;
+    m_Pit->m_FullDepth = 0.3f;
+    m_Pit->m_Coefficients[3] = 2.0f; // ponding volume, m³
+    m_Pit->m_MinorSafeDepth = 99999.0f;
+    m_Pit->m_MajorSafeDepth = 99999.0f;
+    const std::string copied = FormatSpreadsheetDataText(*m_Document);
+    EXPECT_NE(copied.find("\tNo\tNew\t600\tNo\t\r\n"), std::string::npos);
+    const SpreadsheetPasteResult result = PasteSpreadsheetText(*m_Document, copied);
+    EXPECT_TRUE(result.applied);
+    EXPECT_EQ(result.refusedRows, 0) << result.report;
+    EXPECT_EQ(g_ShapeList->CountElements(), 4);
+}
+
+} // namespace
