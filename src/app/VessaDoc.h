@@ -198,6 +198,13 @@ public:
     void WriteBackgroundDxf(const std::string& fileName);
     unsigned OnImportDxf(const std::function<void()>& fileNew);
     unsigned ImportDxfFile(const std::string& path, const std::function<void()>& fileNew);
+    // The spreadsheet exchange (exchange/sheet/). Edit / Copy Data to Spreadsheet and Copy Results to
+    // Spreadsheet put a tab-separated text on the clipboard and change nothing in the project; Edit /
+    // Paste Data from Spreadsheet reads such a text from the clipboard as one step (applied whole, or
+    // the project left as it was). Each returns what the plan view must do afterwards.
+    unsigned OnCopyDataToSpreadsheet();
+    unsigned OnCopyResultsToSpreadsheet();
+    unsigned OnPasteDataFromSpreadsheet();
 
     // A copy of the open project in memory, and the project put back from such a copy (silently).
     std::vector<std::uint8_t> KeepProjectCopy();

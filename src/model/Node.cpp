@@ -14,6 +14,7 @@
 #include "model/PlanViewAccess.h"
 #include "app/MapTransform.h"
 #include "app/TextRoutines.h"
+#include "structures/Globals.h"
 #include "structures/Headwall.h"
 #include "platform/Archive.h"
 #include "platform/Text.h"
@@ -607,11 +608,42 @@ void Node::WriteNodeShapefileRecord(SHPHandle shapes, DBFHandle attributes, int 
 
 void Node::WriteMifRecord(std::FILE*, std::FILE*) {}
 
-void Node::FormatResultsRow(std::string& text, int) { text.clear(); }
+void Node::FormatResultsRow(std::string& text, int checkLayout)
+{
+    text.clear();
+    const std::size_t entry = static_cast<std::size_t>(g_RunStormCount >= 2 ? g_RunStormCount : 0);
+    const float peak = entry < m_HighestLevelPerStorm.size() ? m_HighestLevelPerStorm[entry] : m_HighestLevel;
+    if (!(peak > -998.0f)) return;
+    text = Format("%s\t%.2f\t\t%.3f\r\n", m_Name.c_str(), static_cast<double>(checkLayout ? m_CheckLevel : peak),
+                  static_cast<double>(m_LargestFlow));
+}
 
-void Node::FormatDataRow(std::string& text) { text.clear(); }
+void Node::FormatDataRow(std::string& text)
+{
+    double x = m_X;
+    double y = m_Y;
+    DrawingToMap(x, y);
+    text = Format("%s\tNode\t\t\t\t\t\t\t%s\t%g", m_Name.c_str(), m_SurfaceLevelText.c_str(), static_cast<double>(m_BaseFlow));
+    text += Format("\t\t%.3lf\t%.3lf", x, y);
+    text += "\r\n";
+}
 
-void Node::FormatDataRowWithId(std::string& text) { text.clear(); }
+void Node::FormatDataRowWithId(std::string& text)
+{
+    if (g_PitDataFormat == 0) {
+        Node::FormatDataRow(text);
+        return;
+    }
+    double x = m_X;
+    double y = m_Y;
+    DrawingToMap(x, y);
+    text = Format("%s\tNode\t\t\t\t\t%s\t\t%g", m_Name.c_str(), m_SurfaceLevelText.c_str(), static_cast<double>(m_BaseFlow));
+    text += Format("\t\t%.3lf\t%.3lf\t\t%d", x, y, m_Id);
+    const std::vector<float>& pattern = m_InflowHydrograph.m_Pattern;
+    const bool ownInflow = !pattern.empty() && *std::max_element(pattern.begin(), pattern.end()) > 0.0005f;
+    text += ownInflow ? "\t\tYes" : "\t\tNo";
+    text += "\r\n";
+}
 
 void Node::WriteXml(std::string& text)
 {

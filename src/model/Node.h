@@ -79,6 +79,9 @@ public:
     virtual void FormatResultsRow(std::string& text, int flag);
     virtual void FormatDataRow(std::string& text);
     virtual void FormatDataRowWithId(std::string& text);
+    // One row of the continuity check of run storm k ("%s\t%.2f\t%.2f\t%.2f\t%.1f\r\n": name, inflow
+    // and outflow volumes and storage change in m³, difference %) from the storm's kept series.
+    void FormatContinuityRow(std::string& text, int k, const CStorm* storm) const;
     // Ponding depth for a pond volume (negative: none) at a run storm and step; 0 for nodes that are
     // not pits.
     virtual float GetPondingDepth(float volume, int runStormIndex, int step);

@@ -26,6 +26,7 @@
 #include "structures/PitFamily.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -288,27 +289,37 @@ std::string MapTail(double x, double y)
     return Format("\t%.3lf\t%.3lf", x, y);
 }
 
+// The pressure change coefficient as few digits as read back to the same value, so that a copy to a
+// spreadsheet and a paste back keep the coefficient the pit had.
+std::string KuText(float ku)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, ku);
+    return std::string(buffer, result.ptr);
+}
+
 } // namespace
 
 void CPit::FormatDataRow(std::string& text)
 {
     const char* name = m_Name.c_str();
-    const double ku = m_Ku;
+    const std::string kuText = KuText(m_Ku);
+    const char* ku = kuText.c_str();
     const char* surface = m_SurfaceLevelText.c_str();
     const double baseFlow = m_BaseFlow;
     const double blocking = m_BlockingFactor;
     const float* c = m_Coefficients;
     switch (m_PitKind) {
     case kIlludas:
-        text = Format("%s\tIlludas\t\t\t\t\t\t%.1f\t%s\t%g\t", name, ku, surface, baseFlow);
+        text = Format("%s\tIlludas\t\t\t\t\t\t%s\t%s\t%g\t", name, ku, surface, baseFlow);
         break;
     case kSag:
-        text = Format("%s\tSag\t%g\t%g\t%g\t\t%g\t%.1f\t%s\t%g\t%g", name, static_cast<double>(c[0]),
+        text = Format("%s\tSag\t%g\t%g\t%g\t\t%g\t%s\t%s\t%g\t%g", name, static_cast<double>(c[0]),
                       static_cast<double>(c[1]), static_cast<double>(c[2]), static_cast<double>(c[3]), ku, surface,
                       baseFlow, blocking);
         break;
     default:
-        text = Format("%s\tOnGrade\t%g\t%g\t%g\t%g\t\t%.1f\t%s\t%g\t%g", name, static_cast<double>(c[0]),
+        text = Format("%s\tOnGrade\t%g\t%g\t%g\t%g\t\t%s\t%s\t%g\t%g", name, static_cast<double>(c[0]),
                       static_cast<double>(c[1]), static_cast<double>(c[2]), static_cast<double>(c[3]), ku, surface,
                       baseFlow, blocking);
         break;
@@ -346,21 +357,22 @@ void CPit::FormatDataRowWithId(std::string& text)
     const char* familyName = family ? family->m_Name.c_str() : "";
     const char* sizeName = size ? size->m_Name.c_str() : "";
     const char* name = m_Name.c_str();
-    const double ku = m_Ku;
+    const std::string kuText = KuText(m_Ku);
+    const char* ku = kuText.c_str();
     const char* surface = m_SurfaceLevelText.c_str();
     const double baseFlow = m_BaseFlow;
     const double blocking = m_BlockingFactor;
     switch (m_PitKind) {
     case kIlludas:
-        text = Format("%s\tIlludas\t\t\t\t%.1f\t%s\t\t%g\t", name, ku, surface, baseFlow);
+        text = Format("%s\tIlludas\t\t\t\t%s\t%s\t\t%g\t", name, ku, surface, baseFlow);
         break;
     case kSag:
-        text = Format("%s\tSag\t%s\t%s\t%g\t%.1f\t%s\t%g\t%g\t%g", name, familyName, sizeName,
+        text = Format("%s\tSag\t%s\t%s\t%g\t%s\t%s\t%g\t%g\t%g", name, familyName, sizeName,
                       static_cast<double>(FullPondVolume()), ku, surface, static_cast<double>(m_FullDepth), baseFlow,
                       blocking);
         break;
     default:
-        text = Format("%s\tOnGrade\t%s\t%s\t\t%.1f\t%s\t\t%g\t%g", name, familyName, sizeName, ku, surface, baseFlow,
+        text = Format("%s\tOnGrade\t%s\t%s\t\t%s\t%s\t\t%g\t%g", name, familyName, sizeName, ku, surface, baseFlow,
                       blocking);
         break;
     }
@@ -378,7 +390,10 @@ void CPit::FormatDataRowWithId(std::string& text)
     else if (m_InflowAlignment == 1)
         text += "Yes";
     if (m_PitKind == kSag) {
-        text += Format("\t%.2f", static_cast<double>(m_MinorSafeDepth));
+        // A depth never given (99999) leaves its cell empty: the row must read back through the
+        // pit check, which takes 0.05 to 5 m or nothing.
+        text += "\t";
+        if (!(m_MinorSafeDepth > 99990.0f)) text += Format("%.2f", static_cast<double>(m_MinorSafeDepth));
         if (!(m_MajorSafeDepth > 99990.0f)) text += Format("\t%.2f", static_cast<double>(m_MajorSafeDepth));
     }
     text += "\r\n";

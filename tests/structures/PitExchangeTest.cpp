@@ -421,11 +421,12 @@ TEST_F(PitExchangeTest, OverflowLinksEnteringThePit)
 TEST_F(PitExchangeTest, Version15Rows)
 {
     {
-        // Safe pond depths never given: the minor one printed as 99999.00, no major one.
+        // Safe pond depths never given: the minor one's cell left empty (a paste of the row refuses
+        // 99999.00, outside 0.05 to 5 m), no major one.
         auto pit = Pit(CPit::kSag);
         std::string row;
         pit->FormatDataRowWithId(row);
-        EXPECT_EQ(row, "P1\tSag\tFam\tS1\t7\t1.5\t12.5\t0.3\t0\t0.5\t3.000\t-4.000\tNo\t5\t1 x Ku\tNo\tNew\t\t\t99999.00\r\n");
+        EXPECT_EQ(row, "P1\tSag\tFam\tS1\t7\t1.5\t12.5\t0.3\t0\t0.5\t3.000\t-4.000\tNo\t5\t1 x Ku\tNo\tNew\t\t\t\r\n");
         pit->m_MajorSafeDepth = 0.45f;
         pit->m_MinorSafeDepth = 0.2f;
         pit->m_PitWidthText = "900";

@@ -29,6 +29,7 @@
 #include "view/HglCheck.h"
 #include "view/Reports.h"
 #include "view/ResultTables.h"
+#include "exchange/sheet/SpreadsheetData.h"
 
 #include <algorithm>
 #include <cmath>
@@ -459,6 +460,14 @@ int ProjectRun(const std::string& path, const RunOptions& options)
             return 1;
         }
         if (!WriteTextFile(options.hglCheck, text)) return 1;
+    }
+    if (!options.spreadsheetResults.empty()) {
+        std::string text;
+        if (!FormatSpreadsheetResultsText(session.document, text)) {
+            std::fprintf(stderr, "pvx: the network could not be set up for the results copy\n");
+            return 1;
+        }
+        if (!WriteTextFile(options.spreadsheetResults, text)) return 1;
     }
     if (!options.tables.empty() && !WriteTextFile(options.tables, FormatResultTablesText(options.peakTablesOnly)))
         return 1;

@@ -80,6 +80,8 @@ struct RunOptions {
     std::string shapefiles;
     std::string ts1;
     double ts1Step = 1.0;
+    // The text Copy Results to Spreadsheet puts on the clipboard, written after the run (empty: none).
+    std::string spreadsheetResults;
 };
 
 // "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;

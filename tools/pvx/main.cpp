@@ -7,6 +7,7 @@
 #include "ShippedFiles.h"
 #include "RunCommands.h"
 #include "Session.h"
+#include "SheetCommands.h"
 
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
@@ -117,6 +118,15 @@ void PrintUsage(std::FILE* out)
                "  standard-storms <file.pvx>         write the standard storms that a new project starts\n"
                "                                     from (res/StandardStorms.pvx)\n"
                "  example-project <file.pvx>         write the example project (res/examples/Example.pvx)\n"
+               "  copy-data <file.pvx> <out.txt>     write the text Edit / Copy Data to Spreadsheet puts on\n"
+               "                                     the clipboard\n"
+               "  paste-data <file.pvx> <in.txt> <out.pvx>\n"
+               "                                     paste a spreadsheet text into the project as Edit / Paste\n"
+               "                                     Data from Spreadsheet does and save it as out.pvx; exit\n"
+               "                                     code 1, nothing written, when the paste was not applied\n"
+               "  copy-results <file.pvx> <out.txt> [--model basic|lite|full] [--storms major|minor]\n"
+               "                                     run the analysis and write the text Edit / Copy Results\n"
+               "                                     to Spreadsheet puts on the clipboard\n"
                "Questions asked while a project is read are answered No; every message goes to standard\n"
                "error.\n",
                out);
@@ -758,6 +768,18 @@ int main(int argc, char** argv)
                                     argc > 6 ? argv[6] : "");
         if (command == "export-dxf-longsection" && argc == 6)
             return ProjectExportDxfLongSection(argv[2], argv[3], argv[4], argv[5]);
+        if (command == "copy-data" && argc == 4) return ProjectCopyData(argv[2], argv[3]);
+        if (command == "paste-data" && argc == 5) return ProjectPasteData(argv[2], argv[3], argv[4]);
+        if (command == "copy-results" && argc >= 4) {
+            RunOptions options;
+            options.spreadsheetResults = argv[3];
+            bool good = true;
+            for (int i = 4; i < argc && good; ++i) {
+                const std::string option = argv[i];
+                good = ParseModelOption(option, i + 1 < argc, argv, i, options, good) && good;
+            }
+            if (good) return ProjectRun(argv[2], options);
+        }
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
     } catch (const std::exception& e) {
@@ -771,7 +793,8 @@ int main(int argc, char** argv)
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
         command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
         command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d" ||
-        command == "export-dxf" || command == "import-dxf" || command == "export-dxf-longsection") {
+        command == "export-dxf" || command == "import-dxf" || command == "export-dxf-longsection" ||
+        command == "copy-data" || command == "paste-data" || command == "copy-results") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

@@ -1031,6 +1031,25 @@ bool CVessaDoc::ImportSurveyRow(ImportRow& row, std::string&, bool rawCoordinate
 // ---------------------------------------------------------------------------------------------
 // Fitting a fresh import
 
+void AddCollectedRoutesToNetwork(shapelist& routes)
+{
+    while (cadshape* head = routes.GetHead()) {
+        routes.RemoveShape(head);
+        auto* route = dynamic_cast<COverflowRoute*>(head);
+        if (route && route->m_UpstreamNode) {
+            route->AppendVertex(route->m_UpstreamNode->m_X, route->m_UpstreamNode->m_Y);
+            route->m_LabelOffsetX = 5;
+            route->m_LabelOffsetY = 0;
+            route->BuildDefaultPolyline();
+            if (PolyPoint* first = route->GetFirstVertex(); first && first->m_Next) {
+                route->m_X = (first->m_X + first->m_Next->m_X) / 2.0;
+                route->m_Y = (first->m_Y + first->m_Next->m_Y) / 2.0;
+            }
+        }
+        g_ShapeList->AddShape(head);
+    }
+}
+
 bool CVessaDoc::FitImportedNetwork()
 {
     cadshape* first = nullptr;

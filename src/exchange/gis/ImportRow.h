@@ -29,5 +29,12 @@ private:
     std::array<std::string, kCellCount> m_Cells;
 };
 
+class shapelist;
+
+// The overflow routes an import collected apart (in the order of the container's chain) join the
+// project's network: each takes a polyline from its upstream node, the label offset (5, 0) and its
+// place at the middle of the polyline's first segment.
+void AddCollectedRoutesToNetwork(shapelist& routes);
+
 // The first maxCharacters characters of a UTF-8 text (a character is never cut in half).
 std::string_view KeepFirstCharacters(std::string_view text, std::size_t maxCharacters);

@@ -475,21 +475,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
 
     // The new overflow routes take a polyline from their upstream node and join the network, placed
     // at the middle of the polyline's first segment.
-    while (cadshape* head = routes.GetHead()) {
-        routes.RemoveShape(head);
-        auto* route = dynamic_cast<COverflowRoute*>(head);
-        if (route && route->m_UpstreamNode) {
-            route->AppendVertex(route->m_UpstreamNode->m_X, route->m_UpstreamNode->m_Y);
-            route->m_LabelOffsetX = 5;
-            route->m_LabelOffsetY = 0;
-            route->BuildDefaultPolyline();
-            if (PolyPoint* first = route->GetFirstVertex(); first && first->m_Next) {
-                route->m_X = (first->m_X + first->m_Next->m_X) / 2.0;
-                route->m_Y = (first->m_Y + first->m_Next->m_Y) / 2.0;
-            }
-        }
-        g_ShapeList->AddShape(head);
-    }
+    AddCollectedRoutesToNetwork(routes);
 
     g_ShapeList->ReconnectNetwork(nullptr, 1);
     ReadBackgroundDxfBeside(base + ".dxf");

@@ -363,6 +363,9 @@ public:
     // The Rational Method results table onto the clipboard (Copy Results to Spreadsheet with the
     // Rational Method as default model); the text becomes the table.
     void WriteRationalResultsTable(std::string& text);
+    // Edit / Copy Data to Spreadsheet, Copy Results to Spreadsheet and Paste Data from Spreadsheet:
+    // the document's command under the wait cursor, then what it asks of the view.
+    void OnSpreadsheetCommand(unsigned (CVessaDoc::*command)());
     // The peak charts of the element under the context menu: mode -1 (flow or HGL), 8 (depth) or 9
     // (depth x velocity).
     void OnPeakChart(int mode);

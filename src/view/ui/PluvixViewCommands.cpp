@@ -142,6 +142,9 @@ void CPluvixView::ConnectElementCommands()
          }},
         {kIdExportDxfLongSection, [this] { ApplyDocumentUpdate(m_Document.ExportDxfLongSection()); }},
         {kIdAnimation, [this] { RunAnimationCommand(&m_Document); }},
+        {kIdCopyDataToSpreadsheet, [this] { OnSpreadsheetCommand(&CVessaDoc::OnCopyDataToSpreadsheet); }},
+        {kIdCopyResultsToSpreadsheet, [this] { OnSpreadsheetCommand(&CVessaDoc::OnCopyResultsToSpreadsheet); }},
+        {kIdPasteDataFromSpreadsheet, [this] { OnSpreadsheetCommand(&CVessaDoc::OnPasteDataFromSpreadsheet); }},
     };
     std::vector<std::pair<int, std::function<void()>>> commands(std::begin(handlers), std::end(handlers));
     for (int id : {kIdViewHydrographs, kIdTotalHydrographs, kIdViewHglGraphs, kIdViewWaterLevelGraphs,
@@ -167,6 +170,14 @@ void CPluvixView::ApplyDocumentUpdate(unsigned update)
     if (update & kViewTrimDrawingEdges) TrimDrawingEdges();
     if (update & (kViewRepaint | kViewRedrawNow)) InvalidatePlan();
     if (update & kViewRedrawNow) viewport()->repaint();
+}
+
+void CPluvixView::OnSpreadsheetCommand(unsigned (CVessaDoc::*command)())
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const unsigned update = (m_Document.*command)();
+    QGuiApplication::restoreOverrideCursor();
+    ApplyDocumentUpdate(update);
 }
 
 void CPluvixView::OnStormGraphCommand(int id)
