@@ -1,6 +1,7 @@
 #include "exchange/cad/DxfFile.h"
 
 #include "app/Globals.h"
+#include "app/MapTransform.h"
 #include "app/Numeric.h"
 #include "app/TextRoutines.h"
 #include "app/VessaDoc.h"
@@ -27,11 +28,14 @@ namespace {
 // Degrees to radians as the reader divides them.
 constexpr double kDegreesPerRadian = 57.29578;
 
-// A point of the network read (map units) in drawing units.
-void MapToImportDrawing(double& x, double& y)
+// Takes the shapes out of the background list and deletes them.
+void DiscardShapes(std::vector<CBkgShape*>& shapes)
 {
-    x = (x - g_MapOriginX) * g_MapScale + g_MapOffset;
-    y = (g_MapOriginY - y) * g_MapScale + g_MapOffset;
+    for (CBkgShape* shape : shapes) {
+        if (POSITION pos = g_BackgroundShapes.Find(shape)) g_BackgroundShapes.RemoveAt(pos);
+        delete shape;
+    }
+    shapes.clear();
 }
 
 void ShowOutOfMemory()
@@ -210,11 +214,7 @@ int DXFfile::ReadBackgroundFile(const std::string& fileName)
     m_NewShapes.clear();
     if (!ReadFile(fileName)) {
         // What the failed read made is in map units: it leaves the background as it was.
-        for (CBkgShape* shape : m_NewShapes) {
-            if (POSITION pos = g_BackgroundShapes.Find(shape)) g_BackgroundShapes.RemoveAt(pos);
-            delete shape;
-        }
-        m_NewShapes.clear();
+        DiscardShapes(m_NewShapes);
         AfxMessageBox(kDxfReadErrorMessage, MB_OK);
         return 0;
     }
@@ -233,11 +233,7 @@ bool DXFfile::ListLayers(const std::string& fileName)
     m_NewShapes.clear();
     const bool read = ReadFile(fileName);
     // No entity is kept by a listing read (no layer is chosen yet); anything made goes again.
-    for (CBkgShape* shape : m_NewShapes) {
-        if (POSITION pos = g_BackgroundShapes.Find(shape)) g_BackgroundShapes.RemoveAt(pos);
-        delete shape;
-    }
-    m_NewShapes.clear();
+    DiscardShapes(m_NewShapes);
     m_Pits.clear();
     m_Segments.clear();
     m_PitCount = m_SegmentCount = m_KeptSegments = 0;
@@ -376,7 +372,7 @@ void DXFfile::CreateNetworkElements()
     for (const auto& pit : m_Pits) {
         double x = pit->x;
         double y = pit->y;
-        MapToImportDrawing(x, y);
+        MapToDrawing(x, y);
         auto* element = new CPit(dc.get(), CPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))),
                                  CPit::kOnGrade);
         element->m_X = x;
@@ -386,8 +382,8 @@ void DXFfile::CreateNetworkElements()
 
     for (const auto& segment : m_Segments) {
         double x1 = segment->x1, y1 = segment->y1, x2 = segment->x2, y2 = segment->y2;
-        MapToImportDrawing(x1, y1);
-        MapToImportDrawing(x2, y2);
+        MapToDrawing(x1, y1);
+        MapToDrawing(x2, y2);
         CPipe* pipe = nullptr;
         try {
             pipe = new CPipe(dc.get(), CPoint(static_cast<int>(x1), static_cast<int>(y1)));
