@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -262,6 +263,17 @@ TEST_F(DxfFileTest, ImportScaleKeepsTheDrawingWithinItsLimits)
         EXPECT_NEAR(g_NodeSymbolSize, c.symbol, 1e-12) << c.name;
         EXPECT_EQ(g_ShapeList->CountElements(), 5) << c.name;
     }
+}
+
+TEST_F(DxfFileTest, SegmentsWithoutNumbersOrLengthAreDropped)
+{
+    DXFfile reader(m_Document.get(), nullptr);
+    reader.AddPipeSegment(0, 0, std::nan(""), 0);
+    reader.AddPipeSegment(0, 0, 0.2, -0.3);   // below 0.33333 both ways before any pit circle
+    EXPECT_EQ(reader.KeptSegmentCount(), 0);
+    reader.AddPipeSegment(0, 0, 0.2, 0.4);    // 0.4 is not below 0.33333
+    reader.AddPipeSegment(0.2, 0.4, 0, 0);    // the same line reversed
+    EXPECT_EQ(reader.KeptSegmentCount(), 1);
 }
 
 TEST_F(DxfFileTest, BackgroundAlreadyThereStaysInPlaceOnTheMap)
