@@ -2,6 +2,7 @@
 
 #include "analysis/Globals.h"
 #include "app/MapTransform.h"
+#include "exchange/cad/DxfWriter.h"
 #include "exchange/gis/DBField.h"
 #include "model/Shapelist.h"
 #include "app/Globals.h"
@@ -557,10 +558,7 @@ void Node::WriteDxf(CVessaDoc*, std::FILE* file, const std::string& layer)
     double x = m_X;
     double y = m_Y;
     DrawingToMap(x, y);
-    const unsigned handle = static_cast<unsigned>(g_DxfHandleCounter++);
-    std::fputs(Format("  0\nCIRCLE\n  5\n%X\n  8\n%s\n", handle, layer.c_str()).c_str(), file);
-    std::fputs(Format(" 10\n%lf\n 20\n%lf\n 30\n0.0\n", x, y).c_str(), file);
-    std::fputs(Format(" 40\n%lf\n", g_NodeSymbolSize / g_MapScale).c_str(), file);
+    WriteDxfCircleEntity(file, layer, x, y, g_NodeSymbolSize / g_MapScale);
 }
 
 void Node::WriteShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex)

@@ -185,12 +185,13 @@ void CBkgArc::WriteDxf(std::FILE* file, const std::string& layer)
     const double radius = 0.5 * std::fabs(m_RightX - m_LeftX) / g_MapScale;
     DrawingToMap(centreX, centreY);
     const bool circle = m_StartX == m_EndX && m_StartY == m_EndY;
-    const unsigned handle = static_cast<unsigned>(g_DxfHandleCounter++);
-    std::fputs(Format("  0\n%s\n  5\n%X\n  8\n%s\n", circle ? "CIRCLE" : "ARC", handle, layer.c_str()).c_str(),
-               file);
+    if (circle) {
+        WriteDxfCircleEntity(file, layer, centreX, centreY, radius);
+        return;
+    }
+    std::fputs(Format("  0\nARC\n  5\n%X\n  8\n%s\n", NextDxfHandle(), layer.c_str()).c_str(), file);
     std::fputs(Format(" 10\n%lf\n 20\n%lf\n 30\n0.0\n", centreX, centreY).c_str(), file);
     std::fputs(Format(" 40\n%lf\n", radius).c_str(), file);
-    if (circle) return;
     // Angles of the start and end rays about the centre, in degrees from 0 to 360, with y upwards.
     auto degrees = [&](double x, double y) {
         DrawingToMap(x, y);

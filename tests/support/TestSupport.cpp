@@ -41,3 +41,17 @@ void StartFreshProject()
     g_LoadAborted = 0;
     g_SerializingProjectFile = 0;
 }
+
+std::string CaptureFileText(const std::function<void(std::FILE*)>& write)
+{
+    std::FILE* file = std::tmpfile();
+    if (!file) return {};
+    write(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[256];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}

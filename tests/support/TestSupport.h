@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the test executables.
 
+#include <cstdio>
+#include <functional>
 #include <string>
 
 // The state of a freshly started program with a new project: every project-wide global at its
@@ -10,6 +12,9 @@ void StartFreshProject();
 
 // Folder of the small fixture files (tests/data).
 std::string TestDataPath(const std::string& name);
+
+// What the writer puts into a temporary file, read back whole.
+std::string CaptureFileText(const std::function<void(std::FILE*)>& write);
 
 // Folder under the build tree where tests leave files for a person to look at (screenshots, outputs).
 // Created on first use.

@@ -13,6 +13,7 @@
 #include "exchange/gis/ui/MapProjectionDlg.h"
 #include "exchange/gis/ui/TuflowDlg.h"
 #include "exchange/cad/ui/ReadDXFDlg.h"
+#include "view/ui/AddReplaceBkgDlg.h"
 #include "hydrology/ui/RatRainfallDlg.h"
 #include "hydrology/ui/SubCatchDlg.h"
 #include "app/ui/MainFrame.h"
@@ -170,6 +171,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     RegisterReadDXFDialog();
     RegisterLongSectionDialogs();
     RegisterAnimationDialog();
+    RegisterAddReplaceBkgDialog();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

@@ -1,6 +1,7 @@
 #include "exchange/cad/DxfFile.h"
 
 #include "app/Globals.h"
+#include "app/MapTransform.h"
 #include "app/Numeric.h"
 #include "app/TextRoutines.h"
 #include "app/VessaDoc.h"
@@ -27,11 +28,14 @@ namespace {
 // Degrees to radians as the reader divides them.
 constexpr double kDegreesPerRadian = 57.29578;
 
-// A point of the network read (map units) in drawing units.
-void MapToImportDrawing(double& x, double& y)
+// Takes the shapes out of the background list and deletes them.
+void DiscardShapes(std::vector<CBkgShape*>& shapes)
 {
-    x = (x - g_MapOriginX) * g_MapScale + g_MapOffset;
-    y = (g_MapOriginY - y) * g_MapScale + g_MapOffset;
+    for (CBkgShape* shape : shapes) {
+        if (POSITION pos = g_BackgroundShapes.Find(shape)) g_BackgroundShapes.RemoveAt(pos);
+        delete shape;
+    }
+    shapes.clear();
 }
 
 void ShowOutOfMemory()
@@ -54,8 +58,13 @@ DXFfile::~DXFfile() = default;
 bool DXFfile::ReadFile(const std::string& fileName)
 {
     m_CurrentPolyLine = nullptr;
-    auto reader = std::make_unique<DL_Dxf>();
-    return reader->in(fileName, this);
+    try {
+        auto reader = std::make_unique<DL_Dxf>();
+        return reader->in(fileName, this);
+    } catch (const std::exception&) {
+        // A drawing too large for the memory, or one the reader gives up on, is a file not read.
+        return false;
+    }
 }
 
 bool DXFfile::IsBackground()
@@ -139,33 +148,30 @@ void DXFfile::addText(const DL_TextData& data)
 
 void DXFfile::AddPit(double x, double y, double radius)
 {
+    // A centre that is not a number (a damaged file) places no pit.
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (IsDuplicatePit(m_PitCount, x, y)) return;
     try {
         m_Pits.push_back(std::make_unique<DxfPitRecord>(DxfPitRecord{x, y, radius}));
+        m_PitCentres.insert({x, y});
     } catch (const std::bad_alloc&) {
         ShowOutOfMemory();
         return;
     }
     ++m_PitCount;
-    if (IsDuplicatePit(m_PitCount - 1, x, y)) {
-        m_Pits.pop_back();
-        --m_PitCount;
-    }
 }
 
 bool DXFfile::IsDuplicatePit(int count, double x, double y) const
 {
-    for (int i = 0; i < count && i < static_cast<int>(m_Pits.size()); ++i)
+    if (count >= static_cast<int>(m_Pits.size())) return m_PitCentres.count({x, y}) != 0;
+    for (int i = 0; i < count; ++i)
         if (m_Pits[static_cast<std::size_t>(i)]->x == x && m_Pits[static_cast<std::size_t>(i)]->y == y) return true;
     return false;
 }
 
 bool DXFfile::IsDuplicateSegment(double x1, double y1, double x2, double y2) const
 {
-    for (const auto& s : m_Segments) {
-        if (s->x1 == x1 && s->y1 == y1 && s->x2 == x2 && s->y2 == y2) return true;
-        if (s->x1 == x2 && s->y1 == y2 && s->x2 == x1 && s->y2 == y1) return true;
-    }
-    return false;
+    return m_SegmentEnds.count({x1, y1, x2, y2}) != 0 || m_SegmentEnds.count({x2, y2, x1, y1}) != 0;
 }
 
 void DXFfile::ExtendExtents(double x, double y)
@@ -178,12 +184,15 @@ void DXFfile::ExtendExtents(double x, double y)
 
 void DXFfile::AddPipeSegment(double x1, double y1, double x2, double y2)
 {
+    // Ends that are not numbers (a damaged file) make no pipe.
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
     if (IsDuplicateSegment(x1, y1, x2, y2)) return;
     double tolerance = m_PitRadius / 3.0;
     if (tolerance < 0.000001) tolerance = 0.33333;
     if (std::fabs(x1 - x2) < tolerance && std::fabs(y1 - y2) < tolerance) return;
     try {
         m_Segments.push_back(std::make_unique<DxfPipeSegment>(DxfPipeSegment{x1, y1, x2, y2}));
+        m_SegmentEnds.insert({x1, y1, x2, y2});
     } catch (const std::bad_alloc&) {
         ShowOutOfMemory();
         return;
@@ -210,11 +219,7 @@ int DXFfile::ReadBackgroundFile(const std::string& fileName)
     m_NewShapes.clear();
     if (!ReadFile(fileName)) {
         // What the failed read made is in map units: it leaves the background as it was.
-        for (CBkgShape* shape : m_NewShapes) {
-            if (POSITION pos = g_BackgroundShapes.Find(shape)) g_BackgroundShapes.RemoveAt(pos);
-            delete shape;
-        }
-        m_NewShapes.clear();
+        DiscardShapes(m_NewShapes);
         AfxMessageBox(kDxfReadErrorMessage, MB_OK);
         return 0;
     }
@@ -233,13 +238,11 @@ bool DXFfile::ListLayers(const std::string& fileName)
     m_NewShapes.clear();
     const bool read = ReadFile(fileName);
     // No entity is kept by a listing read (no layer is chosen yet); anything made goes again.
-    for (CBkgShape* shape : m_NewShapes) {
-        if (POSITION pos = g_BackgroundShapes.Find(shape)) g_BackgroundShapes.RemoveAt(pos);
-        delete shape;
-    }
-    m_NewShapes.clear();
+    DiscardShapes(m_NewShapes);
     m_Pits.clear();
     m_Segments.clear();
+    m_PitCentres.clear();
+    m_SegmentEnds.clear();
     m_PitCount = m_SegmentCount = m_KeptSegments = 0;
     if (!read) {
         m_LayerNames.clear();
@@ -376,7 +379,7 @@ void DXFfile::CreateNetworkElements()
     for (const auto& pit : m_Pits) {
         double x = pit->x;
         double y = pit->y;
-        MapToImportDrawing(x, y);
+        MapToDrawing(x, y);
         auto* element = new CPit(dc.get(), CPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))),
                                  CPit::kOnGrade);
         element->m_X = x;
@@ -386,8 +389,8 @@ void DXFfile::CreateNetworkElements()
 
     for (const auto& segment : m_Segments) {
         double x1 = segment->x1, y1 = segment->y1, x2 = segment->x2, y2 = segment->y2;
-        MapToImportDrawing(x1, y1);
-        MapToImportDrawing(x2, y2);
+        MapToDrawing(x1, y1);
+        MapToDrawing(x2, y2);
         CPipe* pipe = nullptr;
         try {
             pipe = new CPipe(dc.get(), CPoint(static_cast<int>(x1), static_cast<int>(y1)));

@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <istream>
+#include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,10 @@ private:
     double m_MaxY = 0.0;
     std::vector<std::unique_ptr<DxfPitRecord>> m_Pits;
     std::vector<std::unique_ptr<DxfPipeSegment>> m_Segments;
+    // The kept segments' ends (either order) and the pits' centres, for the duplicate tests of
+    // drawings with many entities.
+    std::set<std::array<double, 4>> m_SegmentEnds;
+    std::set<std::array<double, 2>> m_PitCentres;
     // The shapes this read made (to convert each once) and the poly-line it started last.
     std::vector<CBkgShape*> m_NewShapes;
     CBkgPolyLine* m_CurrentPolyLine = nullptr;

@@ -82,6 +82,13 @@ unsigned NextDxfHandle()
     return static_cast<unsigned>(g_DxfHandleCounter++);
 }
 
+void WriteDxfCircleEntity(std::FILE* file, const std::string& layer, double x, double y, double radius)
+{
+    Put(file, Format("  0\nCIRCLE\n  5\n%X\n  8\n%s\n", NextDxfHandle(), layer.c_str()));
+    Put(file, Format(" 10\n%lf\n 20\n%lf\n 30\n0.0\n", x, y));
+    Put(file, Format(" 40\n%lf\n", radius));
+}
+
 void WriteDxfLineEntity(std::FILE* file, double x1, double y1, double x2, double y2, const std::string& layer)
 {
     if (file) {

@@ -31,6 +31,10 @@ inline constexpr const char* kDxfSectionEnd = "0\nENDSEC\n0\nEOF\n";
 // The next entity handle: the current g_DxfHandleCounter, which is then incremented.
 unsigned NextDxfHandle();
 
+// One CIRCLE (map units as given) with the next handle: the node symbols of the plan and the
+// background circles.
+void WriteDxfCircleEntity(std::FILE* file, const std::string& layer, double x, double y, double radius);
+
 // Long-section primitives. The file may be null (screen only); the coordinates are written as
 // given. A handle is taken only for an entity that is written to a file.
 void WriteDxfLineEntity(std::FILE* file, double x1, double y1, double x2, double y2, const std::string& layer);

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -239,6 +240,8 @@ TEST_F(DxfFileTest, ImportScaleKeepsTheDrawingWithinItsLimits)
         // No circle: radius = 5 % of the shortest line (the 1000 high side of 5000 × 1000) = 50:
         // s = 0.08; 5000 × 0.08 = 400 fits.
         {"inserts only", 0.0, 5000, 1000, 0.08, 4.0},
+        // A circle of negative radius (a damaged file) measures nothing either: as above.
+        {"negative radius", -1.0, 5000, 1000, 0.08, 4.0},
     };
     for (const Case& c : cases) {
         StartFreshProject();
@@ -246,7 +249,7 @@ TEST_F(DxfFileTest, ImportScaleKeepsTheDrawingWithinItsLimits)
         DxfText dxf;
         dxf.BeginEntities();
         for (auto [x, y] : {std::pair{0.0, 0.0}, std::pair{c.width, 0.0}, std::pair{c.width, c.height}}) {
-            if (c.radius > 0)
+            if (c.radius != 0)
                 dxf.Circle("PITS", x, y, c.radius);
             else
                 dxf.Insert("PITS", x, y);
@@ -260,6 +263,42 @@ TEST_F(DxfFileTest, ImportScaleKeepsTheDrawingWithinItsLimits)
         EXPECT_NEAR(g_NodeSymbolSize, c.symbol, 1e-12) << c.name;
         EXPECT_EQ(g_ShapeList->CountElements(), 5) << c.name;
     }
+}
+
+TEST_F(DxfFileTest, SegmentsWithoutNumbersOrLengthAreDropped)
+{
+    DXFfile reader(m_Document.get(), nullptr);
+    reader.AddPipeSegment(0, 0, std::nan(""), 0);
+    reader.AddPipeSegment(0, 0, 0.2, -0.3);   // below 0.33333 both ways before any pit circle
+    EXPECT_EQ(reader.KeptSegmentCount(), 0);
+    reader.AddPipeSegment(0, 0, 0.2, 0.4);    // 0.4 is not below 0.33333
+    reader.AddPipeSegment(0.2, 0.4, 0, 0);    // the same line reversed
+    EXPECT_EQ(reader.KeptSegmentCount(), 1);
+}
+
+TEST_F(DxfFileTest, BackgroundAlreadyThereStaysInPlaceOnTheMap)
+{
+    // Old transform: offset 0, scale 2, origin (100, 300): the drawing point (40, 60) is map
+    // X = 40 / 2 + 100 = 120, Y = 300 - 60 / 2 = 270.
+    g_MapOffset = 0.0;
+    g_MapScale = 2.0;
+    g_MapOriginX = 100.0;
+    g_MapOriginY = 300.0;
+    g_BackgroundShapes.AddTail(new CBkgLine(40, 60, 40, 60, 0));
+    const std::string path = m_Folder.File("net.dxf");
+    WriteFile(path, DxfText()
+                        .BeginEntities()
+                        .Circle("PITS", 100, 200, 0.5)
+                        .Circle("PITS", 200, 200, 0.5)
+                        .Line("PIPES", 100, 200, 200, 200)
+                        .End());
+    DXFfile reader(m_Document.get(), nullptr);
+    ASSERT_EQ(reader.ImportNetwork(path, "PIPES", "PITS", ""), 1);
+    // New transform: scale 8, origin (100, 200), offset 0: map (120, 270) is drawing
+    // ((120 - 100) × 8, (200 - 270) × 8) = (160, -560).
+    auto* line = static_cast<CBkgLine*>(Background()[0]);
+    EXPECT_DOUBLE_EQ(line->m_X1, 160.0);
+    EXPECT_DOUBLE_EQ(line->m_Y1, -560.0);
 }
 
 TEST_F(DxfFileTest, RefusedImportLeavesTheProjectAsItWas)

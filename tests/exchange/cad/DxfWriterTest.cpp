@@ -16,20 +16,7 @@
 
 namespace {
 
-std::string WriteToText(const std::function<void(std::FILE*)>& write)
-{
-    std::FILE* file = std::tmpfile();
-    EXPECT_NE(file, nullptr);
-    if (!file) return {};
-    write(file);
-    std::rewind(file);
-    std::string text;
-    char buffer[256];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
+std::string WriteToText(const std::function<void(std::FILE*)>& write) { return CaptureFileText(write); }
 
 class DxfWriterTest : public ::testing::Test {
 protected:
