@@ -87,6 +87,12 @@ inline double ComputeFroudeNumber(double velocity, double hydraulicDepth)
 double CircleAngleForAreaShare(double alpha);
 // Relative depth Y/Yf of a circle filled to the area share alpha.
 double CircleDepthShareForAreaShare(double alpha);
+// Relative normal depth Y/Yf of a circle whose section factor is the share sigma (1e-6 to 0.015) of
+// the full one: from the central angle of the wetted segment (its area share, and the depth by the
+// small-area formula or, outside its range, the depth for that area). Solve... solves for the angle;
+// CircleSmallFlowDepthShare reads a table of the solved values made once (a few millionths apart).
+double SolveCircleSmallFlowDepthShare(double sigma);
+double CircleSmallFlowDepthShare(double sigma);
 // Relative area A/Af of a circle whose section factor is the share sigma of the full one.
 double CircleAreaShareForFactorShare(double sigma);
 

@@ -291,6 +291,18 @@ TEST_F(SectionGeometryTest, NormalDepthOfEachShape)
         EXPECT_NEAR(SectionNormalDepth(circle, beta, fullFlow, 0.00480210 * fullFlow), 0.05 * circle.m_FullDepth, 2e-6);
     }
 
+    // The small flows' depths come from a table of the solved depths: across the whole range, at
+    // points between the table's, it gives the depth the angle's solution gives within 1e-5 of it.
+    {
+        double worst = 0.0;
+        for (int k = 0; k <= 20000; ++k) {
+            const double sigma = 1e-6 * std::pow(15000.0, k / 20000.0);   // 1e-6 .. 0.015
+            const double solved = SolveCircleSmallFlowDepthShare(sigma);
+            worst = std::max(worst, std::fabs(CircleSmallFlowDepthShare(sigma) - solved) / solved);
+        }
+        EXPECT_LT(worst, 1e-5);
+    }
+
     // Through a link: only conduits have a normal depth.
     UnsteadyConduitRecord conduit;
     conduit.m_Beta = static_cast<float>(beta);
