@@ -309,6 +309,54 @@ double SectionAreaAtDepth(const UnsteadyCrossSection& xs, double y)
     }
 }
 
+namespace {
+
+// Two circular tables read at one relative depth x, each as CircleTable reads it (the same
+// arithmetic, the position found once).
+void CircleTablesAt(double x, const double* first, const double* second, double& v1, double& v2)
+{
+    constexpr int n = kCircularTableSize;
+    const double h = 1.0 / (n - 1);
+    const double position = x / h;
+    int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
+    if (i >= n - 1) {
+        v1 = first[n - 1];
+        v2 = second[n - 1];
+        return;
+    }
+    auto read = [&](const double* values) {
+        double v = values[i] + (values[i + 1] - values[i]) * (x - i * h) / h;
+        if (i < 2) {
+            const double q =
+                v + (x - (i + 1) * h) * (x - i * h) / (h * h) * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
+            if (q > 0) v = q;
+        }
+        return v > 0.0 ? v : 0.0;
+    };
+    v1 = read(first);
+    v2 = read(second);
+}
+
+} // namespace
+
+void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius)
+{
+    if (xs.m_Shape != kSectionCircular) {
+        area = SectionAreaAtDepth(xs, y);
+        radius = SectionRadiusAtDepth(xs, y);
+        return;
+    }
+    if (!(xs.m_FullDepth > 0.0f)) {
+        area = radius = 0.0;
+        return;
+    }
+    double areaShare = 0.0;
+    double radiusShare = 0.0;
+    CircleTablesAt(y / xs.m_FullDepth, kCircularAreaByDepth, kCircularHydraulicRadiusByDepth, areaShare, radiusShare);
+    area = xs.m_FullArea * areaShare;
+    radius = xs.m_FullRadius * radiusShare;
+}
+
 double SectionWidthAtDepth(const UnsteadyCrossSection& xs, double y)
 {
     const float* p = xs.m_ShapeParameters;

@@ -131,6 +131,7 @@ private:
     float CriticalDepth(int link, float q) const;
     float SlotArea(int link, float y) const;
     float SlotRadius(int link, float y) const;
+    void SlotAreaAndRadius(int link, float y, float& area, float& radius) const;
     float TopWidth(int link, float y) const;
 
     // ----- Structure, pump and orifice flows (UnsteadyEngineStructures.cpp).

@@ -69,6 +69,21 @@ float CUnsteadyEngine::SlotRadius(int j, float y) const
     return std::max(radius, 1e-4f);
 }
 
+void CUnsteadyEngine::SlotAreaAndRadius(int j, float y, float& area, float& radius) const
+{
+    const UnsteadyCrossSection& section = m_Sections[j];
+    if (m_ClosedShape[j] && y > section.m_FullDepth) {
+        area = SlotArea(j, y);
+        radius = SlotRadius(j, y);
+        return;
+    }
+    double a = 0.0;
+    double r = 0.0;
+    SectionAreaAndRadiusAtDepth(section, y, a, r);
+    area = std::max(static_cast<float>(a), 1e-4f);
+    radius = std::max(static_cast<float>(r), 1e-4f);
+}
+
 float CUnsteadyEngine::TopWidth(int j, float y) const
 {
     const UnsteadyCrossSection& section = m_Sections[j];
@@ -230,14 +245,11 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     }
 
     // 5 to 8. Areas and radii at the ends and in the middle.
-    const float a1 = SlotArea(j, y1);
-    const float a2 = SlotArea(j, y2);
-
-    const float r1 = SlotRadius(j, y1);
-    const float r2 = SlotRadius(j, y2);
+    float a1, r1, a2, r2, am, rm;
+    SlotAreaAndRadius(j, y1, a1, r1);
+    SlotAreaAndRadius(j, y2, a2, r2);
     const float ym = (y1 + y2) / 2.0f;
-    const float am = SlotArea(j, ym);
-    const float rm = SlotRadius(j, ym);
+    SlotAreaAndRadius(j, ym, am, rm);
 
     // 9. Dry conduits and closed links carry nothing.
     if (flowClass == kDry || flowClass == kUpstreamDry || flowClass == kDownstreamDry || m_Closed[j]) {

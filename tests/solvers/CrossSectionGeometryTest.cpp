@@ -153,6 +153,21 @@ TEST_F(SectionGeometryTest, TriangleHasAFiniteRadiusForEveryArea)
     EXPECT_TRUE(std::isfinite(SectionFactorSlope(xs, 2.0)));
 }
 
+// Area and radius read together are the values read one by one, to the last bit: in the first two
+// intervals (the parabolic correction), between, at and above the crown, and at depth 0.
+TEST_F(SectionGeometryTest, AreaAndRadiusTogetherAreThoseReadApart)
+{
+    for (const UnsteadyCrossSection& xs : {Circle(), OpenRectangle(), Trapezoid()}) {
+        for (double y : {0.0, 1e-5, 0.01, 0.03, 0.05, 0.077, 0.5, 1.234, 1.99, 2.0, 2.01, 3.5}) {
+            double area = -1.0;
+            double radius = -1.0;
+            SectionAreaAndRadiusAtDepth(xs, y, area, radius);
+            EXPECT_EQ(area, SectionAreaAtDepth(xs, y)) << "shape " << xs.m_Shape << " y " << y;
+            EXPECT_EQ(radius, SectionRadiusAtDepth(xs, y)) << "shape " << xs.m_Shape << " y " << y;
+        }
+    }
+}
+
 TEST_F(SectionGeometryTest, CircleReadsThePublishedTables)
 {
     const UnsteadyCrossSection xs = Circle();
