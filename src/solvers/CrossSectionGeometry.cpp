@@ -731,6 +731,8 @@ const SmallFlowTable& SmallFlowDepthShares()
 
 } // namespace
 
+void PrepareSectionTables() { SmallFlowDepthShares(); }
+
 double SolveCircleSmallFlowDepthShare(double sigma)
 {
     int way = 0;

@@ -91,10 +91,12 @@ double CircleAngleForAreaShare(double alpha);
 double CircleDepthShareForAreaShare(double alpha);
 // Relative normal depth Y/Yf of a circle whose section factor is the share sigma (1e-6 to 0.015) of
 // the full one: from the central angle of the wetted segment (its area share, and the depth by the
-// small-area formula or, outside its range, the depth for that area). Solve... solves for the angle;
-// CircleSmallFlowDepthShare reads a table of the solved values made once (a few millionths apart).
+// small-area formula or, outside its range, the depth for that area). The first solves for the
+// angle; the second reads a table of solved values made once per process (a few millionths apart),
+// which PrepareSectionTables makes ahead of the first use.
 double SolveCircleSmallFlowDepthShare(double sigma);
 double CircleSmallFlowDepthShare(double sigma);
+void PrepareSectionTables();
 // Relative area A/Af of a circle whose section factor is the share sigma of the full one.
 double CircleAreaShareForFactorShare(double sigma);
 
