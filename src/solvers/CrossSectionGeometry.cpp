@@ -6,6 +6,9 @@
 #include "solvers/CircularSectionTables.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -306,6 +309,54 @@ double SectionAreaAtDepth(const UnsteadyCrossSection& xs, double y)
     }
 }
 
+namespace {
+
+// Two circular tables read at one relative depth x, each as CircleTable reads it (the same
+// arithmetic, the position found once).
+void CircleTablesAt(double x, const double* first, const double* second, double& v1, double& v2)
+{
+    constexpr int n = kCircularTableSize;
+    const double h = 1.0 / (n - 1);
+    const double position = x / h;
+    int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
+    if (i >= n - 1) {
+        v1 = first[n - 1];
+        v2 = second[n - 1];
+        return;
+    }
+    auto read = [&](const double* values) {
+        double v = values[i] + (values[i + 1] - values[i]) * (x - i * h) / h;
+        if (i < 2) {
+            const double q =
+                v + (x - (i + 1) * h) * (x - i * h) / (h * h) * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
+            if (q > 0) v = q;
+        }
+        return v > 0.0 ? v : 0.0;
+    };
+    v1 = read(first);
+    v2 = read(second);
+}
+
+} // namespace
+
+void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius)
+{
+    if (xs.m_Shape != kSectionCircular) {
+        area = SectionAreaAtDepth(xs, y);
+        radius = SectionRadiusAtDepth(xs, y);
+        return;
+    }
+    if (!(xs.m_FullDepth > 0.0f)) {
+        area = radius = 0.0;
+        return;
+    }
+    double areaShare = 0.0;
+    double radiusShare = 0.0;
+    CircleTablesAt(y / xs.m_FullDepth, kCircularAreaByDepth, kCircularHydraulicRadiusByDepth, areaShare, radiusShare);
+    area = xs.m_FullArea * areaShare;
+    radius = xs.m_FullRadius * radiusShare;
+}
+
 double SectionWidthAtDepth(const UnsteadyCrossSection& xs, double y)
 {
     const float* p = xs.m_ShapeParameters;
@@ -488,15 +539,8 @@ double SectionNormalDepth(const UnsteadyCrossSection& xs, double beta, double fu
     if (flow >= fullFlow) return xs.m_FullDepth;
     const double factor = flow / beta;
     if (xs.m_Shape == kSectionCircular && xs.m_FullSectionFactor > 0.0f && xs.m_FullArea > 0.0f) {
-        // A small flow's area and depth both come from the central angle of the wetted segment:
-        // the angle found for the section factor is the one the depth would be found from again.
         const double sigma = factor / xs.m_FullSectionFactor;
-        if (sigma > 1e-6 && sigma <= 0.015) {
-            const double theta = CircleAngleForFactorShare(sigma);
-            const double alpha = (theta - std::sin(theta)) / (2.0 * kPi);
-            if (alpha > 1e-5 && alpha < 0.04) return xs.m_FullDepth * (1.0 - std::cos(theta / 2.0)) / 2.0;
-            return SectionDepthForArea(xs, xs.m_FullArea * alpha);
-        }
+        if (sigma > 1e-6 && sigma <= 0.015) return xs.m_FullDepth * CircleSmallFlowDepthShare(sigma);
     }
     return SectionDepthForArea(xs, SectionAreaForFactor(xs, factor));
 }
@@ -636,6 +680,76 @@ double CircleAngleForFactorShare(double sigma)
 }
 
 } // namespace
+
+namespace {
+
+// The small-flow depth share and the way it was found: 0 by the small-area formula, 1 otherwise
+// (the two ways differ slightly where they meet).
+double SolveSmallFlowDepthShare(double sigma, int& way)
+{
+    // A small flow's area and depth both come from the central angle of the wetted segment: the
+    // angle found for the section factor is the one the depth would be found from again.
+    const double theta = CircleAngleForFactorShare(sigma);
+    const double alpha = (theta - std::sin(theta)) / (2.0 * kPi);
+    way = alpha > 1e-5 && alpha < 0.04 ? 0 : 1;
+    if (way == 0) return (1.0 - std::cos(theta / 2.0)) / 2.0;
+    return alpha > 0.0 ? CircleDepthForArea(alpha, 1.0, 1.0) : 0.0;
+}
+
+// The small-flow depth share tabulated over u = sigma^(1/4) from 1e-6^(1/4) to 0.015^(1/4): the
+// angle grows nearly as sigma^(3/13) and the depth share nearly as u^1.85, so linear interpolation
+// between 4,097 points stays within a few millionths of the solved value (far inside the 1e-4 rad
+// to which the solution finds the angle). The interval in which the way of finding the depth
+// changes is solved, not read.
+constexpr int kSmallFlowIntervals = 4096;
+const double kSmallFlowLow = std::sqrt(std::sqrt(1e-6));
+const double kSmallFlowHigh = std::sqrt(std::sqrt(0.015));
+
+struct SmallFlowTable {
+    std::vector<double> shares;
+    std::vector<std::uint8_t> ways;
+};
+
+const SmallFlowTable& SmallFlowDepthShares()
+{
+    static const SmallFlowTable table = [] {
+        SmallFlowTable t;
+        t.shares.resize(kSmallFlowIntervals + 1);
+        t.ways.resize(kSmallFlowIntervals + 1);
+        const double step = (kSmallFlowHigh - kSmallFlowLow) / kSmallFlowIntervals;
+        for (int i = 0; i <= kSmallFlowIntervals; ++i) {
+            const double u = i == kSmallFlowIntervals ? kSmallFlowHigh : kSmallFlowLow + i * step;
+            const double u2 = u * u;
+            int way = 0;
+            t.shares[static_cast<std::size_t>(i)] = SolveSmallFlowDepthShare(u2 * u2, way);
+            t.ways[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(way);
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void PrepareSectionTables() { SmallFlowDepthShares(); }
+
+double SolveCircleSmallFlowDepthShare(double sigma)
+{
+    int way = 0;
+    return SolveSmallFlowDepthShare(sigma, way);
+}
+
+double CircleSmallFlowDepthShare(double sigma)
+{
+    const SmallFlowTable& table = SmallFlowDepthShares();
+    const double position = (std::sqrt(std::sqrt(sigma)) - kSmallFlowLow) / (kSmallFlowHigh - kSmallFlowLow) *
+                            kSmallFlowIntervals;
+    if (!(position > 0.0) || !(position < kSmallFlowIntervals)) return SolveCircleSmallFlowDepthShare(sigma);
+    const auto i = static_cast<std::size_t>(position);
+    if (table.ways[i] != table.ways[i + 1]) return SolveCircleSmallFlowDepthShare(sigma);
+    const double f = position - static_cast<double>(i);
+    return table.shares[i] + f * (table.shares[i + 1] - table.shares[i]);
+}
 
 double CircleAreaShareForFactorShare(double sigma)
 {

@@ -43,6 +43,8 @@ double SectionMaxFlowArea(const UnsteadyCrossSection& xs);
 double SectionAreaAtDepth(const UnsteadyCrossSection& xs, double y);
 double SectionWidthAtDepth(const UnsteadyCrossSection& xs, double y);
 double SectionRadiusAtDepth(const UnsteadyCrossSection& xs, double y);
+// Both at once, as the two above give them (a circle's two tables read at one position).
+void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius);
 
 // Geometry for a flow area a (ft²); a depth of 0 for an area that is not positive.
 double SectionDepthForArea(const UnsteadyCrossSection& xs, double a);
@@ -87,6 +89,14 @@ inline double ComputeFroudeNumber(double velocity, double hydraulicDepth)
 double CircleAngleForAreaShare(double alpha);
 // Relative depth Y/Yf of a circle filled to the area share alpha.
 double CircleDepthShareForAreaShare(double alpha);
+// Relative normal depth Y/Yf of a circle whose section factor is the share sigma (1e-6 to 0.015) of
+// the full one: from the central angle of the wetted segment (its area share, and the depth by the
+// small-area formula or, outside its range, the depth for that area). The first solves for the
+// angle; the second reads a table of solved values made once per process (a few millionths apart),
+// which PrepareSectionTables makes ahead of the first use.
+double SolveCircleSmallFlowDepthShare(double sigma);
+double CircleSmallFlowDepthShare(double sigma);
+void PrepareSectionTables();
 // Relative area A/Af of a circle whose section factor is the share sigma of the full one.
 double CircleAreaShareForFactorShare(double sigma);
 

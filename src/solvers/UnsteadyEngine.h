@@ -86,6 +86,10 @@ public:
     // The relaxation factor after trial k (1-based) given the factor of that trial: lowered by 0.1
     // in double precision from the 10th trial on and stored in single precision.
     static float NextRelaxation(float omega, int trial);
+    // The share (0 to 1) in which the normal-flow limits of a conduit hold, for its slope ratio |N|
+    // and Froude number F: 1 where |N| < 1 or F >= 1, 0 where |N| >= 1.1 and F <= 0.9, and in
+    // proportion to the distance from the nearer threshold between.
+    static float NormalFlowLimitShare(float absN, float F);
 
 private:
     // ----- Construction (UnsteadyEngineSetUp.cpp).
@@ -127,6 +131,7 @@ private:
     float CriticalDepth(int link, float q) const;
     float SlotArea(int link, float y) const;
     float SlotRadius(int link, float y) const;
+    void SlotAreaAndRadius(int link, float y, float& area, float& radius) const;
     float TopWidth(int link, float y) const;
 
     // ----- Structure, pump and orifice flows (UnsteadyEngineStructures.cpp).

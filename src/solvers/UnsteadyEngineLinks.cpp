@@ -27,6 +27,10 @@ enum : int {
 
 float Sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }
 
+// The width of the bands beyond the thresholds of the normal-flow limits (|N| = 1, F = 1) in which
+// the limits hold in part.
+constexpr float kLimitBand = 0.1f;
+
 // r^(2/3).
 float TwoThirdsPower(float r) { return std::cbrt(r * r); }
 
@@ -65,6 +69,21 @@ float CUnsteadyEngine::SlotRadius(int j, float y) const
     return std::max(radius, 1e-4f);
 }
 
+void CUnsteadyEngine::SlotAreaAndRadius(int j, float y, float& area, float& radius) const
+{
+    const UnsteadyCrossSection& section = m_Sections[j];
+    if (m_ClosedShape[j] && y > section.m_FullDepth) {
+        area = SlotArea(j, y);
+        radius = SlotRadius(j, y);
+        return;
+    }
+    double a = 0.0;
+    double r = 0.0;
+    SectionAreaAndRadiusAtDepth(section, y, a, r);
+    area = std::max(static_cast<float>(a), 1e-4f);
+    radius = std::max(static_cast<float>(r), 1e-4f);
+}
+
 float CUnsteadyEngine::TopWidth(int j, float y) const
 {
     const UnsteadyCrossSection& section = m_Sections[j];
@@ -74,6 +93,14 @@ float CUnsteadyEngine::TopWidth(int j, float y) const
 
 // ---------------------------------------------------------------------------------------------
 // Conduit flow
+
+float CUnsteadyEngine::NormalFlowLimitShare(float absN, float F)
+{
+    if (absN < 1.0f || F >= 1.0f) return 1.0f;
+    const float bySlope = (1.0f + kLimitBand - absN) / kLimitBand;
+    const float byFroude = (F - (1.0f - kLimitBand)) / kLimitBand;
+    return std::clamp(std::max(bySlope, byFroude), 0.0f, 1.0f);
+}
 
 bool CUnsteadyEngine::EndIsDrowned(int j, float q, float depthAboveOffset)
 {
@@ -218,14 +245,11 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     }
 
     // 5 to 8. Areas and radii at the ends and in the middle.
-    const float a1 = SlotArea(j, y1);
-    const float a2 = SlotArea(j, y2);
-
-    const float r1 = SlotRadius(j, y1);
-    const float r2 = SlotRadius(j, y2);
+    float a1, r1, a2, r2, am, rm;
+    SlotAreaAndRadius(j, y1, a1, r1);
+    SlotAreaAndRadius(j, y2, a2, r2);
     const float ym = (y1 + y2) / 2.0f;
-    const float am = SlotArea(j, ym);
-    const float rm = SlotRadius(j, ym);
+    SlotAreaAndRadius(j, ym, am, rm);
 
     // 9. Dry conduits and closed links carry nothing.
     if (flowClass == kDry || flowClass == kUpstreamDry || flowClass == kDownstreamDry || m_Closed[j]) {
@@ -291,8 +315,14 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     }
     float Q = (qOld - pressure) / (1.0f + friction + losses);
 
-    // 16. Limits.
-    const bool normalFlowApplies = absN < 1.0f || F >= 1.0f;
+    // 16. Limits. The normal-flow limits (16.2 to 16.4) hold where the water surface falls more
+    // gently than the bed (|N| < 1) or the flow is supercritical (F >= 1). Just beyond those
+    // thresholds, for |N| up to 1 + kLimitBand and F down to 1 - kLimitBand, they hold in part, in
+    // proportion to the distance from the threshold: a limit switched fully on or off at the
+    // threshold cuts the flow at once (by a quarter when the pipe leaves a pit with an entry loss)
+    // where the momentum equation gives it back only over many sub-steps, so that a pipe carrying a
+    // steady inflow near uniform flow (N close to 1) or near critical flow swung in a saw-tooth by
+    // up to a third between model steps, its peaks well above the inflow.
     const float entryLoss = m_EntryLoss[j];
     // 16.1 Inlet control of an outlet pipe's barrel.
     if (m_After2018_07 && m_InletControl[j]) {
@@ -311,44 +341,49 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
         }
         Q = std::min(Q, Qm / kCubicFootInCubicMetres);
     }
-    // 16.2 Entrance limit.
-    if (m_After2018_07 && Q > 0.0f && entryLoss > 0.05f && normalFlowApplies) {
-        const float Qm = Q * kCubicFootInCubicMetres;
-        float yc;
-        if (section.m_Shape == kSectionCircular) {
-            yc = 0.053f * std::pow(Qm, 0.52f) / std::pow(yFull * kFootInMetres, 0.3f);
-        } else {
-            const float B = section.m_MaxWidth * kFootInMetres;
-            yc = std::cbrt(Qm * Qm / (B * B * 9.82f));
-        }
-        const float head = std::max(0.0f, h1 - z1 - std::min(yFull, yc / kFootInMetres));
-        Q = std::min(Q, std::sqrt(kTwiceGravity * head / entryLoss) * std::min(a1, aFull));
-    }
-    // 16.3 Normal flow downstream.
-    if (Q > 0.0f && h1 <= m_CrownLevel[n1] && normalFlowApplies) {
-        const float beta = m_Beta[j];
-        float Qn = beta * a1 * TwoThirdsPower(r1);
-        if (m_ModelSwitch == 1 && entryLoss > 0.001f && y1 < yFull) {
-            // The depth just inside the entrance, where the entry loss has been spent.
-            float y = 0.8f * y1;
-            Qn = beta * SlotArea(j, y) * TwoThirdsPower(SlotRadius(j, y));
-            float low = 0.0f;
-            float high = y1;
-            for (int k = 0; k < 20; ++k) {
-                const float ratio = Qn / a1;
-                const float yEntrance = y1 - entryLoss * ratio * ratio / kTwiceGravity;
-                if (std::fabs(y - yEntrance) < 0.001f) break;
-                if (y > yEntrance) high = y;
-                else low = y;
-                y = (low + high) / 2.0f;
-                Qn = beta * SlotArea(j, y) * TwoThirdsPower(SlotRadius(j, y));
+    const float limitShare = NormalFlowLimitShare(absN, F);
+    if (limitShare > 0.0f) {
+        float limited = Q;
+        // 16.2 Entrance limit.
+        if (m_After2018_07 && limited > 0.0f && entryLoss > 0.05f) {
+            const float Qm = limited * kCubicFootInCubicMetres;
+            float yc;
+            if (section.m_Shape == kSectionCircular) {
+                yc = 0.053f * std::pow(Qm, 0.52f) / std::pow(yFull * kFootInMetres, 0.3f);
+            } else {
+                const float B = section.m_MaxWidth * kFootInMetres;
+                yc = std::cbrt(Qm * Qm / (B * B * 9.82f));
             }
+            const float head = std::max(0.0f, h1 - z1 - std::min(yFull, yc / kFootInMetres));
+            limited = std::min(limited, std::sqrt(kTwiceGravity * head / entryLoss) * std::min(a1, aFull));
         }
-        Q = std::min(Q, Qn);
+        // 16.3 Normal flow downstream.
+        if (limited > 0.0f && h1 <= m_CrownLevel[n1]) {
+            const float beta = m_Beta[j];
+            float Qn = beta * a1 * TwoThirdsPower(r1);
+            if (m_ModelSwitch == 1 && entryLoss > 0.001f && y1 < yFull) {
+                // The depth just inside the entrance, where the entry loss has been spent.
+                float y = 0.8f * y1;
+                Qn = beta * SlotArea(j, y) * TwoThirdsPower(SlotRadius(j, y));
+                float low = 0.0f;
+                float high = y1;
+                for (int k = 0; k < 20; ++k) {
+                    const float ratio = Qn / a1;
+                    const float yEntrance = y1 - entryLoss * ratio * ratio / kTwiceGravity;
+                    if (std::fabs(y - yEntrance) < 0.001f) break;
+                    if (y > yEntrance) high = y;
+                    else low = y;
+                    y = (low + high) / 2.0f;
+                    Qn = beta * SlotArea(j, y) * TwoThirdsPower(SlotRadius(j, y));
+                }
+            }
+            limited = std::min(limited, Qn);
+        }
+        // 16.4 Normal flow upstream.
+        if (limited < 0.0f && h2Prime <= m_CrownLevel[n2])
+            limited = std::max(limited, -m_Beta[j] * a2 * TwoThirdsPower(r2));
+        Q += limitShare * (limited - Q);
     }
-    // 16.4 Normal flow upstream.
-    if (Q < 0.0f && h2Prime <= m_CrownLevel[n2] && normalFlowApplies)
-        Q = std::max(Q, -m_Beta[j] * a2 * TwoThirdsPower(r2));
 
     // 17. Relaxation, and the rules for a change of direction and dry ends.
     Q = (1.0f - m_Omega) * q + m_Omega * Q;

@@ -64,6 +64,9 @@ CUnsteadyEngine::CUnsteadyEngine(UnsteadyNetworkData& data, std::string& message
     m_Pumps = data.m_Pumps.data();
     m_Outlets = data.m_Outlets.data();
 
+    // The table of small circular flows' normal depths is made now, not inside a step.
+    PrepareSectionTables();
+
     // 2. Settings.
     m_InertialDamping = 1;
     m_MaxSubStep = static_cast<std::int32_t>(kMaxSubStep);

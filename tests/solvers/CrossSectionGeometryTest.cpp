@@ -153,6 +153,21 @@ TEST_F(SectionGeometryTest, TriangleHasAFiniteRadiusForEveryArea)
     EXPECT_TRUE(std::isfinite(SectionFactorSlope(xs, 2.0)));
 }
 
+// Area and radius read together are the values read one by one, to the last bit: in the first two
+// intervals (the parabolic correction), between, at and above the crown, and at depth 0.
+TEST_F(SectionGeometryTest, AreaAndRadiusTogetherAreThoseReadApart)
+{
+    for (const UnsteadyCrossSection& xs : {Circle(), OpenRectangle(), Trapezoid()}) {
+        for (double y : {0.0, 1e-5, 0.01, 0.03, 0.05, 0.077, 0.5, 1.234, 1.99, 2.0, 2.01, 3.5}) {
+            double area = -1.0;
+            double radius = -1.0;
+            SectionAreaAndRadiusAtDepth(xs, y, area, radius);
+            EXPECT_EQ(area, SectionAreaAtDepth(xs, y)) << "shape " << xs.m_Shape << " y " << y;
+            EXPECT_EQ(radius, SectionRadiusAtDepth(xs, y)) << "shape " << xs.m_Shape << " y " << y;
+        }
+    }
+}
+
 TEST_F(SectionGeometryTest, CircleReadsThePublishedTables)
 {
     const UnsteadyCrossSection xs = Circle();
@@ -289,6 +304,18 @@ TEST_F(SectionGeometryTest, NormalDepthOfEachShape)
     {
         const double fullFlow = circle.m_FullSectionFactor * beta;
         EXPECT_NEAR(SectionNormalDepth(circle, beta, fullFlow, 0.00480210 * fullFlow), 0.05 * circle.m_FullDepth, 2e-6);
+    }
+
+    // The small flows' depths come from a table of the solved depths: across the whole range, at
+    // points between the table's, it gives the depth the angle's solution gives within 1e-5 of it.
+    {
+        double worst = 0.0;
+        for (int k = 0; k <= 20000; ++k) {
+            const double sigma = 1e-6 * std::pow(15000.0, k / 20000.0);   // 1e-6 .. 0.015
+            const double solved = SolveCircleSmallFlowDepthShare(sigma);
+            worst = std::max(worst, std::fabs(CircleSmallFlowDepthShare(sigma) - solved) / solved);
+        }
+        EXPECT_LT(worst, 1e-5);
     }
 
     // Through a link: only conduits have a normal depth.

@@ -228,6 +228,85 @@ TEST_F(UnsteadyEngineFlowTest, MassBalanceOfTestNetworksOverAStorm)
     }
 }
 
+// The normal-flow limits hold fully where |N| < 1 or F >= 1, not at all from |N| = 1.1 with F up to
+// 0.9, and in proportion to the distance from the nearer threshold between.
+TEST_F(UnsteadyEngineFlowTest, NormalFlowLimitsHoldInPartJustBeyondTheirThresholds)
+{
+    const struct {
+        float absN, F, share;
+    } cases[] = {
+        {0.5f, 0.0f, 1.0f},  {0.999f, 0.5f, 1.0f}, {3.0f, 1.0f, 1.0f},   {3.0f, 1.7f, 1.0f},
+        {1.0f, 0.0f, 1.0f},  {1.05f, 0.0f, 0.5f},  {1.075f, 0.0f, 0.25f}, {1.1f, 0.0f, 0.0f},
+        {2.0f, 0.95f, 0.5f}, {2.0f, 0.9f, 0.0f},   {2.0f, 0.5f, 0.0f},
+        // The nearer threshold counts: 1.02 is 0.8 of the band from 1.1; F 0.93 only 0.3 from 0.9.
+        {1.02f, 0.93f, 0.8f},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(CUnsteadyEngine::NormalFlowLimitShare(c.absN, c.F), c.share, 1e-5) << "|N| " << c.absN << " F " << c.F;
+}
+
+// A line of pits, each taking a steady 0.03 m³/s, whose pipes leave the pits with the pits' entry
+// loss (Ku 1.5) and fall 0.05 m into the next pit, the last into a free outfall: after settling, every
+// pipe carries the inflow of the pits above it, steadily from one model step to the next. The pipes
+// run near uniform flow (the water surface falls with the bed, N close to 1) and near critical flow,
+// where the normal-flow limits with the entry loss give a quarter less than the momentum equation:
+// switched fully on and off at |N| = 1 and F = 1 they made the flows swing in a saw-tooth by a fifth
+// to a third between model steps.
+TEST_F(UnsteadyEngineFlowTest, LineOfPitsAtASteadyInflowSettlesToSteadyPipeFlows)
+{
+    struct Case {
+        const char* name;
+        float slope;        // of every pipe
+        float diameter;     // m, of every pipe
+    };
+    // 600 mm at 1 % carries 0.18 m³/s at about 0.6 of its depth; 450 mm at 2 % at about 0.8.
+    const Case cases[] = {{"600 mm at 1 %", 0.01f, 0.6f}, {"450 mm at 2 %", 0.02f, 0.45f}};
+    constexpr int kPits = 6;
+    constexpr double kInflow = 0.03;      // m³/s at every pit
+    constexpr float kLength = 60.0f;      // m
+    constexpr float kDrop = 0.05f;        // m
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineNetwork net;
+        std::vector<int> pits;
+        float invert = 20.0f;
+        for (int i = 0; i < kPits; ++i) {
+            // A pit as the pits write it: a junction whose ponded area is twice its outlet's bore.
+            pits.push_back(net.AddJunction("P" + std::to_string(i), invert, c.diameter + 1.2f,
+                                           static_cast<float>(2.0 * 0.7853982 * c.diameter * c.diameter)));
+            invert -= c.slope * kLength + kDrop;
+        }
+        const int out = net.AddOutfall("Out", invert, 0);
+        std::vector<int> pipes;
+        for (int i = 0; i < kPits; ++i) {
+            const bool last = i + 1 == kPits;
+            pipes.push_back(net.AddCircularConduit(pits[static_cast<std::size_t>(i)],
+                                                   last ? out : pits[static_cast<std::size_t>(i) + 1], kLength,
+                                                   c.diameter, 0.013f, 0.0f, last ? 0.0f : kDrop));
+            net.data.m_Links[static_cast<std::size_t>(pipes.back())].m_EntryLoss = 1.5f;
+        }
+        // The program's model step for a storm computed at 0.05 minutes.
+        auto engine = net.Start(3.0);
+        for (int pit : pits) net.SetInflow(pit, kInflow);
+        ASSERT_TRUE(net.Advance(*engine, 600));   // 30 minutes to settle
+
+        std::vector<double> previous(pipes.size());
+        for (std::size_t i = 0; i < pipes.size(); ++i)
+            previous[i] = net.data.m_Links[static_cast<std::size_t>(pipes[i])].m_NewFlow * kCubicFoot;
+        double largestChange = 0.0;
+        for (int k = 0; k < 200 && net.Advance(*engine, 1); ++k) {
+            for (std::size_t i = 0; i < pipes.size(); ++i) {
+                const double flow = net.data.m_Links[static_cast<std::size_t>(pipes[i])].m_NewFlow * kCubicFoot;
+                largestChange = std::max(largestChange, std::fabs(flow - previous[i]) / previous[i]);
+                previous[i] = flow;
+                // Pipe i carries the inflow of the i + 1 pits above it.
+                EXPECT_NEAR(flow / ((static_cast<double>(i) + 1.0) * kInflow), 1.0, 0.01) << "pipe " << i << " step " << k;
+            }
+        }
+        EXPECT_LT(largestChange, 0.001);
+    }
+}
+
 // A basin filled at a steady rate holds what it received, whatever the model step: the first trial
 // of every sub-step takes the whole continuity step.
 TEST_F(UnsteadyEngineFlowTest, BasinHoldsItsInflowAtEveryModelStep)
