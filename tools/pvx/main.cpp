@@ -108,6 +108,8 @@ void PrintUsage(std::FILE* out)
                "  standard-storms <file.pvx>         write the standard storms that a new project starts\n"
                "                                     from (res/StandardStorms.pvx)\n"
                "  example-project <file.pvx>         write the example project (res/examples/Example.pvx)\n"
+               "  import-mif <folder|base> <out.pvx> read a MapInfo MIF/MID set (base_Nodes.mif, ...) into a\n"
+               "                                     new project and write it as out.pvx\n"
                "Questions asked while a project is read are answered No; every message goes to standard\n"
                "error.\n",
                out);
@@ -745,6 +747,7 @@ int main(int argc, char** argv)
         if (command == "export-12d" && argc == 4) return ProjectExport12d(argv[2], argv[3]);
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
+        if (command == "import-mif" && argc == 4) return ProjectImportMif(argv[2], argv[3]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pvx: %s\n", e.what());
         return 1;
@@ -755,7 +758,8 @@ int main(int argc, char** argv)
         command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
         command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
-        command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d") {
+        command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d" ||
+        command == "import-mif") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;
