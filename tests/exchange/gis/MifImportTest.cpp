@@ -7,6 +7,7 @@
 #include "app/VessaDoc.h"
 #include "exchange/gis/DBField.h"
 #include "exchange/gis/Globals.h"
+#include "exchange/gis/ImportRow.h"
 #include "exchange/gis/MifExport.h"
 #include "exchange/gis/MifImport.h"
 #include "exchange/gis/ShapefileImport.h"
@@ -136,6 +137,7 @@ TEST_F(MifImportTest, ExportedSetComesBackIntoAnEmptyProject)
     EXPECT_FLOAT_EQ(pit->m_FullDepth, 0.3f);
     EXPECT_FLOAT_EQ(pit->m_BlockingFactor, 0.5f);
     EXPECT_FLOAT_EQ(pit->FullPondVolume(), 2.0f);
+    EXPECT_EQ(pit->m_ImportedWithFamilies, 1);
     // Loss: the layer has no column for the safe ponding depths.
     EXPECT_FLOAT_EQ(pit->m_MinorSafeDepth, 99999.0f);
 
@@ -364,6 +366,33 @@ TEST_F(MifImportTest, SubCatchmentTakesLagFactorOnlyWithAGutterLength)
         EXPECT_FLOAT_EQ(catchment->m_LagTime, c.lag);
         m_Services.Messages().Clear();
     }
+}
+
+// Every pit the node builder makes or updates records whether its row was read in the pit-family
+// layout (cells 2 and 3 family and size) or in the old layout (cells 2 to 4 capacity coefficients).
+TEST_F(MifImportTest, PitRecordsWhetherItWasImportedWithPitFamilies)
+{
+    struct Case {
+        int format;
+        std::vector<const char*> cells;  // from cell 0
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {1, {"PX", "Sag", "Fam", "S1", "1", "1.5", "10", "0.2", "0", "0.5", "100", "200"}, 1},
+        {0, {"PY", "Sag", "0.1", "0.2", "0.3", "", "1", "1.5", "10", "0", "0.5", "100", "200"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        g_PitDataFormat = c.format;
+        ImportRow row;
+        for (std::size_t i = 0; i < c.cells.size(); ++i) row.SetCell(static_cast<int>(i), c.cells[i]);
+        std::string report;
+        m_Document->ImportNodeRecord(row, report, true);
+        auto* pit = dynamic_cast<CPit*>(g_ShapeList->FindByName(c.cells[0]));
+        ASSERT_TRUE(pit) << report;
+        EXPECT_EQ(pit->m_ImportedWithFamilies, c.expected);
+    }
+    g_PitDataFormat = 1;
 }
 
 TEST_F(MifImportTest, CheckMifFieldsFindsNamesInAnyCaseAndRewinds)
