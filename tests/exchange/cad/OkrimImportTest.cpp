@@ -1,6 +1,8 @@
 // The Okrim files: the pipe data file into the network (layout, records, chains, outlets, joins,
 // sub-catchments, stops) and the run and rainfall file (loss model and storms).
 
+#include "exchange/ExchangeFixture.h"
+
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
@@ -58,16 +60,7 @@ protected:
     {
         m_Document = std::make_unique<CVessaDoc>();
         m_Document->DeleteContents();
-        g_PipeTypeList.RemoveAll();
-        auto type = std::make_unique<CPipeType>();
-        type->m_Name = "RCP";
-        for (const char* name : {"375", "450"}) {
-            auto size = std::make_unique<CPipeSize>();
-            size->m_NominalSize = name;
-            size->m_InternalDiameter = static_cast<float>(std::atof(name));
-            type->m_Sizes.push_back(std::move(size));
-        }
-        g_PipeTypeList.AppendType(std::move(type));
+        exchangefixture::LoadPipeTypes();
     }
     void TearDown() override
     {
