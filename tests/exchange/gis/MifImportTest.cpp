@@ -395,6 +395,33 @@ TEST_F(MifImportTest, PitRecordsWhetherItWasImportedWithPitFamilies)
     g_PitDataFormat = 1;
 }
 
+// Lines are read whole, however long: a node layer with an extra column of 1500 characters in every
+// row keeps each row with its object, and a long coordinate-system line stays whole in the header.
+TEST_F(MifImportTest, LongLinesAreReadWhole)
+{
+    BuildAndExport();
+    const std::string longText(1500, 'x');
+    std::string mif = ReadFile(m_Base + "_Nodes.mif");
+    mif.replace(mif.find("  HGL_ char (8)\n"), std::string("  HGL_ char (8)\n").size(),
+                "  HGL_ char (8)\n  Notes char (254)\n");
+    const std::string longCoordSys = kCoordSys + " " + std::string(1200, ' ') + "\n";
+    mif.replace(mif.find(kCoordSys + "\n"), kCoordSys.size() + 1, longCoordSys);
+    WriteFile(m_Base + "_Nodes.mif", mif);
+    std::string mid = ReadFile(m_Base + "_Nodes.mid");
+    for (std::size_t at = mid.find('\n'); at != std::string::npos; at = mid.find('\n', at + longText.size() + 4)) {
+        mid.insert(at, ",\"" + longText + "\"");
+    }
+    WriteFile(m_Base + "_Nodes.mid", mid);
+    EmptyProject(*m_Document);
+
+    EXPECT_NE(m_Document->ImportMifSet(m_Base + "_Nodes.mif"), 0u);
+    EXPECT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+    EXPECT_EQ(g_ShapeList->CountElements(), 5);
+    EXPECT_EQ(g_ShapeList->FindByName("Out")->m_Id, 1);
+    EXPECT_EQ(dynamic_cast<Node*>(g_ShapeList->FindByName("P1"))->m_SurfaceLevelText, "12.0");
+    EXPECT_EQ(m_Document->m_MapInfoHeader, kDefaultMifHeader + longCoordSys);
+}
+
 TEST_F(MifImportTest, CheckMifFieldsFindsNamesInAnyCaseAndRewinds)
 {
     const std::string path = m_Folder.File("fields.mif");
