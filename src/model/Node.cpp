@@ -610,16 +610,18 @@ void Node::WriteMifRecord(std::FILE* mif, std::FILE* mid)
     line += headwall ? QuoteMidText(Format("%.2f", std::atof(headwall->m_EntryLossCoefficient.c_str()))) : "\"N/A\"";
     line += "," + QuoteMidText(m_SurfaceLevelText) + ",\"N/A\",";
     line += QuoteMidText(Format("%g", static_cast<double>(m_BaseFlow))) + ",\"N/A\",\"N/A\"";
+    line += MifResultsTail() + "\n";
+    std::fputs(line.c_str(), mid);
+}
+
+std::string Node::MifResultsTail() const
+{
     const std::size_t worst = static_cast<std::size_t>(g_RunStormCount >= 2 ? g_RunStormCount : 0);
     const float peak = worst < m_HighestLevelPerStorm.size() ? m_HighestLevelPerStorm[worst] : m_HighestLevel;
-    if (g_ResultsAvailable && peak > -998.0f) {
-        for (const std::string* attribute : m_ImportedAttributes) line += "," + QuoteMidText(attribute ? *attribute : "");
-        line += "," + QuoteMidText(Format("%.2f", static_cast<double>(peak)));
-    } else {
-        line += ",\"N/A\"";
-    }
-    line += "\n";
-    std::fputs(line.c_str(), mid);
+    if (!g_ResultsAvailable || !(peak > -998.0f)) return ",\"N/A\"";
+    std::string tail;
+    for (const std::string* attribute : m_ImportedAttributes) tail += "," + QuoteMidText(attribute ? *attribute : "");
+    return tail + "," + QuoteMidText(Format("%.2f", static_cast<double>(peak)));
 }
 
 void Node::FormatResultsRow(std::string& text, int) { text.clear(); }

@@ -27,6 +27,17 @@ const char* const kCatchmentsHeading =
 const char* const kRoutesHeading =
     "Some overflow routes were not imported because the following data contains error(s):\r\n\r\n";
 
+std::optional<std::string> AskForSetFile(const char* intro, const char* filter, const char* extension)
+{
+    if (AfxMessageBox(intro, MB_YESNO) != IDYES) return std::nullopt;
+    FileChoice choice;
+    choice.open = true;
+    choice.filter = filter;
+    choice.defaultExtension = extension;
+    choice.initialPath = std::string("*.") + extension;
+    return FileDialogService().ChooseFile(choice);
+}
+
 cadshape* SnapToNode(double x, double y, float limit)
 {
     cadshape* node = g_ShapeList->FindNearest(x, y, shapelist::kNearestNodesOnly);

@@ -6,6 +6,7 @@
 #include "model/Shapelist.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ class CVessaDoc;
 class ImportRow;
 
 namespace gisimport {
+
+// The question that opens a set import (Yes/No) and the choice of one of the set's files (initial
+// name "*." + extension); empty when the person declines either.
+std::optional<std::string> AskForSetFile(const char* intro, const char* filter, const char* extension);
 
 // Squared drawing distances within which an imported point belongs to an element.
 inline constexpr float kLinkEndSnap = 100.0f;     // link ends (nodes), survey and service points (pipes)

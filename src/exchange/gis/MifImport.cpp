@@ -376,15 +376,9 @@ bool MifImportAllowed()
 unsigned CVessaDoc::OnImportMapinfo()
 {
     if (!MifImportAllowed()) return 0;
-    if (AfxMessageBox(kMifImportIntroMessage, MB_YESNO) != IDYES) return 0;
-    FileChoice choice;
-    choice.open = true;
-    choice.filter = "Mapinfo MIF Files (*.mif) ||";
-    choice.defaultExtension = "mif";
-    choice.initialPath = "*.mif";
-    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
-    if (!path) return 0;
-    return ImportMifSet(*path);
+    const std::optional<std::string> path =
+        gisimport::AskForSetFile(kMifImportIntroMessage, "Mapinfo MIF Files (*.mif) ||", "mif");
+    return path ? ImportMifSet(*path) : 0;
 }
 
 unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
@@ -452,28 +446,34 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
             ShowLayerReport(report, kNodesHeading);
         }
 
-        // Pipes.
-        {
+        // Pipes and overflow routes: two-vertex objects whose ends snap to the imported nodes.
+        auto readLinkLayer = [&](const char* layerName, const std::vector<std::vector<const char*>>& groups,
+                                 Layer layer, bool lineObjects, const char* countMessage, const char* heading,
+                                 const std::function<void()>& build) {
             LayerFiles files;
-            files.Open(base, "Pipes",
-                       {{"Length", "UpStreamIL", "DownStrmIL", "Slope_pct", "Type"},
-                        {"NomDia", "Roughness", "Status", "NumPipes"}},
-                       false);
-            ColumnMap map(Layer::Pipes);
+            files.Open(base, layerName, groups, false);
+            ColumnMap map(layer);
             std::string line;
-            report = kPipesHeading;
+            report = heading;
             int number = 0;
-            if (MapHeader(files, map, [](const std::string& l) { return BeginsWith(l, "Pline") || BeginsWith(l, "Line"); },
-                          line))
+            auto objectStart = [lineObjects](const std::string& l) {
+                return BeginsWith(l, "Pline") || (lineObjects && BeginsWith(l, "Line"));
+            };
+            if (MapHeader(files, map, objectStart, line))
                 WalkObjects(files, line, IsLinkLine, [&](const std::string& object, const std::string& mid) {
                     row.Clear();
-                    SnapLinkEnds(files, object, ++number, kMifImportPipePolylineMessage, row);
+                    SnapLinkEnds(files, object, ++number, countMessage, row);
                     map.CopyFields(mid, row);
-                    ImportPipeRecord(row, report, 0);
+                    build();
                     stopWhenAborted();
                 });
-            ShowLayerReport(report, kPipesHeading);
-        }
+        };
+        readLinkLayer("Pipes",
+                      {{"Length", "UpStreamIL", "DownStrmIL", "Slope_pct", "Type"},
+                       {"NomDia", "Roughness", "Status", "NumPipes"}},
+                      Layer::Pipes, true, kMifImportPipePolylineMessage, kPipesHeading,
+                      [&] { ImportPipeRecord(row, report, 0); });
+        ShowLayerReport(report, kPipesHeading);
 
         // Sub-catchments.
         {
@@ -503,28 +503,14 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
         }
 
         // Overflow routes: new routes wait in the rollback's container until they have a polyline.
-        {
-            LayerFiles files;
-            files.Open(base, "OverflowRoutes",
-                       {{"Name", "PLUVIXid", "TravelTime", "SpillLevel", "CrestLen"},
-                        {"WeirCoeff", "CrossSect", "SafeDmajor", "SafeDminor", "SafeDxV"},
-                        {"Slope_pct", "pctDS_Area"}},
-                       false);
-            ColumnMap map(Layer::Routes);
-            std::string line;
-            report = kRoutesHeading;
-            int number = 0;
-            if (MapHeader(files, map, [](const std::string& l) { return BeginsWith(l, "Pline"); }, line))
-                WalkObjects(files, line, IsLinkLine, [&](const std::string& object, const std::string& mid) {
-                    row.Clear();
-                    SnapLinkEnds(files, object, ++number, kMifImportRoutePolylineMessage, row);
-                    map.CopyFields(mid, row);
-                    ImportOverflowRouteRecord(row, report, 0, rollback.Routes());
-                    stopWhenAborted();
-                });
-            rollback.AddRoutesToNetwork();
-            ShowLayerReport(report, kRoutesHeading);
-        }
+        readLinkLayer("OverflowRoutes",
+                      {{"Name", "PLUVIXid", "TravelTime", "SpillLevel", "CrestLen"},
+                       {"WeirCoeff", "CrossSect", "SafeDmajor", "SafeDminor", "SafeDxV"},
+                       {"Slope_pct", "pctDS_Area"}},
+                      Layer::Routes, false, kMifImportRoutePolylineMessage, kRoutesHeading,
+                      [&] { ImportOverflowRouteRecord(row, report, 0, rollback.Routes()); });
+        rollback.AddRoutesToNetwork();
+        ShowLayerReport(report, kRoutesHeading);
 
         // Survey points and service crossings, joined to the pipe each lies on; a layer without its
         // ".mif" file is passed over.

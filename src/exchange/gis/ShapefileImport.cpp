@@ -159,15 +159,9 @@ unsigned CVessaDoc::OnImportShapefiles()
         AfxMessageBox(kShapefileImportOldPitFormatMessage);
         return 0;
     }
-    if (AfxMessageBox(kShapefileImportIntroMessage, MB_YESNO) != IDYES) return 0;
-    FileChoice choice;
-    choice.open = true;
-    choice.filter = "ESRI Shapefiles (*.shp) ||";
-    choice.defaultExtension = "shp";
-    choice.initialPath = "*.shp";
-    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
-    if (!path) return 0;
-    return ImportShapefileSet(*path);
+    const std::optional<std::string> path =
+        gisimport::AskForSetFile(kShapefileImportIntroMessage, "ESRI Shapefiles (*.shp) ||", "shp");
+    return path ? ImportShapefileSet(*path) : 0;
 }
 
 unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
