@@ -447,8 +447,9 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
         }
 
         // Pipes and overflow routes: two-vertex objects whose ends snap to the imported nodes.
+        // A "Line" object (its two ends on one line) is read in both layers.
         auto readLinkLayer = [&](const char* layerName, const std::vector<std::vector<const char*>>& groups,
-                                 Layer layer, bool lineObjects, const char* countMessage, const char* heading,
+                                 Layer layer, const char* countMessage, const char* heading,
                                  const std::function<void()>& build) {
             LayerFiles files;
             files.Open(base, layerName, groups, false);
@@ -456,9 +457,7 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
             std::string line;
             report = heading;
             int number = 0;
-            auto objectStart = [lineObjects](const std::string& l) {
-                return BeginsWith(l, "Pline") || (lineObjects && BeginsWith(l, "Line"));
-            };
+            auto objectStart = [](const std::string& l) { return BeginsWith(l, "Pline") || BeginsWith(l, "Line"); };
             if (MapHeader(files, map, objectStart, line))
                 WalkObjects(files, line, IsLinkLine, [&](const std::string& object, const std::string& mid) {
                     row.Clear();
@@ -471,7 +470,7 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
         readLinkLayer("Pipes",
                       {{"Length", "UpStreamIL", "DownStrmIL", "Slope_pct", "Type"},
                        {"NomDia", "Roughness", "Status", "NumPipes"}},
-                      Layer::Pipes, true, kMifImportPipePolylineMessage, kPipesHeading,
+                      Layer::Pipes, kMifImportPipePolylineMessage, kPipesHeading,
                       [&] { ImportPipeRecord(row, report, 0); });
         ShowLayerReport(report, kPipesHeading);
 
@@ -507,7 +506,7 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
                       {{"Name", "PLUVIXid", "TravelTime", "SpillLevel", "CrestLen"},
                        {"WeirCoeff", "CrossSect", "SafeDmajor", "SafeDminor", "SafeDxV"},
                        {"Slope_pct", "pctDS_Area"}},
-                      Layer::Routes, false, kMifImportRoutePolylineMessage, kRoutesHeading,
+                      Layer::Routes, kMifImportRoutePolylineMessage, kRoutesHeading,
                       [&] { ImportOverflowRouteRecord(row, report, 0, rollback.Routes()); });
         rollback.AddRoutesToNetwork();
         ShowLayerReport(report, kRoutesHeading);

@@ -422,6 +422,34 @@ TEST_F(MifImportTest, LongLinesAreReadWhole)
     EXPECT_EQ(m_Document->m_MapInfoHeader, kDefaultMifHeader + longCoordSys);
 }
 
+// A "Line" object gives both ends on one line, in the pipe layer and in the route layer alike.
+TEST_F(MifImportTest, LineObjectsAreReadInBothLinkLayers)
+{
+    BuildAndExport();
+    for (const char* layer : {"_Pipes.mif", "_OverflowRoutes.mif"}) {
+        std::string mif = ReadFile(m_Base + layer);
+        const std::size_t at = mif.find("Pline\n  2\n");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t first = at + std::string("Pline\n  2\n").size();
+        const std::size_t second = mif.find('\n', first) + 1;
+        const std::size_t end = mif.find('\n', second) + 1;
+        const std::string line = "Line " + mif.substr(first, second - first - 1) + " " +
+                                 mif.substr(second, end - second - 1) + "\n";
+        mif.replace(at, end - at, line);
+        WriteFile(m_Base + layer, mif);
+    }
+    EmptyProject(*m_Document);
+    EXPECT_NE(m_Document->ImportMifSet(m_Base + "_Nodes.mif"), 0u);
+    EXPECT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+    auto* pipe = dynamic_cast<CPipe*>(g_ShapeList->FindByName("Pipe1"));
+    auto* route = dynamic_cast<COverflowRoute*>(g_ShapeList->FindByName("R1"));
+    ASSERT_TRUE(pipe && route);
+    EXPECT_EQ(pipe->m_UpstreamNode, g_ShapeList->FindByName("P1"));
+    EXPECT_EQ(pipe->m_DownstreamNode, g_ShapeList->FindByName("Out"));
+    EXPECT_EQ(route->m_UpstreamNode, g_ShapeList->FindByName("P1"));
+    EXPECT_EQ(route->m_DownstreamNode, g_ShapeList->FindByName("Out"));
+}
+
 TEST_F(MifImportTest, CheckMifFieldsFindsNamesInAnyCaseAndRewinds)
 {
     const std::string path = m_Folder.File("fields.mif");
