@@ -178,6 +178,11 @@ public:
     unsigned OnImportShapefiles();
     unsigned ImportShapefileSet(const std::string& chosenPath);
 
+    // The MapInfo MIF/MID set import (exchange/gis/MifImport.cpp), in the same two forms; the node
+    // layer's header lines become the MapInfo header text.
+    unsigned OnImportMapinfo();
+    unsigned ImportMifSet(const std::string& chosenPath);
+
     // Merge files (exchange/gis/MergeFile.cpp): the whole network and background drawing written for
     // joining into another project, and the join of such a file into this one on the two nodes both
     // share by name. A merge that is refused or fails leaves the project as it was.

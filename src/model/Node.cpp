@@ -604,7 +604,34 @@ void Node::WriteNodeShapefileRecord(SHPHandle shapes, DBFHandle attributes, int 
     writeText(GisField::NodeMaxHgl, Format("%.2f", static_cast<double>(peak)));
 }
 
-void Node::WriteMifRecord(std::FILE*, std::FILE*) {}
+void Node::WriteMifRecord(std::FILE* mif, std::FILE* mid)
+{
+    double x = m_X;
+    double y = m_Y;
+    DrawingToMap(x, y);
+    if (mif) std::fprintf(mif, "Point %10lf %10lf\n", x, y);
+    if (!mid) return;
+    const auto* headwall = dynamic_cast<const CHeadwall*>(this);
+    const char* type = m_Kind == kKindDetentionBasin ? "Detention Basin" : m_Kind == kKindHeadwall ? "Headwall" : "Node";
+    // Name, id, type, family, size, ponding volume, Ku, surface level, pond depth, base flow, blocking
+    // factor and bolted-down lid: a plain node has no inlet, so most columns are "N/A".
+    std::string line = QuoteMidText(m_Name) + Format(",%d,", m_Id) + QuoteMidText(type) + ",\"N/A\",\"N/A\",\"N/A\",";
+    line += headwall ? QuoteMidText(Format("%.2f", std::atof(headwall->m_EntryLossCoefficient.c_str()))) : "\"N/A\"";
+    line += "," + QuoteMidText(m_SurfaceLevelText) + ",\"N/A\",";
+    line += QuoteMidText(Format("%g", static_cast<double>(m_BaseFlow))) + ",\"N/A\",\"N/A\"";
+    line += MifResultsTail() + "\n";
+    std::fputs(line.c_str(), mid);
+}
+
+std::string Node::MifResultsTail() const
+{
+    const std::size_t worst = static_cast<std::size_t>(g_RunStormCount >= 2 ? g_RunStormCount : 0);
+    const float peak = worst < m_HighestLevelPerStorm.size() ? m_HighestLevelPerStorm[worst] : m_HighestLevel;
+    if (!g_ResultsAvailable || !(peak > -998.0f)) return ",\"N/A\"";
+    std::string tail;
+    for (const std::string* attribute : m_ImportedAttributes) tail += "," + QuoteMidText(attribute ? *attribute : "");
+    return tail + "," + QuoteMidText(Format("%.2f", static_cast<double>(peak)));
+}
 
 void Node::FormatResultsRow(std::string& text, int checkLayout)
 {

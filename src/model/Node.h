@@ -62,6 +62,9 @@ public:
     // pit columns, ku in "Ku".
     void WriteNodeShapefileRecord(SHPHandle shapes, DBFHandle attributes, int recordIndex, const std::string& ku);
     void WriteMifRecord(std::FILE* mif, std::FILE* mid) override;
+    // The end of a node's MID row: with results and a peak level above -998, a field per carried-over
+    // attribute text and the peak level ("%.2f", worst-case entry); otherwise one "N/A" field.
+    std::string MifResultsTail() const;
     void SaveConnections() override;
     bool ConnectionsChanged() override;
     // Re-points copy k's sub-catchment, links and downstream node to copy k of each.

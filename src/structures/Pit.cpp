@@ -244,7 +244,7 @@ void CPit::SetDefaults()
     m_KuLocked = 0;
     m_PitIs = kPitNew;
     m_OwnFall = 0;
-    m_Reserved = 1;
+    m_ImportedWithFamilies = 1;
     m_StoredVolume = m_CapturedFlow = m_PeakStoredVolume = m_PeakSurfaceInflow = m_RunValue = 0.0f;
     m_MinInletCapacity = 0.0f;
     m_FreeboardLimitLevel = 0.0f;
@@ -266,7 +266,7 @@ void CPit::Serialize(CArchive& ar)
 
 void CPit::WritePitPart(CArchive& ar)
 {
-    ar << m_SurfaceLevelText << m_Reserved << m_Comments;
+    ar << m_SurfaceLevelText << m_ImportedWithFamilies << m_Comments;
     for (float c : m_Coefficients) ar << c;
     ar << m_BlockingFactor << m_PitKind << m_BaseFlowOn << m_UserInflowOn << m_Ku << m_OldPitTypeIndex;
     ar << m_UsesDefaultBlocking << BoltDownLid();
@@ -317,7 +317,7 @@ void CPit::ReadPitPart(CArchive& ar)
     // 1. to 7.
     ar >> m_SurfaceLevelText;
     m_SurfaceLevel = SurfaceLevelForRun();
-    ar >> m_Reserved >> m_Comments;
+    ar >> m_ImportedWithFamilies >> m_Comments;
     for (float& c : m_Coefficients) ar >> c;
     ar >> m_BlockingFactor >> m_PitKind;
     if (m_PitKind == kSag && v < 2000.16) SkipBytes(ar, 12 * 3 * 4);

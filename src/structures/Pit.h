@@ -257,7 +257,9 @@ public:
     std::string m_OwnFallText;            // mm
     int m_BaseFlowOn = 0;
     int m_UserInflowOn = 0;
-    int m_Reserved = 1;                   // stored, no other use
+    // 1 when the pit's inlet was given as a size of a pit family (every new pit, and a pit imported
+    // while the data base holds pit families); 0 for a pit imported in the old pit format. Stored.
+    int m_ImportedWithFamilies = 1;
 
     // Run results and working values
     float m_StoredVolume = 0.0f;          // m³ held above or beside the pit in the current step

@@ -521,14 +521,7 @@ void CPit::WriteMifRecord(std::FILE* mif, std::FILE* mid)
     line += "," + quoted(Format("%g", static_cast<double>(m_BaseFlow)));
     line += "," + quoted(Format("%g", static_cast<double>(m_BlockingFactor)));
     line += "," + quoted(BoltDownLid() ? "Yes" : "No");
-    const float peak = ValueAt(m_HighestLevelPerStorm, static_cast<std::size_t>(WorstCaseEntry()), m_HighestLevel);
-    if (g_ResultsAvailable && peak > -998.0f) {
-        for (const std::string* attribute : m_ImportedAttributes) line += "," + quoted(attribute ? *attribute : "");
-        line += "," + quoted(Format("%.2f", static_cast<double>(peak)));
-    } else {
-        line += ",\"N/A\"";
-    }
-    line += "\n";
+    line += MifResultsTail() + "\n";
     std::fputs(line.c_str(), mid);
 }
 

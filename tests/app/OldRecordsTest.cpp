@@ -346,7 +346,7 @@ TEST_F(OldRecordsTest, EveryFieldAFileHoldsComesBackAndEveryFieldItLacksTakesIts
         ASSERT_NE(pit, nullptr);
         const bool newFormat = after(2001.0);
         EXPECT_EQ(pit->m_SurfaceLevelText, "21.5");
-        EXPECT_EQ(pit->m_Reserved, 2);
+        EXPECT_EQ(pit->m_ImportedWithFamilies, 2);
         EXPECT_EQ(pit->m_Comments, "notes Pit1, again");
         EXPECT_FLOAT_EQ(pit->m_Coefficients[3], 0.4f);
         EXPECT_FLOAT_EQ(pit->m_BlockingFactor, 0.2f);

@@ -158,7 +158,7 @@ TEST_P(PitRecordVersions, ReadsOnlyTheFieldsOfItsVersion)
     EXPECT_EQ(pit->m_Name, "P1");
     EXPECT_EQ(pit->m_SurfaceLevelText, "20.5");
     EXPECT_EQ(pit->m_SurfaceLevel, 20.5f);
-    EXPECT_EQ(pit->m_Reserved, 4);
+    EXPECT_EQ(pit->m_ImportedWithFamilies, 4);
     EXPECT_EQ(pit->m_Comments, "note");
     EXPECT_EQ(pit->m_PitKind, c.kind);
     EXPECT_EQ(pit->m_BlockingFactor, 0.25f);
@@ -535,7 +535,7 @@ TEST_F(PitFixture, ANewPitHasThePitDefaults)
     EXPECT_EQ(pit.m_FullDepth, -0.001f);
     EXPECT_EQ(pit.m_UsesDefaultBlocking, 1);
     EXPECT_EQ(pit.m_InflowAlignment, -1);
-    EXPECT_EQ(pit.m_Reserved, 1);
+    EXPECT_EQ(pit.m_ImportedWithFamilies, 1);
     EXPECT_EQ(pit.m_LabelOffsetX, 6);
     EXPECT_EQ(pit.m_LabelOffsetY, 6);
     EXPECT_EQ(pit.m_DataComplete, 0);

@@ -13,6 +13,8 @@
 #include "exchange/gis/ShapefileExport.h"
 #include "exchange/gis/ShapefileImport.h"
 #include "exchange/gis/Ts1Export.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
 #include "platform/Paths.h"
@@ -113,31 +115,48 @@ int ProjectExport12d(const std::string& path, const std::string& out)
     return 0;
 }
 
-int ProjectImportShapefiles(const std::string& folderOrBase, const std::string& out)
+namespace {
+
+// The node layer of the set named by a folder (which must hold exactly one) or by its base name.
+bool FindNodeLayer(const std::string& folderOrBase, const std::string& ending, std::string& nodes)
 {
-    std::string nodes = folderOrBase + "_Nodes.shp";
+    nodes = folderOrBase + ending;
     std::error_code error;
-    if (std::filesystem::is_directory(folderOrBase, error)) {
-        nodes.clear();
-        for (const auto& entry : std::filesystem::directory_iterator(folderOrBase, error)) {
-            const std::string name = entry.path().filename().string();
-            if (name.size() > 10 && name.compare(name.size() - 10, 10, "_Nodes.shp") == 0) {
-                if (!nodes.empty()) {
-                    std::fprintf(stderr, "pvx: %s holds more than one shapefile set; name its base\n",
-                                 folderOrBase.c_str());
-                    return 1;
-                }
-                nodes = entry.path().string();
+    if (!std::filesystem::is_directory(folderOrBase, error)) return true;
+    nodes.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(folderOrBase, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0) {
+            if (!nodes.empty()) {
+                std::fprintf(stderr, "pvx: %s holds more than one set; name its base\n", folderOrBase.c_str());
+                return false;
             }
-        }
-        if (nodes.empty()) {
-            std::fprintf(stderr, "pvx: %s holds no _Nodes.shp file\n", folderOrBase.c_str());
-            return 1;
+            nodes = entry.path().string();
         }
     }
+    if (nodes.empty()) {
+        std::fprintf(stderr, "pvx: %s holds no %s file\n", folderOrBase.c_str(), ending.c_str());
+        return false;
+    }
+    return true;
+}
+
+int ImportSetIntoNewProject(const std::string& folderOrBase, const std::string& ending, const std::string& out,
+                            unsigned (CVessaDoc::*import)(const std::string&), bool needsOkrimModel)
+{
+    std::string nodes;
+    if (!FindNodeLayer(folderOrBase, ending, nodes)) return 1;
     Session session;
     if (!session.document.OnNewDocument()) return 1;
-    if (session.document.ImportShapefileSet(nodes) == 0) {
+    // The MapInfo import reads sub-catchments for an Okrim default model only: the new project gets
+    // one, as an engineer would choose before importing.
+    if (needsOkrimModel && (!g_DefaultHydrologicalModel || g_DefaultHydrologicalModel->m_Type != 1)) {
+        auto* okrim = new COkrimLossModel();
+        okrim->m_Name = "Okrim";
+        g_HydrologicalModels.AddTail(okrim);
+        g_DefaultHydrologicalModel = okrim;
+    }
+    if ((session.document.*import)(nodes) == 0) {
         std::printf("imported: nothing\nelements: %d\n", g_ShapeList->CountElements());
         return 1;
     }
@@ -145,6 +164,8 @@ int ProjectImportShapefiles(const std::string& folderOrBase, const std::string& 
     std::printf("read: %s\nelements: %d\nwritten: %s\n", nodes.c_str(), g_ShapeList->CountElements(), out.c_str());
     return 0;
 }
+
+} // namespace
 
 int ProjectExportDxfLongSection(const std::string& path, const std::string& top, const std::string& bottom,
                                 const std::string& out)
@@ -156,4 +177,14 @@ int ProjectExportDxfLongSection(const std::string& path, const std::string& top,
     if (!WriteDxfLongSectionFile(session.document, top, bottom, out)) return 1;
     std::printf("written: %s\n", out.c_str());
     return 0;
+}
+
+int ProjectImportShapefiles(const std::string& folderOrBase, const std::string& out)
+{
+    return ImportSetIntoNewProject(folderOrBase, "_Nodes.shp", out, &CVessaDoc::ImportShapefileSet, false);
+}
+
+int ProjectImportMif(const std::string& folderOrBase, const std::string& out)
+{
+    return ImportSetIntoNewProject(folderOrBase, "_Nodes.mif", out, &CVessaDoc::ImportMifSet, true);
 }

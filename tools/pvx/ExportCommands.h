@@ -32,3 +32,5 @@ int ProjectExportDxfLongSection(const std::string& path, const std::string& top,
 // "pvx import-shp": reads the shapefile set of a base name (or the one set in a folder, found by its
 // "_Nodes.shp" file) into a new project and writes it. 1 when the import is refused.
 int ProjectImportShapefiles(const std::string& folderOrBase, const std::string& out);
+// A MapInfo set (a folder holding one, or its base name) into a new project saved as out.
+int ProjectImportMif(const std::string& folderOrBase, const std::string& out);

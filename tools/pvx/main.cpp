@@ -127,6 +127,8 @@ void PrintUsage(std::FILE* out)
                "  copy-results <file.pvx> <out.txt> [--model basic|lite|full] [--storms major|minor]\n"
                "                                     run the analysis and write the text Edit / Copy Results\n"
                "                                     to Spreadsheet puts on the clipboard\n"
+               "  import-mif <folder|base> <out.pvx> read a MapInfo MIF/MID set (base_Nodes.mif, ...) into a\n"
+               "                                     new project and write it as out.pvx\n"
                "Questions asked while a project is read are answered No; every message goes to standard\n"
                "error.\n",
                out);
@@ -782,6 +784,7 @@ int main(int argc, char** argv)
         }
         if (command == "project-fixture" && (argc == 4 || (argc == 5 && std::strcmp(argv[4], "results") == 0)))
             return ProjectFixtureWrite(argv[2], argv[3], argc == 5);
+        if (command == "import-mif" && argc == 4) return ProjectImportMif(argv[2], argv[3]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pvx: %s\n", e.what());
         return 1;
@@ -794,7 +797,7 @@ int main(int argc, char** argv)
         command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
         command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d" ||
         command == "export-dxf" || command == "import-dxf" || command == "export-dxf-longsection" ||
-        command == "copy-data" || command == "paste-data" || command == "copy-results") {
+        command == "copy-data" || command == "paste-data" || command == "copy-results" || command == "import-mif") {
         std::fprintf(stderr, "pvx: wrong arguments for \"%s\"\n\n", argv[1]);
         PrintUsage(stderr);
         return 2;

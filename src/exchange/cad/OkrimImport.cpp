@@ -7,7 +7,9 @@
 #include "app/Numeric.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
+#include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/PrismaticChannel.h"
 #include "conveyance/PipeType.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
@@ -16,6 +18,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "rainfall/Arr87Storm.h"
@@ -243,6 +246,7 @@ private:
     bool m_NotedAreal = false;
     bool m_NotedDelay = false;
     bool m_NotedRatio = false;
+    bool m_NotedIrregular = false;
     double m_Scale = 1.0;
     double m_OffsetX = 0.0;
     double m_OffsetY = 0.0;
@@ -251,7 +255,122 @@ private:
     int m_I = 0;
     double m_Length = 0.0;
     double m_PipeRoughness = 0.0;
+    // The latest destination line: the node an overflow goes to and its travel time (min).
+    std::string m_DestinationBranch;
+    std::string m_DestinationPit;
+    double m_OverflowTime = 0.0;
+
+    // A new conduit leaving the element: upstream end at the element's position (integer parts),
+    // label offset (5, 0), added to the network and named.
+    void StartLinkAt(CConveyance* link, Node* element, const std::string& linkName);
+    bool Overflow(Node* element, CDetentionBasin* basin, int inlet, const std::vector<std::vector<double>>& basinRows,
+                  const std::string& name);
+    bool Channel(Node* element, int shape, double channelRoughness, double depth, double baseWidth, double sideSlope,
+                 const std::string& name);
 };
+
+void OkrimPipeImport::StartLinkAt(CConveyance* link, Node* element, const std::string& linkName)
+{
+    const CPoint start(static_cast<int>(element->m_X), static_cast<int>(element->m_Y));
+    link->m_StartX = start.x;
+    link->m_StartY = start.y;
+    link->m_X = start.x;
+    link->m_Y = start.y;
+    link->m_UpstreamNode = element;
+    element->m_OutgoingLink = link;
+    link->m_LabelOffsetX = 5;
+    link->m_LabelOffsetY = 0;
+    m_List.AddShape(link);
+    link->m_Name = linkName;
+}
+
+// The overflow route "O" + name from the element: to the node 20 right and 50 below it (pits that
+// pass their overflow on, I = 1 or 3), or to the destination line's node (I = 2 or 4).
+bool OkrimPipeImport::Overflow(Node* element, CDetentionBasin* basin, int inlet,
+                               const std::vector<std::vector<double>>& basinRows, const std::string& name)
+{
+    const std::string routeName = "O" + name;
+    auto* route = dynamic_cast<COverflowRoute*>(m_List.FindByName(routeName, kKindOverflowRoute));
+    if (!route) {
+        route = new COverflowRoute();
+        route->AppendVertex(static_cast<int>(element->m_X), static_cast<int>(element->m_Y));
+        route->m_LabelOffsetX = 5;
+        route->m_LabelOffsetY = 0;
+        m_List.AddShape(route);
+        route->m_Name = routeName;
+    }
+    route->m_TravelTime = static_cast<float>(m_OverflowTime == 0.0 ? 0.01 : m_OverflowTime);
+    route->m_TravelTimeMode = 1;
+    Node* to = nullptr;
+    if (inlet == 2 || inlet == 4) {
+        const std::string destination = m_DestinationBranch + "." + m_DestinationPit;
+        to = dynamic_cast<Node*>(m_List.FindNodeByName(destination));
+        if (!to) return Stop("Error: " + destination + " not found on drawing.");
+        if (basin && inlet >= 3) {
+            route->m_SpillLevels.clear();
+            route->m_SpillFlows.clear();
+            for (const std::vector<double>& row : basinRows) {
+                route->m_SpillLevels.push_back(static_cast<float>(row[0]));
+                route->m_SpillFlows.push_back(static_cast<float>(row[3]));
+            }
+            route->m_SpillMode = COverflowRoute::kSpillTable;
+        }
+    } else {
+        if (inlet == 1 || inlet == 3) route->m_SpillMode = COverflowRoute::kSpillNotChosen;
+        const double x = element->m_X + 20.0;
+        const double y = element->m_Y + 50.0;
+        to = FindNodeNear(m_List, x, y);
+        if (!to) to = NewPlainNode(m_List, x, y);
+    }
+    if (route->m_UpstreamNode != element) {
+        route->m_UpstreamNode = element;
+        element->m_OutgoingRoutes.AddTail(route);
+    }
+    route->m_DownstreamNode = to;
+    route->m_DataComplete = 1;
+    const PolyPoint* first = route->GetFirstVertex();
+    if (!first || !first->m_Next) route->BuildDefaultPolyline();
+    return true;
+}
+
+// A prismatic (S = 3) or irregular (S = 4) channel "C" + name leaving the element.
+bool OkrimPipeImport::Channel(Node* element, int shape, double channelRoughness, double depth, double baseWidth,
+                              double sideSlope, const std::string& name)
+{
+    if (channelRoughness < 0.0) {
+        m_Notes += "PLUVIX does not support the Colebrook White equation for channels.\r\n";
+        return false;
+    }
+    // The banks are 1 / side slope: a channel without a positive side slope, depth or a base width
+    // of at least 0 cannot be drawn.
+    if (shape == 3 && !(sideSlope > 0.0 && depth > 0.0 && baseWidth >= 0.0))
+        return Stop(Format("ERROR: The channel of %s has depth %g, base width %g and side slope %g.  The depth and "
+                           "side slope must be above 0 and the base width at least 0.",
+                           name.c_str(), depth, baseWidth, sideSlope));
+    const std::string channelName = "C" + name;
+    const int kind = shape == 3 ? kKindChannel : kKindIrregularChannel;
+    auto* channel = dynamic_cast<CIrregularChannel*>(m_List.FindByName(channelName, kind));
+    if (!channel) {
+        const CPoint start(static_cast<int>(element->m_X), static_cast<int>(element->m_Y));
+        if (shape == 3)
+            channel = new CChannel(nullptr, start);
+        else
+            channel = new CIrregularChannel(nullptr, start); // with one new cross-section
+        StartLinkAt(channel, element, channelName);
+    }
+    channel->m_Length = static_cast<float>(m_Length);
+    if (channelRoughness > 0.0) channel->m_ManningN = static_cast<float>(channelRoughness);
+    if (auto* prismatic = dynamic_cast<CChannel*>(channel)) {
+        prismatic->m_Depth = static_cast<float>(depth);
+        prismatic->m_BaseWidth = static_cast<float>(baseWidth);
+        prismatic->m_LeftSlope = prismatic->m_RightSlope = static_cast<float>(1.0 / sideSlope);
+    } else if (!m_NotedIrregular) {
+        m_NotedIrregular = true;
+        AfxMessageBox("You will need to complete the data for irregular channels manually.\r\n");
+    }
+    channel->ValidateData();
+    return true;
+}
 
 cadshape* OkrimPipeImport::FindBranch(const std::string& branch, bool anyCase) const
 {
@@ -422,7 +541,14 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
         bool ok = false;
         const std::string line = ReadLine(file, ok);
         if (!ok) return false;
-        (void)line;
+        const std::vector<std::string> words = Words(line);
+        m_DestinationBranch = words.size() > 0 ? words[0] : std::string();
+        m_DestinationPit = words.size() > 1 ? words[1] : std::string();
+        const std::vector<double> time = LeadingNumbers(words.size() > 2 ? words[2] : std::string());
+        m_OverflowTime = time.empty() ? 0.0 : time[0];
+        if (m_OverflowTime < 0.0)
+            return Stop(Format("ERROR: The overflow of %s has a travel time of %g minutes; it cannot be negative.",
+                               name.c_str(), m_OverflowTime));
     }
     // A detention basin: its storage rows (elevation, storage, not used, outflow when I is 3 or
     // more) and its initial water level.
@@ -504,7 +630,21 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
     } else {
         pit->m_PitKind = CPit::kIlludas;
     }
-    if (pit && inflowCount == 9999) pit->m_BaseFlow = static_cast<float>(inflows[0]);
+    for (double inflow : inflows)
+        if (inflow < 0.0)
+            return Stop(Format("ERROR: %s has an inflow of %g cu.m/s; inflows cannot be negative.", name.c_str(), inflow));
+    if (pit && inflowCount == 9999) {
+        pit->m_BaseFlow = static_cast<float>(inflows[0]);
+        pit->m_BaseFlowOn = 0;
+    } else if (pit && inflowCount != 0) {
+        // The values replace the pit's own inflow hydrograph, one a pattern period; a negative
+        // count makes them a hydrograph that enters through the inlet.
+        pit->m_UserInflowOn = inflowCount < 0 ? 1 : 0;
+        CStorm& hydrograph = pit->m_InflowHydrograph;
+        hydrograph.m_Pattern.assign(inflows.begin(), inflows.end());
+        hydrograph.m_Duration = static_cast<float>(inflows.size() - 1) * hydrograph.m_PatternStep;
+        hydrograph.m_DurationMinutes = static_cast<int>(hydrograph.m_Duration);
+    }
 
     // The chain: the comments so far go to this element only.
     element->m_Comments = m_Comments;
@@ -541,7 +681,10 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
         catchment->m_PavedPercent = static_cast<float>(paved);
         catchment->m_GrassedPercent = static_cast<float>(grassed);
         catchment->m_SupplementaryPercent = static_cast<float>(100.0 - paved - grassed);
+        // Time mode (data level): 0 times given, 1 times from lengths, slopes and roughness, 2 with
+        // gutter flow.
         if (catchmentForm == -1) {
+            catchment->m_DataLevel = 0;
             catchment->m_PavedTime = static_cast<float>(c[2]);
             catchment->m_GrassedTime = static_cast<float>(c[5]);
             catchment->m_LagTime = static_cast<float>(c[6]);
@@ -554,6 +697,9 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
                             catchmentLine);
             catchment->m_PavedLength = static_cast<float>(g);
             catchment->m_PavedSlope = static_cast<float>(hh);
+            catchment->m_DataLevel = f > 0 ? 0 : f < 0 ? 2 : 1;
+            // The lag time n; gutter flow makes it a lag factor below.
+            catchment->m_LagTime = static_cast<float>(c[13]);
             if (f > 0) {
                 catchment->m_PavedTime = static_cast<float>(f);
                 catchment->m_GrassedTime = static_cast<float>(kk);
@@ -577,6 +723,7 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
             catchment->m_GrassedLength = static_cast<float>(c[11]);
             catchment->m_GrassedSlope = static_cast<float>(std::max(0.1, c[12]));
         } else {
+            catchment->m_DataLevel = 2;
             catchment->m_PavedLength = 0.0f;
             catchment->m_PavedSlope = 0.1f;
             catchment->m_GutterLength = static_cast<float>(c[2]);
@@ -610,32 +757,16 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
         }
     }
 
+    // The overflow.
+    if (inlet >= 1 && !Overflow(element, dynamic_cast<CDetentionBasin*>(element), inlet, basinRows, name)) return false;
+
     // The conduit.
-    if (shape == 3 || shape == 4) {
-        if (channelRoughness < 0.0) {
-            m_Notes += "PLUVIX does not support the Colebrook White equation for channels.\r\n";
-            return false;
-        }
-        (void)depth;
-        (void)baseWidth;
-        (void)sideSlope;
-        return true;
-    }
+    if (shape == 3 || shape == 4) return Channel(element, shape, channelRoughness, depth, baseWidth, sideSlope, name);
     const std::string pipeName = "P" + name;
     auto* pipe = dynamic_cast<CPipe*>(m_List.FindByName(pipeName, kKindPipe));
     if (!pipe) {
-        const CPoint start(static_cast<int>(element->m_X), static_cast<int>(element->m_Y));
-        pipe = new CPipe(nullptr, start);
-        pipe->m_StartX = start.x;
-        pipe->m_StartY = start.y;
-        pipe->m_X = start.x;
-        pipe->m_Y = start.y;
-        pipe->m_UpstreamNode = element;
-        element->m_OutgoingLink = pipe;
-        pipe->m_LabelOffsetX = 5;
-        pipe->m_LabelOffsetY = 0;
-        m_List.AddShape(pipe);
-        pipe->m_Name = pipeName;
+        pipe = new CPipe(nullptr, CPoint(static_cast<int>(element->m_X), static_cast<int>(element->m_Y)));
+        StartLinkAt(pipe, element, pipeName);
     }
     if (k == 2) pipe->m_Status = 2;
     pipe->m_Length = static_cast<float>(m_Length);

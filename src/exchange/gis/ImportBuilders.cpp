@@ -661,6 +661,7 @@ bool CVessaDoc::ImportNodeRecord(const ImportRow& row, std::string& report, bool
         pit.BoltDownLid() = Contains(row.Cell(12), "Y") || Contains(row.Cell(12), "y") ? 1 : 0;
         pit.m_PitKind = Contains(type, "Sag") ? CPit::kSag : Contains(type, "OnGrade") ? CPit::kOnGrade : CPit::kIlludas;
         const bool complete = families ? ReadPitWithFamilies(pit, row) : ReadPitOldFormat(pit, row);
+        pit.m_ImportedWithFamilies = families ? 1 : 0;
         const float defaultFactor =
             pit.m_PitKind == CPit::kOnGrade ? g_DefaultOnGradeBlockingFactor : g_DefaultSagBlockingFactor;
         pit.m_UsesDefaultBlocking = std::fabs(pit.m_BlockingFactor - defaultFactor) <= 0.001f ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "app/VessaDoc.h"
 #include "conveyance/Pipe.h"
 #include "exchange/gis/DBField.h"
+#include "exchange/gis/GisImport.h"
 #include "exchange/gis/Globals.h"
 #include "exchange/gis/ImportRow.h"
 #include "hydrology/Globals.h"
@@ -151,42 +152,6 @@ void DrawingVertex(const SHPObject& shape, int vertex, double& x, double& y)
     MapToDrawing(x, y);
 }
 
-// The node nearest to the point when it lies within the squared distance given.
-cadshape* SnapToNode(double x, double y, float limit)
-{
-    cadshape* node = g_ShapeList->FindNearest(x, y, shapelist::kNearestNodesOnly);
-    if (!node || !node->m_IsNode || !(node->DistanceSquaredTo(x, y) < limit)) return nullptr;
-    return node;
-}
-
-CPipe* SnapToPipe(double findX, double findY, double x, double y)
-{
-    cadshape* element = g_ShapeList->FindNearest(findX, findY, kKindPipe);
-    if (!element || element->m_Kind != kKindPipe || !(element->DistanceSquaredTo(x, y) < 100.0f)) return nullptr;
-    return dynamic_cast<CPipe*>(element);
-}
-
-std::string NodeName(const cadshape& node) { return std::string(KeepFirstCharacters(node.GetName(), 40)); }
-
-void ShowReportWhenLonger(const std::string& report, std::size_t limit)
-{
-    if (report.size() > limit) ShowReportDialog(report, "Errors");
-}
-
-constexpr const char* kNodesHeading = "Some nodes were not imported because the following data contains error(s):\r\n\r\n";
-constexpr const char* kPipesHeading = "Some pipes were not imported because the following data contains error(s):\r\n\r\n";
-constexpr const char* kSurveyHeading =
-    "Some survey data were not imported because the following data contains error(s):\r\n\r\n";
-constexpr const char* kServicesHeading =
-    "Some services were not imported because the following data contains error(s):\r\n\r\n";
-constexpr const char* kCatchmentsHeading =
-    "Some catchments were not imported because the following data contains error(s):\r\n\r\n";
-constexpr const char* kRoutesHeading =
-    "Some overflow routes were not imported because the following data contains error(s):\r\n\r\n";
-
-// A report is shown when it holds more than its heading and six characters.
-std::size_t ReportLimit(const char* heading) { return std::strlen(heading) + 6; }
-
 } // namespace
 
 unsigned CVessaDoc::OnImportShapefiles()
@@ -195,15 +160,9 @@ unsigned CVessaDoc::OnImportShapefiles()
         AfxMessageBox(kShapefileImportOldPitFormatMessage);
         return 0;
     }
-    if (AfxMessageBox(kShapefileImportIntroMessage, MB_YESNO) != IDYES) return 0;
-    FileChoice choice;
-    choice.open = true;
-    choice.filter = "ESRI Shapefiles (*.shp) ||";
-    choice.defaultExtension = "shp";
-    choice.initialPath = "*.shp";
-    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
-    if (!path) return 0;
-    return ImportShapefileSet(*path);
+    const std::optional<std::string> path =
+        gisimport::AskForSetFile(kShapefileImportIntroMessage, "ESRI Shapefiles (*.shp) ||", "shp");
+    return path ? ImportShapefileSet(*path) : 0;
 }
 
 unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
@@ -220,19 +179,10 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
     }
     const bool drawingWasEmpty = g_ShapeList->GetHead() == nullptr && g_BackgroundShapes.IsEmpty();
 
+    using namespace gisimport;
     // The project as it was: an import that fails or is stopped part way puts it back whole.
-    const std::vector<std::uint8_t> before = KeepProjectCopy();
-    shapelist routes; // the new overflow routes, until they have a polyline
-    auto refuse = [&](const std::string& message) -> unsigned {
-        while (cadshape* route = routes.GetHead()) {
-            routes.RemoveShape(route);
-            delete route;
-        }
-        RestoreProjectCopy(before);
-        g_LoadAborted = 0;
-        if (!message.empty()) AfxMessageBox(message, MB_OK | MB_ICONERROR);
-        return 0;
-    };
+    ImportRollback rollback(*this);
+    auto refuse = [&](const std::string& message) { return rollback.Refuse(message); };
     auto failedLayer = [&](const char* layer) {
         return Format(kShapefileImportFailedLayerMessage, base.c_str(), layer);
     };
@@ -270,7 +220,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
             }
         }
         if (drawingWasEmpty && !FitImportedNetwork()) return refuse("");
-        ShowReportWhenLonger(report, ReportLimit(kNodesHeading));
+        ShowLayerReport(report, kNodesHeading);
 
         // Pipes.
         {
@@ -292,9 +242,9 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     if (shape->nVertices > 0) {
                         double x = 0.0, y = 0.0;
                         DrawingVertex(*shape, 0, x, y);
-                        upstream = SnapToNode(x, y, 100.0f);
+                        upstream = SnapToNode(x, y, kLinkEndSnap);
                         DrawingVertex(*shape, shape->nVertices - 1, x, y);
-                        downstream = SnapToNode(x, y, 100.0f);
+                        downstream = SnapToNode(x, y, kLinkEndSnap);
                     }
                     if (!upstream || !downstream) {
                         report += Format("%s has no upstream and/or downstream node - ignored\r\n", row.Cell(0).c_str());
@@ -311,7 +261,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     ImportPipeRecord(row, report, id);
                     if (g_LoadAborted) return refuse("");
                 }
-                ShowReportWhenLonger(report, ReportLimit(kPipesHeading));
+                ShowLayerReport(report, kPipesHeading);
             }
         }
 
@@ -328,17 +278,10 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     if (shape->nVertices < 1) continue;
                     double x = 0.0, y = 0.0;
                     DrawingVertex(*shape, 0, x, y);
-                    CPipe* pipe = SnapToPipe(x, y, x, y);
-                    float chainage = 0.0f;
-                    if (!pipe || !pipe->ComputeChainageAtPoint(x, y, chainage)) {
-                        report += Format("Survey Data at (%g, %g) ignored. No pipe there.\r\n", x, y);
-                        continue;
-                    }
-                    pipe->m_SurveyChainages.push_back(chainage);
-                    pipe->m_SurveyLevels.push_back(
-                        static_cast<float>(ReadNumber(files.m_Table, i, GisField::SurveyLevel)));
+                    AttachPipePoint(PipePoint::Survey, x, y, 0.0,
+                                    static_cast<float>(ReadNumber(files.m_Table, i, GisField::SurveyLevel)), 0.0f, report);
                 }
-                ShowReportWhenLonger(report, ReportLimit(kSurveyHeading));
+                ShowLayerReport(report, kSurveyHeading);
             }
         }
 
@@ -355,19 +298,12 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     if (shape->nVertices < 1) continue;
                     double x = 0.0, y = 0.0;
                     DrawingVertex(*shape, 0, x, y);
-                    CPipe* pipe = SnapToPipe(x + 0.5, y + 0.5, x, y);
-                    float chainage = 0.0f;
-                    if (!pipe || !pipe->ComputeChainageAtPoint(x, y, chainage)) {
-                        report += Format("Services Data at (%g, %g) ignored. No pipe there.\r\n", x, y);
-                        continue;
-                    }
-                    pipe->m_ServiceChainages.push_back(chainage);
-                    pipe->m_ServiceLevels.push_back(
-                        static_cast<float>(ReadNumber(files.m_Table, i, GisField::ServiceBottomLevel)));
-                    pipe->m_ServiceHeights.push_back(
-                        static_cast<float>(ReadNumber(files.m_Table, i, GisField::ServiceHeight)));
+                    // The crossing's pipe is looked for half a unit off the point.
+                    AttachPipePoint(PipePoint::Service, x, y, 0.5,
+                                    static_cast<float>(ReadNumber(files.m_Table, i, GisField::ServiceBottomLevel)),
+                                    static_cast<float>(ReadNumber(files.m_Table, i, GisField::ServiceHeight)), report);
                 }
-                ShowReportWhenLonger(report, ReportLimit(kServicesHeading));
+                ShowLayerReport(report, kServicesHeading);
             }
         }
 
@@ -385,9 +321,6 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                             CatchmentSupplementaryRoughness, CatchmentLagTime, CatchmentLagFactor,
                             CatchmentGutterLength, CatchmentGutterSlope, CatchmentGutterFlowFactor, CatchmentMaxFlow});
                 report = kCatchmentsHeading;
-                const bool shiftPercentages =
-                    g_DefaultHydrologicalModel &&
-                    (g_DefaultHydrologicalModel->m_Type == 0 || g_DefaultHydrologicalModel->m_Type == 4);
                 for (int i = 0; i < files.ShapeCount(); ++i) {
                     ShapePtr shape(SHPReadObject(files.m_Shapes, i));
                     if (!shape) return refuse(failedLayer(files.m_Layer));
@@ -398,7 +331,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     if (shape->nVertices > 0) {
                         double x = 0.0, y = 0.0;
                         DrawingVertex(*shape, 0, x, y);
-                        node = SnapToNode(x, y, 350.0f);
+                        node = SnapToNode(x, y, kCatchmentSnap);
                     }
                     if (!node) {
                         report += Format("%s is not at a node - ignored\r\n", row.Cell(0).c_str());
@@ -412,16 +345,11 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     ReadCell(t, i, CatchmentGutterFlowFactor, row, 21);
                     ReadCell(t, i, row.IsCellEmpty(19) ? CatchmentLagTime : CatchmentLagFactor, row, 18);
                     ReadCell(t, i, PluvixId, row, 100);
-                    if (shiftPercentages) {
-                        const std::string paved = row.Cell(3);
-                        row.SetCell(5, row.Cell(4));
-                        row.SetCell(4, paved);
-                        row.SetCell(3, "0");
-                    }
+                    ShiftCatchmentPercentages(row);
                     ImportCatchmentRecord(row, report, 0);
                     if (g_LoadAborted) return refuse("");
                 }
-                ShowReportWhenLonger(report, ReportLimit(kCatchmentsHeading));
+                ShowLayerReport(report, kCatchmentsHeading);
             }
         }
 
@@ -446,9 +374,9 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     if (shape->nVertices > 1) {
                         double x = 0.0, y = 0.0;
                         DrawingVertex(*shape, 0, x, y);
-                        upstream = SnapToNode(x, y, 100.0f);
+                        upstream = SnapToNode(x, y, kLinkEndSnap);
                         DrawingVertex(*shape, 1, x, y);
-                        downstream = SnapToNode(x, y, 100.0f);
+                        downstream = SnapToNode(x, y, kLinkEndSnap);
                     }
                     if (!upstream || !downstream) {
                         report += Format("%s is not between 2 nodes - ignored\r\n", row.Cell(0).c_str());
@@ -463,10 +391,10 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     ReadCell(t, i, RouteUpstreamInvert, row, 15);
                     ReadCell(t, i, RouteDownstreamInvert, row, 16);
                     ReadCell(t, i, RouteLength, row, 17);
-                    ImportOverflowRouteRecord(row, report, 0, routes);
+                    ImportOverflowRouteRecord(row, report, 0, rollback.Routes());
                     if (g_LoadAborted) return refuse("");
                 }
-                ShowReportWhenLonger(report, ReportLimit(kRoutesHeading));
+                ShowLayerReport(report, kRoutesHeading);
             }
         }
     } catch (const std::bad_alloc&) {
@@ -475,7 +403,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
 
     // The new overflow routes take a polyline from their upstream node and join the network, placed
     // at the middle of the polyline's first segment.
-    AddCollectedRoutesToNetwork(routes);
+    rollback.AddRoutesToNetwork();
 
     g_ShapeList->ReconnectNetwork(nullptr, 1);
     ReadBackgroundDxfBeside(base + ".dxf");

@@ -125,6 +125,7 @@ void CPluvixView::ConnectElementCommands()
         {kIdHelpOverview, [this] { ApplyDocumentUpdate(m_Document.OnHelpOverview()); }},
         {kIdImportXml, [this] { ApplyDocumentUpdate(m_Document.ImportXmlFile()); }},
         {kIdImportShapefiles, [this] { ApplyDocumentUpdate(m_Document.OnImportShapefiles()); }},
+        {kIdImportMif, [this] { ApplyDocumentUpdate(m_Document.OnImportMapinfo()); }},
         {kIdImportOkrim, [this] { OnImportOkrimFiles(); }},
         {kIdExportXml, [this] { ApplyDocumentUpdate(m_Document.ExportXmlFile()); }},
         {kIdImportMerge, [this] { ApplyDocumentUpdate(m_Document.ImportMergeFile()); }},

@@ -1,9 +1,14 @@
 // The Okrim files: the pipe data file into the network (layout, records, chains, outlets, joins,
 // sub-catchments, stops) and the run and rainfall file (loss model and storms).
 
+#include "exchange/ExchangeFixture.h"
+
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
+#include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/PrismaticChannel.h"
+#include "overflow/OverflowRoute.h"
 #include "conveyance/PipeType.h"
 #include "exchange/cad/OkrimImport.h"
 #include "hydrology/Catchment.h"
@@ -13,6 +18,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "platform/Scripted.h"
+#include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
@@ -58,16 +64,7 @@ protected:
     {
         m_Document = std::make_unique<CVessaDoc>();
         m_Document->DeleteContents();
-        g_PipeTypeList.RemoveAll();
-        auto type = std::make_unique<CPipeType>();
-        type->m_Name = "RCP";
-        for (const char* name : {"375", "450"}) {
-            auto size = std::make_unique<CPipeSize>();
-            size->m_NominalSize = name;
-            size->m_InternalDiameter = static_cast<float>(std::atof(name));
-            type->m_Sizes.push_back(std::move(size));
-        }
-        g_PipeTypeList.AppendType(std::move(type));
+        exchangefixture::LoadPipeTypes();
     }
     void TearDown() override
     {
@@ -211,15 +208,21 @@ TEST_F(OkrimImportTest, AddLineJoinsTheBranchesAndEndCarriesTheJoinOn)
     EXPECT_EQ(join->m_DownstreamNode, main->m_DownstreamNode);
 }
 
-TEST_F(OkrimImportTest, JoinAtAPitWithoutALinkEndsThereWithANote)
+TEST_F(OkrimImportTest, JoinAtAPitWithAChannelCarriesOnAlongTheChannel)
 {
-    // Pit 1.1 carries a prismatic channel, which leaves it without a pipe: at "end" the joining pipe
-    // P2.1 stays on 1.1 and a note says so.
+    // Pit 1.1 carries a prismatic channel C1.1, open at its downstream end: at "end" the channel ends
+    // at a new node at 1.1 + (50, 50) and the joining pipe P2.1 is re-pointed to that node.
     const std::string file = FourD(100, 100, 200, 100) + PipeRecord("1", "1", 9, 3) + FourD(100, 300, 100, 200) +
                              PipeRecord("2", "1") + "add 2 to 1\r\n" + "end\r\n";
     ASSERT_EQ(ImportPipe(file), 1);
-    EXPECT_EQ(PipeNamed("P2.1")->m_DownstreamNode, NodeNamed("1.1"));
-    EXPECT_EQ(m_Notes, "The branch joined at 1.1 has no pipe leaving its pit; the join ends at that pit.\r\n");
+    auto* channel = dynamic_cast<CChannel*>(g_ShapeList->FindByName("C1.1", kKindChannel));
+    ASSERT_TRUE(channel && channel->m_DownstreamNode);
+    Node* pit = NodeNamed("1.1");
+    EXPECT_EQ(channel->m_UpstreamNode, pit);
+    EXPECT_NEAR(channel->m_DownstreamNode->m_X, pit->m_X + 50.0, 1.0);
+    EXPECT_NEAR(channel->m_DownstreamNode->m_Y, pit->m_Y + 50.0, 1.0);
+    EXPECT_EQ(PipeNamed("P2.1")->m_DownstreamNode, channel->m_DownstreamNode);
+    EXPECT_EQ(m_Notes, "");
 }
 
 // A basin record (K 10): two storage rows, initial level 10.5; the basin ends the pipe of pit 1.1
@@ -256,9 +259,23 @@ TEST_F(OkrimImportTest, StopsAreReportedAndLeaveTheProjectAsItWas)
         {"pit without *4D", PipeRecord("9", "9") + "end\r\n", "ERROR: 9.9 not found."},
         {"missing branch", FourD(1, 1, 5, 5) + PipeRecord("1", "1") + "add 1 to 7\r\nend\r\n",
          "ERROR: The drawing does not contain branch 7"},
-        {"branch without a pipe", FourD(1, 1, 5, 5) + PipeRecord("1", "1", 9, 3) + FourD(9, 9, 5, 5) +
-                                      PipeRecord("2", "1") + "add 1 to 2\r\nend\r\n",
-         "ERROR: Branch 1 has no pipe or channel leaving 1.1, so it cannot be joined to branch 2."},
+        {"channel without side slope",
+         FourD(1, 1, 5, 5) + "1 1 0 9 0 0\r\n1 0 30 0 0.03 3 0.6 1 2 0 0 1.0 0 0 0\r\nend\r\n",
+         "ERROR: The channel of 1.1 has depth 1, base width 2 and side slope 0.  The depth and side slope must be "
+         "above 0 and the base width at least 0."},
+        {"missing overflow destination",
+         FourD(1, 1, 5, 5) + "1 1 0 9 0 0\r\n1 2 30 0 0.03 1 0.6 0 0 0 0 1.0 0 0 0\r\n0.1 0.2 0.3 0.4 0.1\r\n"
+                             "1 9 2.0\r\nend\r\n",
+         "Error: 1.9 not found on drawing."},
+        {"negative overflow time",
+         FourD(1, 1, 5, 5) + "1 1 0 9 0 0\r\n1 2 30 0 0.03 1 0.6 0 0 0 0 1.0 0 0 0\r\n0.1 0.2 0.3 0.4 0.1\r\n"
+                             "1 1 -2\r\nend\r\n",
+         "ERROR: The overflow of 1.1 has a travel time of -2 minutes; it cannot be negative."},
+        {"negative inflow",
+         FourD(1, 1, 5, 5) + "1 1 0 9 0 0\r\n1 0 30 0 0.03 1 0.6 0 0 0 0 1.0 0 0 2\r\n0.1 -0.2\r\nend\r\n",
+         "ERROR: 1.1 has an inflow of -0.2 cu.m/s; inflows cannot be negative."},
+        {"Colebrook-White channel (a note, no message)",
+         FourD(1, 1, 5, 5) + "1 1 0 9 0 0\r\n1 0 30 0 -0.3 3 0.6 1 2 1 0 1.0 0 0 0\r\nend\r\n", ""},
         {"unknown type", "*4D,1,1,100,0.5,x,VCP,375,99,5,5,98\r\n" + PipeRecord("1", "1") + "end\r\n",
          "VCP not found in the pipe data base.  Fix the data base or ask 4D Solutions for help."},
         {"unknown size", "*4D,1,1,100,0.5,x,RCP,999,99,5,5,98\r\n" + PipeRecord("1", "1") + "end\r\n",
@@ -438,6 +455,157 @@ TEST_F(OkrimImportTest, RunFileWithABadStormIsRefusedWhole)
 TEST_F(OkrimImportTest, RunFileWithoutHeaderIsRefused)
 {
     EXPECT_EQ(ImportRun("\r\n\r\n"), 0);
+}
+
+// One pit record of pit 1.1 at (100, 100) (one pit keeps its file coordinates) whose long conduit line
+// is written item by item: K, I, length 30, -, channel n, S, pipe roughness 0.6, depth, base width,
+// side slope, -, rainfall ratio 1.0, -, -, V; then the record's further lines as given.
+std::string OnePitFile(int inlet, double channelN, int shape, const std::string& geometry, int inflows,
+                       const std::string& further, const std::string& more = "")
+{
+    return FourD(100, 100, 200, 100) + "1 1 0 9 0 0\r\n" + "1 " + std::to_string(inlet) + " 30 0 " +
+           Format("%g", channelN) + " " + std::to_string(shape) + " 0.6 " + geometry + " 0 1.0 0 0 " +
+           std::to_string(inflows) + "\r\n" + further + more + "end\r\n";
+}
+
+// The overflow of a pit: I = 1 (on-grade inlet line of five values) goes to the node 20 right and 50
+// below the pit, a new plain node at (120, 150), with the least travel time 0.01 min (no destination
+// line); I = 2 goes to the destination line's node 1.2 with its travel time 3.5 min.
+TEST_F(OkrimImportTest, OverflowRoutesLeaveThePitsWithAnInlet)
+{
+    ASSERT_EQ(ImportPipe(OnePitFile(1, 0.03, 1, "0 0 0", 0, "0.1 0.2 0.3 0.4 0.1\r\n")), 1);
+    auto* route = dynamic_cast<COverflowRoute*>(g_ShapeList->FindByName("O1.1", kKindOverflowRoute));
+    Node* pit = NodeNamed("1.1");
+    ASSERT_TRUE(route && pit);
+    EXPECT_EQ(route->m_UpstreamNode, pit);
+    ASSERT_NE(route->m_DownstreamNode, nullptr);
+    EXPECT_EQ(route->m_DownstreamNode->m_Kind, kKindNode);
+    EXPECT_DOUBLE_EQ(route->m_DownstreamNode->m_X, 120.0);
+    EXPECT_DOUBLE_EQ(route->m_DownstreamNode->m_Y, 150.0);
+    EXPECT_FLOAT_EQ(route->m_TravelTime, 0.01f);
+    EXPECT_EQ(route->m_SpillMode, COverflowRoute::kSpillNotChosen);
+    EXPECT_EQ(route->m_DataComplete, 1);
+    EXPECT_EQ(pit->m_OutgoingRoutes.GetCount(), 1);
+    // The route has its default polyline: a vertex at each end and two between.
+    ASSERT_NE(route->GetFirstVertex(), nullptr);
+    EXPECT_EQ(route->CountSegments(), 3);
+
+    g_ShapeList->DeleteAll(m_Document.get());
+    const std::string twoPits = FourD(100, 100, 200, 100) +
+                                "1 1 0 9 0 0\r\n1 2 30 0 0.03 1 0.6 0 0 0 0 1.0 0 0 0\r\n0.1 0.2 0.3 0.4 0.1\r\n"
+                                "1 2 3.5\r\n" +
+                                FourD(200, 100, 300, 100) + PipeRecord("1", "2") + "end\r\n";
+    ASSERT_EQ(ImportPipe(twoPits), 1);
+    route = dynamic_cast<COverflowRoute*>(g_ShapeList->FindByName("O1.1", kKindOverflowRoute));
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->m_DownstreamNode, NodeNamed("1.2"));
+    EXPECT_FLOAT_EQ(route->m_TravelTime, 3.5f);
+}
+
+// S = 3: a prismatic channel C1.1 of depth 1.5 m, base width 2 m and side slope 4 (horizontal per
+// vertical): banks 1 / 4 = 0.25, Manning n 0.035, length 30. S = 4: an irregular channel with one
+// cross-section; its two section points are read and not used; the completion message comes once.
+TEST_F(OkrimImportTest, ChannelsOfBothShapes)
+{
+    ASSERT_EQ(ImportPipe(OnePitFile(0, 0.035, 3, "1.5 2 4", 0, "")), 1);
+    auto* channel = dynamic_cast<CChannel*>(g_ShapeList->FindByName("C1.1", kKindChannel));
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->m_UpstreamNode, NodeNamed("1.1"));
+    EXPECT_EQ(NodeNamed("1.1")->m_OutgoingLink, channel);
+    EXPECT_FLOAT_EQ(channel->m_Length, 30.0f);
+    EXPECT_FLOAT_EQ(channel->m_Depth, 1.5f);
+    EXPECT_FLOAT_EQ(channel->m_BaseWidth, 2.0f);
+    EXPECT_FLOAT_EQ(channel->m_LeftSlope, 0.25f);
+    EXPECT_FLOAT_EQ(channel->m_RightSlope, 0.25f);
+    EXPECT_FLOAT_EQ(channel->m_ManningN, 0.035f);
+    EXPECT_EQ(PipeNamed("P1.1"), nullptr);
+    EXPECT_EQ(m_Services.Messages().Count(), 0);
+
+    g_ShapeList->DeleteAll(m_Document.get());
+    const std::string irregular = FourD(100, 100, 200, 100) +
+                                  "1 1 0 9 0 0\r\n1 0 30 0 0.04 4 0.6 0 0 0 0 1.0 0 0 0\r\n2\r\n0 10\r\n5 9\r\n" +
+                                  FourD(200, 100, 300, 100) +
+                                  "1 2 0 9 0 0\r\n1 0 20 0 0.04 4 0.6 0 0 0 0 1.0 0 0 0\r\n2\r\n0 10\r\n5 9\r\nend\r\n";
+    ASSERT_EQ(ImportPipe(irregular), 1);
+    auto* creek = dynamic_cast<CIrregularChannel*>(g_ShapeList->FindByName("C1.1", kKindIrregularChannel));
+    ASSERT_TRUE(creek);
+    EXPECT_EQ(creek->GetSectionCount(), 1);
+    EXPECT_FLOAT_EQ(creek->m_Length, 30.0f);
+    EXPECT_FLOAT_EQ(creek->m_ManningN, 0.04f);
+    EXPECT_EQ(creek->m_DownstreamNode, NodeNamed("1.2"));
+    EXPECT_NE(g_ShapeList->FindByName("C1.2", kKindIrregularChannel), nullptr);
+    EXPECT_EQ(m_Services.Messages().Texts(),
+              std::vector<std::string>{"You will need to complete the data for irregular channels manually.\r\n"});
+}
+
+// V = 9999: one base inflow (0.05 cu.m/s), the pit's constant-inflow flag cleared; V = 3: three
+// inflow values, not a hydrograph; V = -2: two values over two lines, a hydrograph.
+TEST_F(OkrimImportTest, InflowsByTheirCount)
+{
+    struct Case {
+        int count;
+        std::string lines;
+        std::vector<float> values;
+        int hydrograph;
+    };
+    const Case cases[] = {{3, "0.1 0.2\r\n0.3\r\n", {0.1f, 0.2f, 0.3f}, 0}, {-2, "0.4\r\n0.5\r\n", {0.4f, 0.5f}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        g_ShapeList->DeleteAll(m_Document.get());
+        ASSERT_EQ(ImportPipe(OnePitFile(0, 0.03, 1, "0 0 0", c.count, c.lines)), 1);
+        auto* pit = dynamic_cast<CPit*>(NodeNamed("1.1"));
+        ASSERT_TRUE(pit);
+        EXPECT_EQ(pit->m_InflowHydrograph.m_Pattern, c.values);
+        EXPECT_EQ(pit->m_UserInflowOn, c.hydrograph);
+    }
+    g_ShapeList->DeleteAll(m_Document.get());
+    ASSERT_EQ(ImportPipe(OnePitFile(0, 0.03, 1, "0 0 0", 9999, "0.05\r\n")), 1);
+    auto* pit = dynamic_cast<CPit*>(NodeNamed("1.1"));
+    ASSERT_TRUE(pit);
+    EXPECT_FLOAT_EQ(pit->m_BaseFlow, 0.05f);
+    EXPECT_EQ(pit->m_BaseFlowOn, 0);
+}
+
+// The sub-catchment's time mode (data level) by the catchment line: W = -1 times given (0); W = 0 by
+// the sign of item f: above 0 times given (0), 0 times from lengths, slopes and roughness 0.05 (1),
+// below 0 gutter flow (2) with factor -f = 2, gutter length g = 100, slope h = 1 % and lag factor
+// min(1, n / (g / -f / sqrt(h / 100) / 60)) = min(1, 4 / (100 / 2 / 0.1 / 60)) = 4 / 8.333 = 0.48;
+// W = 2 gutter flow (2) with the line's lag factor 0.5.
+TEST_F(OkrimImportTest, SubCatchmentTimeModeFollowsTheCatchmentLine)
+{
+    struct Case {
+        int form;
+        const char* line;
+        int level;
+        float lag;
+    };
+    const Case cases[] = {
+        {-1, "2 40 5 0 50 12 3", 0, 3.0f},
+        {0, "2 1 40 0 0 5 10 2 1 50 3 20 1 4 0", 0, 4.0f},
+        {0, "2 1 40 0 0 0 10 2 1 50 0 20 1 4 0", 1, 4.0f},
+        {0, "2 1 40 0 0 -2 100 1 1 50 -0.03 20 1 4 0", 2, 0.48f},
+        {2, "2 40 100 1 2 5 0 50 20 1 0.03 12 0.5 0", 2, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        g_ShapeList->DeleteAll(m_Document.get());
+        const std::string file = FourD(100, 100, 200, 100) + "1 1 0 " + std::to_string(c.form) +
+                                 " 0 0\r\n1 0 30 0 0.3 1 0.6 0 0 0 0 1.0 0 0 0\r\n" + c.line + "\r\nend\r\n";
+        ASSERT_EQ(ImportPipe(file), 1);
+        auto* catchment = dynamic_cast<CCatchment*>(g_ShapeList->FindByName("A1.1", kKindCatchment));
+        ASSERT_TRUE(catchment);
+        EXPECT_EQ(catchment->m_DataLevel, c.level);
+        EXPECT_NEAR(catchment->m_LagTime, c.lag, 1e-5f);
+        if (c.form == 0 && c.level == 1) {
+            EXPECT_FLOAT_EQ(catchment->m_PavedRoughness, 0.05f);
+            EXPECT_FLOAT_EQ(catchment->m_GrassedRoughness, 0.05f);
+        }
+        if (c.level == 2) {
+            EXPECT_FLOAT_EQ(catchment->m_GutterFlowFactor, 2.0f);
+            EXPECT_FLOAT_EQ(catchment->m_GutterLength, 100.0f);
+            EXPECT_FLOAT_EQ(catchment->m_GutterSlope, 1.0f);
+        }
+    }
 }
 
 } // namespace

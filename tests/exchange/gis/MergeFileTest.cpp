@@ -1,6 +1,8 @@
 // Merge files: a small network written by one project and joined into another on two shared node
 // names, the refusals of the join, two join nodes on one point, and a stop during the merge.
 
+#include "exchange/ExchangeFixture.h"
+
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
@@ -40,16 +42,7 @@ protected:
         m_Document->DeleteContents();
         g_PitDataFormat = 1;
         g_AllowLargeDrawing = 0;
-        g_PipeTypeList.RemoveAll();
-        auto type = std::make_unique<CPipeType>();
-        type->m_Name = "RCP";
-        for (const char* name : {"375", "450"}) {
-            auto size = std::make_unique<CPipeSize>();
-            size->m_NominalSize = name;
-            size->m_InternalDiameter = static_cast<float>(std::atof(name));
-            type->m_Sizes.push_back(std::move(size));
-        }
-        g_PipeTypeList.AppendType(std::move(type));
+        exchangefixture::LoadPipeTypes();
         g_PitFamilyList.clear();
         g_OverflowCrossSectionList.clear();
     }

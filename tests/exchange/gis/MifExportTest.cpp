@@ -11,6 +11,7 @@
 #include "exchange/gis/MifExport.h"
 #include "exchange/gis/ShapefileExport.h"
 #include "platform/Scripted.h"
+#include "structures/Headwall.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -242,3 +243,48 @@ TEST_F(MifExportTest, ResultColumnsOfAnEarlierSetAreCarriedOver)
 }
 
 } // namespace
+
+// Plain node rows: name, id, type ("Node" or "Headwall"), "N/A" for family, size and ponding volume,
+// Ku ("N/A", a headwall's coefficient "%.2f"), the surface level text, "N/A" for pond depth, the base
+// flow "%g", "N/A" for blocking factor and lid, then "N/A" in the result column without results, or
+// the peak level "%.2f" with them.
+TEST_F(MifExportTest, PlainNodeAndHeadwallRows)
+{
+    m_Network.up->m_Id = 7;
+    m_Network.up->m_SurfaceLevelText = "10.5";
+    m_Network.up->m_BaseFlow = 0.25f;
+    auto* headwall = new CHeadwall();
+    headwall->SetName("HW");
+    headwall->m_Id = 9;
+    headwall->m_X = 100.0;
+    headwall->m_Y = 100.0;
+    headwall->m_EntryLossCoefficient = "0.5";
+    headwall->m_SurfaceLevelText = "9";
+    g_ShapeList->AddShape(headwall);
+    const std::string out = std::to_string(m_Network.down->m_Id);
+    std::string failed;
+    ASSERT_TRUE(WriteMifSet(*g_ShapeList, m_Base, kHeader, "", failed));
+
+    // Chain order, newest first: HW at drawing (100, 100) = map (1000, 5000); Out (60, 10) = map
+    // ((60 - 100) / 2 + 1000, (100 - 10) / 2 + 5000) = (980, 5045); N1 (10, 10) = (955, 5045).
+    const std::string mif = ReadText(m_Base + "_Nodes.mif");
+    const std::string points = "Point 1000.000000 5000.000000\nPoint 980.000000 5045.000000\n"
+                               "Point 955.000000 5045.000000\n";
+    ASSERT_GE(mif.size(), points.size());
+    EXPECT_EQ(mif.substr(mif.size() - points.size()), points);
+    EXPECT_EQ(ReadText(m_Base + "_Nodes.mid"),
+              "\"HW\",9,\"Headwall\",\"N/A\",\"N/A\",\"N/A\",\"0.50\",\"9\",\"N/A\",\"0\",\"N/A\",\"N/A\",\"N/A\"\n"
+              "\"Out\"," + out + ",\"Node\",\"N/A\",\"N/A\",\"N/A\",\"N/A\",\"\",\"N/A\",\"0\",\"N/A\",\"N/A\",\"N/A\"\n"
+              "\"N1\",7,\"Node\",\"N/A\",\"N/A\",\"N/A\",\"N/A\",\"10.5\",\"N/A\",\"0.25\",\"N/A\",\"N/A\",\"N/A\"\n");
+
+    // With results (one storm: entry 0) N1's peak level 10.254 is written "%.2f".
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    m_Network.up->m_HighestLevel = 10.254f;
+    m_Network.up->m_HighestLevelPerStorm = {10.254f};
+    ASSERT_TRUE(WriteMifSet(*g_ShapeList, m_Base, kHeader, "100Yr", failed));
+    const std::string rows = ReadText(m_Base + "_Nodes.mid");
+    const std::string n1 = "\"N1\",7,\"Node\",\"N/A\",\"N/A\",\"N/A\",\"N/A\",\"10.5\",\"N/A\",\"0.25\",\"N/A\",\"N/A\",\"10.25\"\n";
+    ASSERT_GE(rows.size(), n1.size());
+    EXPECT_EQ(rows.substr(rows.size() - n1.size()), n1);
+}

@@ -2,6 +2,8 @@
 // of links and sub-catchments to the nodes, damaged tables and shape files refused with the project
 // left as it was, and a stop during the import.
 
+#include "exchange/ExchangeFixture.h"
+
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
@@ -41,11 +43,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace exchangefixture;
 
 class ShapefileImportTest : public ::testing::Test {
 protected:
@@ -58,94 +56,25 @@ protected:
         g_FrictionFormula = 1;
         g_ChainageDownstream = 1;
 
-        g_PipeTypeList.RemoveAll();
-        auto type = std::make_unique<CPipeType>();
-        type->m_Name = "RCP";
-        type->m_n = 0.013f;
-        for (const char* name : {"375", "450"}) {
-            auto size = std::make_unique<CPipeSize>();
-            size->m_NominalSize = name;
-            size->m_InternalDiameter = static_cast<float>(std::atof(name));
-            size->m_WallThickness = 40.0f;
-            type->m_Sizes.push_back(std::move(size));
-        }
-        g_PipeTypeList.AppendType(std::move(type));
-
-        g_PitFamilyList.clear();
-        auto family = std::make_unique<CPitFamily>();
-        family->m_Name = "Fam";
-        for (const char* name : {"S1", "S2"}) {
-            auto size = std::make_unique<CPitSize>();
-            size->m_Name = name;
-            family->m_Sizes.push_back(std::move(size));
-        }
-        g_PitFamilyList.push_back(std::move(family));
-
-        m_Document->ClearHydrologicalModels();
-        auto* horton = new COkrimLossModel(); // type 1: the percentages go to the builder as they are
-        horton->m_Name = "Horton";
-        g_HydrologicalModels.AddTail(horton);
-        g_DefaultHydrologicalModel = horton;
+        LoadPipeTypes();
+        LoadPitFamily();
+        // An Okrim model (type 1): the percentages go to the builder as they are.
+        UseOkrimDefaultModel(*m_Document);
         m_Base = m_Folder.File("Job");
     }
 
     void TearDown() override
     {
         m_Document.reset();
-        g_PipeTypeList.RemoveAll();
-        g_PitFamilyList.clear();
+        ClearDataBase();
         g_NetworkFromGis = 0;
     }
 
-    // Map transform: offset 50, scale 15, origin (1000, 2000): drawing x = (X - 1000) * 15 + 50,
-    // y = 50 - (Y - 2000) * 15. The nodes span map X 1000..1080 and Y 1990..2000, so a fresh import
-    // scales by min(1200 / 80, 900 / 10) = 15 and sets this same transform.
+    // The fixture network with pit size S2, a survey point at chainage 40 and a service crossing at 20.
     void BuildNetwork()
     {
-        g_MapOffset = 50.0;
-        g_MapScale = 15.0;
-        g_MapOriginX = 1000.0;
-        g_MapOriginY = 2000.0;
-
-        auto* out = new Node(); // map (1080, 1990)
-        out->SetName("Out");
-        out->m_Id = 1;
-        out->m_X = 1250.0;
-        out->m_Y = 200.0;
-        out->m_SurfaceLevelText = "10.5";
-        g_ShapeList->AddShape(out);
-
-        auto* pit = new CPit(); // map (1000, 2000)
-        pit->SetName("P1");
-        pit->m_Id = 2;
-        pit->m_X = 50.0;
-        pit->m_Y = 50.0;
-        pit->m_PitKind = CPit::kSag;
-        pit->m_FamilyIndex = 0;
-        pit->m_SizeIndex = 1;
-        pit->m_Coefficients[3] = 2.0f;
-        pit->m_Ku = 1.5f;
-        pit->m_SurfaceLevelText = "12.0";
-        pit->m_FullDepth = 0.3f;
-        pit->m_BlockingFactor = 0.5f;
-        g_ShapeList->AddShape(pit);
-
-        auto* pipe = new CPipe();
-        pipe->SetName("Pipe1");
-        pipe->m_Id = 3;
-        pipe->m_StartX = 50.0;
-        pipe->m_StartY = 50.0;
-        pipe->m_EndX = 1250.0;
-        pipe->m_EndY = 200.0;
-        pipe->m_UpstreamNode = pit;
-        pipe->m_DownstreamNode = out;
-        pipe->m_Length = 80.0f;
-        pipe->m_UpstreamInvert = 11.0f;
-        pipe->m_DownstreamInvert = 9.5f;
-        pipe->m_TypeIndex = 0;
-        pipe->m_SizeIndex = 0;
-        pipe->m_Diameter = 375.0f;
-        pipe->m_Barrels = 1;
+        const Network network = exchangefixture::BuildNetwork(1);
+        CPipe* pipe = network.pipe;
         pipe->m_UpstreamChainage = 0.0f;
         pipe->m_DownstreamChainage = 80.0f;
         pipe->m_SurveyChainages = {40.0f};
@@ -153,25 +82,6 @@ protected:
         pipe->m_ServiceChainages = {20.0f};
         pipe->m_ServiceLevels = {9.1f};
         pipe->m_ServiceHeights = {0.3f};
-        g_ShapeList->AddShape(pipe);
-        pit->m_OutgoingLink = pipe;
-
-        auto* catchment = new CCatchment(); // 7 and 14 units from the pit: squared 245, within 350
-        catchment->SetName("C1");
-        catchment->m_Id = 4;
-        catchment->m_X = 57.0;
-        catchment->m_Y = 36.0;
-        catchment->m_Node = pit;
-        pit->m_Catchment = catchment;
-        catchment->m_Area = 1.5f;
-        catchment->m_PavedPercent = 60.0f;
-        catchment->m_GrassedPercent = 40.0f;
-        catchment->m_SupplementaryPercent = 0.0f;
-        catchment->m_PavedTime = 5.0f;
-        catchment->m_GrassedTime = 10.0f;
-        catchment->m_SupplementaryTime = 2.0f;
-        g_ShapeList->AddShape(catchment);
-        g_ShapeList->BuildTopology(0);
     }
 
     void ExportSet()
@@ -189,14 +99,7 @@ protected:
         return ReadFile(path);
     }
 
-    void EmptyProject()
-    {
-        m_Document->DeleteContents();
-        g_MapOffset = 0.0;
-        g_MapScale = 1.0;
-        g_MapOriginX = 0.0;
-        g_MapOriginY = 0.0;
-    }
+    void EmptyProject() { exchangefixture::EmptyProject(*m_Document); }
 
     CScriptedServices m_Services;
     ScopedServices m_Use{m_Services.Services()};

@@ -1,6 +1,8 @@
 // The XML network file: the text of the export, the import into an empty project and into the
 // project it came from, a damaged file, and the builders' refusals in the import report.
 
+#include "exchange/ExchangeFixture.h"
+
 #include "app/Globals.h"
 #include "app/MapTransform.h"
 #include "app/VessaDoc.h"
@@ -38,11 +40,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace exchangefixture;
 
 // The blocks of a file in sorted order. An import adds the elements of a file to the front of the
 // network, so the next export names them in another order; and sub-catchment blocks are read without
@@ -66,12 +64,6 @@ std::vector<std::string> SortedBlocks(const std::string& text)
     return blocks;
 }
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 class XmlFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -82,118 +74,26 @@ protected:
         g_FrictionFormula = 1; // Manning: the file names the type's n
         g_ChainageDownstream = 1;
 
-        g_PipeTypeList.RemoveAll();
-        auto type = std::make_unique<CPipeType>();
-        type->m_Name = "RCP";
-        type->m_n = 0.013f;
-        for (const char* name : {"375", "450"}) {
-            auto size = std::make_unique<CPipeSize>();
-            size->m_NominalSize = name;
-            size->m_InternalDiameter = static_cast<float>(std::atof(name));
-            size->m_WallThickness = 40.0f;
-            type->m_Sizes.push_back(std::move(size));
-        }
-        g_PipeTypeList.AppendType(std::move(type));
-
-        g_PitFamilyList.clear();
-        auto family = std::make_unique<CPitFamily>();
-        family->m_Name = "Fam";
-        for (const char* name : {"S1", "S2"}) {
-            auto size = std::make_unique<CPitSize>();
-            size->m_Name = name;
-            family->m_Sizes.push_back(std::move(size));
-        }
-        g_PitFamilyList.push_back(std::move(family));
-
+        LoadPipeTypes();
+        LoadPitFamily();
         // A model of the "other models" table, whose cells carry the file's percentages as they are.
-        m_Document->ClearHydrologicalModels();
-        auto* horton = new COkrimLossModel();
-        horton->m_Name = "Horton";
-        g_HydrologicalModels.AddTail(horton);
-        g_DefaultHydrologicalModel = horton;
+        UseOkrimDefaultModel(*m_Document);
     }
 
     void TearDown() override
     {
         m_Document.reset();
-        g_PipeTypeList.RemoveAll();
-        g_PitFamilyList.clear();
+        ClearDataBase();
     }
 
-    // The small network of the golden text. The map transform is the one a fresh import of this
-    // network sets (offset 50, scale 1200 / 80 = 15, origin at the least X and the greatest Y), so
-    // that an import into an empty project puts every element back where it was.
+    // The small network of the golden text (the fixture network with the pit's safe pond depths).
+    // Its map transform is the one a fresh import of this network sets, so that an import into an
+    // empty project puts every element back where it was.
     void BuildNetwork()
     {
-        g_MapOffset = 50.0;
-        g_MapScale = 15.0;
-        g_MapOriginX = 1000.0;
-        g_MapOriginY = 2000.0;
-
-        // Out: map (1080, 1990) -> drawing x = (1080 - 1000) * 15 + 50 = 1250, y = 50 - (1990 - 2000) * 15 = 200.
-        auto* out = new Node();
-        out->SetName("Out");
-        out->m_Id = 1;
-        out->m_X = 1250.0;
-        out->m_Y = 200.0;
-        out->m_SurfaceLevelText = "10.5";
-        g_ShapeList->AddShape(out);
-
-        // P1: map (1000, 2000) -> drawing (50, 50).
-        auto* pit = new CPit();
-        pit->SetName("P1");
-        pit->m_Id = 2;
-        pit->m_X = 50.0;
-        pit->m_Y = 50.0;
-        pit->m_PitKind = CPit::kSag;
-        pit->m_FamilyIndex = 0;
-        pit->m_SizeIndex = 0;
-        pit->m_Coefficients[3] = 2.0f;
-        pit->m_Ku = 1.5f;
-        pit->m_SurfaceLevelText = "12.0";
-        pit->m_FullDepth = 0.3f;
-        pit->m_MinorSafeDepth = 0.2f;
-        pit->m_MajorSafeDepth = 0.4f;
-        pit->m_BlockingFactor = 0.5f;
-        g_ShapeList->AddShape(pit);
-
-        auto* pipe = new CPipe();
-        pipe->SetName("Pipe1");
-        pipe->m_Id = 3;
-        pipe->m_StartX = 50.0;
-        pipe->m_StartY = 50.0;
-        pipe->m_EndX = 1250.0;
-        pipe->m_EndY = 200.0;
-        pipe->m_UpstreamNode = pit;
-        pipe->m_DownstreamNode = out;
-        pipe->m_Length = 80.0f;
-        pipe->m_UpstreamInvert = 11.0f;
-        pipe->m_DownstreamInvert = 9.5f;
-        pipe->m_TypeIndex = 0;
-        pipe->m_SizeIndex = 0;
-        pipe->m_Diameter = 375.0f;
-        pipe->m_Barrels = 1;
-        g_ShapeList->AddShape(pipe);
-        pit->m_OutgoingLink = pipe;
-
-        // The sub-catchment sits where an import places one: its node + (7, -14), so drawing (57, 36)
-        // -> map X = 1000 + 7 / 15, Y = 2000 + 14 / 15.
-        auto* catchment = new CCatchment();
-        catchment->SetName("C1");
-        catchment->m_Id = 4;
-        catchment->m_X = 57.0;
-        catchment->m_Y = 36.0;
-        catchment->m_Node = pit;
-        pit->m_Catchment = catchment;
-        catchment->m_Area = 1.5f;
-        catchment->m_PavedPercent = 60.0f;
-        catchment->m_GrassedPercent = 40.0f;
-        catchment->m_SupplementaryPercent = 0.0f;
-        catchment->m_PavedTime = 5.0f;
-        catchment->m_SupplementaryTime = 2.0f;
-        catchment->m_GrassedTime = 10.0f;
-        g_ShapeList->AddShape(catchment);
-        g_ShapeList->BuildTopology(0);
+        const Network network = exchangefixture::BuildNetwork(0);
+        network.pit->m_MinorSafeDepth = 0.2f;
+        network.pit->m_MajorSafeDepth = 0.4f;
     }
 
     std::string Export()

@@ -1,0 +1,189 @@
+#pragma once
+// What the exchange tests (shapefile, MapInfo, XML, merge and Okrim files) share: a small pipe and pit
+// data base, an Okrim default model, and the four-element network that each format carries out of a
+// project and back into an empty one.
+//
+// The network: outlet node "Out" (id 1), sag pit "P1" (id 2, family "Fam"), pipe "Pipe1" (id 3, RCP
+// 375, 80 m, inverts 11.0 and 9.5) from P1 to Out, and sub-catchment "C1" (id 4, 1.5 ha) at P1. The map
+// transform is offset 50, scale 15, origin (1000, 2000): drawing x = (X - 1000) * 15 + 50, y = 50 -
+// (Y - 2000) * 15. The nodes span map X 1000..1080 and Y 1990..2000, so a fresh import scales by
+// min(1200 / 80, 900 / 10) = 15 and sets this same transform again.
+
+#include "app/Globals.h"
+#include "app/VessaDoc.h"
+#include "conveyance/Globals.h"
+#include "conveyance/Pipe.h"
+#include "conveyance/PipeType.h"
+#include "hydrology/Catchment.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "structures/Globals.h"
+#include "structures/Pit.h"
+#include "structures/PitFamily.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace exchangefixture {
+
+// Pipe type "RCP" (Manning n 0.013) with the sizes 375 and 450 (internal diameters in mm, walls 40 mm).
+inline void LoadPipeTypes()
+{
+    g_PipeTypeList.RemoveAll();
+    auto type = std::make_unique<CPipeType>();
+    type->m_Name = "RCP";
+    type->m_n = 0.013f;
+    for (const char* name : {"375", "450"}) {
+        auto size = std::make_unique<CPipeSize>();
+        size->m_NominalSize = name;
+        size->m_InternalDiameter = static_cast<float>(std::atof(name));
+        size->m_WallThickness = 40.0f;
+        type->m_Sizes.push_back(std::move(size));
+    }
+    g_PipeTypeList.AppendType(std::move(type));
+}
+
+// Pit family "Fam" with the sizes "S1" and "S2".
+inline void LoadPitFamily()
+{
+    g_PitFamilyList.clear();
+    auto family = std::make_unique<CPitFamily>();
+    family->m_Name = "Fam";
+    for (const char* name : {"S1", "S2"}) {
+        auto size = std::make_unique<CPitSize>();
+        size->m_Name = name;
+        family->m_Sizes.push_back(std::move(size));
+    }
+    g_PitFamilyList.push_back(std::move(family));
+}
+
+inline void ClearDataBase()
+{
+    g_PipeTypeList.RemoveAll();
+    g_PitFamilyList.clear();
+}
+
+// An Okrim loss model (type code 1) as the only and default model: the GIS and XML rows carry the
+// sub-catchment percentages to it as they are.
+inline COkrimLossModel* UseOkrimDefaultModel(CVessaDoc& document, const char* name = "Horton")
+{
+    document.ClearHydrologicalModels();
+    auto* okrim = new COkrimLossModel();
+    okrim->m_Name = name;
+    g_HydrologicalModels.AddTail(okrim);
+    g_DefaultHydrologicalModel = okrim;
+    return okrim;
+}
+
+struct Network {
+    Node* out = nullptr;
+    CPit* pit = nullptr;
+    CPipe* pipe = nullptr;
+    CCatchment* catchment = nullptr;
+};
+
+// The four-element network of the header comment (pit family 0, size pitSize) and its transform.
+inline Network BuildNetwork(int pitSize = 0)
+{
+    g_MapOffset = 50.0;
+    g_MapScale = 15.0;
+    g_MapOriginX = 1000.0;
+    g_MapOriginY = 2000.0;
+    Network network;
+
+    // Out: map (1080, 1990) -> drawing ((1080 - 1000) * 15 + 50, 50 - (1990 - 2000) * 15) = (1250, 200).
+    auto* out = network.out = new Node();
+    out->SetName("Out");
+    out->m_Id = 1;
+    out->m_X = 1250.0;
+    out->m_Y = 200.0;
+    out->m_SurfaceLevelText = "10.5";
+    g_ShapeList->AddShape(out);
+
+    // P1: map (1000, 2000) -> drawing (50, 50).
+    auto* pit = network.pit = new CPit();
+    pit->SetName("P1");
+    pit->m_Id = 2;
+    pit->m_X = 50.0;
+    pit->m_Y = 50.0;
+    pit->m_PitKind = CPit::kSag;
+    pit->m_FamilyIndex = 0;
+    pit->m_SizeIndex = pitSize;
+    pit->m_Coefficients[3] = 2.0f;
+    pit->m_Ku = 1.5f;
+    pit->m_SurfaceLevelText = "12.0";
+    pit->m_FullDepth = 0.3f;
+    pit->m_BlockingFactor = 0.5f;
+    g_ShapeList->AddShape(pit);
+
+    auto* pipe = network.pipe = new CPipe();
+    pipe->SetName("Pipe1");
+    pipe->m_Id = 3;
+    pipe->m_StartX = 50.0;
+    pipe->m_StartY = 50.0;
+    pipe->m_EndX = 1250.0;
+    pipe->m_EndY = 200.0;
+    pipe->m_UpstreamNode = pit;
+    pipe->m_DownstreamNode = out;
+    pipe->m_Length = 80.0f;
+    pipe->m_UpstreamInvert = 11.0f;
+    pipe->m_DownstreamInvert = 9.5f;
+    pipe->m_TypeIndex = 0;
+    pipe->m_SizeIndex = 0;
+    pipe->m_Diameter = 375.0f;
+    pipe->m_Barrels = 1;
+    g_ShapeList->AddShape(pipe);
+    pit->m_OutgoingLink = pipe;
+
+    // The sub-catchment sits where an import places one: its node + (7, -14), so drawing (57, 36)
+    // -> map X = 1000 + 7 / 15, Y = 2000 + 14 / 15; 7 and 14 units from the pit: squared 245, within 350.
+    auto* catchment = network.catchment = new CCatchment();
+    catchment->SetName("C1");
+    catchment->m_Id = 4;
+    catchment->m_X = 57.0;
+    catchment->m_Y = 36.0;
+    catchment->m_Node = pit;
+    pit->m_Catchment = catchment;
+    catchment->m_Area = 1.5f;
+    catchment->m_PavedPercent = 60.0f;
+    catchment->m_GrassedPercent = 40.0f;
+    catchment->m_SupplementaryPercent = 0.0f;
+    catchment->m_PavedTime = 5.0f;
+    catchment->m_SupplementaryTime = 2.0f;
+    catchment->m_GrassedTime = 10.0f;
+    g_ShapeList->AddShape(catchment);
+    g_ShapeList->BuildTopology(0);
+    return network;
+}
+
+// A project without elements and with the identity transform, as an import into an empty drawing
+// finds it.
+inline void EmptyProject(CVessaDoc& document)
+{
+    document.DeleteContents();
+    g_MapOffset = 0.0;
+    g_MapScale = 1.0;
+    g_MapOriginX = 0.0;
+    g_MapOriginY = 0.0;
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+} // namespace exchangefixture
