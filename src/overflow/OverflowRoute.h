@@ -353,6 +353,7 @@ public:
     std::vector<float> m_SagWeirDepths;    // m; the user weir table, as many as its discharges
     std::vector<float> m_SagWeirFlows;     // m³/s
     int m_ModelOutfallNode = -1;           // node record the route added in the unsteady model
+    int m_DestinationFlag = 0;             // 1: an Okrim import joined the route to a named node (not stored)
     int m_ChannelCondition = 0;            // RORB: 0 natural, 1 excavated unlined, 2 lined or piped, 3 drowned
     int m_StreamFlag = 0;                  // 1: a stream of a storage-routing layout
     int m_KcMSource = 0;                   // 0 the default hydrological model, 1 the chosen model

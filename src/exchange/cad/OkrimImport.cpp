@@ -306,6 +306,7 @@ bool OkrimPipeImport::Overflow(Node* element, CDetentionBasin* basin, int inlet,
         const std::string destination = m_DestinationBranch + "." + m_DestinationPit;
         to = dynamic_cast<Node*>(m_List.FindNodeByName(destination));
         if (!to) return Stop("Error: " + destination + " not found on drawing.");
+        route->m_DestinationFlag = 1;
         if (basin && inlet >= 3) {
             route->m_SpillLevels.clear();
             route->m_SpillFlows.clear();

@@ -484,6 +484,7 @@ TEST_F(OkrimImportTest, OverflowRoutesLeaveThePitsWithAnInlet)
     EXPECT_DOUBLE_EQ(route->m_DownstreamNode->m_Y, 150.0);
     EXPECT_FLOAT_EQ(route->m_TravelTime, 0.01f);
     EXPECT_EQ(route->m_SpillMode, COverflowRoute::kSpillNotChosen);
+    EXPECT_EQ(route->m_DestinationFlag, 0);
     EXPECT_EQ(route->m_DataComplete, 1);
     EXPECT_EQ(pit->m_OutgoingRoutes.GetCount(), 1);
     // The route has its default polyline: a vertex at each end and two between.
@@ -499,6 +500,7 @@ TEST_F(OkrimImportTest, OverflowRoutesLeaveThePitsWithAnInlet)
     route = dynamic_cast<COverflowRoute*>(g_ShapeList->FindByName("O1.1", kKindOverflowRoute));
     ASSERT_TRUE(route);
     EXPECT_EQ(route->m_DownstreamNode, NodeNamed("1.2"));
+    EXPECT_EQ(route->m_DestinationFlag, 1);
     EXPECT_FLOAT_EQ(route->m_TravelTime, 3.5f);
 }
 
