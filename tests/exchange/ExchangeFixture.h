@@ -24,6 +24,8 @@
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -184,6 +186,47 @@ inline void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+// The fixture network as an import of its exported set brings it back into an empty project: nodes
+// where the transform puts them (P1 at map (1000, 2000): drawing (50, 50); Out at map (1080, 1990):
+// (80 * 15 + 50, 10 * 15 + 50)), the pit's family, size and loss, the pipe's ends, length, inverts
+// and size, the survey point at chainage 40 (level 12.5) and the service crossing at 20 (level 9.1,
+// 0.3 high) the export tests add, and the sub-catchment's node, area and percentages.
+inline void ExpectFixtureNetworkBack(const Node* out, const CPit* pit, const CPipe* pipe, const CCatchment* catchment)
+{
+    ASSERT_TRUE(out && pit && pipe && catchment);
+    EXPECT_EQ(out->m_Kind, kKindNode);
+    EXPECT_NEAR(pit->m_X, 50.0, 1e-3);
+    EXPECT_NEAR(pit->m_Y, 50.0, 1e-3);
+    EXPECT_NEAR(out->m_X, 1250.0, 1e-3);
+    EXPECT_NEAR(out->m_Y, 200.0, 1e-3);
+    EXPECT_EQ(out->m_SurfaceLevelText, "10.5");
+    EXPECT_EQ(pit->m_SurfaceLevelText, "12.0");
+    EXPECT_EQ(pit->m_FamilyIndex, 0);
+    EXPECT_EQ(pit->m_SizeIndex, 1);
+    EXPECT_FLOAT_EQ(pit->m_Ku, 1.5f);
+
+    EXPECT_EQ(pipe->m_UpstreamNode, pit);
+    EXPECT_EQ(pipe->m_DownstreamNode, out);
+    EXPECT_FLOAT_EQ(pipe->m_Length, 80.0f);
+    EXPECT_FLOAT_EQ(pipe->m_UpstreamInvert, 11.0f);
+    EXPECT_FLOAT_EQ(pipe->m_DownstreamInvert, 9.5f);
+    EXPECT_EQ(pipe->m_TypeIndex, 0);
+    EXPECT_FLOAT_EQ(pipe->m_Diameter, 375.0f);
+    EXPECT_EQ(pipe->m_Barrels, 1);
+    ASSERT_EQ(pipe->m_SurveyChainages.size(), 1u);
+    EXPECT_NEAR(pipe->m_SurveyChainages[0], 40.0f, 0.05f);
+    EXPECT_FLOAT_EQ(pipe->m_SurveyLevels[0], 12.5f);
+    ASSERT_EQ(pipe->m_ServiceChainages.size(), 1u);
+    EXPECT_NEAR(pipe->m_ServiceChainages[0], 20.0f, 0.05f);
+    EXPECT_FLOAT_EQ(pipe->m_ServiceLevels[0], 9.1f);
+    EXPECT_FLOAT_EQ(pipe->m_ServiceHeights[0], 0.3f);
+
+    EXPECT_EQ(catchment->m_Node, pit);
+    EXPECT_FLOAT_EQ(catchment->m_Area, 1.5f);
+    EXPECT_FLOAT_EQ(catchment->m_PavedPercent, 60.0f);
+    EXPECT_FLOAT_EQ(catchment->m_GrassedPercent, 40.0f);
 }
 
 } // namespace exchangefixture

@@ -119,52 +119,21 @@ TEST_F(MifImportTest, ExportedSetComesBackIntoAnEmptyProject)
     auto* catchment = dynamic_cast<CCatchment*>(g_ShapeList->FindByName("C1"));
     auto* route = dynamic_cast<COverflowRoute*>(g_ShapeList->FindByName("R1"));
     ASSERT_TRUE(pit && out && pipe && catchment && route);
-    EXPECT_EQ(out->m_Kind, kKindNode);
-    EXPECT_NEAR(pit->m_X, 50.0, 1e-3);
-    EXPECT_NEAR(pit->m_Y, 50.0, 1e-3);
-    EXPECT_NEAR(out->m_X, 1250.0, 1e-3);
-    EXPECT_NEAR(out->m_Y, 200.0, 1e-3);
+    ExpectFixtureNetworkBack(out, pit, pipe, catchment);
     // Ids: the node and route layers carry them. Loss: the pipe builder is given none and the
     // sub-catchment builder has no id cell, so those take new ids.
     EXPECT_EQ(out->m_Id, 1);
     EXPECT_EQ(pit->m_Id, 2);
     EXPECT_EQ(route->m_Id, 5);
     EXPECT_NE(catchment->m_Id, 4);
-    EXPECT_EQ(out->m_SurfaceLevelText, "10.5");
-    EXPECT_EQ(pit->m_SurfaceLevelText, "12.0");
     EXPECT_EQ(pit->m_PitKind, CPit::kSag);
-    EXPECT_EQ(pit->m_FamilyIndex, 0);
-    EXPECT_EQ(pit->m_SizeIndex, 1);
-    EXPECT_FLOAT_EQ(pit->m_Ku, 1.5f);
     EXPECT_FLOAT_EQ(pit->m_FullDepth, 0.3f);
     EXPECT_FLOAT_EQ(pit->m_BlockingFactor, 0.5f);
     EXPECT_FLOAT_EQ(pit->FullPondVolume(), 2.0f);
     EXPECT_EQ(pit->m_ImportedWithFamilies, 1);
     // Loss: the layer has no column for the safe ponding depths.
     EXPECT_FLOAT_EQ(pit->m_MinorSafeDepth, 99999.0f);
-
-    EXPECT_EQ(pipe->m_UpstreamNode, pit);
-    EXPECT_EQ(pipe->m_DownstreamNode, out);
-    EXPECT_FLOAT_EQ(pipe->m_Length, 80.0f);
-    EXPECT_FLOAT_EQ(pipe->m_UpstreamInvert, 11.0f);
-    EXPECT_FLOAT_EQ(pipe->m_DownstreamInvert, 9.5f);
-    EXPECT_EQ(pipe->m_TypeIndex, 0);
     EXPECT_EQ(pipe->m_SizeIndex, 0);
-    EXPECT_FLOAT_EQ(pipe->m_Diameter, 375.0f);
-    EXPECT_EQ(pipe->m_Barrels, 1);
-    // The survey point at chainage 40 and the crossing at 20 come back as points on the pipe.
-    ASSERT_EQ(pipe->m_SurveyChainages.size(), 1u);
-    EXPECT_NEAR(pipe->m_SurveyChainages[0], 40.0f, 0.05f);
-    EXPECT_FLOAT_EQ(pipe->m_SurveyLevels[0], 12.5f);
-    ASSERT_EQ(pipe->m_ServiceChainages.size(), 1u);
-    EXPECT_NEAR(pipe->m_ServiceChainages[0], 20.0f, 0.05f);
-    EXPECT_FLOAT_EQ(pipe->m_ServiceLevels[0], 9.1f);
-    EXPECT_FLOAT_EQ(pipe->m_ServiceHeights[0], 0.3f);
-
-    EXPECT_EQ(catchment->m_Node, pit);
-    EXPECT_FLOAT_EQ(catchment->m_Area, 1.5f);
-    EXPECT_FLOAT_EQ(catchment->m_PavedPercent, 60.0f);
-    EXPECT_FLOAT_EQ(catchment->m_GrassedPercent, 40.0f);
     EXPECT_FLOAT_EQ(catchment->m_PavedTime, 5.0f);
     EXPECT_FLOAT_EQ(catchment->m_GrassedTime, 10.0f);
 

@@ -131,45 +131,12 @@ TEST_F(ShapefileImportTest, ExportedNetworkComesBackIntoAnEmptyProject)
     auto* out = dynamic_cast<Node*>(g_ShapeList->FindByName("Out"));
     auto* pipe = dynamic_cast<CPipe*>(g_ShapeList->FindByName("Pipe1"));
     auto* catchment = dynamic_cast<CCatchment*>(g_ShapeList->FindByName("C1"));
-    ASSERT_TRUE(pit && out && pipe && catchment);
-    EXPECT_EQ(out->m_Kind, kKindNode);
+    ExpectFixtureNetworkBack(out, pit, pipe, catchment);
+    ASSERT_TRUE(pit && pipe);
     EXPECT_EQ(pit->m_Kind, kKindPit);
-
-    // P1 at map (1000, 2000): drawing (50, 50); Out at map (1080, 1990): (80 * 15 + 50, 10 * 15 + 50).
-    EXPECT_NEAR(pit->m_X, 50.0, 1e-3);
-    EXPECT_NEAR(pit->m_Y, 50.0, 1e-3);
-    EXPECT_NEAR(out->m_X, 1250.0, 1e-3);
-    EXPECT_NEAR(out->m_Y, 200.0, 1e-3);
     EXPECT_EQ(pit->m_Id, 2);
     EXPECT_EQ(out->m_Id, 1);
-    EXPECT_EQ(pit->m_SurfaceLevelText, "12.0");
-    EXPECT_EQ(out->m_SurfaceLevelText, "10.5");
-    EXPECT_EQ(pit->m_FamilyIndex, 0);
-    EXPECT_EQ(pit->m_SizeIndex, 1);
-    EXPECT_FLOAT_EQ(pit->m_Ku, 1.5f);
-
     EXPECT_EQ(pipe->m_Id, 3);
-    EXPECT_EQ(pipe->m_UpstreamNode, pit);
-    EXPECT_EQ(pipe->m_DownstreamNode, out);
-    EXPECT_FLOAT_EQ(pipe->m_Length, 80.0f);
-    EXPECT_FLOAT_EQ(pipe->m_UpstreamInvert, 11.0f);
-    EXPECT_FLOAT_EQ(pipe->m_DownstreamInvert, 9.5f);
-    EXPECT_EQ(pipe->m_TypeIndex, 0);
-    EXPECT_FLOAT_EQ(pipe->m_Diameter, 375.0f);
-    EXPECT_EQ(pipe->m_Barrels, 1);
-    // The survey point at chainage 40 and the crossing at 20 come back at the same chainages.
-    ASSERT_EQ(pipe->m_SurveyChainages.size(), 1u);
-    EXPECT_NEAR(pipe->m_SurveyChainages[0], 40.0f, 0.05f);
-    EXPECT_FLOAT_EQ(pipe->m_SurveyLevels[0], 12.5f);
-    ASSERT_EQ(pipe->m_ServiceChainages.size(), 1u);
-    EXPECT_NEAR(pipe->m_ServiceChainages[0], 20.0f, 0.05f);
-    EXPECT_FLOAT_EQ(pipe->m_ServiceLevels[0], 9.1f);
-    EXPECT_FLOAT_EQ(pipe->m_ServiceHeights[0], 0.3f);
-
-    EXPECT_EQ(catchment->m_Node, pit);
-    EXPECT_FLOAT_EQ(catchment->m_Area, 1.5f);
-    EXPECT_FLOAT_EQ(catchment->m_PavedPercent, 60.0f);
-    EXPECT_FLOAT_EQ(catchment->m_GrassedPercent, 40.0f);
 }
 
 // A second import of the same set into the project that holds it places the elements through the
