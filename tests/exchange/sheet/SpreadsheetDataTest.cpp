@@ -683,6 +683,78 @@ TEST_F(SpreadsheetResultsTest, CopyResultsLeavesTheProjectUnchanged)
     EXPECT_NE(copied->find("C1\t0.000\t0.000\t0.000\t"), std::string::npos);
 }
 
+// Continuity of a detention basin for one storm of 4 steps of 1 minute (60 s each), by hand:
+// inflow from its sub-catchment 2 + 4 + 2 + 0 = 8 m³/s·steps = 480 m³; it empties through its
+// low-level outlet (the outgoing pipe) 0.5 + 1 + 1 + 0.5 = 3 -> 180 m³ and spills at its high-level
+// outlet (the outgoing route) 0 + 1 + 1 + 0 = 2 -> 120 m³; it holds 200 m³ at the end after 20 m³
+// at the start, a storage change of 180 m³; 480 = 180 + 120 + 180, so the difference is 0.0 %.
+// (Counting either outlet twice gives a difference of -37.5 % or -25.0 %.) The same basin without
+// outlets keeps everything it receives: outflow 0, storage change 480 - 0 = 480, difference 0.0 %
+// (taking the inflow as its outflow would give -100.0 %).
+TEST_F(SpreadsheetResultsTest, BasinContinuityBalancesOutletsAndStorage)
+{
+    auto series = [](std::initializer_list<float> values) {
+        auto* array = new float[values.size()];
+        std::copy(values.begin(), values.end(), array);
+        return array;
+    };
+    auto storm = std::make_unique<CStorm>(4.0f, 1.0f);
+    storm->m_Name = "S1";
+    storm->m_ComputationStep = 1.0f;
+    g_RunStorms.AddTail(storm.get());
+    m_Storms.push_back(std::move(storm));
+    g_RunStormCount = 1;
+    g_StepCounts.assign(1, 4);
+    g_ResultsAvailable = 1;
+    g_EnsembleMode = 0;
+    g_UnsteadyHydraulics = 0;
+
+    auto* basin = new CDetentionBasin();
+    basin->SetName("B1");
+    basin->m_InitialStorage = 20.0f;
+    basin->m_BasinWorkArray.assign(1, 200.0f);
+    g_ShapeList->AddShape(basin);
+    auto* catchment = new CCatchment();
+    catchment->SetName("C1");
+    catchment->m_Node = basin;
+    catchment->m_Model = m_Model;
+    basin->m_Catchment = catchment;
+    catchment->m_StormSeries.AddTail(series({2.0f, 4.0f, 2.0f, 0.0f}));
+    g_ShapeList->AddShape(catchment);
+
+    auto* pipe = new CPipe();
+    pipe->SetName("P1");
+    pipe->m_UpstreamNode = basin;
+    pipe->m_StormSeries.AddTail(series({0.5f, 1.0f, 1.0f, 0.5f}));
+    g_ShapeList->AddShape(pipe);
+    auto* route = new COverflowRoute();
+    route->SetName("R1");
+    route->m_UpstreamNode = basin;
+    route->m_StormSeries.AddTail(series({0.0f, 1.0f, 1.0f, 0.0f}));
+    g_ShapeList->AddShape(route);
+
+    std::string row;
+    basin->m_OutgoingLink = pipe;
+    basin->m_OutgoingRoutes.AddTail(route);
+    basin->FormatContinuityRow(row, 0, g_RunStorms.GetHead());
+    EXPECT_EQ(row, "B1\t480.00\t300.00\t180.00\t0.0\r\n");
+
+    // Without outlets everything that arrived is held: the end volume is 20 + 480 = 500 m³.
+    basin->m_OutgoingLink = nullptr;
+    basin->m_OutgoingRoutes.RemoveAll();
+    basin->m_BasinWorkArray.assign(1, 500.0f);
+    basin->FormatContinuityRow(row, 0, g_RunStorms.GetHead());
+    EXPECT_EQ(row, "B1\t480.00\t0.00\t480.00\t0.0\r\n");
+
+    // A plain node without outlets passes on what it receives.
+    Node node;
+    node.SetName("N9");
+    node.m_Catchment = catchment;
+    node.FormatContinuityRow(row, 0, g_RunStorms.GetHead());
+    EXPECT_EQ(row, "N9\t480.00\t480.00\t0.00\t0.0\r\n");
+    node.m_Catchment = nullptr;
+}
+
 TEST(RunLogAsPlainTextTest, RemovesTheRichTextFrameAndBreaksLines)
 {
     const std::string rich = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\\cf2 Warning\\cf1 "
