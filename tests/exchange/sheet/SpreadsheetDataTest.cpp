@@ -640,6 +640,21 @@ protected:
         m_Document->m_NetworkOrderList.AddTail(m_Node);
     }
 
+    // The results of one run storm "S1" of the given duration with 1-minute steps, of which the
+    // results hold the given number.
+    void UseOneStorm(float duration, int steps)
+    {
+        auto storm = std::make_unique<CStorm>(duration, 1.0f);
+        storm->m_Name = "S1";
+        storm->m_ComputationStep = 1.0f;
+        g_RunStorms.AddTail(storm.get());
+        m_Storms.push_back(std::move(storm));
+        g_RunStormCount = 1;
+        g_StepCounts.assign(1, steps);
+        g_ResultsAvailable = 1;
+        g_EnsembleMode = 0;
+    }
+
     std::vector<std::unique_ptr<CStorm>> m_Storms;
     Node* m_Node = nullptr;
     CCatchment* m_ResultCatchment = nullptr;
@@ -700,15 +715,7 @@ TEST_F(SpreadsheetResultsTest, BasinContinuityBalancesOutletsAndStorage)
         std::copy(values.begin(), values.end(), array);
         return array;
     };
-    auto storm = std::make_unique<CStorm>(4.0f, 1.0f);
-    storm->m_Name = "S1";
-    storm->m_ComputationStep = 1.0f;
-    g_RunStorms.AddTail(storm.get());
-    m_Storms.push_back(std::move(storm));
-    g_RunStormCount = 1;
-    g_StepCounts.assign(1, 4);
-    g_ResultsAvailable = 1;
-    g_EnsembleMode = 0;
+    UseOneStorm(4.0f, 4);
     g_UnsteadyHydraulics = 0;
 
     auto* basin = new CDetentionBasin();
@@ -766,15 +773,7 @@ TEST_F(SpreadsheetResultsTest, BasinContinuityBalancesOutletsAndStorage)
 // stream carrying 0.1 m³/s at both ends.
 TEST_F(SpreadsheetResultsTest, RouteSectionsOfTheResultsCopyAndTheHglCheck)
 {
-    auto storm = std::make_unique<CStorm>(30.0f, 5.0f);
-    storm->m_Name = "S1";
-    storm->m_ComputationStep = 1.0f;
-    g_RunStorms.AddTail(storm.get());
-    m_Storms.push_back(std::move(storm));
-    g_RunStormCount = 1;
-    g_StepCounts.assign(1, 0);
-    g_ResultsAvailable = 1;
-    g_EnsembleMode = 0;
+    UseOneStorm(30.0f, 0);
     g_RunStormSet = 0;
     auto section = std::make_unique<CCrossSection>();
     section->m_Id = 77;
