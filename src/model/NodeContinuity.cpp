@@ -70,9 +70,13 @@ void Node::FormatContinuityRow(std::string& text, int k, const CStorm* storm) co
     }
     in += catchmentSum;
 
-    // Outflow.
+    // Outflow. A detention basin's outflow is what leaves through its outlets: the low-level outlet
+    // discharges into the outgoing link and the high-level outlets spill into the outgoing routes and
+    // devices, each counted once. Water it keeps is its storage change, so a basin without outlets
+    // has no outflow (a plain node without outlets passes on all it receives).
+    const auto* basin = m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(this) : nullptr;
     double out = 0.0;
-    if (!m_OutgoingLink && m_OutgoingRoutes.IsEmpty()) {
+    if (!basin && !m_OutgoingLink && m_OutgoingRoutes.IsEmpty()) {
         out = in;
     } else {
         if (m_OutgoingLink) out += SumOfSteps(SeriesOfStorm(m_OutgoingLink->m_StormSeries, k), steps);
@@ -89,7 +93,7 @@ void Node::FormatContinuityRow(std::string& text, int k, const CStorm* storm) co
 
     // Storage change.
     double storage = 0.0;
-    if (const auto* basin = m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(this) : nullptr) {
+    if (basin) {
         if (k >= 0 && static_cast<std::size_t>(k) < m_BasinWorkArray.size())
             storage = m_BasinWorkArray[static_cast<std::size_t>(k)] - basin->m_InitialStorage;
     } else if (const auto* pit = m_Kind == kKindPit ? dynamic_cast<const CPit*>(this) : nullptr) {

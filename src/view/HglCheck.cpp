@@ -3,6 +3,7 @@
 #include "analysis/Globals.h"
 #include "analysis/NetworkAnalysis.h"
 #include "app/VessaDoc.h"
+#include "exchange/sheet/SpreadsheetResultSections.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
@@ -145,16 +146,6 @@ void ComputeBottomUpHgl(HglCheckResult& result)
 // ---------------------------------------------------------------------------------------------
 // The table of the extended Rational Method and the Okrim model
 
-namespace {
-
-std::string StormName(const cadshape& element)
-{
-    const CStorm* storm = GetRunStorm(g_RunStormCount < 2 ? 0 : element.m_CriticalStormIndex);
-    return storm ? storm->m_Name : std::string();
-}
-
-} // namespace
-
 void WriteHglCheckTable(CVessaDoc* document, std::string& text)
 {
     const int k = ReportResultIndex();
@@ -184,94 +175,39 @@ void WriteHglCheckTable(CVessaDoc* document, std::string& text)
     }
     text += "\r\n\r\n";
 
-    // Sub-catchments, by the default model's type.
+    // Sub-catchments, by the default model's type, and the overflow routes and devices: the sections
+    // of Copy Results to Spreadsheet, with the simpler route flows of this check.
     const int type = g_DefaultHydrologicalModel ? g_DefaultHydrologicalModel->m_Type : 0;
-    std::string mainRows;
-    std::string routingRows;
-    std::string routeRows;
-    std::string streamRows;
-    int streamType = 0;
+    ResultSections sections;
     if (document) {
-        for (cadshape* e : document->m_NetworkOrderList) {
-            auto* catchment = e && e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr;
-            if (!catchment) continue;
-            if (g_RunStormCount < 2) catchment->m_CriticalStormIndex = 0;
-            const int c = g_RunStormCount < 2 ? 0 : k;
-            const float total = CatchmentPeak(*catchment, c);
-            const float paved = static_cast<std::size_t>(c) < catchment->m_PeakPavedFlow.size() ? catchment->m_PeakPavedFlow[static_cast<std::size_t>(c)] : 0.0f;
-            const float grassed = static_cast<std::size_t>(c) < catchment->m_PeakGrassedFlow.size() ? catchment->m_PeakGrassedFlow[static_cast<std::size_t>(c)] : 0.0f;
-            const std::string storm = StormName(*catchment);
-            const int ownType = catchment->m_Model ? catchment->m_Model->m_Type : type;
-            if (ownType >= 6) {
-                routingRows += Format("%s\t%.3f\t%s\r\n", catchment->GetName().c_str(), D(total), storm.c_str());
-            } else if (type == 0) {
-                mainRows += Format("%s\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%s\r\n", catchment->GetName().c_str(), D(total), D(paved),
-                                   D(grassed), D(catchment->GetPavedTimeOfConcentration()),
-                                   D(catchment->GetGrassedTimeOfConcentration()), storm.c_str());
-            } else {
-                mainRows += Format("%s\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.2f\t%s\r\n", catchment->GetName().c_str(), D(total), D(paved),
-                                   D(grassed), D(catchment->GetPavedTimeOfConcentration()),
-                                   D(catchment->GetGrassedTimeOfConcentration()),
-                                   D(catchment->GetSupplementaryTimeOfConcentration()), storm.c_str());
-            }
-        }
         for (cadshape* e : document->m_NetworkOrderList) {
             auto* node = e && e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr;
             if (!node) continue;
+            if (auto* catchment = dynamic_cast<CCatchment*>(node->m_Catchment)) {
+                if (g_RunStormCount < 2) catchment->m_CriticalStormIndex = 0;
+                AddCatchmentResultRow(sections, *catchment, k, type);
+            }
             for (CConveyance* link : node->m_OutgoingRoutes) {
-                auto* route = dynamic_cast<COverflowRoute*>(link);
-                if (!route) continue;
-                const float q1 = ReportPeakFlow(route, k);
-                float q2 = PeakOutflowAt(route, k);
-                if (const Node* down = route->m_DownstreamNode)
+                if (!link) continue;
+                const float q1 = ReportPeakFlow(link, k);
+                float q2 = PeakOutflowAt(link, k);
+                if (const Node* down = link->m_DownstreamNode)
                     if (auto* downCatchment = dynamic_cast<CCatchment*>(down->m_Catchment))
-                        q2 += CatchmentPeak(*downCatchment, k) * std::max(route->m_DownstreamAreaShare, 0.0f) / 100.0f;
-                const std::string storm = StormName(*route);
-                if (route->m_RoutingMethod >= 6) {
-                    streamRows += Format("%s\t%.3f\t%.3f\t%s\r\n", route->GetName().c_str(), D(q1), D(q2), storm.c_str());
-                    streamType = route->m_RoutingMethod;
-                    continue;
-                }
-                const bool section = route->FindCrossSection() != nullptr;
-                const float safe = g_RunStormSet == 1 ? route->m_SafeFlowMajor : route->m_SafeFlowMinor;
-                if (GetRunStorm(g_RunStormCount < 2 ? 0 : route->m_CriticalStormIndex) && std::max(q1, q2) > 0.0005f) {
-                    if (!section) {
-                        routeRows += Format("%s\t%.3f\t%.3f\t\t\t\t\t\t%s\r\n", route->GetName().c_str(), D(q1), D(q2), storm.c_str());
-                    } else {
-                        const float depth = route->NormalDepthForFlow(q1);
-                        double width = 0.0;
-                        const float dxv = route->DepthVelocityAndWidth(q1, depth, width);
-                        const float v = depth > 0.0f ? dxv / depth : 0.0f;
-                        routeRows += Format("%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.2f\t%.2lf\t%.2f\t%s\r\n", route->GetName().c_str(), D(q1),
-                                            D(q2), D(safe), D(depth), D(dxv), width, D(v), storm.c_str());
-                    }
-                } else if (!section) {
-                    routeRows += Format("%s\r\n", route->GetName().c_str());
-                } else {
-                    routeRows += Format("%s\t0\t0\t%.3f\t0\t0\t0\t0\r\n", route->GetName().c_str(), D(safe));
-                }
+                        if (const auto* route = dynamic_cast<const COverflowRoute*>(link))
+                            q2 += CatchmentPeak(*downCatchment, k) * std::max(route->m_DownstreamAreaShare, 0.0f) / 100.0f;
+                AddRouteResultRow(sections, *link, q1, q2, [](COverflowRoute& route, float& up, float&) {
+                    // Steady normal flow at the upstream flow.
+                    RoutePeakValues values;
+                    values.depth = route.NormalDepthForFlow(up);
+                    values.depthVelocity = route.DepthVelocityAndWidth(up, values.depth, values.width);
+                    values.velocity = values.depth > 0.0f ? values.depthVelocity / values.depth : 0.0f;
+                    return values;
+                });
             }
         }
     }
-    text += "\r\nSUB-CATCHMENT DETAILS\r\n";
-    if (!mainRows.empty()) {
-        if (type == 0)
-            text += "Name\tMax\tImpervious\tPervious\tImpervious\tPervious\tDue to Storm\r\n"
-                    "\tFlow Q\tMax Q\tMax Q\tTc\tTc\r\n"
-                    "\t(cu.m/s)\t(cu.m/s)\t(cu.m/s)\t(min)\t(min)\r\n";
-        else
-            text += "Name\tMax\tPaved\tGrassed\tPaved\tGrassed\tSupp.\tDue to Storm\r\n"
-                    "\tFlow Q\tMax Q\tMax Q\tTc\tTc\tTc\r\n"
-                    "\t(cu.m/s)\t(cu.m/s)\t(cu.m/s)\t(min)\t(min)\t(min)\r\n";
-        text += mainRows + "\r\n";
-    }
-    if (!routingRows.empty()) text += "Name\tMax\tDue to Storm\r\n\tFlow\r\n\t(cu.m/s)\r\n" + routingRows + "\r\n";
-    if (!routeRows.empty())
-        text += "\r\nOVERFLOW ROUTE DETAILS\r\nName\tMax Q U/S\tMax Q D/S\tSafe Q\tMax D\tMax DxV\tMax Width\tMax V\tDue to Storm\r\n" +
-                routeRows + "\r\n";
-    if (!streamRows.empty() && (streamType == 6 || streamType == 7))
-        text += std::string(streamType == 6 ? "\r\nRORB STREAM DETAILS\r\n" : "\r\nWBNM STREAM DETAILS\r\n") +
-                "Name\tMax Q U/S\tMax Q D/S\tDue to Storm\r\n" + streamRows + "\r\n";
+    text += CatchmentSectionText(sections, type);
+    text += RouteSectionText(sections);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // a route's unsafe flag are put back after the values that depend on them are read.
 
 #include "exchange/sheet/SpreadsheetData.h"
+#include "exchange/sheet/SpreadsheetResultSections.h"
 
 #include "analysis/Globals.h"
 #include "analysis/NetworkAnalysis.h"
@@ -50,12 +51,9 @@ float Entry(const std::vector<float>& values, int k)
     return k >= 0 && static_cast<std::size_t>(k) < values.size() ? values[static_cast<std::size_t>(k)] : 0.0f;
 }
 
-// The run storm that gave the element its worst case: storm 0 after a run of fewer than 2 storms.
-int CriticalStorm(const cadshape& element) { return g_RunStormCount < 2 ? 0 : element.m_CriticalStormIndex; }
-
 std::string StormName(const cadshape& element)
 {
-    const CStorm* storm = GetRunStorm(CriticalStorm(element));
+    const CStorm* storm = GetRunStorm(ResultCriticalStorm(element));
     return storm ? storm->m_Name : std::string();
 }
 
@@ -69,48 +67,12 @@ const float* SeriesOfStorm(const CSafePtrList<float>& list, int k)
     return nullptr;
 }
 
-struct ResultTexts {
+struct ResultTexts : ResultSections {
     std::string pits;
-    std::string catchmentsMain;
-    std::string catchmentsRouting;
     std::string pipes;
     std::string channels;
-    std::string routes;
-    std::string streams;
     std::string basins;
-    int streamType = 0;
 };
-
-void AddCatchmentRow(ResultTexts& t, CCatchment& catchment, int k, int defaultType)
-{
-    CStorm* critical = GetRunStorm(CriticalStorm(catchment));
-    // The times of concentration are those of the critical storm; the sub-catchment's own storm is
-    // put back afterwards.
-    CStorm* ownStorm = catchment.m_Storm;
-    if (critical) catchment.m_Storm = critical;
-    const std::string storm = critical ? critical->m_Name : std::string();
-    const char* name = catchment.m_Name.c_str();
-    const float total = Entry(catchment.m_PeakTotalFlow, k);
-    const float paved = Entry(catchment.m_PeakPavedFlow, k);
-    const float grassed = Entry(catchment.m_PeakGrassedFlow, k);
-    const int ownType = catchment.m_Model ? catchment.m_Model->m_Type : defaultType;
-    if (ownType >= 6) {
-        t.catchmentsRouting += Format("%s\t%.3f\t%s\r\n", name, D(total), storm.c_str());
-    } else if (defaultType == 0) {
-        t.catchmentsMain += Format("%s\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%s\r\n", name, D(total), D(paved), D(grassed),
-                                   D(catchment.GetPavedTimeOfConcentration()), D(catchment.GetGrassedTimeOfConcentration()),
-                                   storm.c_str());
-    } else {
-        const float pavedTc = catchment.GetPavedTimeOfConcentration();
-        const float grassedTc = catchment.GetGrassedTimeOfConcentration();
-        const float supplementaryTc = catchment.GetSupplementaryTimeOfConcentration();
-        const bool loss = defaultType == 2 || defaultType == 9;
-        t.catchmentsMain += Format("%s\t%.3f\t%.3f\t%.3f\t%.2f\t%.2f\t%.2f\t%s\r\n", name, D(total), D(paved), D(grassed),
-                                   D(pavedTc), D(loss ? supplementaryTc : grassedTc), D(loss ? grassedTc : supplementaryTc),
-                                   storm.c_str());
-    }
-    catchment.m_Storm = ownStorm;
-}
 
 void AddLinkRow(ResultTexts& t, CConveyance& link, int k, bool twin)
 {
@@ -144,12 +106,12 @@ void AddLinkRow(ResultTexts& t, CConveyance& link, int k, bool twin)
     }
 }
 
+// The flows of a route row: without the full unsteady model, the worst upstream flow and the worst
+// downstream flow plus the route's share of the downstream sub-catchment's worst flow; with it, the
+// worst flow with half that share moved from the upstream to the downstream end.
 void AddRouteRow(ResultTexts& t, CConveyance& link, int k)
 {
     auto* route = dynamic_cast<COverflowRoute*>(&link);
-    const char* name = link.m_Name.c_str();
-    const int routing = route ? route->m_RoutingMethod : 0;
-    const std::string storm = StormName(link);
     const float worst = Entry(link.m_PeakFlow, link.m_ResultCount, k);
     float q1 = worst;
     float q2 = worst;
@@ -163,54 +125,14 @@ void AddRouteRow(ResultTexts& t, CConveyance& link, int k)
         q2 += contribution / 2.0f;
         q1 = std::max(q1 - contribution / 2.0f, 0.0f);
     }
-    if (routing >= 6) {
-        t.streams += Format("%s\t%.3f\t%.3f\t%s\r\n", name, D(q1), D(q2), storm.c_str());
-        t.streamType = routing;
-        return;
-    }
-    const bool section = route && route->FindCrossSection() != nullptr;
-    const float safe = !route ? 0.0f : g_RunStormSet == 1 ? route->m_SafeFlowMajor : route->m_SafeFlowMinor;
-    if (GetRunStorm(CriticalStorm(link)) && std::max(q1, q2) > 0.0005f) {
-        if (!section) {
-            t.routes += Format("%s\t%.3f\t%.3f\t\t\t\t\t\t%s\r\n", name, D(q1), D(q2), storm.c_str());
-            return;
-        }
+    AddRouteResultRow(t, link, q1, q2, [](COverflowRoute& crossed, float& up, float& down) {
         // The peak results also mark an unsafe route for the run; the copy leaves that mark as it was.
-        const int unsafe = route->m_Unsafe;
-        float depth = 0.0f, velocity = 0.0f, depthVelocity = 0.0f;
-        double width = 0.0;
-        route->ComputePeakResults(q1, q2, depth, velocity, depthVelocity, width);
-        route->m_Unsafe = unsafe;
-        t.routes += Format("%s\t%.3f\t%.3f\t%.3f\t%.3f\t%.2f\t%.2lf\t%.2f\t%s\r\n", name, D(q1), D(q2), D(safe), D(depth),
-                           D(depthVelocity), width, D(velocity), storm.c_str());
-    } else if (!section) {
-        t.routes += Format("%s\r\n", name);
-    } else {
-        t.routes += Format("%s\t0\t0\t%.3f\t0\t0\t0\t0\r\n", name, D(safe));
-    }
-}
-
-std::string CatchmentText(const ResultTexts& t, int type)
-{
-    std::string text = "\r\nSUB-CATCHMENT DETAILS\r\n";
-    if (!t.catchmentsMain.empty()) {
-        if (type == 0)
-            text += "Name\tMax\tImpervious\tPervious\tImpervious\tPervious\tDue to Storm\r\n"
-                    "\tFlow Q\tMax Q\tMax Q\tTc\tTc\r\n"
-                    "\t(cu.m/s)\t(cu.m/s)\t(cu.m/s)\t(min)\t(min)\r\n";
-        else if (type == 2 || type == 9)
-            text += "Name\tMax\tEIA\tRemaining\tEIA\tRIA\tPA\tDue to Storm\r\n"
-                    "\tFlow Q\tMax Q\tMax Q\tTc\tTc\tTc\r\n"
-                    "\t(cu.m/s)\t(cu.m/s)\t(cu.m/s)\t(cu.m/s)\t(min)\t(min)\t(min)\r\n";
-        else
-            text += "Name\tMax\tPaved\tGrassed\tPaved\tGrassed\tSupp.\tDue to Storm\r\n"
-                    "\tFlow Q\tMax Q\tMax Q\tTc\tTc\tTc\r\n"
-                    "\t(cu.m/s)\t(cu.m/s)\t(cu.m/s)\t(min)\t(min)\t(min)\r\n";
-        text += t.catchmentsMain + "\r\n";
-    }
-    if (!t.catchmentsRouting.empty())
-        text += "Name\tMax\tDue to Storm\r\n\tFlow\r\n\t(cu.m/s)\r\n" + t.catchmentsRouting + "\r\n";
-    return text;
+        const int unsafe = crossed.m_Unsafe;
+        RoutePeakValues values;
+        crossed.ComputePeakResults(up, down, values.depth, values.velocity, values.depthVelocity, values.width);
+        crossed.m_Unsafe = unsafe;
+        return values;
+    });
 }
 
 std::string AreaText(double area)
@@ -346,9 +268,9 @@ bool FormatSpreadsheetResultsText(CVessaDoc& document, std::string& text)
         else if (node->m_Kind == kKindNode || node->m_Kind == kKindPit || node->m_Kind == kKindHeadwall)
             t.pits += row;
         if (auto* catchment = dynamic_cast<CCatchment*>(node->m_Catchment)) {
-            const int c = CriticalStorm(*catchment);
+            const int c = ResultCriticalStorm(*catchment);
             if (c >= 0 && static_cast<std::size_t>(c) < criticalCounts.size()) ++criticalCounts[static_cast<std::size_t>(c)];
-            AddCatchmentRow(t, *catchment, k, type);
+            AddCatchmentResultRow(t, *catchment, k, type);
         }
         if (node->m_OutgoingLink) AddLinkRow(t, *node->m_OutgoingLink, k, false);
         if (node->m_TwinPipe && node->m_TwinPipe->m_Kind == kKindPipe) AddLinkRow(t, *node->m_TwinPipe, k, true);
@@ -375,17 +297,10 @@ bool FormatSpreadsheetResultsText(CVessaDoc& document, std::string& text)
         }
     }
 
-    std::string catchmentText = CatchmentText(t, type);
+    std::string catchmentText = CatchmentSectionText(t, type);
     if (!g_EnsembleMode) catchmentText += OutflowVolumeText();
 
-    std::string routeText;
-    if (!t.routes.empty())
-        routeText += "\r\nOVERFLOW ROUTE DETAILS\r\nName\tMax Q U/S\tMax Q D/S\tSafe Q\tMax D\tMax DxV\tMax Width\tMax "
-                     "V\tDue to Storm\r\n" +
-                     t.routes + "\r\n";
-    if (!t.streams.empty() && (t.streamType == 6 || t.streamType == 7))
-        routeText += std::string(t.streamType == 6 ? "\r\nRORB STREAM DETAILS\r\n" : "\r\nWBNM STREAM DETAILS\r\n") +
-                     "Name\tMax Q U/S\tMax Q D/S\tDue to Storm\r\n" + t.streams + "\r\n";
+    const std::string routeText = RouteSectionText(t);
 
     text = t.pits + catchmentText + t.pipes + t.channels + routeText + t.basins + continuity + "\r\n" + g_RunLog2 + "\r\n" +
            RunLogAsPlainText(g_RunLog);

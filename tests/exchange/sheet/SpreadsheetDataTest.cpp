@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/MapTransform.h"
 #include "app/VessaDoc.h"
+#include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
@@ -27,6 +28,7 @@
 #include "structures/PitFamily.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
+#include "view/HglCheck.h"
 #include "view/Reports.h"
 
 #include <gtest/gtest.h>
@@ -638,6 +640,21 @@ protected:
         m_Document->m_NetworkOrderList.AddTail(m_Node);
     }
 
+    // The results of one run storm "S1" of the given duration with 1-minute steps, of which the
+    // results hold the given number.
+    void UseOneStorm(float duration, int steps)
+    {
+        auto storm = std::make_unique<CStorm>(duration, 1.0f);
+        storm->m_Name = "S1";
+        storm->m_ComputationStep = 1.0f;
+        g_RunStorms.AddTail(storm.get());
+        m_Storms.push_back(std::move(storm));
+        g_RunStormCount = 1;
+        g_StepCounts.assign(1, steps);
+        g_ResultsAvailable = 1;
+        g_EnsembleMode = 0;
+    }
+
     std::vector<std::unique_ptr<CStorm>> m_Storms;
     Node* m_Node = nullptr;
     CCatchment* m_ResultCatchment = nullptr;
@@ -681,6 +698,152 @@ TEST_F(SpreadsheetResultsTest, CopyResultsLeavesTheProjectUnchanged)
     EXPECT_EQ(copied->rfind("PLUVIX results prepared from Version ", 0), 0u);
     // One run storm: every "Due to Storm" cell names it.
     EXPECT_NE(copied->find("C1\t0.000\t0.000\t0.000\t"), std::string::npos);
+}
+
+// Continuity of a detention basin for one storm of 4 steps of 1 minute (60 s each), by hand:
+// inflow from its sub-catchment 2 + 4 + 2 + 0 = 8 m³/s·steps = 480 m³; it empties through its
+// low-level outlet (the outgoing pipe) 0.5 + 1 + 1 + 0.5 = 3 -> 180 m³ and spills at its high-level
+// outlet (the outgoing route) 0 + 1 + 1 + 0 = 2 -> 120 m³; it holds 200 m³ at the end after 20 m³
+// at the start, a storage change of 180 m³; 480 = 180 + 120 + 180, so the difference is 0.0 %.
+// (Counting either outlet twice gives a difference of -37.5 % or -25.0 %.) The same basin without
+// outlets keeps everything it receives: outflow 0, storage change 480 - 0 = 480, difference 0.0 %
+// (taking the inflow as its outflow would give -100.0 %).
+TEST_F(SpreadsheetResultsTest, BasinContinuityBalancesOutletsAndStorage)
+{
+    auto series = [](std::initializer_list<float> values) {
+        auto* array = new float[values.size()];
+        std::copy(values.begin(), values.end(), array);
+        return array;
+    };
+    UseOneStorm(4.0f, 4);
+    g_UnsteadyHydraulics = 0;
+
+    auto* basin = new CDetentionBasin();
+    basin->SetName("B1");
+    basin->m_InitialStorage = 20.0f;
+    basin->m_BasinWorkArray.assign(1, 200.0f);
+    g_ShapeList->AddShape(basin);
+    auto* catchment = new CCatchment();
+    catchment->SetName("C1");
+    catchment->m_Node = basin;
+    catchment->m_Model = m_Model;
+    basin->m_Catchment = catchment;
+    catchment->m_StormSeries.AddTail(series({2.0f, 4.0f, 2.0f, 0.0f}));
+    g_ShapeList->AddShape(catchment);
+
+    auto* pipe = new CPipe();
+    pipe->SetName("P1");
+    pipe->m_UpstreamNode = basin;
+    pipe->m_StormSeries.AddTail(series({0.5f, 1.0f, 1.0f, 0.5f}));
+    g_ShapeList->AddShape(pipe);
+    auto* route = new COverflowRoute();
+    route->SetName("R1");
+    route->m_UpstreamNode = basin;
+    route->m_StormSeries.AddTail(series({0.0f, 1.0f, 1.0f, 0.0f}));
+    g_ShapeList->AddShape(route);
+
+    std::string row;
+    basin->m_OutgoingLink = pipe;
+    basin->m_OutgoingRoutes.AddTail(route);
+    basin->FormatContinuityRow(row, 0, g_RunStorms.GetHead());
+    EXPECT_EQ(row, "B1\t480.00\t300.00\t180.00\t0.0\r\n");
+
+    // Without outlets everything that arrived is held: the end volume is 20 + 480 = 500 m³.
+    basin->m_OutgoingLink = nullptr;
+    basin->m_OutgoingRoutes.RemoveAll();
+    basin->m_BasinWorkArray.assign(1, 500.0f);
+    basin->FormatContinuityRow(row, 0, g_RunStorms.GetHead());
+    EXPECT_EQ(row, "B1\t480.00\t0.00\t480.00\t0.0\r\n");
+
+    // A plain node without outlets passes on what it receives.
+    Node node;
+    node.SetName("N9");
+    node.m_Catchment = catchment;
+    node.FormatContinuityRow(row, 0, g_RunStorms.GetHead());
+    EXPECT_EQ(row, "N9\t480.00\t480.00\t0.00\t0.0\r\n");
+    node.m_Catchment = nullptr;
+}
+
+// The route sections that Copy Results and the bottom-up HGL check share, after one storm S1. R1 runs
+// from N1 to N2, whose sub-catchment peaks at 0.4 m³/s, and carries 50 % of it; its worst upstream
+// flow is 0.3 and its worst downstream flow 0.25 m³/s. By hand: basic model q1 = 0.300, q2 = 0.25 +
+// 0.4 × 50 / 100 = 0.450; full unsteady model (Copy Results only) q1 = 0.3 - 0.2 / 2 = 0.200, q2 =
+// 0.3 + 0.2 / 2 = 0.400; the HGL check keeps 0.300 and 0.450 in every model. R3 has a cross-section
+// and no flow: its name, two zeros, its minor-storm safe flow 0.5 and four zeros. R2 is a RORB
+// stream carrying 0.1 m³/s at both ends.
+TEST_F(SpreadsheetResultsTest, RouteSectionsOfTheResultsCopyAndTheHglCheck)
+{
+    UseOneStorm(30.0f, 0);
+    g_RunStormSet = 0;
+    auto section = std::make_unique<CCrossSection>();
+    section->m_Id = 77;
+    g_OverflowCrossSectionList.push_back(std::move(section));
+
+    auto addNode = [this](const char* name) {
+        auto* node = new Node();
+        node->SetName(name);
+        g_ShapeList->AddShape(node);
+        m_Document->m_NetworkOrderList.AddTail(node);
+        return node;
+    };
+    Node* n1 = addNode("N1");
+    Node* n2 = addNode("N2");
+    auto* catchment = new CCatchment();
+    catchment->SetName("C2");
+    catchment->m_Node = n2;
+    catchment->m_Model = m_Model;
+    catchment->m_PeakTotalFlow = {0.4f};
+    n2->m_Catchment = catchment;
+    g_ShapeList->AddShape(catchment);
+    auto addRoute = [](const char* name, Node* up, Node* down, float flow, float outflow) {
+        auto* route = new COverflowRoute();
+        route->SetName(name);
+        route->m_UpstreamNode = up;
+        route->m_DownstreamNode = down;
+        route->AllocatePeakArrays(1);
+        route->m_ResultCount = 1;
+        route->m_PeakFlow[0] = flow;
+        route->m_PeakOutflow[0] = outflow;
+        up->m_OutgoingRoutes.AddTail(route);
+        g_ShapeList->AddShape(route);
+        return route;
+    };
+    COverflowRoute* r1 = addRoute("R1", n1, n2, 0.3f, 0.25f);
+    r1->m_DownstreamAreaShare = 50.0f;
+    COverflowRoute* r3 = addRoute("R3", n1, nullptr, 0.0f, 0.0f);
+    r3->m_SectionId = 77;
+    r3->m_SafeFlowMinor = 0.5f;
+    addRoute("R2", n2, nullptr, 0.1f, 0.1f)->m_RoutingMethod = COverflowRoute::kRoutingRorb;
+
+    auto routeSection = [](const std::string& q1, const std::string& q2) {
+        return "\r\nOVERFLOW ROUTE DETAILS\r\nName\tMax Q U/S\tMax Q D/S\tSafe Q\tMax D\tMax DxV\tMax Width\tMax V\tDue to "
+               "Storm\r\n"
+               "R1\t" + q1 + "\t" + q2 + "\t\t\t\t\t\tS1\r\n"
+               "R3\t0\t0\t0.500\t0\t0\t0\t0\r\n"
+               "\r\n"
+               "\r\nRORB STREAM DETAILS\r\nName\tMax Q U/S\tMax Q D/S\tDue to Storm\r\n"
+               "R2\t0.100\t0.100\tS1\r\n"
+               "\r\n";
+    };
+    const struct {
+        int unsteady;
+        const char* q1;
+        const char* q2;
+    } models[] = {{0, "0.300", "0.450"}, {1, "0.200", "0.400"}};
+    for (const auto& model : models) {
+        g_UnsteadyHydraulics = model.unsteady;
+        g_LiteHydraulics = 0;
+        std::string copied;
+        ASSERT_TRUE(FormatSpreadsheetResultsText(*m_Document, copied));
+        EXPECT_NE(copied.find(routeSection(model.q1, model.q2) + "\r\nDETENTION BASIN DETAILS"), std::string::npos)
+            << "unsteady " << model.unsteady << "\n" << copied;
+        std::string checked;
+        WriteHglCheckTable(m_Document.get(), checked);
+        EXPECT_NE(checked.find(routeSection("0.300", "0.450")), std::string::npos) << checked;
+        EXPECT_EQ(checked.substr(checked.size() - routeSection("0.300", "0.450").size()), routeSection("0.300", "0.450"));
+    }
+    g_UnsteadyHydraulics = 0;
+    g_OverflowCrossSectionList.clear();
 }
 
 TEST(RunLogAsPlainTextTest, RemovesTheRichTextFrameAndBreaksLines)
