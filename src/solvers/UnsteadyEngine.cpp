@@ -198,6 +198,7 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
     m_Converged = 1;
 
     // 3. Conduits.
+    m_FirstTrial = first;
     for (int j : m_ConduitLinks) {
         if (!m_Bypassed[j]) m_NewFlow[j] = ComputeConduitFlow(j, d);
         m_NewSurfaceArea[m_Upstream[j]] += m_Barrels[j] * m_UpstreamContribution[j];

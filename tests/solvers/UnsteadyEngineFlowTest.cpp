@@ -453,6 +453,35 @@ TEST_F(UnsteadyEngineFlowTest, SubStepsThatRunIntoTheFifteenthTrialAreCounted)
     EXPECT_GE(counted, 1);
 }
 
+TEST_F(UnsteadyEngineFlowTest, PitAbovePipeAtFullBoreFlowSettlesInAFewTrials)
+{
+    // Two pits on 2,100 mm pipes at 1 % (n 0.013), each pipe falling 0.05 m into the next pit or
+    // the free outfall. Full-bore flow by hand: A = pi 1.05^2 = 3.4636 m2, R = 0.525 m,
+    // R^(2/3) = 0.6507, so Q = 3.4636 x 0.6507 x 0.1 / 0.013 = 17.34 m3/s. Where the flow crosses it,
+    // the free end's depth min(yc, yn) jumps from about 0.82 of full depth (yn) to yc, and the pipe's
+    // volume with it. The inflow rises slowly through full-bore flow: the sub-steps still settle
+    // well inside the 15 trials (fewer than 1 % of them reach the limit; at most 3 trials on average).
+    EngineNetwork net;
+    const int upper = net.AddJunction("A", 21.2f, 3.3f);
+    const int lower = net.AddJunction("B", 20.55f, 3.3f);
+    const int out = net.AddOutfall("Out", 19.9f, 0);
+    net.AddCircularConduit(upper, lower, 60.0f, 2.1f, 0.013f, 0.0f, 0.05f);
+    net.AddCircularConduit(lower, out, 60.0f, 2.1f, 0.013f, 0.0f, 0.05f);
+    auto engine = net.Start(0.3);
+    ASSERT_TRUE(engine->IsReady());
+    // Fill at 16.5 m3/s for 10 minutes, then rise to 18 m3/s over 10 minutes.
+    ASSERT_TRUE(net.Advance(*engine, 2000, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 16.5); }));
+    const long long trialsBefore = engine->GetTrialCount();
+    const long long subStepsBefore = engine->GetSubStepCount();
+    const long long limitBefore = engine->GetTrialLimitSubStepCount();
+    int step = 0;
+    ASSERT_TRUE(net.Advance(*engine, 2000, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 16.5 + 1.5 * (step++) / 2000.0); }));
+    const double trials = static_cast<double>(engine->GetTrialCount() - trialsBefore) /
+                          static_cast<double>(engine->GetSubStepCount() - subStepsBefore);
+    EXPECT_LT(engine->GetTrialLimitSubStepCount() - limitBefore, 20);
+    EXPECT_LE(trials, 3.0) << trials;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Outfalls
 
