@@ -196,6 +196,9 @@ private:
     std::vector<std::uint8_t> m_NodeConverged;
     std::vector<double> m_OldSurfaceArea;
     std::vector<double> m_NewSurfaceArea;
+    // How fast the water a node's depth holds grows with its depth (ft²): its surface area, but of a
+    // conduit whose other end is held at critical depth only half the surface it lends the node.
+    std::vector<double> m_HeldArea;
     // The link work array: bypassed, surface-area contributions to the upstream and downstream node.
     std::vector<std::uint8_t> m_Bypassed;
     std::vector<double> m_UpstreamContribution;

@@ -623,7 +623,10 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
         // grows by A per foot of depth this is the Part's dV / A + old depth - depth.
         const double gain = m_Account[i] + dV - m_Held[i];
         const double omega = firstTrial ? 1.0 : m_Omega;
-        const double y = std::max(0.0, m_Depth[i] + omega * gain / A);
+        // The water still missing becomes depth at the rate the held water grows with the depth,
+        // which is slower than the surface area where a conduit falls freely out of the node.
+        const double heldA = newArea > 0.0 ? A * m_HeldArea[i] / newArea : A;
+        const double y = std::max(0.0, m_Depth[i] + omega * gain / heldA);
         const float top = m_FullDepth[i] + m_SurchargeDepth[i];
         if (y > top) {
             // Only what the node cannot hold overflows: what is left once the node stands at its

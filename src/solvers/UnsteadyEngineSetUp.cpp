@@ -601,6 +601,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_NodeConverged.assign(nodes, 0);
     m_OldSurfaceArea.assign(nodes, 0.0);
     m_NewSurfaceArea.assign(nodes, 0.0);
+    m_HeldArea.assign(nodes, 0.0);
     m_UpstreamContribution.assign(links, 0.0);
     m_DownstreamContribution.assign(links, 0.0);
 }

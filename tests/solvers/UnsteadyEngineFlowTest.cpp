@@ -482,6 +482,34 @@ TEST_F(UnsteadyEngineFlowTest, PitAbovePipeAtFullBoreFlowSettlesInAFewTrials)
     EXPECT_LE(trials, 3.0) << trials;
 }
 
+TEST_F(UnsteadyEngineFlowTest, PitAboveAFreelyFallingPipeFollowsAStepInTwoTrials)
+{
+    // A pit drains through a 600 mm pipe (60 m at 1 %) that falls 0.3 m into the next pit, which
+    // drains to a free outfall the same way. The pipe's water is held by the pit above it, and
+    // with its lower end held at critical depth that water grows with the pit's depth by only
+    // about half the pipe's surface (volume L (2/3 A(ym) + A(y1)/6 + A(yc)/6), ym = (y1 + yc)/2,
+    // grows by L (W(ym)/3 + W(y1)/6) per unit of y1, against the surface L (W(y1) + W(ym))/2 the
+    // pipe lends the pit). A trial that converts the missing water by the whole surface closes only
+    // part of the depth still missing and needs more trials; converted by the water's own slope the
+    // pit's depth settles at once, so every sub-step takes only the two trials the sequence always
+    // runs. The inflow steps from 0.05 to 0.4 m3/s.
+    EngineNetwork net;
+    const int upper = net.AddJunction("A", 21.2f, 1.8f);
+    const int lower = net.AddJunction("B", 20.3f, 1.8f);
+    const int out = net.AddOutfall("Out", 19.4f, 0);
+    net.AddCircularConduit(upper, lower, 60.0f, 0.6f, 0.013f, 0.0f, 0.3f);
+    net.AddCircularConduit(lower, out, 60.0f, 0.6f, 0.013f, 0.0f, 0.3f);
+    auto engine = net.Start(0.3);
+    ASSERT_TRUE(engine->IsReady());
+    ASSERT_TRUE(net.Advance(*engine, 2000, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 0.05); }));
+    int most = 0;
+    for (int k = 0; k < 400; ++k) {
+        ASSERT_TRUE(net.Advance(*engine, 1, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 0.4); }));
+        most = std::max(most, engine->GetLastTrialCount());
+    }
+    EXPECT_EQ(most, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Outfalls
 
