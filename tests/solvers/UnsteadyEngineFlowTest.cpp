@@ -453,6 +453,23 @@ TEST_F(UnsteadyEngineFlowTest, SubStepsThatRunIntoTheFifteenthTrialAreCounted)
     EXPECT_GE(counted, 1);
 }
 
+// Two pits, A (node 0) and B, on pipes 60 m long at 1 % (n 0.013) of the given diameter (m), each
+// falling by drop (m) into the next pit or the free outfall; the pits reach 1.2 m above the pipe's
+// crown. The engine steps in 0.3 s model steps with a steady inflow into A for 10 minutes.
+static std::unique_ptr<CUnsteadyEngine> StartTwoPitsOnFallingPipes(EngineNetwork& net, float diameter, float drop, double inflow)
+{
+    const float lowerInvert = 21.2f - 0.6f - drop;
+    const int upper = net.AddJunction("A", 21.2f, diameter + 1.2f);
+    const int lower = net.AddJunction("B", lowerInvert, diameter + 1.2f);
+    const int out = net.AddOutfall("Out", lowerInvert - 0.6f - drop, 0);
+    net.AddCircularConduit(upper, lower, 60.0f, diameter, 0.013f, 0.0f, drop);
+    net.AddCircularConduit(lower, out, 60.0f, diameter, 0.013f, 0.0f, drop);
+    auto engine = net.Start(0.3);
+    if (!engine->IsReady() || !net.Advance(*engine, 2000, [&](UnsteadyNetworkData&) { net.SetInflow(upper, inflow); }))
+        return nullptr;
+    return engine;
+}
+
 TEST_F(UnsteadyEngineFlowTest, PitAbovePipeAtFullBoreFlowSettlesInAFewTrials)
 {
     // Two pits on 2,100 mm pipes at 1 % (n 0.013), each pipe falling 0.05 m into the next pit or
@@ -461,16 +478,11 @@ TEST_F(UnsteadyEngineFlowTest, PitAbovePipeAtFullBoreFlowSettlesInAFewTrials)
     // the free end's depth min(yc, yn) jumps from about 0.82 of full depth (yn) to yc, and the pipe's
     // volume with it. The inflow rises slowly through full-bore flow: the sub-steps still settle
     // well inside the 15 trials (fewer than 1 % of them reach the limit; at most 3 trials on average).
-    EngineNetwork net;
-    const int upper = net.AddJunction("A", 21.2f, 3.3f);
-    const int lower = net.AddJunction("B", 20.55f, 3.3f);
-    const int out = net.AddOutfall("Out", 19.9f, 0);
-    net.AddCircularConduit(upper, lower, 60.0f, 2.1f, 0.013f, 0.0f, 0.05f);
-    net.AddCircularConduit(lower, out, 60.0f, 2.1f, 0.013f, 0.0f, 0.05f);
-    auto engine = net.Start(0.3);
-    ASSERT_TRUE(engine->IsReady());
     // Fill at 16.5 m3/s for 10 minutes, then rise to 18 m3/s over 10 minutes.
-    ASSERT_TRUE(net.Advance(*engine, 2000, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 16.5); }));
+    EngineNetwork net;
+    auto engine = StartTwoPitsOnFallingPipes(net, 2.1f, 0.05f, 16.5);
+    ASSERT_TRUE(engine);
+    const int upper = 0;
     const long long trialsBefore = engine->GetTrialCount();
     const long long subStepsBefore = engine->GetSubStepCount();
     const long long limitBefore = engine->GetTrialLimitSubStepCount();
@@ -494,14 +506,9 @@ TEST_F(UnsteadyEngineFlowTest, PitAboveAFreelyFallingPipeFollowsAStepInTwoTrials
     // pit's depth settles at once, so every sub-step takes only the two trials the sequence always
     // runs. The inflow steps from 0.05 to 0.4 m3/s.
     EngineNetwork net;
-    const int upper = net.AddJunction("A", 21.2f, 1.8f);
-    const int lower = net.AddJunction("B", 20.3f, 1.8f);
-    const int out = net.AddOutfall("Out", 19.4f, 0);
-    net.AddCircularConduit(upper, lower, 60.0f, 0.6f, 0.013f, 0.0f, 0.3f);
-    net.AddCircularConduit(lower, out, 60.0f, 0.6f, 0.013f, 0.0f, 0.3f);
-    auto engine = net.Start(0.3);
-    ASSERT_TRUE(engine->IsReady());
-    ASSERT_TRUE(net.Advance(*engine, 2000, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 0.05); }));
+    auto engine = StartTwoPitsOnFallingPipes(net, 0.6f, 0.3f, 0.05);
+    ASSERT_TRUE(engine);
+    const int upper = 0;
     int most = 0;
     for (int k = 0; k < 400; ++k) {
         ASSERT_TRUE(net.Advance(*engine, 1, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 0.4); }));
