@@ -191,6 +191,7 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
         if (area < m_MinSurfaceArea) area = std::max(m_MinSurfaceArea, m_PondedArea[i]);
         if (m_NodeType[i] == kUnsteadyJunction && m_PondedArea[i] > 0.001f) area = m_PondedArea[i];
         m_NewSurfaceArea[i] = area;
+        m_HeldArea[i] = area;
         m_Inflow[i] = m_NewLateralFlow[i];
         m_Outflow[i] = 0.0f;
     }
@@ -198,10 +199,16 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
     m_Converged = 1;
 
     // 3. Conduits.
+    m_FirstTrial = first;
     for (int j : m_ConduitLinks) {
         if (!m_Bypassed[j]) m_NewFlow[j] = ComputeConduitFlow(j, d);
         m_NewSurfaceArea[m_Upstream[j]] += m_Barrels[j] * m_UpstreamContribution[j];
         m_NewSurfaceArea[m_Downstream[j]] += m_Barrels[j] * m_DownstreamContribution[j];
+        // A conduit whose other end is held at critical depth (classes 5, 6) holds water that grows by
+        // about L (W(ym)/3 + W(y)/6) with the depth y at this end: half the surface it lends.
+        const double share = m_FlowClass[j] == 5 || m_FlowClass[j] == 6 ? 0.5 : 1.0;
+        m_HeldArea[m_Upstream[j]] += share * m_Barrels[j] * m_UpstreamContribution[j];
+        m_HeldArea[m_Downstream[j]] += share * m_Barrels[j] * m_DownstreamContribution[j];
         AddFlowToNodes(j);
     }
     // The water the nodes' depths hold (see UnsteadyEngineLinks.cpp); at the first trial of a

@@ -122,6 +122,7 @@ private:
     void SetOutfallDepths();
     void UpdateNodeDepth(int node, double d, bool firstTrial);
     void SplitConduitVolume(int link, float a1, float a2);
+    void HoldFreeEndDepth(int link, float y1, float a1, float y2);
     void AssignConduitParts();
     void FindHeldVolumes();
     float NodeVolumeAtDepth(int node, float depth) const;
@@ -195,6 +196,9 @@ private:
     std::vector<std::uint8_t> m_NodeConverged;
     std::vector<double> m_OldSurfaceArea;
     std::vector<double> m_NewSurfaceArea;
+    // How fast the water a node's depth holds grows with its depth (ft²): its surface area, but of a
+    // conduit whose other end is held at critical depth only half the surface it lends the node.
+    std::vector<double> m_HeldArea;
     // The link work array: bypassed, surface-area contributions to the upstream and downstream node.
     std::vector<std::uint8_t> m_Bypassed;
     std::vector<double> m_UpstreamContribution;
@@ -264,6 +268,11 @@ private:
     // the downstream node both (2).
     std::vector<float> m_UpstreamPart, m_DownstreamPart;
     std::vector<std::uint8_t> m_PartsHeldBy;
+    // The downstream end depth (ft) at which a conduit's parts are reckoned in the later trials of a
+    // sub-step: the free end's depth at the first trial; -1 where a raised end stood drowned at the
+    // first trial (the water depth at the end); -2 where the end is reckoned as the trial has it.
+    std::vector<float> m_HeldEndDepth;
+    bool m_FirstTrial = false;          // the first trial of a sub-step is running
     std::vector<std::uint8_t> m_FlowClass;
     // Conduit values (meaningful for conduit links).
     std::vector<float> m_Barrels, m_Length, m_ModifiedLength, m_RoughnessFactor, m_Slope, m_Beta, m_Area,

@@ -244,6 +244,11 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
         m_DownstreamContribution[j] = down;
     }
 
+    if (m_FirstTrial) {
+        m_HeldEndDepth[j] = flowClass == kDownstreamCritical ? y2
+                            : flowClass == kSubcritical && m_DownstreamOffset[j] > 0.0f ? -1.0f : -2.0f;
+    }
+
     // 5 to 8. Areas and radii at the ends and in the middle.
     float a1, r1, a2, r2, am, rm;
     SlotAreaAndRadius(j, y1, a1, r1);
@@ -406,6 +411,11 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     m_NewVolume[j] = barrels * std::min(aBar, aFull) * m_Length[j];
     m_DownstreamHead[j] = y2 + z2;
     SplitConduitVolume(j, a1, a2);
+    if (!m_FirstTrial && (flowClass == kDownstreamCritical || m_HeldEndDepth[j] >= 0.0f)) {
+        const float held = m_HeldEndDepth[j];
+        const float y2Held = held >= 0.0f ? held : held == -1.0f ? std::max(m_Depth[n2] - m_DownstreamOffset[j], kDryDepth) : y2;
+        if (y2Held != y2) HoldFreeEndDepth(j, y1, a1, y2Held);
+    }
     return barrels * Q;
 }
 
@@ -518,6 +528,26 @@ void CUnsteadyEngine::SplitConduitVolume(int j, float a1, float a2)
     m_DownstreamPart[j] = volume - up;
 }
 
+// The depth at a free downstream end is min(yc, yn) of the trial flow, and the normal depth jumps to
+// full depth as the flow reaches full-bore flow (from about 0.82 of full depth in a circular pipe);
+// a pipe carrying about its full-bore flow would move its volume, and with it the depth of the pit
+// that holds it, by a tenth of a metre from one trial to the next, so that the pit never settles.
+// The same jump moves a raised end between drowned and free. Within a sub-step the parts are
+// therefore reckoned at the end depth of the first trial (the flow the sub-step started with): the
+// free end's depth where the end was free, the water depth at the end where it stood drowned. The
+// node's account keeps continuity whatever its held volume.
+void CUnsteadyEngine::HoldFreeEndDepth(int j, float y1, float a1, float y2)
+{
+    float a2, r2, am, rm;
+    SlotAreaAndRadius(j, y2, a2, r2);
+    SlotAreaAndRadius(j, (y1 + y2) / 2.0f, am, rm);
+    const float aBar = 2.0f / 3.0f * am + a1 / 6.0f + a2 / 6.0f;
+    const float volume = m_Barrels[j] * std::min(aBar, m_Sections[j].m_FullArea) * m_Length[j];
+    const float up = volume * (a1 / (a1 + a2));
+    m_UpstreamPart[j] = up;
+    m_DownstreamPart[j] = volume - up;
+}
+
 void CUnsteadyEngine::AssignConduitParts()
 {
     for (int j : m_ConduitLinks) {
@@ -593,7 +623,10 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
         // grows by A per foot of depth this is the Part's dV / A + old depth - depth.
         const double gain = m_Account[i] + dV - m_Held[i];
         const double omega = firstTrial ? 1.0 : m_Omega;
-        const double y = std::max(0.0, m_Depth[i] + omega * gain / A);
+        // The water still missing becomes depth at the rate the held water grows with the depth,
+        // which is slower than the surface area where a conduit falls freely out of the node.
+        const double heldA = newArea > 0.0 ? A * m_HeldArea[i] / newArea : A;
+        const double y = std::max(0.0, m_Depth[i] + omega * gain / heldA);
         const float top = m_FullDepth[i] + m_SurchargeDepth[i];
         if (y > top) {
             // Only what the node cannot hold overflows: what is left once the node stands at its

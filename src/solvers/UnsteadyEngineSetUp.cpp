@@ -549,6 +549,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_UpstreamPart.assign(links, 0.0f);
     m_DownstreamPart.assign(links, 0.0f);
     m_PartsHeldBy.assign(links, 0);
+    m_HeldEndDepth.assign(links, -2.0f);
     m_EndDepthMemory.assign(links, EndDepthMemory{});
     m_CriticalFlowSteps.assign(links * kCriticalFlowSteps, 0.0);
     m_ConduitLinks.clear();
@@ -600,6 +601,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_NodeConverged.assign(nodes, 0);
     m_OldSurfaceArea.assign(nodes, 0.0);
     m_NewSurfaceArea.assign(nodes, 0.0);
+    m_HeldArea.assign(nodes, 0.0);
     m_UpstreamContribution.assign(links, 0.0);
     m_DownstreamContribution.assign(links, 0.0);
 }

@@ -453,6 +453,70 @@ TEST_F(UnsteadyEngineFlowTest, SubStepsThatRunIntoTheFifteenthTrialAreCounted)
     EXPECT_GE(counted, 1);
 }
 
+// Two pits, A (node 0) and B, on pipes 60 m long at 1 % (n 0.013) of the given diameter (m), each
+// falling by drop (m) into the next pit or the free outfall; the pits reach 1.2 m above the pipe's
+// crown. The engine steps in 0.3 s model steps with a steady inflow into A for 10 minutes.
+static std::unique_ptr<CUnsteadyEngine> StartTwoPitsOnFallingPipes(EngineNetwork& net, float diameter, float drop, double inflow)
+{
+    const float lowerInvert = 21.2f - 0.6f - drop;
+    const int upper = net.AddJunction("A", 21.2f, diameter + 1.2f);
+    const int lower = net.AddJunction("B", lowerInvert, diameter + 1.2f);
+    const int out = net.AddOutfall("Out", lowerInvert - 0.6f - drop, 0);
+    net.AddCircularConduit(upper, lower, 60.0f, diameter, 0.013f, 0.0f, drop);
+    net.AddCircularConduit(lower, out, 60.0f, diameter, 0.013f, 0.0f, drop);
+    auto engine = net.Start(0.3);
+    if (!engine->IsReady() || !net.Advance(*engine, 2000, [&](UnsteadyNetworkData&) { net.SetInflow(upper, inflow); }))
+        return nullptr;
+    return engine;
+}
+
+TEST_F(UnsteadyEngineFlowTest, PitAbovePipeAtFullBoreFlowSettlesInAFewTrials)
+{
+    // Two pits on 2,100 mm pipes at 1 % (n 0.013), each pipe falling 0.05 m into the next pit or
+    // the free outfall. Full-bore flow by hand: A = pi 1.05^2 = 3.4636 m2, R = 0.525 m,
+    // R^(2/3) = 0.6507, so Q = 3.4636 x 0.6507 x 0.1 / 0.013 = 17.34 m3/s. Where the flow crosses it,
+    // the free end's depth min(yc, yn) jumps from about 0.82 of full depth (yn) to yc, and the pipe's
+    // volume with it. The inflow rises slowly through full-bore flow: the sub-steps still settle
+    // well inside the 15 trials (fewer than 1 % of them reach the limit; at most 3 trials on average).
+    // Fill at 16.5 m3/s for 10 minutes, then rise to 18 m3/s over 10 minutes.
+    EngineNetwork net;
+    auto engine = StartTwoPitsOnFallingPipes(net, 2.1f, 0.05f, 16.5);
+    ASSERT_TRUE(engine);
+    const int upper = 0;
+    const long long trialsBefore = engine->GetTrialCount();
+    const long long subStepsBefore = engine->GetSubStepCount();
+    const long long limitBefore = engine->GetTrialLimitSubStepCount();
+    int step = 0;
+    ASSERT_TRUE(net.Advance(*engine, 2000, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 16.5 + 1.5 * (step++) / 2000.0); }));
+    const double trials = static_cast<double>(engine->GetTrialCount() - trialsBefore) /
+                          static_cast<double>(engine->GetSubStepCount() - subStepsBefore);
+    EXPECT_LT(engine->GetTrialLimitSubStepCount() - limitBefore, 20);
+    EXPECT_LE(trials, 3.0) << trials;
+}
+
+TEST_F(UnsteadyEngineFlowTest, PitAboveAFreelyFallingPipeFollowsAStepInTwoTrials)
+{
+    // A pit drains through a 600 mm pipe (60 m at 1 %) that falls 0.3 m into the next pit, which
+    // drains to a free outfall the same way. The pipe's water is held by the pit above it, and
+    // with its lower end held at critical depth that water grows with the pit's depth by only
+    // about half the pipe's surface (volume L (2/3 A(ym) + A(y1)/6 + A(yc)/6), ym = (y1 + yc)/2,
+    // grows by L (W(ym)/3 + W(y1)/6) per unit of y1, against the surface L (W(y1) + W(ym))/2 the
+    // pipe lends the pit). A trial that converts the missing water by the whole surface closes only
+    // part of the depth still missing and needs more trials; converted by the water's own slope the
+    // pit's depth settles at once, so every sub-step takes only the two trials the sequence always
+    // runs. The inflow steps from 0.05 to 0.4 m3/s.
+    EngineNetwork net;
+    auto engine = StartTwoPitsOnFallingPipes(net, 0.6f, 0.3f, 0.05);
+    ASSERT_TRUE(engine);
+    const int upper = 0;
+    int most = 0;
+    for (int k = 0; k < 400; ++k) {
+        ASSERT_TRUE(net.Advance(*engine, 1, [&](UnsteadyNetworkData&) { net.SetInflow(upper, 0.4); }));
+        most = std::max(most, engine->GetLastTrialCount());
+    }
+    EXPECT_EQ(most, 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Outfalls
 
