@@ -33,6 +33,34 @@
 
 namespace {
 
+// The message of the irregular channels that the unsteady models cannot take, for a count.
+std::string ChannelsToChangeMessage(int count)
+{
+    return "The Full Unsteady and Lite hydraulic models require different data for irregular channels.  You need to "
+           "change the data for " +
+           std::to_string(count) +
+           " channels.  You need to select a cross section as being the most representative of the entire channel "
+           "and specify an upstream and downstream invert level.\n\nThe actual elevations specified for the cross "
+           "section are not important.  It is the shape of the cross section that is important.  The upstream and "
+           "downstream invert levels will be used to adjust the cross section elevations up or down.";
+}
+
+// An irregular channel of two V sections (beds 10 and 9.5 m) with the given representative section
+// (0-based, -1 none) and upstream invert (-9999 not given; the downstream invert 9.5 m when given).
+std::unique_ptr<CIrregularChannel> TwoSectionChannel(int representative, float upstreamInvert)
+{
+    auto channel = std::make_unique<CIrregularChannel>();
+    for (float bed : {10.0f, 9.5f}) {
+        auto section = std::make_unique<CCrossSection>();
+        section->SetPoints({0.0f, 1.0f, 2.0f}, {bed + 1.0f, bed, bed + 1.0f});
+        channel->AddSection(std::move(section));
+    }
+    channel->m_RepresentativeSection = representative;
+    channel->m_UpstreamInvert = upstreamInvert;
+    channel->m_DownstreamInvert = upstreamInvert < -999.0f ? upstreamInvert : 9.5f;
+    return channel;
+}
+
 class PreRunChecksTest : public RunTest {
 protected:
     void SetUp() override
@@ -59,6 +87,21 @@ public:
     {
         g_UnsteadyHydraulics = m == Model::Basic ? 0 : 1;
         g_LiteHydraulics = m == Model::Lite ? 1 : 0;
+    }
+
+    // Under both unsteady models the conveyance check stops with the message for that many irregular
+    // channels to change, or passes when there are none.
+    void ExpectChannelsToChange(const std::string& label, int expected)
+    {
+        for (Model model : {Model::Lite, Model::Full}) {
+            SCOPED_TRACE(label + (model == Model::Lite ? ", lite" : ", full"));
+            Use(model);
+            services.Messages().Clear();
+            EXPECT_EQ(analysis.CheckConveyanceData(), expected ? 0 : 1);
+            if (expected) {
+                EXPECT_EQ(LastText(), ChannelsToChangeMessage(expected));
+            }
+        }
     }
 
     template <class T>
@@ -1098,37 +1141,14 @@ TEST_F(PreRunChecksTest, IrregularChannelsNeedARepresentativeSectionAndInvertsIn
         {"section number past the sections", 2, 10.0f, 1},
         {"section but no inverts", 0, -9999.0f, 1},
     };
-    const std::string tail = " channels.  You need to select a cross section as being the most representative of the "
-                             "entire channel and specify an upstream and downstream invert level.\n\nThe actual "
-                             "elevations specified for the cross section are not important.  It is the shape of the "
-                             "cross section that is important.  The upstream and downstream invert levels will be used "
-                             "to adjust the cross section elevations up or down.";
-    const std::string head = "The Full Unsteady and Lite hydraulic models require different data for irregular "
-                             "channels.  You need to change the data for ";
     int expected = 0;
     int index = 0;
     for (const Case& c : cases) {
-        auto* channel = AddElement(new CIrregularChannel(), c.name);
-        for (float bed : {10.0f, 9.5f}) {
-            auto section = std::make_unique<CCrossSection>();
-            section->SetPoints({0.0f, 1.0f, 2.0f}, {bed + 1.0f, bed, bed + 1.0f});
-            channel->AddSection(std::move(section));
-        }
-        channel->m_RepresentativeSection = c.representative;
-        channel->m_UpstreamInvert = c.upstreamInvert;
-        channel->m_DownstreamInvert = c.upstreamInvert < -999.0f ? c.upstreamInvert : 9.5f;
+        auto* channel = AddElement(TwoSectionChannel(c.representative, c.upstreamInvert).release(), c.name);
         Join(channel, AddNode("U" + std::to_string(index)), AddNode("D" + std::to_string(index)));
         ++index;
         expected += c.counted;
-        for (Model model : {Model::Lite, Model::Full}) {
-            SCOPED_TRACE(std::string(c.name) + (model == Model::Lite ? ", lite" : ", full"));
-            Use(model);
-            services.Messages().Clear();
-            EXPECT_EQ(analysis.CheckConveyanceData(), expected ? 0 : 1);
-            if (expected) {
-                EXPECT_EQ(LastText(), head + std::to_string(expected) + tail);
-            }
-        }
+        ExpectChannelsToChange(c.name, expected);
     }
     // The basic model routes the channel by its own sections and asks for neither.
     Use(Model::Basic);
@@ -1157,25 +1177,6 @@ TEST_F(PreRunChecksTest, IrregularMembersOfMultipleChannelsNeedARepresentativeSe
         {"no inverts", {Member::NoInverts}, 1},
         {"two members to change", {Member::NoSection, Member::Circular, Member::NoInverts}, 2},
     };
-    const std::string head = "The Full Unsteady and Lite hydraulic models require different data for irregular "
-                             "channels.  You need to change the data for ";
-    const std::string tail = " channels.  You need to select a cross section as being the most representative of the "
-                             "entire channel and specify an upstream and downstream invert level.\n\nThe actual "
-                             "elevations specified for the cross section are not important.  It is the shape of the "
-                             "cross section that is important.  The upstream and downstream invert levels will be used "
-                             "to adjust the cross section elevations up or down.";
-    auto irregular = [](int representative, float upstreamInvert) {
-        auto channel = std::make_unique<CIrregularChannel>();
-        for (float bed : {10.0f, 9.5f}) {
-            auto section = std::make_unique<CCrossSection>();
-            section->SetPoints({0.0f, 1.0f, 2.0f}, {bed + 1.0f, bed, bed + 1.0f});
-            channel->AddSection(std::move(section));
-        }
-        channel->m_RepresentativeSection = representative;
-        channel->m_UpstreamInvert = upstreamInvert;
-        channel->m_DownstreamInvert = upstreamInvert < -999.0f ? upstreamInvert : 9.5f;
-        return channel;
-    };
     int expected = 0;
     int index = 0;
     for (const Case& c : cases) {
@@ -1183,10 +1184,10 @@ TEST_F(PreRunChecksTest, IrregularMembersOfMultipleChannelsNeedARepresentativeSe
         for (Member m : c.members) {
             std::unique_ptr<CIrregularChannel> member;
             switch (m) {
-            case Member::Complete: member = irregular(1, 10.0f); break;
-            case Member::NoSection: member = irregular(-1, 10.0f); break;
-            case Member::SectionPastTheEnd: member = irregular(2, 10.0f); break;
-            case Member::NoInverts: member = irregular(0, -9999.0f); break;
+            case Member::Complete: member = TwoSectionChannel(1, 10.0f); break;
+            case Member::NoSection: member = TwoSectionChannel(-1, 10.0f); break;
+            case Member::SectionPastTheEnd: member = TwoSectionChannel(2, 10.0f); break;
+            case Member::NoInverts: member = TwoSectionChannel(0, -9999.0f); break;
             case Member::Prismatic: member = std::make_unique<CChannel>(); break;
             case Member::Circular: member = std::make_unique<CCircularChannel>(); break;
             }
@@ -1195,23 +1196,15 @@ TEST_F(PreRunChecksTest, IrregularMembersOfMultipleChannelsNeedARepresentativeSe
         Join(multi, AddNode("U" + std::to_string(index)), AddNode("D" + std::to_string(index)));
         ++index;
         expected += c.counted;
-        for (Model model : {Model::Lite, Model::Full}) {
-            SCOPED_TRACE(std::string(c.name) + (model == Model::Lite ? ", lite" : ", full"));
-            Use(model);
-            services.Messages().Clear();
-            EXPECT_EQ(analysis.CheckConveyanceData(), expected ? 0 : 1);
-            if (expected) {
-                EXPECT_EQ(LastText(), head + std::to_string(expected) + tail);
-            }
-        }
+        ExpectChannelsToChange(c.name, expected);
     }
     // A top-level irregular channel and the members are counted together: 1 + 1 + 1 + 2 members of the
     // cases above and the channel, 6.
-    auto* channel = AddElement(irregular(-1, 10.0f).release(), "Crk");
+    auto* channel = AddElement(TwoSectionChannel(-1, 10.0f).release(), "Crk");
     Join(channel, AddNode("UC"), AddNode("DC"));
     Use(Model::Lite);
     EXPECT_EQ(analysis.CheckConveyanceData(), 0);
-    EXPECT_EQ(LastText(), head + "6" + tail);
+    EXPECT_EQ(LastText(), ChannelsToChangeMessage(6));
     // The basic model shares the flow between the members by their own sections and asks for neither.
     Use(Model::Basic);
     EXPECT_EQ(analysis.CheckConveyanceData(), 1);
