@@ -8,6 +8,7 @@
 #include "app/EntryChecks.h"
 #include "conveyance/Globals.h"
 #include "conveyance/IrregularChannel.h"
+#include "conveyance/MultiChannel.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
 #include "conveyance/PrismaticChannel.h"
@@ -63,6 +64,13 @@ bool RouteComplete(COverflowRoute& route)
     if (route.m_UpstreamInvert < -998.0f || route.m_DownstreamInvert < -998.0f) return false;
     route.FillSlopeFromInverts(TextToDouble(route.m_ReachLength));
     return !route.m_Slope.empty();
+}
+
+// An irregular channel that the unsteady models cannot take: they shift its one representative
+// section between its two inverts, so without either it would enter the model with no section at all.
+bool LacksUnsteadySection(const CIrregularChannel& channel)
+{
+    return channel.m_UpstreamInvert < -999.0f || !channel.GetRepresentativeSection();
 }
 
 // The pit and soffit report of pipes at pits.
@@ -122,12 +130,19 @@ int CPreRunChecks::CheckConveyanceData()
                     }
                 }
             } else if (e->m_Kind == kKindIrregularChannel) {
-                // V3: the unsteady models shift the one representative section between the two
-                // inverts; without either the channel would enter the model with no section at all.
+                // V3
                 const auto* channel = dynamic_cast<const CIrregularChannel*>(e);
-                if (static_cast<const CConveyance*>(e)->m_UpstreamInvert < -999.0f ||
-                    (channel && !channel->GetRepresentativeSection()))
+                if (channel ? LacksUnsteadySection(*channel)
+                            : static_cast<const CConveyance*>(e)->m_UpstreamInvert < -999.0f)
                     ++channelsToChange;
+            } else if (e->m_Kind == kKindMultiChannel) {
+                // V3 for the irregular members: each enters the unsteady models as a link of its own,
+                // built on its own representative section between its own inverts.
+                if (const auto* multi = dynamic_cast<const CMultiChannel*>(e))
+                    for (int i = 0; i < multi->GetMemberCount(); ++i)
+                        if (const CIrregularChannel* member = multi->GetMember(i);
+                            member && member->m_Kind == kKindIrregularChannel && LacksUnsteadySection(*member))
+                            ++channelsToChange;
             } else if (e->m_Kind == kKindHeadwall) {
                 // V4
                 if (static_cast<const Node*>(e)->m_OutgoingRoutes.IsEmpty()) {

@@ -7,7 +7,9 @@
 #include "analysis/PreRunChecks.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
+#include "conveyance/CircularChannel.h"
 #include "conveyance/IrregularChannel.h"
+#include "conveyance/MultiChannel.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
 #include "conveyance/PrismaticChannel.h"
@@ -30,6 +32,34 @@
 #include <vector>
 
 namespace {
+
+// The message of the irregular channels that the unsteady models cannot take, for a count.
+std::string ChannelsToChangeMessage(int count)
+{
+    return "The Full Unsteady and Lite hydraulic models require different data for irregular channels.  You need to "
+           "change the data for " +
+           std::to_string(count) +
+           " channels.  You need to select a cross section as being the most representative of the entire channel "
+           "and specify an upstream and downstream invert level.\n\nThe actual elevations specified for the cross "
+           "section are not important.  It is the shape of the cross section that is important.  The upstream and "
+           "downstream invert levels will be used to adjust the cross section elevations up or down.";
+}
+
+// An irregular channel of two V sections (beds 10 and 9.5 m) with the given representative section
+// (0-based, -1 none) and upstream invert (-9999 not given; the downstream invert 9.5 m when given).
+std::unique_ptr<CIrregularChannel> TwoSectionChannel(int representative, float upstreamInvert)
+{
+    auto channel = std::make_unique<CIrregularChannel>();
+    for (float bed : {10.0f, 9.5f}) {
+        auto section = std::make_unique<CCrossSection>();
+        section->SetPoints({0.0f, 1.0f, 2.0f}, {bed + 1.0f, bed, bed + 1.0f});
+        channel->AddSection(std::move(section));
+    }
+    channel->m_RepresentativeSection = representative;
+    channel->m_UpstreamInvert = upstreamInvert;
+    channel->m_DownstreamInvert = upstreamInvert < -999.0f ? upstreamInvert : 9.5f;
+    return channel;
+}
 
 class PreRunChecksTest : public RunTest {
 protected:
@@ -57,6 +87,21 @@ public:
     {
         g_UnsteadyHydraulics = m == Model::Basic ? 0 : 1;
         g_LiteHydraulics = m == Model::Lite ? 1 : 0;
+    }
+
+    // Under both unsteady models the conveyance check stops with the message for that many irregular
+    // channels to change, or passes when there are none.
+    void ExpectChannelsToChange(const std::string& label, int expected)
+    {
+        for (Model model : {Model::Lite, Model::Full}) {
+            SCOPED_TRACE(label + (model == Model::Lite ? ", lite" : ", full"));
+            Use(model);
+            services.Messages().Clear();
+            EXPECT_EQ(analysis.CheckConveyanceData(), expected ? 0 : 1);
+            if (expected) {
+                EXPECT_EQ(LastText(), ChannelsToChangeMessage(expected));
+            }
+        }
     }
 
     template <class T>
@@ -1096,39 +1141,71 @@ TEST_F(PreRunChecksTest, IrregularChannelsNeedARepresentativeSectionAndInvertsIn
         {"section number past the sections", 2, 10.0f, 1},
         {"section but no inverts", 0, -9999.0f, 1},
     };
-    const std::string tail = " channels.  You need to select a cross section as being the most representative of the "
-                             "entire channel and specify an upstream and downstream invert level.\n\nThe actual "
-                             "elevations specified for the cross section are not important.  It is the shape of the "
-                             "cross section that is important.  The upstream and downstream invert levels will be used "
-                             "to adjust the cross section elevations up or down.";
-    const std::string head = "The Full Unsteady and Lite hydraulic models require different data for irregular "
-                             "channels.  You need to change the data for ";
     int expected = 0;
     int index = 0;
     for (const Case& c : cases) {
-        auto* channel = AddElement(new CIrregularChannel(), c.name);
-        for (float bed : {10.0f, 9.5f}) {
-            auto section = std::make_unique<CCrossSection>();
-            section->SetPoints({0.0f, 1.0f, 2.0f}, {bed + 1.0f, bed, bed + 1.0f});
-            channel->AddSection(std::move(section));
-        }
-        channel->m_RepresentativeSection = c.representative;
-        channel->m_UpstreamInvert = c.upstreamInvert;
-        channel->m_DownstreamInvert = c.upstreamInvert < -999.0f ? c.upstreamInvert : 9.5f;
+        auto* channel = AddElement(TwoSectionChannel(c.representative, c.upstreamInvert).release(), c.name);
         Join(channel, AddNode("U" + std::to_string(index)), AddNode("D" + std::to_string(index)));
         ++index;
         expected += c.counted;
-        for (Model model : {Model::Lite, Model::Full}) {
-            SCOPED_TRACE(std::string(c.name) + (model == Model::Lite ? ", lite" : ", full"));
-            Use(model);
-            services.Messages().Clear();
-            EXPECT_EQ(analysis.CheckConveyanceData(), expected ? 0 : 1);
-            if (expected) {
-                EXPECT_EQ(LastText(), head + std::to_string(expected) + tail);
-            }
-        }
+        ExpectChannelsToChange(c.name, expected);
     }
     // The basic model routes the channel by its own sections and asks for neither.
+    Use(Model::Basic);
+    EXPECT_EQ(analysis.CheckConveyanceData(), 1);
+}
+
+// The irregular members of a multiple channel enter the unsteady models as links of their own, each
+// on its own representative section between its own inverts, so each one that lacks either is
+// counted like a channel of its own (a member is added through the dialog with no section chosen and
+// no inverts until the user gives them). Prismatic and circular members have sections of their own
+// and are never counted. Every irregular member below has two sections; the count runs on from
+// case to case, as each case adds one more multiple channel to the network.
+TEST_F(PreRunChecksTest, IrregularMembersOfMultipleChannelsNeedARepresentativeSectionAndInverts)
+{
+    enum class Member { Complete, NoSection, SectionPastTheEnd, NoInverts, Prismatic, Circular };
+    struct Case {
+        const char* name;
+        std::vector<Member> members;
+        int counted;   // irregular members to change in this multiple channel
+    };
+    const Case cases[] = {
+        {"complete irregular members", {Member::Complete, Member::Complete}, 0},
+        {"prismatic and circular members without inverts", {Member::Prismatic, Member::Circular}, 0},
+        {"no section chosen", {Member::Complete, Member::NoSection}, 1},
+        {"section number past the sections", {Member::SectionPastTheEnd, Member::Prismatic}, 1},
+        {"no inverts", {Member::NoInverts}, 1},
+        {"two members to change", {Member::NoSection, Member::Circular, Member::NoInverts}, 2},
+    };
+    int expected = 0;
+    int index = 0;
+    for (const Case& c : cases) {
+        auto* multi = AddElement(new CMultiChannel(), c.name);
+        for (Member m : c.members) {
+            std::unique_ptr<CIrregularChannel> member;
+            switch (m) {
+            case Member::Complete: member = TwoSectionChannel(1, 10.0f); break;
+            case Member::NoSection: member = TwoSectionChannel(-1, 10.0f); break;
+            case Member::SectionPastTheEnd: member = TwoSectionChannel(2, 10.0f); break;
+            case Member::NoInverts: member = TwoSectionChannel(0, -9999.0f); break;
+            case Member::Prismatic: member = std::make_unique<CChannel>(); break;
+            case Member::Circular: member = std::make_unique<CCircularChannel>(); break;
+            }
+            ASSERT_TRUE(multi->AddMember(std::move(member)));
+        }
+        Join(multi, AddNode("U" + std::to_string(index)), AddNode("D" + std::to_string(index)));
+        ++index;
+        expected += c.counted;
+        ExpectChannelsToChange(c.name, expected);
+    }
+    // A top-level irregular channel and the members are counted together: 1 + 1 + 1 + 2 members of the
+    // cases above and the channel, 6.
+    auto* channel = AddElement(TwoSectionChannel(-1, 10.0f).release(), "Crk");
+    Join(channel, AddNode("UC"), AddNode("DC"));
+    Use(Model::Lite);
+    EXPECT_EQ(analysis.CheckConveyanceData(), 0);
+    EXPECT_EQ(LastText(), ChannelsToChangeMessage(6));
+    // The basic model shares the flow between the members by their own sections and asks for neither.
     Use(Model::Basic);
     EXPECT_EQ(analysis.CheckConveyanceData(), 1);
 }
