@@ -12,6 +12,8 @@
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
+#include "exchange/gis/DBField.h"
+#include "exchange/gis/Globals.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
 #include "hydrology/Catchment.h"
@@ -20,9 +22,11 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "platform/Scripted.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -228,5 +232,37 @@ inline void ExpectFixtureNetworkBack(const Node* out, const CPit* pit, const CPi
     EXPECT_FLOAT_EQ(catchment->m_PavedPercent, 60.0f);
     EXPECT_FLOAT_EQ(catchment->m_GrassedPercent, 40.0f);
 }
+
+// What the GIS set import tests start from: an empty project with the GIS columns, the fixture's data
+// base, an Okrim default model (the percentages go to the builders as they are), Manning's formula,
+// chainage increasing downstream, scripted services and a set base name in a folder of its own.
+class GisImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_Document = std::make_unique<CVessaDoc>();
+        m_Document->DeleteContents();
+        InitGisAttributeFields();
+        g_PitDataFormat = 1;
+        g_FrictionFormula = 1;
+        g_ChainageDownstream = 1;
+        LoadPipeTypes();
+        LoadPitFamily();
+        UseOkrimDefaultModel(*m_Document);
+        m_Base = m_Folder.File("Job");
+    }
+    void TearDown() override
+    {
+        m_Document.reset();
+        ClearDataBase();
+        g_NetworkFromGis = 0;
+    }
+
+    CScriptedServices m_Services;
+    ScopedServices m_Use{m_Services.Services()};
+    TempFolder m_Folder;
+    std::unique_ptr<CVessaDoc> m_Document;
+    std::string m_Base;
+};
 
 } // namespace exchangefixture

@@ -34,28 +34,8 @@ using namespace exchangefixture;
 
 const std::string kCoordSys = "CoordSys NonEarth Units \"m\" Bounds (-1000, -1000) (1000, 1000)";
 
-class MifImportTest : public ::testing::Test {
+class MifImportTest : public GisImportTest {
 protected:
-    void SetUp() override
-    {
-        m_Document = std::make_unique<CVessaDoc>();
-        m_Document->DeleteContents();
-        InitGisAttributeFields();
-        g_PitDataFormat = 1;
-        g_FrictionFormula = 1;
-        g_ChainageDownstream = 1;
-        LoadPipeTypes();
-        LoadPitFamily();
-        UseOkrimDefaultModel(*m_Document);
-        m_Base = m_Folder.File("Job");
-    }
-    void TearDown() override
-    {
-        m_Document.reset();
-        ClearDataBase();
-        g_NetworkFromGis = 0;
-    }
-
     // The fixture network with a survey point, a service crossing and an overflow route from the pit
     // to the outlet, exported as a MIF set with a non-earth coordinate system.
     Network BuildAndExport()
@@ -86,11 +66,6 @@ protected:
         return ReadFile(path);
     }
 
-    CScriptedServices m_Services;
-    ScopedServices m_Use{m_Services.Services()};
-    TempFolder m_Folder;
-    std::unique_ptr<CVessaDoc> m_Document;
-    std::string m_Base;
     int m_Snapshots = 0;
 };
 

@@ -45,31 +45,8 @@ namespace {
 
 using namespace exchangefixture;
 
-class ShapefileImportTest : public ::testing::Test {
+class ShapefileImportTest : public GisImportTest {
 protected:
-    void SetUp() override
-    {
-        m_Document = std::make_unique<CVessaDoc>();
-        m_Document->DeleteContents();
-        InitGisAttributeFields();
-        g_PitDataFormat = 1;
-        g_FrictionFormula = 1;
-        g_ChainageDownstream = 1;
-
-        LoadPipeTypes();
-        LoadPitFamily();
-        // An Okrim model (type 1): the percentages go to the builder as they are.
-        UseOkrimDefaultModel(*m_Document);
-        m_Base = m_Folder.File("Job");
-    }
-
-    void TearDown() override
-    {
-        m_Document.reset();
-        ClearDataBase();
-        g_NetworkFromGis = 0;
-    }
-
     // The fixture network with pit size S2, a survey point at chainage 40 and a service crossing at 20.
     void BuildNetwork()
     {
@@ -101,11 +78,6 @@ protected:
 
     void EmptyProject() { exchangefixture::EmptyProject(*m_Document); }
 
-    CScriptedServices m_Services;
-    ScopedServices m_Use{m_Services.Services()};
-    TempFolder m_Folder;
-    std::unique_ptr<CVessaDoc> m_Document;
-    std::string m_Base;
     int m_Snapshots = 0;
 };
 
