@@ -42,7 +42,7 @@ extern const char* const kRoutesHeading;
 // Shows the layer's report (caption "Errors") when it holds more than its heading and six characters.
 void ShowLayerReport(const std::string& report, const char* heading);
 
-// With a Rational Method or ILSAX-like default model (type codes 0 and 4) the sub-catchment row's
+// With an Extended Rational Method or Rational Method default model (type codes 0 and 4) the sub-catchment row's
 // paved, grassed and supplementary percentages move one cell on and cell 3 becomes "0".
 void ShiftCatchmentPercentages(ImportRow& row);
 

@@ -152,6 +152,19 @@ void DrawingVertex(const SHPObject& shape, int vertex, double& x, double& y)
     MapToDrawing(x, y);
 }
 
+// The nodes within the link-end snap of a link shape's first vertex and of its vertex endVertex; an
+// end without a node there (or a shape with no such vertex) stays null.
+void SnapLinkEnds(const SHPObject& shape, int endVertex, cadshape*& upstream, cadshape*& downstream)
+{
+    upstream = downstream = nullptr;
+    if (endVertex < 0 || endVertex >= shape.nVertices) return;
+    double x = 0.0, y = 0.0;
+    DrawingVertex(shape, 0, x, y);
+    upstream = gisimport::SnapToNode(x, y, gisimport::kLinkEndSnap);
+    DrawingVertex(shape, endVertex, x, y);
+    downstream = gisimport::SnapToNode(x, y, gisimport::kLinkEndSnap);
+}
+
 } // namespace
 
 unsigned CVessaDoc::OnImportShapefiles()
@@ -239,13 +252,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     ReadCell(t, i, Name, row, 0);
                     cadshape* upstream = nullptr;
                     cadshape* downstream = nullptr;
-                    if (shape->nVertices > 0) {
-                        double x = 0.0, y = 0.0;
-                        DrawingVertex(*shape, 0, x, y);
-                        upstream = SnapToNode(x, y, kLinkEndSnap);
-                        DrawingVertex(*shape, shape->nVertices - 1, x, y);
-                        downstream = SnapToNode(x, y, kLinkEndSnap);
-                    }
+                    SnapLinkEnds(*shape, shape->nVertices - 1, upstream, downstream);
                     if (!upstream || !downstream) {
                         report += Format("%s has no upstream and/or downstream node - ignored\r\n", row.Cell(0).c_str());
                         continue;
@@ -371,13 +378,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     ReadCell(t, i, Name, row, 0);
                     cadshape* upstream = nullptr;
                     cadshape* downstream = nullptr;
-                    if (shape->nVertices > 1) {
-                        double x = 0.0, y = 0.0;
-                        DrawingVertex(*shape, 0, x, y);
-                        upstream = SnapToNode(x, y, kLinkEndSnap);
-                        DrawingVertex(*shape, 1, x, y);
-                        downstream = SnapToNode(x, y, kLinkEndSnap);
-                    }
+                    SnapLinkEnds(*shape, 1, upstream, downstream);
                     if (!upstream || !downstream) {
                         report += Format("%s is not between 2 nodes - ignored\r\n", row.Cell(0).c_str());
                         continue;
