@@ -29,7 +29,7 @@ namespace {
 
 TEST(NodeResultMemory, LevelSeriesThatCannotBeAllocatedGoThroughTheFallbackAllocator)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLUVIX_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer's allocator does not work under an address-space limit";
 #else
     StartFreshProject();

@@ -421,7 +421,7 @@ TEST_F(BasinTest, ResultsBlockAtItsFormats)
 // program ends through the fallback (exit code EXIT_FAILURE after its message), not by an exception.
 TEST_F(BasinTest, ResultSeriesThatCannotBeAllocatedGoThroughTheFallbackAllocator)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLUVIX_ADDRESS_SANITIZER)
     GTEST_SKIP() << "the address sanitizer's allocator does not work under an address-space limit";
 #else
     constexpr int kSteps = 8 * 1024 * 1024;   // a series of 32 MiB

@@ -16,14 +16,8 @@ std::vector<std::string> FileNamesIn(const std::string& folder);
 unsigned FileMode(const std::string& path);
 
 // An address-space limit cannot be tested where the address sanitizer reserves its shadow memory.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(PLUVIX_ADDRESS_SANITIZER)
 inline constexpr bool kMemoryLimitsWork = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr bool kMemoryLimitsWork = false;
-#else
-inline constexpr bool kMemoryLimitsWork = true;
-#endif
 #else
 inline constexpr bool kMemoryLimitsWork = true;
 #endif
