@@ -73,6 +73,14 @@ bool LacksUnsteadySection(const CIrregularChannel& channel)
     return channel.m_UpstreamInvert < -999.0f || !channel.GetRepresentativeSection();
 }
 
+std::string RoofedChannelMessage(const char* name)
+{
+    return Format("The Full Unsteady and Lite hydraulic models cannot handle prismatic channels with roofs (eg %s).  ",
+                  name) +
+           "Suggest you try an unroofed channel and check results.  If it is pressurised then try a rectangular pipe "
+           "instead.";
+}
+
 // The pit and soffit report of pipes at pits.
 int ShowSoffitReport(const char* heading, const std::vector<std::string>& names)
 {
@@ -138,11 +146,19 @@ int CPreRunChecks::CheckConveyanceData()
             } else if (e->m_Kind == kKindMultiChannel) {
                 // V3 for the irregular members: each enters the unsteady models as a link of its own,
                 // built on its own representative section between its own inverts.
+                // V11 for the prismatic members: a member enters them as an open section, its roof lost.
                 if (const auto* multi = dynamic_cast<const CMultiChannel*>(e))
-                    for (int i = 0; i < multi->GetMemberCount(); ++i)
-                        if (const CIrregularChannel* member = multi->GetMember(i);
-                            member && member->m_Kind == kKindIrregularChannel && LacksUnsteadySection(*member))
+                    for (int i = 0; i < multi->GetMemberCount(); ++i) {
+                        const CIrregularChannel* member = multi->GetMember(i);
+                        if (!member) continue;
+                        if (member->m_Kind == kKindIrregularChannel && LacksUnsteadySection(*member))
                             ++channelsToChange;
+                        const auto* prismatic = dynamic_cast<const CChannel*>(member);
+                        if (prismatic && prismatic->m_Roofed) {
+                            Error(RoofedChannelMessage(name));
+                            return 0;
+                        }
+                    }
             } else if (e->m_Kind == kKindHeadwall) {
                 // V4
                 if (static_cast<const Node*>(e)->m_OutgoingRoutes.IsEmpty()) {
@@ -215,11 +231,7 @@ int CPreRunChecks::CheckConveyanceData()
                 // V11
                 const auto* channel = dynamic_cast<const CChannel*>(e);
                 if (channel && channel->m_Roofed) {
-                    Error(Format("The Full Unsteady and Lite hydraulic models cannot handle prismatic channels with "
-                                 "roofs (eg %s).  ",
-                                 name) +
-                          "Suggest you try an unroofed channel and check results.  If it is pressurised then try a "
-                          "rectangular pipe instead.");
+                    Error(RoofedChannelMessage(name));
                     return 0;
                 }
             }

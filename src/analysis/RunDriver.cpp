@@ -149,10 +149,10 @@ void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysi
 {
     std::vector<int> results(static_cast<std::size_t>(count), 0);
     // The thread that started the run only waits and shows progress until the storms are nearly
-    // done, so the team has one member more than the run time's default: every core runs storms.
-    // A run time limited to one thread keeps a team of one, which runs the storms at once.
-    const int available = omp_get_max_threads();
-    const int threads = m_ThreadCount > 0 ? m_ThreadCount : available > 1 ? available + 1 : 1;
+    // done, so the team has one member more than the storms run at once: every core asked for runs
+    // storms. A run on one thread keeps a team of one, which runs the storms at once.
+    const int workers = m_ThreadCount > 0 ? m_ThreadCount : omp_get_max_threads();
+    const int threads = workers > 1 ? workers + 1 : 1;
 #pragma omp parallel num_threads(threads)
     {
         if (omp_get_num_threads() > 1 && omp_get_thread_num() == g_UiThreadNumber) WaitForStorms(count, count);

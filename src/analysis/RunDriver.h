@@ -86,8 +86,8 @@ public:
     // on its own working copies; the pressure solutions take turns). Off in the program, where only
     // the unsteady models run in parallel; the harness switches it on for --threads.
     int m_ParallelBasicModel = 0;
-    // Size of the thread team of a parallel run; 0 for the OpenMP run time's default plus the
-    // waiting thread that started the run.
+    // How many storms a parallel run works on at once; 0 for the OpenMP run time's default. The
+    // thread that started the run waits beside them.
     int m_ThreadCount = 0;
 
     // The view's three data-complete flags as the design runs leave them: every element complete,

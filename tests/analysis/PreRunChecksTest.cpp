@@ -1210,6 +1210,30 @@ TEST_F(PreRunChecksTest, IrregularMembersOfMultipleChannelsNeedARepresentativeSe
     EXPECT_EQ(analysis.CheckConveyanceData(), 1);
 }
 
+TEST_F(PreRunChecksTest, ARoofedPrismaticMemberOfAMultipleChannelIsRefusedAsARoofedChannelIs)
+{
+    // The models would take the member as an open trapezoid and lose its roof.
+    auto* multi = AddElement(new CMultiChannel(), "Culvert pair");
+    ASSERT_TRUE(multi->AddMember(TwoSectionChannel(1, 10.0f)));
+    auto roofed = std::make_unique<CChannel>();
+    CChannel* member = roofed.get();
+    member->m_Roofed = 1;
+    ASSERT_TRUE(multi->AddMember(std::move(roofed)));
+    Join(multi, AddNode("U"), AddNode("D"));
+    for (Model model : {Model::Lite, Model::Full}) {
+        Use(model);
+        EXPECT_EQ(analysis.CheckConveyanceData(), 0);
+        EXPECT_EQ(LastText(), "The Full Unsteady and Lite hydraulic models cannot handle prismatic channels with roofs "
+                              "(eg Culvert pair).  Suggest you try an unroofed channel and check results.  If it is "
+                              "pressurised then try a rectangular pipe instead.");
+    }
+    Use(Model::Basic);
+    EXPECT_EQ(analysis.CheckConveyanceData(), 1);
+    member->m_Roofed = 0;
+    Use(Model::Lite);
+    EXPECT_EQ(analysis.CheckConveyanceData(), 1);
+}
+
 TEST_F(PreRunChecksTest, PipeRoughnessUnderTheUnsteadyModels)
 {
     Use(Model::Lite);
