@@ -41,19 +41,20 @@ inline double InterpolateSectionTable(double x, const double* values, int n, boo
 {
     // A table of one value (or none) has no interval to interpolate in.
     if (n < 2) return n == 1 ? (values[0] > 0.0 ? values[0] : 0.0) : 0.0;
-    const double h = 1.0 / (n - 1);
-    const double position = x / h;
+    // The position in intervals of 1 / (n - 1); no division, as the engine reads tables in its
+    // innermost loop.
+    const double position = x * (n - 1);
     // Positions below 0 use the first interval.
     int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
     if (i >= n - 1) {
         if (!(allowExtrapolation && SectionTablesExtrapolate())) return values[n - 1];
         i = n - 2;
     }
-    double v = values[i] + (values[i + 1] - values[i]) * (x - i * h) / h;
+    const double t = position - i;   // the share of the interval
+    double v = values[i] + (values[i + 1] - values[i]) * t;
     // The parabolic correction of the first two intervals needs the point after the interval.
     if (i < 2 && i + 2 < n) {
-        const double q =
-            v + (x - (i + 1) * h) * (x - i * h) / (h * h) * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
+        const double q = v + (t - 1.0) * t * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
         if (q > 0) v = q;
     }
     return v > 0.0 ? v : 0.0;

@@ -316,19 +316,18 @@ namespace {
 void CircleTablesAt(double x, const double* first, const double* second, double& v1, double& v2)
 {
     constexpr int n = kCircularTableSize;
-    const double h = 1.0 / (n - 1);
-    const double position = x / h;
+    const double position = x * (n - 1);
     int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
     if (i >= n - 1) {
         v1 = first[n - 1];
         v2 = second[n - 1];
         return;
     }
+    const double t = position - i;
     auto read = [&](const double* values) {
-        double v = values[i] + (values[i + 1] - values[i]) * (x - i * h) / h;
+        double v = values[i] + (values[i + 1] - values[i]) * t;
         if (i < 2) {
-            const double q =
-                v + (x - (i + 1) * h) * (x - i * h) / (h * h) * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
+            const double q = v + (t - 1.0) * t * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
             if (q > 0) v = q;
         }
         return v > 0.0 ? v : 0.0;
