@@ -50,7 +50,21 @@ struct SectionAtLevel {
     double flow = 0.0;
 };
 
-SectionAtLevel EvaluateSection(const CCrossSection& section, double level, double slope, WettedPart wetted)
+// The section's Manning's n of the main channel and the left and right overbanks, and its flow
+// correction factor, read from their texts once for a search that evaluates the section many times.
+struct SectionRoughness {
+    double n[3] = {};
+    double flowCorrection = 0.0;
+};
+
+SectionRoughness ReadRoughness(const CCrossSection& section)
+{
+    return {{TextToDouble(section.m_MainN), TextToDouble(section.m_LOBn), TextToDouble(section.m_ROBn)},
+            TextToDouble(section.m_FlowCorrectionFactor)};
+}
+
+SectionAtLevel EvaluateSection(const CCrossSection& section, double level, double slope, WettedPart wetted,
+                               const SectionRoughness* read = nullptr)
 {
     double a[3] = {};
     double p[3] = {};
@@ -58,16 +72,16 @@ SectionAtLevel EvaluateSection(const CCrossSection& section, double level, doubl
     section.ComputeSubsectionGeometry(level, a[0], a[1], a[2], p[0], p[1], p[2], result.width);
     result.area = a[0] + a[1] + a[2];
     if (!(slope > 0.0)) return result;
-    const std::string* roughness[3] = {&section.m_MainN, &section.m_LOBn, &section.m_ROBn};
+    const SectionRoughness roughness = read ? *read : ReadRoughness(section);
     const double rootSlope = std::sqrt(slope);
     double flow = 0.0;
     for (int i = 0; i < 3; ++i) {
         const bool counts = wetted == WettedPart::ByArea ? a[i] > 1e-5 : p[i] > 1e-4;
-        const double n = TextToDouble(*roughness[i]);
+        const double n = roughness.n[i];
         if (!counts || !(n > 0.0) || !(p[i] > 0.0)) continue;
         flow += a[i] / n * std::pow(a[i] / p[i], kTwoThirds) * rootSlope;
     }
-    result.flow = TextToDouble(section.m_FlowCorrectionFactor) * flow;
+    result.flow = roughness.flowCorrection * flow;
     return result;
 }
 
@@ -95,12 +109,13 @@ struct DepthSearch {
 DepthSearch BisectNormalDepth(CCrossSection& section, float flow, double slope, bool testFirst)
 {
     DepthSearch search;
+    const SectionRoughness roughness = ReadRoughness(section);
     const double top = TopLevel(section);
     const double bed = section.GetBedLevel();
     float z = static_cast<float>(top - 0.0001);
     if (top - bed <= kDepthTolerance) {
         search.depth = static_cast<float>(z - bed);
-        search.width = EvaluateSection(section, z, slope, WettedPart::ByArea).width;
+        search.width = EvaluateSection(section, z, slope, WettedPart::ByArea, &roughness).width;
         return search;
     }
     double upper = top;
@@ -108,7 +123,7 @@ DepthSearch BisectNormalDepth(CCrossSection& section, float flow, double slope, 
     bool first = true;
     for (int pass = 0; pass < kMaxBisectionPasses; ++pass) {
         if (testFirst && !(upper - lower > kDepthTolerance)) break;
-        const SectionAtLevel at = EvaluateSection(section, z, slope, WettedPart::ByArea);
+        const SectionAtLevel at = EvaluateSection(section, z, slope, WettedPart::ByArea, &roughness);
         search.width = at.width;
         if (first && at.flow < flow) search.overtops = true;
         first = false;
@@ -222,12 +237,13 @@ float COverflowRoute::ComputeSafeFlow(double& depth, std::string slopeText, int 
     if (!HasGroundLine(section) || !(depth > 0.001)) return 0.0f;
 
     const double bed = section->GetBedLevel();
+    const SectionRoughness roughness = ReadRoughness(*section);
     const double safeDepthVelocity = m_SafeDepthVelocity;
     double upper = depth;
     double lower = 0.0;
     double flow = 0.0;
     for (int pass = 0; pass < kMaxBisectionPasses; ++pass) {
-        const SectionAtLevel at = EvaluateSection(*section, bed + depth, slopePercent / 100.0, WettedPart::ByPerimeter);
+        const SectionAtLevel at = EvaluateSection(*section, bed + depth, slopePercent / 100.0, WettedPart::ByPerimeter, &roughness);
         flow = at.flow;
         const double velocity = at.area > 1e-4 ? at.flow / at.area : 0.0;
         // The whole depth is safe: its flow is the safe flow.

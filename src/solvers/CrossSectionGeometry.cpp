@@ -228,6 +228,21 @@ double CriticalDepthByStepping(const UnsteadyCrossSection& xs, double q, double 
     return yFull;
 }
 
+// The depth that CriticalDepthByStepping finds, whatever its starting depth, when the critical flows
+// of the steps rise strictly: the step that holds q is then the only one, and the walk down ends
+// at it with the arithmetic of the walk up.
+double CriticalDepthFromRisingSteps(double q, double yFull, const double* steps)
+{
+    const double* end = steps + kCriticalFlowSteps;
+    const double* at = std::lower_bound(steps, end, q);
+    if (at == steps) return 0.0;
+    if (at == end) return yFull;
+    const int k = static_cast<int>(at - steps);
+    const double previous = steps[k - 1];
+    const double qk = steps[k];
+    return (k - 1 + (q - previous) / (qk - previous)) * (yFull / 25.0);
+}
+
 // Critical depth by Ridder's method in a bracket chosen around the starting depth y0.
 double CriticalDepthByRidder(const UnsteadyCrossSection& xs, double q, double y0)
 {
@@ -562,7 +577,7 @@ double SectionCriticalFlowExcess(const UnsteadyCrossSection& xs, double y, doubl
 
 double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q) { return SectionCriticalDepth(xs, q, nullptr); }
 
-double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const double* steps)
+double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const double* steps, bool stepsRise)
 {
     q = std::fabs(q);
     const double a = q * q / kGravity;
@@ -583,20 +598,30 @@ double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const doub
         break;
     default: {
         if (!(yFull > 0.0)) return 0.0;
+        const double ratio = xs.m_FullArea / (0.7853981635 * yFull * yFull);
+        const bool stepping = ratio >= 0.5 && ratio <= 2.0;
+        if (stepping && steps && stepsRise) {
+            y = CriticalDepthFromRisingSteps(q, yFull, steps);
+            break;
+        }
         double y0 = 1.01 * std::sqrt(std::sqrt(a / yFull));
         if (y0 >= yFull) y0 = 0.97 * yFull;
-        const double ratio = xs.m_FullArea / (0.7853981635 * yFull * yFull);
-        y = ratio >= 0.5 && ratio <= 2.0 ? CriticalDepthByStepping(xs, q, y0, steps) : CriticalDepthByRidder(xs, q, y0);
+        y = stepping ? CriticalDepthByStepping(xs, q, y0, steps) : CriticalDepthByRidder(xs, q, y0);
         break;
     }
     }
     return std::clamp(y, 0.0, std::max(0.0, yFull));
 }
 
-void FillCriticalFlowSteps(const UnsteadyCrossSection& xs, double* steps)
+bool FillCriticalFlowSteps(const UnsteadyCrossSection& xs, double* steps)
 {
     const double step = xs.m_FullDepth / 25.0;
-    for (int k = 0; k < kCriticalFlowSteps; ++k) steps[k] = SectionCriticalFlowExcess(xs, k * step, 0.0);
+    bool rise = true;
+    for (int k = 0; k < kCriticalFlowSteps; ++k) {
+        steps[k] = SectionCriticalFlowExcess(xs, k * step, 0.0);
+        if (k > 0 && !(steps[k] > steps[k - 1])) rise = false;
+    }
+    return rise;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -63,10 +63,12 @@ double SectionNormalDepth(const UnsteadyLinkRecord& link, double q);
 double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q);
 // The critical flows A √(32.2 A / W) at the 26 depths k Yf / 25 that the stepping search of the
 // critical depth (circle-like sections) reads; a caller that finds many critical depths of one section
-// fills them once and passes them to the overload below, which then gives the same depths.
+// fills them once and passes them to the overload below, which then gives the same depths. The fill
+// tells whether the flows rise strictly from step to step: the search then goes straight to the one
+// step that holds the flow, where it would otherwise walk there from an estimated depth.
 inline constexpr int kCriticalFlowSteps = 26;
-void FillCriticalFlowSteps(const UnsteadyCrossSection& xs, double* steps);   // kCriticalFlowSteps values
-double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const double* steps);
+bool FillCriticalFlowSteps(const UnsteadyCrossSection& xs, double* steps);   // kCriticalFlowSteps values
+double SectionCriticalDepth(const UnsteadyCrossSection& xs, double q, const double* steps, bool stepsRise = false);
 // Critical flow at depth y less a target t: A √(32.2 A / W) − t.
 double SectionCriticalFlowExcess(const UnsteadyCrossSection& xs, double y, double t);
 

@@ -289,6 +289,7 @@ private:
     // The critical flows at the 26 depth steps of each conduit's section, read by the stepping search
     // of its critical depth (kCriticalFlowSteps per link).
     std::vector<double> m_CriticalFlowSteps;
+    std::vector<std::uint8_t> m_CriticalFlowStepsRise;   // per link: its critical flows rise strictly
     std::vector<int> m_ConduitLinks; // conduits of a shape other than 0, in index order
     std::vector<int> m_OtherLinks;   // every other link, in index order
     std::vector<int> m_OutfallLinks; // links with an outfall at either end, in index order

@@ -48,7 +48,7 @@ float CUnsteadyEngine::NormalDepth(int j, float q) const
 float CUnsteadyEngine::CriticalDepth(int j, float q) const
 {
     const double* steps = m_CriticalFlowSteps.data() + static_cast<std::size_t>(j) * kCriticalFlowSteps;
-    return static_cast<float>(SectionCriticalDepth(m_Sections[j], std::fabs(q), steps));
+    return static_cast<float>(SectionCriticalDepth(m_Sections[j], std::fabs(q), steps, m_CriticalFlowStepsRise[j] != 0));
 }
 
 float CUnsteadyEngine::SlotArea(int j, float y) const
@@ -369,7 +369,12 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
             if (m_ModelSwitch == 1 && entryLoss > 0.001f && y1 < yFull) {
                 // The depth just inside the entrance, where the entry loss has been spent.
                 float y = 0.8f * y1;
-                Qn = beta * SlotArea(j, y) * TwoThirdsPower(SlotRadius(j, y));
+                const auto conveyance = [&](float depth) {
+                    float area, radius;
+                    SlotAreaAndRadius(j, depth, area, radius);
+                    return beta * area * TwoThirdsPower(radius);
+                };
+                Qn = conveyance(y);
                 float low = 0.0f;
                 float high = y1;
                 for (int k = 0; k < 20; ++k) {
@@ -379,7 +384,7 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
                     if (y > yEntrance) high = y;
                     else low = y;
                     y = (low + high) / 2.0f;
-                    Qn = beta * SlotArea(j, y) * TwoThirdsPower(SlotRadius(j, y));
+                    Qn = conveyance(y);
                 }
             }
             limited = std::min(limited, Qn);

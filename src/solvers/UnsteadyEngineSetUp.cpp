@@ -552,6 +552,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_HeldEndDepth.assign(links, -2.0f);
     m_EndDepthMemory.assign(links, EndDepthMemory{});
     m_CriticalFlowSteps.assign(links * kCriticalFlowSteps, 0.0);
+    m_CriticalFlowStepsRise.assign(links, 0);
     m_ConduitLinks.clear();
     m_OtherLinks.clear();
     m_OutfallLinks.clear();
@@ -584,7 +585,9 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
             m_Beta[j] = c.m_Beta;
             m_HasLosses[j] = c.m_HasLosses;
         }
-        if (conduit) FillCriticalFlowSteps(m_Sections[j], m_CriticalFlowSteps.data() + j * kCriticalFlowSteps);
+        if (conduit)
+            m_CriticalFlowStepsRise[j] =
+                FillCriticalFlowSteps(m_Sections[j], m_CriticalFlowSteps.data() + j * kCriticalFlowSteps);
         if (conduit && link.m_Section.m_Shape != kSectionNone) m_ConduitLinks.push_back(index);
         else m_OtherLinks.push_back(index);
         if (conduit && link.m_Section.m_Shape == kSectionIrregular) m_IrregularLinks.push_back(index);

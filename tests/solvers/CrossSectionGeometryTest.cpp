@@ -374,6 +374,38 @@ TEST_F(SectionGeometryTest, CriticalDepthOfEachShape)
     EXPECT_NEAR(SectionCriticalDepth(Trapezoid(4.0f), 14.742795, trapezoidSteps), 0.997976, 1e-6);
 }
 
+TEST_F(SectionGeometryTest, CriticalFlowStepsThatRiseLeadStraightToTheDepthTheWalkFinds)
+{
+    // Circles of 0.3 to 10 ft under the current and the old procedures (the crown width differs):
+    // their critical flows rise from step to step, and the depth read straight from the step that
+    // holds the flow is the walk's to the last bit, at the steps' own flows, between them, below
+    // the first and above the last.
+    for (double version : {2018.07, 2012.0}) {
+        g_ProceduresVersion = version;
+        for (float diameter : {0.3f, 1.0f, 2.0f, 4.5f, 10.0f}) {
+            UnsteadyCrossSection circle{};
+            SetCircularSection(circle, diameter);
+            double steps[kCriticalFlowSteps];
+            ASSERT_TRUE(FillCriticalFlowSteps(circle, steps)) << diameter;
+            std::vector<double> flows = {0.0, 1e-9, 1e-4, steps[1] / 2.0, steps[25] * 2.0, 1e6};
+            for (int k = 1; k < kCriticalFlowSteps; ++k) {
+                flows.push_back(steps[k]);
+                flows.push_back(std::nextafter(steps[k], 0.0));
+                flows.push_back((steps[k - 1] + steps[k]) / 2.0);
+                flows.push_back(steps[k - 1] + 0.9 * (steps[k] - steps[k - 1]));
+            }
+            for (double q : flows)
+                ASSERT_EQ(SectionCriticalDepth(circle, q, steps, true), SectionCriticalDepth(circle, q))
+                    << "D " << diameter << " ft, q " << q << " cfs, procedures " << version;
+        }
+    }
+    // Steps that do not rise are not said to: a trapezoid's rise; a section of no width holds no water.
+    double steps[kCriticalFlowSteps];
+    EXPECT_TRUE(FillCriticalFlowSteps(Trapezoid(4.0f), steps));
+    UnsteadyCrossSection flat = Section(kSectionClosedRectangular, 1.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_FALSE(FillCriticalFlowSteps(flat, steps));
+}
+
 TEST_F(SectionGeometryTest, CriticalDepthAboveTheLargestCriticalFlowIsTheFullDepth)
 {
     // A closed rectangle 1 ft high and 4 ft wide: 200 cfs would need (40000 / 32.2 / 16)^(1/3) = 4.27 ft.
