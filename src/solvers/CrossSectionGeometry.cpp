@@ -326,29 +326,28 @@ double SectionAreaAtDepth(const UnsteadyCrossSection& xs, double y)
 
 namespace {
 
-// Two circular tables read at one relative depth x, each as CircleTable reads it (the same
-// arithmetic, the position found once).
-void CircleTablesAt(double x, const double* first, const double* second, double& v1, double& v2)
+// Circular tables read at one relative depth x, each as CircleTable reads it (the same arithmetic,
+// the position found once): values[k] = tables[k] at x.
+template <int N>
+void CircleTablesAt(double x, const double* const (&tables)[N], double (&values)[N])
 {
     constexpr int n = kCircularTableSize;
     const double position = x * (n - 1);
     int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
     if (i >= n - 1) {
-        v1 = first[n - 1];
-        v2 = second[n - 1];
+        for (int k = 0; k < N; ++k) values[k] = tables[k][n - 1];
         return;
     }
     const double t = position - i;
-    auto read = [&](const double* values) {
-        double v = values[i] + (values[i + 1] - values[i]) * t;
+    for (int k = 0; k < N; ++k) {
+        const double* table = tables[k];
+        double v = table[i] + (table[i + 1] - table[i]) * t;
         if (i < 2) {
-            const double q = v + (t - 1.0) * t * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
+            const double q = v + (t - 1.0) * t * (table[i + 2] / 2 + table[i] / 2 - table[i + 1]);
             if (q > 0) v = q;
         }
-        return v > 0.0 ? v : 0.0;
-    };
-    v1 = read(first);
-    v2 = read(second);
+        values[k] = v > 0.0 ? v : 0.0;
+    }
 }
 
 } // namespace
@@ -364,11 +363,30 @@ void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, doubl
         area = radius = 0.0;
         return;
     }
-    double areaShare = 0.0;
-    double radiusShare = 0.0;
-    CircleTablesAt(y / xs.m_FullDepth, kCircularAreaByDepth, kCircularHydraulicRadiusByDepth, areaShare, radiusShare);
-    area = xs.m_FullArea * areaShare;
-    radius = xs.m_FullRadius * radiusShare;
+    static constexpr const double* kTables[2] = {kCircularAreaByDepth, kCircularHydraulicRadiusByDepth};
+    double shares[2];
+    CircleTablesAt(y / xs.m_FullDepth, kTables, shares);
+    area = xs.m_FullArea * shares[0];
+    radius = xs.m_FullRadius * shares[1];
+}
+
+void SectionAreaRadiusAndWidthAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius,
+                                      double& width)
+{
+    // Below the crown the circle's width is its table's; at and above it the crown rules of
+    // SectionWidthAtDepth apply.
+    if (xs.m_Shape != kSectionCircular || !(xs.m_FullDepth > 0.0f) || !(y < xs.m_FullDepth)) {
+        SectionAreaAndRadiusAtDepth(xs, y, area, radius);
+        width = SectionWidthAtDepth(xs, y);
+        return;
+    }
+    static constexpr const double* kTables[3] = {kCircularAreaByDepth, kCircularHydraulicRadiusByDepth,
+                                                 kCircularTopWidthByDepth};
+    double shares[3];
+    CircleTablesAt(y / xs.m_FullDepth, kTables, shares);
+    area = xs.m_FullArea * shares[0];
+    radius = xs.m_FullRadius * shares[1];
+    width = static_cast<double>(xs.m_MaxWidth) * shares[2];
 }
 
 double SectionWidthAtDepth(const UnsteadyCrossSection& xs, double y)

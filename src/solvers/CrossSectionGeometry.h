@@ -45,6 +45,9 @@ double SectionWidthAtDepth(const UnsteadyCrossSection& xs, double y);
 double SectionRadiusAtDepth(const UnsteadyCrossSection& xs, double y);
 // Both at once, as the two above give them (a circle's two tables read at one position).
 void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius);
+// The three at once, as the functions above give them (a circle's three tables read at one position).
+void SectionAreaRadiusAndWidthAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius,
+                                      double& width);
 
 // Geometry for a flow area a (ft²); a depth of 0 for an area that is not positive.
 double SectionDepthForArea(const UnsteadyCrossSection& xs, double a);

@@ -134,6 +134,8 @@ private:
     float SlotRadius(int link, float y) const;
     void SlotAreaAndRadius(int link, float y, float& area, float& radius) const;
     float TopWidth(int link, float y) const;
+    // SlotAreaAndRadius and TopWidth at one depth, as the two give them.
+    void SlotAreaRadiusAndWidth(int link, float y, float& area, float& radius, float& width) const;
 
     // ----- Structure, pump and orifice flows (UnsteadyEngineStructures.cpp).
     float ComputeDummyConduitFlow(int link) const;

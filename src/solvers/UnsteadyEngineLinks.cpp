@@ -84,6 +84,24 @@ void CUnsteadyEngine::SlotAreaAndRadius(int j, float y, float& area, float& radi
     radius = std::max(static_cast<float>(r), 1e-4f);
 }
 
+void CUnsteadyEngine::SlotAreaRadiusAndWidth(int j, float y, float& area, float& radius, float& width) const
+{
+    const UnsteadyCrossSection& section = m_Sections[j];
+    // Between the least depth TopWidth reads at and the crown, the three come from one reading.
+    if (!(y >= 0.04f * section.m_FullDepth) || !(y < section.m_FullDepth)) {
+        SlotAreaAndRadius(j, y, area, radius);
+        width = TopWidth(j, y);
+        return;
+    }
+    double a = 0.0;
+    double r = 0.0;
+    double w = 0.0;
+    SectionAreaRadiusAndWidthAtDepth(section, y, a, r, w);
+    area = std::max(static_cast<float>(a), 1e-4f);
+    radius = std::max(static_cast<float>(r), 1e-4f);
+    width = static_cast<float>(w);
+}
+
 float CUnsteadyEngine::TopWidth(int j, float y) const
 {
     const UnsteadyCrossSection& section = m_Sections[j];
@@ -198,6 +216,8 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
 
     // 4. End adjustments and the surface area the conduit lends its end nodes.
     float middleWidth = -1.0f;   // the top width at mid depth, when read
+    float a1, r1, a2, r2, am, rm;
+    bool read = false;           // the areas and radii of steps 5 to 8 already read with the widths
     {
         const float e = std::max(kDryDepth, (y2 + kDryDepth) / 2.0f);
         const float g = std::max(kDryDepth, (y1 + kDryDepth) / 2.0f);
@@ -234,11 +254,23 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
             h2 = z2 + b;
             break;
         }
-        default:
-            middleWidth = TopWidth(j, m);
-            up = (middleWidth + TopWidth(j, y1)) * length / 4.0f;
-            down = (middleWidth + TopWidth(j, y2)) * length / 4.0f;
+        default: {
+            // The ends stay as they are: the widths are read with the areas and radii there.
+            float w1, w2;
+            if (m == (y1 + y2) / 2.0f) {
+                SlotAreaRadiusAndWidth(j, y1, a1, r1, w1);
+                SlotAreaRadiusAndWidth(j, y2, a2, r2, w2);
+                SlotAreaRadiusAndWidth(j, m, am, rm, middleWidth);
+                read = true;
+            } else {
+                middleWidth = TopWidth(j, m);
+                w1 = TopWidth(j, y1);
+                w2 = TopWidth(j, y2);
+            }
+            up = (middleWidth + w1) * length / 4.0f;
+            down = (middleWidth + w2) * length / 4.0f;
             break;
+        }
         }
         m_UpstreamContribution[j] = up;
         m_DownstreamContribution[j] = down;
@@ -250,11 +282,12 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     }
 
     // 5 to 8. Areas and radii at the ends and in the middle.
-    float a1, r1, a2, r2, am, rm;
-    SlotAreaAndRadius(j, y1, a1, r1);
-    SlotAreaAndRadius(j, y2, a2, r2);
     const float ym = (y1 + y2) / 2.0f;
-    SlotAreaAndRadius(j, ym, am, rm);
+    if (!read) {
+        SlotAreaAndRadius(j, y1, a1, r1);
+        SlotAreaAndRadius(j, y2, a2, r2);
+        SlotAreaAndRadius(j, ym, am, rm);
+    }
 
     // 9. Dry conduits and closed links carry nothing.
     if (flowClass == kDry || flowClass == kUpstreamDry || flowClass == kDownstreamDry || m_Closed[j]) {
