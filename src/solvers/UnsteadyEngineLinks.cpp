@@ -124,6 +124,8 @@ bool CUnsteadyEngine::EndIsDrowned(int j, float q, float depthAboveOffset)
 {
     // Critical and normal depth both rise with the flow, so depths found for a larger flow bound
     // those of this one from above; a flow found before is reused as it stands.
+    // The critical depth never exceeds the full depth: water standing at or above the crown drowns the end.
+    if (depthAboveOffset >= m_Sections[j].m_FullDepth) return true;
     const float flow = std::fabs(q);
     EndDepthMemory& memory = m_EndDepthMemory[static_cast<std::size_t>(j)];
     if (flow <= memory.criticalFlow && depthAboveOffset >= memory.critical) return true;
