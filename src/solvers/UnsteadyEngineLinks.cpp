@@ -242,15 +242,38 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
             break;
         case kUpstreamCritical: {
             const float yc = m_EndDepths[0];
+            const float middle = std::max(kDryDepth, (y2 + yc) / 2.0f);
+            float w2, wm;
+            if (middle == (yc + y2) / 2.0f) {
+                // Steps 5 to 8 read the same depths: the areas and radii come with the widths.
+                SlotAreaRadiusAndWidth(j, y2, a2, r2, w2);
+                SlotAreaRadiusAndWidth(j, middle, am, rm, wm);
+                SlotAreaAndRadius(j, yc, a1, r1);
+                read = true;
+            } else {
+                w2 = TopWidth(j, y2);
+                wm = TopWidth(j, middle);
+            }
             up = 0.0;
-            down = (TopWidth(j, y2) + TopWidth(j, std::max(kDryDepth, (y2 + yc) / 2.0f))) * length / 2.0f;
+            down = (w2 + wm) * length / 2.0f;
             y1 = yc;
             h1 = z1 + yc;
             break;
         }
         case kDownstreamCritical: {
             const float b = std::min(m_EndDepths[0], m_EndDepths[1]);
-            up = (TopWidth(j, y1) + TopWidth(j, std::max(kDryDepth, (b + y1) / 2.0f))) * length / 2.0f;
+            const float middle = std::max(kDryDepth, (b + y1) / 2.0f);
+            float w1, wm;
+            if (middle == (y1 + b) / 2.0f) {
+                SlotAreaRadiusAndWidth(j, y1, a1, r1, w1);
+                SlotAreaRadiusAndWidth(j, middle, am, rm, wm);
+                SlotAreaAndRadius(j, b, a2, r2);
+                read = true;
+            } else {
+                w1 = TopWidth(j, y1);
+                wm = TopWidth(j, middle);
+            }
+            up = (w1 + wm) * length / 2.0f;
             down = 0.0;
             y2 = b;
             h2 = z2 + b;
