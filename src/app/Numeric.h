@@ -37,27 +37,48 @@ bool SectionTablesExtrapolate();
 // parabolic correction in the first two intervals; never below 0. Past the end the last value,
 // unless allowExtrapolation and g_ExtrapolateSections are both set (the last interval is extended).
 // Inline: the dynamic-wave engine reads its section tables a dozen times per conduit and trial.
-inline double InterpolateSectionTable(double x, const double* values, int n, bool allowExtrapolation)
+// The second form reads several tables of n values at one x, the position found once: values[k] is
+// what the first gives for tables[k].
+template <int N>
+inline void InterpolateSectionTables(double x, const double* const (&tables)[N], int n, bool allowExtrapolation,
+                                     double (&values)[N])
 {
     // A table of one value (or none) has no interval to interpolate in.
-    if (n < 2) return n == 1 ? (values[0] > 0.0 ? values[0] : 0.0) : 0.0;
+    if (n < 2) {
+        for (int k = 0; k < N; ++k) values[k] = n == 1 ? (tables[k][0] > 0.0 ? tables[k][0] : 0.0) : 0.0;
+        return;
+    }
     // The position in intervals of 1 / (n - 1); no division, as the engine reads tables in its
     // innermost loop.
     const double position = x * (n - 1);
     // Positions below 0 use the first interval.
     int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
     if (i >= n - 1) {
-        if (!(allowExtrapolation && SectionTablesExtrapolate())) return values[n - 1];
+        if (!(allowExtrapolation && SectionTablesExtrapolate())) {
+            for (int k = 0; k < N; ++k) values[k] = tables[k][n - 1];
+            return;
+        }
         i = n - 2;
     }
     const double t = position - i;   // the share of the interval
-    double v = values[i] + (values[i + 1] - values[i]) * t;
-    // The parabolic correction of the first two intervals needs the point after the interval.
-    if (i < 2 && i + 2 < n) {
-        const double q = v + (t - 1.0) * t * (values[i + 2] / 2 + values[i] / 2 - values[i + 1]);
-        if (q > 0) v = q;
+    for (int k = 0; k < N; ++k) {
+        const double* table = tables[k];
+        double v = table[i] + (table[i + 1] - table[i]) * t;
+        // The parabolic correction of the first two intervals needs the point after the interval.
+        if (i < 2 && i + 2 < n) {
+            const double q = v + (t - 1.0) * t * (table[i + 2] / 2 + table[i] / 2 - table[i + 1]);
+            if (q > 0) v = q;
+        }
+        values[k] = v > 0.0 ? v : 0.0;
     }
-    return v > 0.0 ? v : 0.0;
+}
+
+inline double InterpolateSectionTable(double x, const double* values, int n, bool allowExtrapolation)
+{
+    const double* const tables[1] = {values};
+    double value[1];
+    InterpolateSectionTables(x, tables, n, allowExtrapolation, value);
+    return value[0];
 }
 
 // The value at x of the parabola y = y0 + g (x - x0) + f (x - x0)^2 through three points.

@@ -326,34 +326,45 @@ double SectionAreaAtDepth(const UnsteadyCrossSection& xs, double y)
 
 namespace {
 
-// Circular tables read at one relative depth x, each as CircleTable reads it (the same arithmetic,
-// the position found once): values[k] = tables[k] at x.
+// Circular tables read at one relative depth x, each as CircleTable reads it (the position found
+// once): values[k] = tables[k] at x.
 template <int N>
 void CircleTablesAt(double x, const double* const (&tables)[N], double (&values)[N])
 {
-    constexpr int n = kCircularTableSize;
-    const double position = x * (n - 1);
-    int i = position > 0.0 ? (position < n ? static_cast<int>(position) : n) : 0;
-    if (i >= n - 1) {
-        for (int k = 0; k < N; ++k) values[k] = tables[k][n - 1];
+    InterpolateSectionTables(x, tables, kCircularTableSize, false, values);
+}
+
+// The same for a transect's tables at depth y, each scaled as TransectAtDepth scales it; all 0 without a
+// transect or a full depth.
+template <int N>
+void TransectTablesAt(const UnsteadyCrossSection& xs, double y, TransectColumn const (&columns)[N],
+                      const double (&full)[N], double (&values)[N])
+{
+    if (!xs.m_Transect || !(xs.m_FullDepth > 0.0f)) {
+        for (int k = 0; k < N; ++k) values[k] = 0.0;
         return;
     }
-    const double t = position - i;
-    for (int k = 0; k < N; ++k) {
-        const double* table = tables[k];
-        double v = table[i] + (table[i + 1] - table[i]) * t;
-        if (i < 2) {
-            const double q = v + (t - 1.0) * t * (table[i + 2] / 2 + table[i] / 2 - table[i + 1]);
-            if (q > 0) v = q;
-        }
-        values[k] = v > 0.0 ? v : 0.0;
-    }
+    const double* tables[N];
+    for (int k = 0; k < N; ++k) tables[k] = xs.m_Transect->*columns[k];
+    double shares[N];
+    InterpolateSectionTables(y / xs.m_FullDepth, tables, kTransectRows, true, shares);
+    for (int k = 0; k < N; ++k) values[k] = full[k] * shares[k];
 }
 
 } // namespace
 
 void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius)
 {
+    if (xs.m_Shape == kSectionIrregular) {
+        static constexpr TransectColumn kColumns[2] = {&UnsteadyTransectRecord::m_AreaTable,
+                                                       &UnsteadyTransectRecord::m_RadiusTable};
+        const double full[2] = {xs.m_FullArea, xs.m_FullRadius};
+        double values[2];
+        TransectTablesAt(xs, y, kColumns, full, values);
+        area = values[0];
+        radius = values[1];
+        return;
+    }
     if (xs.m_Shape != kSectionCircular) {
         area = SectionAreaAtDepth(xs, y);
         radius = SectionRadiusAtDepth(xs, y);
@@ -373,6 +384,18 @@ void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, doubl
 void SectionAreaRadiusAndWidthAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius,
                                       double& width)
 {
+    if (xs.m_Shape == kSectionIrregular) {
+        static constexpr TransectColumn kColumns[3] = {&UnsteadyTransectRecord::m_AreaTable,
+                                                       &UnsteadyTransectRecord::m_RadiusTable,
+                                                       &UnsteadyTransectRecord::m_WidthTable};
+        const double full[3] = {xs.m_FullArea, xs.m_FullRadius, xs.m_MaxWidth};
+        double values[3];
+        TransectTablesAt(xs, y, kColumns, full, values);
+        area = values[0];
+        radius = values[1];
+        width = values[2];
+        return;
+    }
     // Below the crown the circle's width is its table's; at and above it the crown rules of
     // SectionWidthAtDepth apply.
     if (xs.m_Shape != kSectionCircular || !(xs.m_FullDepth > 0.0f) || !(y < xs.m_FullDepth)) {
