@@ -9,7 +9,9 @@
 // (Y - 2000) * 15. The nodes span map X 1000..1080 and Y 1990..2000, so a fresh import scales by
 // min(1200 / 80, 900 / 10) = 15 and sets this same transform again.
 
+#include "analysis/Globals.h"
 #include "app/Globals.h"
+#include "app/TwoNodeNetwork.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "exchange/gis/DBField.h"
@@ -95,62 +97,79 @@ struct Network {
     CCatchment* catchment = nullptr;
 };
 
-// The four-element network of the header comment (pit family 0, size pitSize) and its transform.
-inline Network BuildNetwork(int pitSize = 0)
+// The map transform of the header comment: offset 50, scale 15, origin (1000, 2000).
+inline void UseFixtureTransform()
 {
     g_MapOffset = 50.0;
     g_MapScale = 15.0;
     g_MapOriginX = 1000.0;
     g_MapOriginY = 2000.0;
-    Network network;
+}
 
-    // Out: map (1080, 1990) -> drawing ((1080 - 1000) * 15 + 50, 50 - (1990 - 2000) * 15) = (1250, 200).
-    auto* out = network.out = new Node();
+// The outlet node "Out" (id 1, surface level 10.5): map (1080, 1990) -> drawing ((1080 - 1000) * 15 +
+// 50, 50 - (1990 - 2000) * 15) = (1250, 200).
+inline Node* AddOutNode()
+{
+    auto* out = new Node();
     out->SetName("Out");
     out->m_Id = 1;
     out->m_X = 1250.0;
     out->m_Y = 200.0;
     out->m_SurfaceLevelText = "10.5";
     g_ShapeList->AddShape(out);
+    return out;
+}
 
-    // P1: map (1000, 2000) -> drawing (50, 50).
-    auto* pit = network.pit = new CPit();
+// The pit "P1" (id 2) of the given kind, pit family 0 and the given size and Ku: surface level 12.0,
+// blocking factor 0.5; map (1000, 2000) -> drawing (50, 50).
+inline CPit* AddPit(int kind, int size, float ku)
+{
+    auto* pit = new CPit();
     pit->SetName("P1");
     pit->m_Id = 2;
     pit->m_X = 50.0;
     pit->m_Y = 50.0;
-    pit->m_PitKind = CPit::kSag;
+    pit->m_PitKind = kind;
     pit->m_FamilyIndex = 0;
-    pit->m_SizeIndex = pitSize;
-    pit->m_Coefficients[3] = 2.0f;
-    pit->m_Ku = 1.5f;
+    pit->m_SizeIndex = size;
+    pit->m_Ku = ku;
     pit->m_SurfaceLevelText = "12.0";
-    pit->m_FullDepth = 0.3f;
     pit->m_BlockingFactor = 0.5f;
     g_ShapeList->AddShape(pit);
+    return pit;
+}
 
-    auto* pipe = network.pipe = new CPipe();
+// The pipe "Pipe1" (id 3, one barrel of type 0, size 0 and the given diameter in mm) from the pit to
+// the outlet: 80 m, upstream invert 11.0 and the given downstream invert.
+inline CPipe* AddPipe(CPit* pit, Node* out, float downstreamInvert, float diameter)
+{
+    auto* pipe = new CPipe();
     pipe->SetName("Pipe1");
     pipe->m_Id = 3;
-    pipe->m_StartX = 50.0;
-    pipe->m_StartY = 50.0;
-    pipe->m_EndX = 1250.0;
-    pipe->m_EndY = 200.0;
+    pipe->m_StartX = pit->m_X;
+    pipe->m_StartY = pit->m_Y;
+    pipe->m_EndX = out->m_X;
+    pipe->m_EndY = out->m_Y;
     pipe->m_UpstreamNode = pit;
     pipe->m_DownstreamNode = out;
     pipe->m_Length = 80.0f;
     pipe->m_UpstreamInvert = 11.0f;
-    pipe->m_DownstreamInvert = 9.5f;
+    pipe->m_DownstreamInvert = downstreamInvert;
     pipe->m_TypeIndex = 0;
     pipe->m_SizeIndex = 0;
-    pipe->m_Diameter = 375.0f;
+    pipe->m_Diameter = diameter;
     pipe->m_Barrels = 1;
     g_ShapeList->AddShape(pipe);
     pit->m_OutgoingLink = pipe;
+    return pipe;
+}
 
-    // The sub-catchment sits where an import places one: its node + (7, -14), so drawing (57, 36)
-    // -> map X = 1000 + 7 / 15, Y = 2000 + 14 / 15; 7 and 14 units from the pit: squared 245, within 350.
-    auto* catchment = network.catchment = new CCatchment();
+// The sub-catchment "C1" (id 4, 1.5 ha: 60 % paved in 5 min, 40 % grassed in 10 min, no supplementary
+// area, 2 min) at the pit. It sits where an import places one: its node + (7, -14), so drawing (57, 36)
+// -> map X = 1000 + 7 / 15, Y = 2000 + 14 / 15; 7 and 14 units from the pit: squared 245, within 350.
+inline CCatchment* AddCatchment(CPit* pit)
+{
+    auto* catchment = new CCatchment();
     catchment->SetName("C1");
     catchment->m_Id = 4;
     catchment->m_X = 57.0;
@@ -165,6 +184,21 @@ inline Network BuildNetwork(int pitSize = 0)
     catchment->m_SupplementaryTime = 2.0f;
     catchment->m_GrassedTime = 10.0f;
     g_ShapeList->AddShape(catchment);
+    return catchment;
+}
+
+// The four-element network of the header comment (a sag pit of family 0, size pitSize, Ku 1.5, full
+// depth 0.3 and ponding volume 2; a 375 mm pipe to invert 9.5) and its transform.
+inline Network BuildNetwork(int pitSize = 0)
+{
+    UseFixtureTransform();
+    Network network;
+    network.out = AddOutNode();
+    network.pit = AddPit(CPit::kSag, pitSize, 1.5f);
+    network.pit->m_Coefficients[3] = 2.0f;
+    network.pit->m_FullDepth = 0.3f;
+    network.pipe = AddPipe(network.pit, network.out, 9.5f, 375.0f);
+    network.catchment = AddCatchment(network.pit);
     g_ShapeList->BuildTopology(0);
     return network;
 }
@@ -262,6 +296,34 @@ protected:
     ScopedServices m_Use{m_Services.Services()};
     TempFolder m_Folder;
     std::unique_ptr<CVessaDoc> m_Document;
+    std::string m_Base;
+};
+
+// What the GIS set export tests start from: a fresh project with the GIS columns and the two-node
+// network, map point (1000, 5000) on the drawing point (100, 100), 2 drawing units per metre, and a set
+// base name in a folder of its own.
+class GisExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartFreshProject();
+        InitGisAttributeFields();
+        g_MapScale = 2.0;
+        m_Network = AddTwoNodeNetwork();
+        g_MapOffset = 100.0;
+        g_MapOriginX = 1000.0;
+        g_MapOriginY = 5000.0;
+        m_Base = m_Folder.File("Job");
+    }
+    void TearDown() override
+    {
+        g_ResultsAvailable = 0;
+        g_RunStormCount = 0;
+    }
+
+    CVessaDoc m_Document;
+    TempFolder m_Folder;
+    TwoNodeNetwork m_Network;
     std::string m_Base;
 };
 

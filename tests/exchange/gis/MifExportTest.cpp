@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/TwoNodeNetwork.h"
 #include "app/VessaDoc.h"
+#include "exchange/ExchangeFixture.h"
 #include "exchange/gis/DBField.h"
 #include "exchange/gis/ExportCommands.h"
 #include "exchange/gis/MifExport.h"
@@ -51,31 +52,7 @@ std::string PipeDeclarations(int count, const std::string& carried, const std::s
            carried + "  Flow_" + suffix + " char (7)\n  V_" + suffix + " char(5)\nData\n\n";
 }
 
-class MifExportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        StartFreshProject();
-        InitGisAttributeFields();
-        // Map point (1000, 5000) on the drawing point (100, 100), 2 drawing units per metre.
-        g_MapScale = 2.0;
-        m_Network = AddTwoNodeNetwork();
-        g_MapOffset = 100.0;
-        g_MapOriginX = 1000.0;
-        g_MapOriginY = 5000.0;
-        m_Base = m_Folder.File("Job");
-    }
-    void TearDown() override
-    {
-        g_ResultsAvailable = 0;
-        g_RunStormCount = 0;
-    }
-
-    CVessaDoc m_Document;
-    TempFolder m_Folder;
-    TwoNodeNetwork m_Network;
-    std::string m_Base;
-};
+class MifExportTest : public exchangefixture::GisExportTest {};
 
 TEST_F(MifExportTest, GoldenPipeSurveyServiceAndEmptyLayers)
 {

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/TwoNodeNetwork.h"
 #include "app/VessaDoc.h"
+#include "exchange/ExchangeFixture.h"
 #include "exchange/gis/DBField.h"
 #include "exchange/gis/ExportCommands.h"
 #include "exchange/gis/ShapefileExport.h"
@@ -18,6 +19,7 @@
 #include <shapefil.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -72,26 +74,23 @@ int RecordCount(const std::string& path)
     return count;
 }
 
-class ShapefileExportTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        StartFreshProject();
-        InitGisAttributeFields();
-        // Map point (1000, 5000) on the drawing point (100, 100), 2 drawing units per metre.
-        g_MapScale = 2.0;
-        m_Network = AddTwoNodeNetwork();
-        g_MapOffset = 100.0;
-        g_MapOriginX = 1000.0;
-        g_MapOriginY = 5000.0;
-        m_Base = m_Folder.File("Job");
-    }
-    void TearDown() override
-    {
-        g_ResultsAvailable = 0;
-        g_RunStormCount = 0;
-    }
+// A cell of a table: its record, its column's name and its text.
+struct CellText {
+    int record;
+    const char* column;
+    const char* text;
+};
 
+// The table holds the given number of records, and the given cells read as given.
+void ExpectCells(const std::string& path, int records, std::initializer_list<CellText> cells)
+{
+    ASSERT_EQ(RecordCount(path), records);
+    for (const CellText& cell : cells)
+        EXPECT_EQ(Cell(path, cell.record, cell.column), cell.text) << cell.record << " " << cell.column;
+}
+
+class ShapefileExportTest : public exchangefixture::GisExportTest {
+protected:
     // Gives the pipe the worst-case results of a one-storm run: peak flow and water levels.
     void GivePipeResults(float flow)
     {
@@ -115,11 +114,6 @@ protected:
         EXPECT_EQ(unfit, "");
         return written;
     }
-
-    CVessaDoc m_Document;
-    TempFolder m_Folder;
-    TwoNodeNetwork m_Network;
-    std::string m_Base;
 };
 
 TEST_F(ShapefileExportTest, LayersColumnsValuesAndMapCoordinates)
@@ -155,24 +149,14 @@ TEST_F(ShapefileExportTest, LayersColumnsValuesAndMapCoordinates)
     EXPECT_EQ(NamesOf(ColumnsOf(m_Base + "_Services.dbf")), (std::vector<std::string>{"BottomEl", "ServHt"}));
 
     // Pipe P1: 50 m, inverts 10 and 9.5: slope 0.5 / 50 x 100 = 1.00 %.
-    const std::string pipes = m_Base + "_Pipes.dbf";
-    ASSERT_EQ(RecordCount(pipes), 1);
-    EXPECT_EQ(Cell(pipes, 0, "Name"), "P1");
-    EXPECT_EQ(Cell(pipes, 0, "Length"), "50.00");
-    EXPECT_EQ(Cell(pipes, 0, "UpStreamIL"), "10.000");
-    EXPECT_EQ(Cell(pipes, 0, "DownStrmIL"), "9.500");
-    EXPECT_EQ(Cell(pipes, 0, "Slope_pct"), "1.00");
-    EXPECT_EQ(Cell(pipes, 0, "Status"), "New");
+    ASSERT_NO_FATAL_FAILURE(ExpectCells(m_Base + "_Pipes.dbf", 1,
+                                        {{0, "Name", "P1"}, {0, "Length", "50.00"}, {0, "UpStreamIL", "10.000"},
+                                         {0, "DownStrmIL", "9.500"}, {0, "Slope_pct", "1.00"}, {0, "Status", "New"}}));
 
     // Nodes newest first: "Out" was added after "N1".
-    const std::string nodes = m_Base + "_Nodes.dbf";
-    ASSERT_EQ(RecordCount(nodes), 2);
-    EXPECT_EQ(Cell(nodes, 0, "Name"), "Out");
-    EXPECT_EQ(Cell(nodes, 1, "Name"), "N1");
-    EXPECT_EQ(Cell(nodes, 1, "Type"), "Node");
-    EXPECT_EQ(Cell(nodes, 1, "Family"), "N/A");
-    EXPECT_EQ(Cell(nodes, 1, "Ku"), "N/A");
-    EXPECT_EQ(Cell(nodes, 1, "BaseFlow"), "0");
+    ASSERT_NO_FATAL_FAILURE(ExpectCells(m_Base + "_Nodes.dbf", 2,
+                                        {{0, "Name", "Out"}, {1, "Name", "N1"}, {1, "Type", "Node"},
+                                         {1, "Family", "N/A"}, {1, "Ku", "N/A"}, {1, "BaseFlow", "0"}}));
 
     EXPECT_EQ(Cell(m_Base + "_Survey.dbf", 0, "Elev"), "12.5");
     EXPECT_EQ(Cell(m_Base + "_Services.dbf", 0, "BottomEl"), "9.1");
@@ -224,14 +208,9 @@ TEST_F(ShapefileExportTest, BasinsAndHeadwallsWriteNodeRows)
     g_ShapeList->AddShape(headwall);
     ASSERT_TRUE(Export(false));
     // Newest first: HW1, Basin1, Out, N1.
-    const std::string nodes = m_Base + "_Nodes.dbf";
-    ASSERT_EQ(RecordCount(nodes), 4);
-    EXPECT_EQ(Cell(nodes, 0, "Type"), "Headwall");
-    EXPECT_EQ(Cell(nodes, 0, "Ku"), "0.7");
-    EXPECT_EQ(Cell(nodes, 0, "BoltDnLid"), "N/A");
-    EXPECT_EQ(Cell(nodes, 1, "Type"), "Detention Basin");
-    EXPECT_EQ(Cell(nodes, 1, "Ku"), "N/A");
-    EXPECT_EQ(Cell(nodes, 1, "SurfaceEl"), "12.5");
+    ASSERT_NO_FATAL_FAILURE(ExpectCells(m_Base + "_Nodes.dbf", 4,
+                                        {{0, "Type", "Headwall"}, {0, "Ku", "0.7"}, {0, "BoltDnLid", "N/A"},
+                                         {1, "Type", "Detention Basin"}, {1, "Ku", "N/A"}, {1, "SurfaceEl", "12.5"}}));
 }
 
 TEST_F(ShapefileExportTest, AnIdWiderThanItsColumnWidensTheColumn)

@@ -10,6 +10,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
+#include "exchange/ExchangeFixture.h"
 #include "exchange/sheet/SpreadsheetData.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
@@ -137,84 +138,54 @@ protected:
     // (1080, 1990) = drawing ((1080 - 1000) * 15 + 50, 50 - (1990 - 2000) * 15) = (1250, 200).
     void BuildNetwork()
     {
-        g_MapOffset = 50.0;
-        g_MapScale = 15.0;
-        g_MapOriginX = 1000.0;
-        g_MapOriginY = 2000.0;
-
-        m_Out = new Node();
-        m_Out->SetName("Out");
-        m_Out->m_Id = 1;
-        m_Out->m_X = 1250.0;
-        m_Out->m_Y = 200.0;
-        m_Out->m_SurfaceLevelText = "10.5";
+        exchangefixture::UseFixtureTransform();
+        m_Out = exchangefixture::AddOutNode();
         m_Out->m_DataComplete = 1;
-        g_ShapeList->AddShape(m_Out);
 
-        m_Pit = new CPit();
-        m_Pit->SetName("P1");
-        m_Pit->m_Id = 2;
-        m_Pit->m_X = 50.0;
-        m_Pit->m_Y = 50.0;
-        m_Pit->m_PitKind = CPit::kOnGrade;
-        m_Pit->m_FamilyIndex = 0;
-        m_Pit->m_SizeIndex = 0;
-        m_Pit->m_Ku = 0.35f;
-        m_Pit->m_SurfaceLevelText = "12.0";
-        m_Pit->m_BlockingFactor = 0.5f;
+        m_Pit = exchangefixture::AddPit(CPit::kOnGrade, 0, 0.35f);
         m_Pit->m_PartFullMethod = CPit::kQudmMethod;
         m_Pit->m_PitIs = CPit::kPitNew;
         m_Pit->m_PitWidthText = "600";
         m_Pit->m_InflowAlignment = 0;
         m_Pit->m_DataComplete = 1;
-        g_ShapeList->AddShape(m_Pit);
 
-        m_Pipe = new CPipe();
-        m_Pipe->SetName("Pipe1");
-        m_Pipe->m_Id = 3;
-        m_Pipe->m_StartX = 50.0;
-        m_Pipe->m_StartY = 50.0;
-        m_Pipe->m_EndX = 1250.0;
-        m_Pipe->m_EndY = 200.0;
-        m_Pipe->m_UpstreamNode = m_Pit;
-        m_Pipe->m_DownstreamNode = m_Out;
-        m_Pipe->m_Length = 80.0f;
-        m_Pipe->m_UpstreamInvert = 11.0f;
-        m_Pipe->m_DownstreamInvert = 9.4f;
-        m_Pipe->m_TypeIndex = 0;
-        m_Pipe->m_SizeIndex = 0;
-        m_Pipe->m_Diameter = 450.0f;
-        m_Pipe->m_Barrels = 1;
+        m_Pipe = exchangefixture::AddPipe(m_Pit, m_Out, 9.4f, 450.0f);
         m_Pipe->m_DataComplete = 1;
         m_Pipe->m_ServiceChainages = {10.0f};
         m_Pipe->m_ServiceLevels = {10.2f};
         m_Pipe->m_ServiceHeights = {0.3f};
-        g_ShapeList->AddShape(m_Pipe);
-        m_Pit->m_OutgoingLink = m_Pipe;
 
-        m_Catchment = new CCatchment();
-        m_Catchment->SetName("C1");
-        m_Catchment->m_Id = 4;
-        m_Catchment->m_X = 57.0;
-        m_Catchment->m_Y = 36.0;
-        m_Catchment->m_Node = m_Pit;
+        m_Catchment = exchangefixture::AddCatchment(m_Pit);
         m_Catchment->m_Model = m_Model;
-        m_Pit->m_Catchment = m_Catchment;
-        m_Catchment->m_Area = 1.5f;
         m_Catchment->m_EffectiveImperviousPercent = 60.0f;
         m_Catchment->m_PerviousPercent = 40.0f;
         m_Catchment->m_RemainingImperviousPercent = 0.0f;
-        m_Catchment->m_PavedPercent = 60.0f;
-        m_Catchment->m_GrassedPercent = 40.0f;
-        m_Catchment->m_SupplementaryPercent = 0.0f;
-        m_Catchment->m_PavedTime = 5.0f;
-        m_Catchment->m_GrassedTime = 10.0f;
-        m_Catchment->m_SupplementaryTime = 2.0f;
         m_Catchment->m_LagTime = -1.0f;
         m_Catchment->m_RainfallFactor = 1.0f;
         m_Catchment->m_DataComplete = 1;
-        g_ShapeList->AddShape(m_Catchment);
         g_ShapeList->BuildTopology(0);
+    }
+
+    // A new element of the project with the given name.
+    template <class Element>
+    static Element* AddNamed(const char* name)
+    {
+        auto* element = new Element();
+        element->SetName(name);
+        g_ShapeList->AddShape(element);
+        return element;
+    }
+
+    // A plain node of the project.
+    static Node* AddNode(const char* name) { return AddNamed<Node>(name); }
+
+    // The detention basin "B1" at drawing (600, 100), between the pit and the outlet.
+    static CDetentionBasin* AddBasin()
+    {
+        auto* basin = AddNamed<CDetentionBasin>("B1");
+        basin->m_X = 600.0;
+        basin->m_Y = 100.0;
+        return basin;
     }
 
     std::vector<std::uint8_t> ProjectBytes() { return m_Document->KeepProjectCopy(); }
@@ -470,11 +441,7 @@ TEST_F(SpreadsheetTest, RejectedLastRowIsReportedAndTheRestApplied)
 TEST_F(SpreadsheetTest, RefusedPasteLeavesTheProjectAsItWas)
 {
     BuildNetwork();
-    auto* basin = new CDetentionBasin();
-    basin->SetName("B1");
-    basin->m_X = 600.0;
-    basin->m_Y = 100.0;
-    g_ShapeList->AddShape(basin);
+    AddBasin();
     const std::vector<std::uint8_t> before = SettledProjectBytes();
     const int elements = g_ShapeList->CountElements();
 
@@ -548,11 +515,9 @@ TEST_F(SpreadsheetTest, BasinStorageRowsBelongToTheBasinRowBeforeThem)
 TEST_F(SpreadsheetTest, PrismaticChannelRows)
 {
     BuildNetwork();
-    auto* a = new Node();
-    a->SetName("A");
+    Node* a = AddNode("A");
     a->m_X = 300.0;
     a->m_Y = 300.0;
-    g_ShapeList->AddShape(a);
     const std::string text = kChannelOpening +
                              "Ch1\tA\tOut\tPrismatic\t40\t10\t9\t2.50\t2\t1.5\t1.5\t0.03\t1\tYES\r\n"
                              "Ch2\tX\tOut\tPrismatic\t40\t10\t9\t2.50\t2\t1.5\t1.5\t0.03\t1\tNo\r\n"
@@ -598,45 +563,24 @@ protected:
     // the extra step carrying a large flow that only a wrong step count would add.
     void BuildResults()
     {
-        for (int j = 0; j < 2; ++j) {
-            auto storm = std::make_unique<CStorm>(30.0f, 5.0f);
-            storm->m_Name = j == 0 ? "S1" : "S2";
-            storm->m_ComputationStep = 1.0f;
+        for (const char* name : {"S1", "S2"}) {
+            CStorm* storm = AddRunStorm(name, 30.0f, 5.0f);
             for (int i = 0; i < storm->GetPeriodCount(); ++i) storm->m_Pattern[static_cast<std::size_t>(i)] = 36.0f;
-            g_RunStorms.AddTail(storm.get());
-            m_Storms.push_back(std::move(storm));
         }
-        g_RunStormCount = 2;
-        g_StepCounts.assign(2, 0);
-        g_StepCounts[0] = 2;
-        g_StepCounts[1] = 3;
-        g_ResultsAvailable = 1;
-        g_EnsembleMode = 0;
+        UseResults({2, 3});
 
-        m_Node = new Node();
-        m_Node->SetName("N1");
-        g_ShapeList->AddShape(m_Node);
-        auto* catchment = new CCatchment();
-        catchment->SetName("C1");
-        catchment->m_Node = m_Node;
-        catchment->m_Model = m_Model;
-        m_Node->m_Catchment = catchment;
+        m_Node = AddNode("N1");
+        CCatchment* catchment = AddCatchment("C1", m_Node);
         catchment->m_Area = 1.0f;
         catchment->m_PavedPercent = 50.0f;
         catchment->m_GrassedPercent = 50.0f;
         catchment->m_SupplementaryPercent = 0.0f;
         catchment->m_CriticalStormIndex = 1;
-        g_ShapeList->AddShape(catchment);
         m_ResultCatchment = catchment;
-        auto series = [](std::initializer_list<float> values) {
-            auto* array = new float[values.size()];
-            std::copy(values.begin(), values.end(), array);
-            return array;
-        };
-        catchment->m_StormSeries.AddTail(series({0.5f, 0.5f, 9.0f}));
-        catchment->m_StormSeries.AddTail(series({1.0f, 1.0f, 1.0f, 9.0f}));
-        catchment->m_SecondRunoff.AddTail(series({0.2f, 0.2f, 9.0f}));
-        catchment->m_SecondRunoff.AddTail(series({0.5f, 0.5f, 0.5f, 9.0f}));
+        catchment->m_StormSeries.AddTail(Series({0.5f, 0.5f, 9.0f}));
+        catchment->m_StormSeries.AddTail(Series({1.0f, 1.0f, 1.0f, 9.0f}));
+        catchment->m_SecondRunoff.AddTail(Series({0.2f, 0.2f, 9.0f}));
+        catchment->m_SecondRunoff.AddTail(Series({0.5f, 0.5f, 0.5f, 9.0f}));
         m_Document->m_NetworkOrderList.AddTail(m_Node);
     }
 
@@ -644,15 +588,46 @@ protected:
     // results hold the given number.
     void UseOneStorm(float duration, int steps)
     {
-        auto storm = std::make_unique<CStorm>(duration, 1.0f);
-        storm->m_Name = "S1";
+        AddRunStorm("S1", duration, 1.0f);
+        UseResults({steps});
+    }
+
+    // A run storm with 1-minute computation steps, kept by the test and listed among the run storms.
+    CStorm* AddRunStorm(const char* name, float duration, float patternStep)
+    {
+        auto storm = std::make_unique<CStorm>(duration, patternStep);
+        storm->m_Name = name;
         storm->m_ComputationStep = 1.0f;
         g_RunStorms.AddTail(storm.get());
         m_Storms.push_back(std::move(storm));
-        g_RunStormCount = 1;
-        g_StepCounts.assign(1, steps);
+        return m_Storms.back().get();
+    }
+
+    // Results available for the run storms, whose results hold the given numbers of steps.
+    static void UseResults(std::initializer_list<int> steps)
+    {
+        g_RunStormCount = static_cast<int>(steps.size());
+        g_StepCounts.assign(steps.begin(), steps.end());
         g_ResultsAvailable = 1;
         g_EnsembleMode = 0;
+    }
+
+    // A sub-catchment of the default model at the node.
+    CCatchment* AddCatchment(const char* name, Node* node)
+    {
+        auto* catchment = AddNamed<CCatchment>(name);
+        catchment->m_Node = node;
+        catchment->m_Model = m_Model;
+        node->m_Catchment = catchment;
+        return catchment;
+    }
+
+    // A hydrograph, one flow a step, as the results keep it (the element deletes it).
+    static float* Series(std::initializer_list<float> values)
+    {
+        auto* array = new float[values.size()];
+        std::copy(values.begin(), values.end(), array);
+        return array;
     }
 
     std::vector<std::unique_ptr<CStorm>> m_Storms;
@@ -710,11 +685,6 @@ TEST_F(SpreadsheetResultsTest, CopyResultsLeavesTheProjectUnchanged)
 // (taking the inflow as its outflow would give -100.0 %).
 TEST_F(SpreadsheetResultsTest, BasinContinuityBalancesOutletsAndStorage)
 {
-    auto series = [](std::initializer_list<float> values) {
-        auto* array = new float[values.size()];
-        std::copy(values.begin(), values.end(), array);
-        return array;
-    };
     UseOneStorm(4.0f, 4);
     g_UnsteadyHydraulics = 0;
 
@@ -723,23 +693,18 @@ TEST_F(SpreadsheetResultsTest, BasinContinuityBalancesOutletsAndStorage)
     basin->m_InitialStorage = 20.0f;
     basin->m_BasinWorkArray.assign(1, 200.0f);
     g_ShapeList->AddShape(basin);
-    auto* catchment = new CCatchment();
-    catchment->SetName("C1");
-    catchment->m_Node = basin;
-    catchment->m_Model = m_Model;
-    basin->m_Catchment = catchment;
-    catchment->m_StormSeries.AddTail(series({2.0f, 4.0f, 2.0f, 0.0f}));
-    g_ShapeList->AddShape(catchment);
+    CCatchment* catchment = AddCatchment("C1", basin);
+    catchment->m_StormSeries.AddTail(Series({2.0f, 4.0f, 2.0f, 0.0f}));
 
     auto* pipe = new CPipe();
     pipe->SetName("P1");
     pipe->m_UpstreamNode = basin;
-    pipe->m_StormSeries.AddTail(series({0.5f, 1.0f, 1.0f, 0.5f}));
+    pipe->m_StormSeries.AddTail(Series({0.5f, 1.0f, 1.0f, 0.5f}));
     g_ShapeList->AddShape(pipe);
     auto* route = new COverflowRoute();
     route->SetName("R1");
     route->m_UpstreamNode = basin;
-    route->m_StormSeries.AddTail(series({0.0f, 1.0f, 1.0f, 0.0f}));
+    route->m_StormSeries.AddTail(Series({0.0f, 1.0f, 1.0f, 0.0f}));
     g_ShapeList->AddShape(route);
 
     std::string row;
@@ -779,22 +744,11 @@ TEST_F(SpreadsheetResultsTest, RouteSectionsOfTheResultsCopyAndTheHglCheck)
     section->m_Id = 77;
     g_OverflowCrossSectionList.push_back(std::move(section));
 
-    auto addNode = [this](const char* name) {
-        auto* node = new Node();
-        node->SetName(name);
-        g_ShapeList->AddShape(node);
-        m_Document->m_NetworkOrderList.AddTail(node);
-        return node;
-    };
-    Node* n1 = addNode("N1");
-    Node* n2 = addNode("N2");
-    auto* catchment = new CCatchment();
-    catchment->SetName("C2");
-    catchment->m_Node = n2;
-    catchment->m_Model = m_Model;
-    catchment->m_PeakTotalFlow = {0.4f};
-    n2->m_Catchment = catchment;
-    g_ShapeList->AddShape(catchment);
+    Node* n1 = AddNode("N1");
+    Node* n2 = AddNode("N2");
+    m_Document->m_NetworkOrderList.AddTail(n1);
+    m_Document->m_NetworkOrderList.AddTail(n2);
+    AddCatchment("C2", n2)->m_PeakTotalFlow = {0.4f};
     auto addRoute = [](const char* name, Node* up, Node* down, float flow, float outflow) {
         auto* route = new COverflowRoute();
         route->SetName(name);
@@ -909,11 +863,7 @@ TEST_F(SpreadsheetTest, RationalMethodTitlesAndBasinRows)
         {2, first + "\r\n\tNode\tArea (ha)\t%\t%\t%\tTc (min)\tTc (min)\r\n"},
     };
     BuildNetwork();
-    auto* basin = new CDetentionBasin();
-    basin->SetName("B1");
-    basin->m_X = 600.0;
-    basin->m_Y = 100.0;
-    g_ShapeList->AddShape(basin);
+    AddBasin();
     for (const Case& c : cases) {
         auto* rational = new CLossModel();
         rational->m_RationalProcedure = c.procedure;
