@@ -195,6 +195,7 @@ void Clear()
     // The elements are gone: none stays in view, and the drawing starts at the zoom that every
     // initial update of the plan view gives.
     g_VisibleElements.RemoveAll();
+    g_OrderedNodes.RemoveAll();
     g_DrawingZoom = 2.0;
     g_CatchmentCount = 0;
     g_IrregularChannelCount = 0;

@@ -1,5 +1,6 @@
 #include "model/Shapelist.h"
 
+#include "analysis/Globals.h"
 #include "app/VessaDoc.h"
 #include "exchange/cad/Globals.h"
 #include "exchange/gis/DBField.h"
@@ -138,6 +139,7 @@ void shapelist::DeleteAll(CVessaDoc* document)
     m_Cursor = nullptr;
     // No entry may outlive its node or element.
     g_NamedNodes.RemoveAll();
+    g_OrderedNodes.RemoveAll();
     g_VisibleElements.RemoveAll();
     if (document) document->SetModifiedFlag(false);
     g_LinkCount = 0;

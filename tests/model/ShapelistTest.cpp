@@ -3,6 +3,7 @@
 
 #include "NetworkFixture.h"
 
+#include "analysis/Globals.h"
 #include "exchange/cad/Globals.h"
 #include "support/TestSupport.h"
 
@@ -51,10 +52,15 @@ TEST_F(Shapelist, AddShapePutsTheNewestFirstAndCountsByKind)
     EXPECT_EQ(g_CatchmentCount, 1);
 
     g_NamedNodes.AddTail(a);
+    // The last run's order of the nodes goes with them: the HGL check and the reports of the next
+    // project read it.
+    g_OrderedNodes.AddTail(a);
+    g_OrderedNodes.AddTail(basin);
     list.DeleteAll(nullptr);
     EXPECT_EQ(list.m_Head, nullptr);
     EXPECT_EQ(list.CountElements(), 0);
     EXPECT_TRUE(g_NamedNodes.IsEmpty());
+    EXPECT_TRUE(g_OrderedNodes.IsEmpty());
     for (int counter : {g_LinkCount, g_NodeCount, g_BasinCount, g_IrregularChannelCount, g_CatchmentCount})
         EXPECT_EQ(counter, 0);
 }
