@@ -136,6 +136,12 @@ private:
     float TopWidth(int link, float y) const;
     // SlotAreaAndRadius and TopWidth at one depth, as the two give them.
     void SlotAreaRadiusAndWidth(int link, float y, float& area, float& radius, float& width) const;
+    // A conduit held at critical depth yc at one end, with depth y at the other: the top widths at y and
+    // in the middle, as TopWidth gives them, and, when the middle is the mean of the two depths (true
+    // returned), the areas and radii there and at yc, as SlotAreaAndRadius gives them.
+    bool ReadCriticalEndConduit(int link, float y, float yc, float& width, float& middleWidth, float& area,
+                                float& radius, float& middleArea, float& middleRadius, float& criticalArea,
+                                float& criticalRadius) const;
 
     // ----- Structure, pump and orifice flows (UnsteadyEngineStructures.cpp).
     float ComputeDummyConduitFlow(int link) const;

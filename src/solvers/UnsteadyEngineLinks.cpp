@@ -102,6 +102,22 @@ void CUnsteadyEngine::SlotAreaRadiusAndWidth(int j, float y, float& area, float&
     width = static_cast<float>(w);
 }
 
+bool CUnsteadyEngine::ReadCriticalEndConduit(int j, float y, float yc, float& width, float& middleWidth, float& area,
+                                             float& radius, float& middleArea, float& middleRadius, float& criticalArea,
+                                             float& criticalRadius) const
+{
+    const float middle = std::max(kDryDepth, (y + yc) / 2.0f);
+    if (middle != (y + yc) / 2.0f) {
+        width = TopWidth(j, y);
+        middleWidth = TopWidth(j, middle);
+        return false;
+    }
+    SlotAreaRadiusAndWidth(j, y, area, radius, width);
+    SlotAreaRadiusAndWidth(j, middle, middleArea, middleRadius, middleWidth);
+    SlotAreaAndRadius(j, yc, criticalArea, criticalRadius);
+    return true;
+}
+
 float CUnsteadyEngine::TopWidth(int j, float y) const
 {
     const UnsteadyCrossSection& section = m_Sections[j];
@@ -242,18 +258,8 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
             break;
         case kUpstreamCritical: {
             const float yc = m_EndDepths[0];
-            const float middle = std::max(kDryDepth, (y2 + yc) / 2.0f);
             float w2, wm;
-            if (middle == (yc + y2) / 2.0f) {
-                // Steps 5 to 8 read the same depths: the areas and radii come with the widths.
-                SlotAreaRadiusAndWidth(j, y2, a2, r2, w2);
-                SlotAreaRadiusAndWidth(j, middle, am, rm, wm);
-                SlotAreaAndRadius(j, yc, a1, r1);
-                read = true;
-            } else {
-                w2 = TopWidth(j, y2);
-                wm = TopWidth(j, middle);
-            }
+            read = ReadCriticalEndConduit(j, y2, yc, w2, wm, a2, r2, am, rm, a1, r1);
             up = 0.0;
             down = (w2 + wm) * length / 2.0f;
             y1 = yc;
@@ -262,17 +268,8 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
         }
         case kDownstreamCritical: {
             const float b = std::min(m_EndDepths[0], m_EndDepths[1]);
-            const float middle = std::max(kDryDepth, (b + y1) / 2.0f);
             float w1, wm;
-            if (middle == (y1 + b) / 2.0f) {
-                SlotAreaRadiusAndWidth(j, y1, a1, r1, w1);
-                SlotAreaRadiusAndWidth(j, middle, am, rm, wm);
-                SlotAreaAndRadius(j, b, a2, r2);
-                read = true;
-            } else {
-                w1 = TopWidth(j, y1);
-                wm = TopWidth(j, middle);
-            }
+            read = ReadCriticalEndConduit(j, y1, b, w1, wm, a1, r1, am, rm, a2, r2);
             up = (w1 + wm) * length / 2.0f;
             down = 0.0;
             y2 = b;
