@@ -20,20 +20,45 @@ constexpr int kTransectRows = UnsteadyTransectRecord::kTableSize;
 inline double TwoThirdsPower(double x) { return CubeRoot(x * x); }
 
 // The circular tables are read without extrapolation; the transect's with it when the option is on.
+// Several tables read at one relative depth x find the position once: values[k] = tables[k] at x.
 inline double CircleTable(const double* table, double x)
 {
     return InterpolateSectionTable(x, table, kCircularTableSize, false);
+}
+template <int N>
+void CircleTablesAt(double x, const double* const (&tables)[N], double (&values)[N])
+{
+    InterpolateSectionTables(x, tables, kCircularTableSize, false, values);
 }
 inline double TransectTable(const double* table, double x)
 {
     return InterpolateSectionTable(x, table, kTransectRows, true);
 }
-// A quantity of an irregular section at depth y: its full value times the transect's table at y/Yf.
+
+// Quantities of an irregular section at depth y: each its full value times the transect's table at
+// y/Yf; all 0 without a transect or a full depth.
 using TransectColumn = double (UnsteadyTransectRecord::*)[kTransectRows];
+template <int N>
+void TransectTablesAt(const UnsteadyCrossSection& xs, double y, TransectColumn const (&columns)[N],
+                      const double (&full)[N], double (&values)[N])
+{
+    if (!xs.m_Transect || !(xs.m_FullDepth > 0.0f)) {
+        for (int k = 0; k < N; ++k) values[k] = 0.0;
+        return;
+    }
+    const double* tables[N];
+    for (int k = 0; k < N; ++k) tables[k] = xs.m_Transect->*columns[k];
+    double shares[N];
+    InterpolateSectionTables(y / xs.m_FullDepth, tables, kTransectRows, true, shares);
+    for (int k = 0; k < N; ++k) values[k] = full[k] * shares[k];
+}
 double TransectAtDepth(const UnsteadyCrossSection& xs, double full, TransectColumn table, double y)
 {
-    if (!xs.m_Transect || !(xs.m_FullDepth > 0.0f)) return 0.0;
-    return full * TransectTable(xs.m_Transect->*table, y / xs.m_FullDepth);
+    const TransectColumn columns[1] = {table};
+    const double fulls[1] = {full};
+    double value[1];
+    TransectTablesAt(xs, y, columns, fulls, value);
+    return value[0];
 }
 
 // The S table rises up to its maximum, 1.0821 at A/Af = 0.96 (index 48), and falls after it.
@@ -324,34 +349,6 @@ double SectionAreaAtDepth(const UnsteadyCrossSection& xs, double y)
     }
 }
 
-namespace {
-
-// Circular tables read at one relative depth x, each as CircleTable reads it (the position found
-// once): values[k] = tables[k] at x.
-template <int N>
-void CircleTablesAt(double x, const double* const (&tables)[N], double (&values)[N])
-{
-    InterpolateSectionTables(x, tables, kCircularTableSize, false, values);
-}
-
-// The same for a transect's tables at depth y, each scaled as TransectAtDepth scales it; all 0 without a
-// transect or a full depth.
-template <int N>
-void TransectTablesAt(const UnsteadyCrossSection& xs, double y, TransectColumn const (&columns)[N],
-                      const double (&full)[N], double (&values)[N])
-{
-    if (!xs.m_Transect || !(xs.m_FullDepth > 0.0f)) {
-        for (int k = 0; k < N; ++k) values[k] = 0.0;
-        return;
-    }
-    const double* tables[N];
-    for (int k = 0; k < N; ++k) tables[k] = xs.m_Transect->*columns[k];
-    double shares[N];
-    InterpolateSectionTables(y / xs.m_FullDepth, tables, kTransectRows, true, shares);
-    for (int k = 0; k < N; ++k) values[k] = full[k] * shares[k];
-}
-
-} // namespace
 
 void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius)
 {
