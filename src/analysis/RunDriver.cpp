@@ -145,15 +145,18 @@ int CRunDriver::WaitForStorms(int count, int storms)
     }
 }
 
+int CRunDriver::ThreadTeamSize(int stormsAtOnce)
+{
+    // The thread that started the run only waits and shows progress until the storms are nearly
+    // done: every core asked for runs storms. A run on one thread runs the storms itself.
+    const int workers = stormsAtOnce > 0 ? stormsAtOnce : omp_get_max_threads();
+    return workers > 1 ? workers + 1 : 1;
+}
+
 void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count)
 {
     std::vector<int> results(static_cast<std::size_t>(count), 0);
-    // The thread that started the run only waits and shows progress until the storms are nearly
-    // done, so the team has one member more than the storms run at once: every core asked for runs
-    // storms. A run on one thread keeps a team of one, which runs the storms at once.
-    const int workers = m_ThreadCount > 0 ? m_ThreadCount : omp_get_max_threads();
-    const int threads = workers > 1 ? workers + 1 : 1;
-#pragma omp parallel num_threads(threads)
+#pragma omp parallel num_threads(ThreadTeamSize(m_ThreadCount))
     {
         if (omp_get_num_threads() > 1 && omp_get_thread_num() == g_UiThreadNumber) WaitForStorms(count, count);
         if (omp_get_thread_num() == g_UiThreadNumber) ProgressService().ClearProgressBar();

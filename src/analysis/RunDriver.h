@@ -89,6 +89,10 @@ public:
     // How many storms a parallel run works on at once; 0 for the OpenMP run time's default. The
     // thread that started the run waits beside them.
     int m_ThreadCount = 0;
+    // The thread team of a parallel run working on that many storms at once (0: the run time's
+    // default): one member more, the thread that started the run and waits beside them, unless the
+    // storms run one at a time, in a team of one.
+    static int ThreadTeamSize(int stormsAtOnce);
 
     // The view's three data-complete flags as the design runs leave them: every element complete,
     // pipes ready for design, pits ready for design.

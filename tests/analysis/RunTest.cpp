@@ -12,6 +12,8 @@
 #include "solvers/Globals.h"
 #include "structures/Globals.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -363,6 +365,18 @@ TEST_F(RunDriverTest, AParallelRunGivesTheSameArraysAsASequentialRun)
     EXPECT_EQ(g_DisplayedStormIndex, 8);
     ASSERT_EQ(parallel.m_StormSelector.size(), 9u);
     EXPECT_EQ(parallel.m_StormSelector.back(), "Worst case major storm");
+}
+
+TEST(RunDriverThreads, AParallelRunWorksOnAsManyStormsAsItIsAskedBesideTheWaitingThread)
+{
+    // --threads 4: four storms at once and the thread that started the run, which only waits.
+    EXPECT_EQ(CRunDriver::ThreadTeamSize(4), 5);
+    EXPECT_EQ(CRunDriver::ThreadTeamSize(2), 3);
+    // One thread runs the storms itself.
+    EXPECT_EQ(CRunDriver::ThreadTeamSize(1), 1);
+    // The run time's default: every core it offers runs storms.
+    const int cores = omp_get_max_threads();
+    EXPECT_EQ(CRunDriver::ThreadTeamSize(0), cores > 1 ? cores + 1 : 1);
 }
 
 TEST_F(RunDriverTest, EveryStormKeepsItsStepArraysAndTheOutletCarriesTheBaseFlows)
