@@ -209,11 +209,6 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
 // 0.3 % of the water here (3.8 % at 500 pits, 18 % at 2,000).
 TEST_F(UnsteadyRunTest, GeneratedNetworkOfHundredsOfPitsKeepsItsWaterBalance)
 {
-#if defined(PLUVIX_ADDRESS_SANITIZER)
-    // A balance of numbers, not of memory: the smaller networks of this file run the same code
-    // under the sanitizers; this one would take a quarter of an hour there.
-    GTEST_SKIP() << "the water balance of 200 pits is checked in the optimised build";
-#endif
     constexpr int kPits = 200;
     for (const char* model : {"full", "lite"}) {
         SCOPED_TRACE(model);

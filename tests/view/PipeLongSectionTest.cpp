@@ -103,6 +103,22 @@ protected:
         pipe->m_UpstreamNode->m_HighestLevelPerStorm = nodeLevel;
     }
 
+    // Downstream a sag pit "P2" with run surface 12.0 and pond depths 0.1, 0.3 and worst 0.3, after a
+    // run of storms "a" and "b".
+    void SagPitDownstreamAfterARun()
+    {
+        auto* pit = new CPit();
+        pit->SetName("P2");
+        pit->m_PitKind = CPit::kSag;
+        pit->m_SurfaceLevelText = "12.0";
+        pit->m_SurfaceLevel = 12.0f;
+        pit->m_PeakPondingDepth = {0.1f, 0.3f, 0.3f};
+        list.AddShape(pit);
+        pipe->m_DownstreamNode = pit;
+        Run({"a", "b"});
+        Results({10.4f, 10.5f, 10.5f}, {9.9f, 10.1f, 10.1f}, {0.2f, 0.3f, 0.3f}, {10.9f, 11.2f, 11.2f});
+    }
+
     static std::string Drawn(const CPipeLongSection& section)
     {
         CRecordingDC dc(CSize(1700, 1000));
@@ -357,16 +373,7 @@ TEST_F(PipeLongSectionTest, SagPitPondLevelUsesTheWorstCaseWhateverStorm)
 {
     // Downstream a sag pit: pond depths 0.1, 0.3 and worst 0.3 over its run surface 12.0:
     // "Pond RL 12.300" right-aligned at (X(50) + 300, Y(12.0) + 400) = (1300, 1114), also for storm 1.
-    auto* pit = new CPit();
-    pit->SetName("P2");
-    pit->m_PitKind = CPit::kSag;
-    pit->m_SurfaceLevelText = "12.0";
-    pit->m_SurfaceLevel = 12.0f;
-    pit->m_PeakPondingDepth = {0.1f, 0.3f, 0.3f};
-    list.AddShape(pit);
-    pipe->m_DownstreamNode = pit;
-    Run({"a", "b"});
-    Results({10.4f, 10.5f, 10.5f}, {9.9f, 10.1f, 10.1f}, {0.2f, 0.3f, 0.3f}, {10.9f, 11.2f, 11.2f});
+    SagPitDownstreamAfterARun();
     ASSERT_TRUE(PreparePipeLongSection(*pipe));
     CPipeLongSection section(*pipe);
     section.SelectStorm(0);
@@ -479,16 +486,7 @@ TEST_F(PipeLongSectionTest, RationalMethodHidesTheStormChoiceAndShowsEntryZero)
     // and no pond level is written.
     CLossModel rational("Rational", 4);
     g_DefaultHydrologicalModel = &rational;
-    auto* pit = new CPit();
-    pit->SetName("P2");
-    pit->m_PitKind = CPit::kSag;
-    pit->m_SurfaceLevelText = "12.0";
-    pit->m_SurfaceLevel = 12.0f;
-    pit->m_PeakPondingDepth = {0.1f, 0.3f, 0.3f};
-    list.AddShape(pit);
-    pipe->m_DownstreamNode = pit;
-    Run({"a", "b"});
-    Results({10.4f, 10.5f, 10.5f}, {9.9f, 10.1f, 10.1f}, {0.2f, 0.3f, 0.3f}, {10.9f, 11.2f, 11.2f});
+    SagPitDownstreamAfterARun();
     ASSERT_TRUE(PreparePipeLongSection(*pipe));
     CPipeLongSection section(*pipe);
     EXPECT_FALSE(section.m_ShowStormCombo);
