@@ -14,12 +14,16 @@ class Node;
 // description; a project must take its own site's parameters). The network is empty.
 void BuildStandardStorms(CVessaDoc& document);
 
-// A small urban network: twelve pits joined by pipes in a trunk line with two branches, a detention
-// basin before the outlet, a sub-catchment at every pit and an overflow route over the trunk line;
-// with the standard storms and an initial and continuing loss model, ready to run in every
-// hydraulic model.
-void BuildExampleProject(CVessaDoc& document);
+// A small urban network designed for its storms: twelve pits of the default data base's kerb inlet
+// families (one of them in a sag) joined by its reinforced concrete pipes in a trunk line with two
+// branches, a detention basin with its outlet pipe and spillway before the outlet, a sub-catchment at
+// every pit and an overflow route over the road from every pit; with the standard storms and an
+// initial and continuing loss model, complete in every element's data and ready to run in every
+// hydraulic model. The pipe types, pit families and road sections come from the data base file
+// (the shipped default data base); false, after saying why, when it cannot be read or lacks them.
+bool BuildExampleProject(CVessaDoc& document, const std::string& dataBasePath);
 
-// The harness commands: build one of the two and write it; exit code 0 when written.
+// The harness commands: build one of the two and write it; exit code 0 when written. The example
+// takes its data base from the file given.
 int StandardStormsWrite(const std::string& path);
-int ExampleProjectWrite(const std::string& path);
+int ExampleProjectWrite(const std::string& path, const std::string& dataBasePath);

@@ -15,6 +15,7 @@
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
 #include "structures/InletCapacity.h"
@@ -117,7 +118,10 @@ void PrintUsage(std::FILE* out)
                "                                     item from the file layout (with stored results)\n"
                "  standard-storms <file.pvx>         write the standard storms that a new project starts\n"
                "                                     from (res/StandardStorms.pvx)\n"
-               "  example-project <file.pvx>         write the example project (res/examples/Example.pvx)\n"
+               "  example-project <file.pvx> [<data base.db1>]\n"
+               "                                     write the example project (res/examples/Example.pvx)\n"
+               "                                     with the pipe types, pit families and road sections of\n"
+               "                                     the data base (the shipped default data base)\n"
                "  copy-data <file.pvx> <out.txt>     write the text Edit / Copy Data to Spreadsheet puts on\n"
                "                                     the clipboard\n"
                "  paste-data <file.pvx> <in.txt> <out.pvx>\n"
@@ -682,7 +686,8 @@ int main(int argc, char** argv)
             return ProjectWrite(count, argv[3]);
         }
         if (command == "standard-storms" && argc == 3) return StandardStormsWrite(argv[2]);
-        if (command == "example-project" && argc == 3) return ExampleProjectWrite(argv[2]);
+        if (command == "example-project" && (argc == 3 || argc == 4))
+            return ExampleProjectWrite(argv[2], argc == 4 ? argv[3] : ShippedDataBasePath(ProgramFolder()));
         if (command == "bench-project" &&
             (argc == 5 || (argc == 6 && (std::strcmp(argv[5], "broken") == 0 || std::strcmp(argv[5], "inflows") == 0)))) {
             const int pits = ParseCount(argv[2]);

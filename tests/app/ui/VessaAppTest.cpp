@@ -453,7 +453,7 @@ TEST_F(VessaAppTest, TheExampleOnTheCommandLineIsDrawnWithItsLabels)
     ASSERT_TRUE(m_App.InitInstance({QString::fromStdString(example)}));
     CMainFrame& frame = *m_App.GetMainFrame();
     EXPECT_EQ(frame.windowTitle(), "Example.pvx - PLUVIX");
-    EXPECT_EQ(g_ShapeList->CountElements(), 40);
+    EXPECT_EQ(g_ShapeList->CountElements(), 52);
     frame.resize(1200, 900);
     QApplication::processEvents();
     const QImage shown = frame.grab().toImage();

@@ -12,6 +12,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "model/ElementKinds.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
@@ -33,6 +34,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -56,13 +59,87 @@ protected:
 
 };
 
+// A plan image that also keeps the rectangle of every bitmap copied onto it (symbols and labels) and
+// of every ellipse drawn (plain nodes).
+class BoxRecordingDC : public CQtImageDC {
+public:
+    using CQtImageDC::CQtImageDC;
+    std::vector<CRect> m_Boxes;
+
+protected:
+    bool DoBlt(const CRect& destination, CDC& source, const CRect& sourceRect, std::uint32_t rop) override
+    {
+        m_Boxes.push_back(destination);
+        return CQtImageDC::DoBlt(destination, source, sourceRect, rop);
+    }
+    void DoEllipse(const CRect& rect) override
+    {
+        m_Boxes.push_back(rect);
+        CQtImageDC::DoEllipse(rect);
+    }
+};
+
+bool Overlap(const CRect& a, const CRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string BoxText(const CRect& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
 TEST_F(PluvixViewTest, ExampleProjectIsDrawnWithEveryElementKindAndSavedAsAScreenshot)
 {
     OpenExample();
-    EXPECT_EQ(g_ShapeList->CountElements(), 40);
+    // Twelve pits, the basin and the outlet node; thirteen pipes; twelve sub-catchments; thirteen
+    // overflow routes (one from every pit and the basin's spillway).
+    EXPECT_EQ(g_ShapeList->CountElements(), 12 + 2 + 13 + 12 + 13);
     const QImage& plan = View().RenderPlan();
     EXPECT_GT(NonWhitePixels(plan), 500);
     m_Frame->grab().save(QString::fromStdString(TestOutputDir() + "/plan-view-example.png"));
+}
+
+TEST_F(PluvixViewTest, NoLabelOfTheExampleCoversASymbolOrAnotherLabel)
+{
+    OpenExample();
+    // Each element drawn on its own, as the plan draws it at zoom 1: the rectangle of its label
+    // and those of its symbol (node symbols and sub-catchment symbols are bitmaps, a plain node an
+    // ellipse).
+    BoxRecordingDC dc(1280, 960);
+    struct Drawn {
+        std::string name;
+        CRect label;
+    };
+    std::vector<Drawn> labels;
+    std::vector<Drawn> symbols;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        dc.m_Boxes.clear();
+        e->DrawLabel(&dc, 0);
+        ASSERT_FALSE(dc.m_Boxes.empty()) << e->m_Name;
+        labels.push_back({e->m_Name, dc.m_Boxes.back()});
+        dc.m_Boxes.clear();
+        e->Draw(&View(), &dc);
+        if (e->m_IsNode || e->m_Kind == kKindCatchment) {
+            ASSERT_EQ(dc.m_Boxes.size(), 1u) << e->m_Name;
+            symbols.push_back({e->m_Name, dc.m_Boxes.front()});
+        }
+    }
+    EXPECT_EQ(symbols.size(), 12u + 2u + 12u);
+    std::ostringstream faults;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        for (const Drawn& symbol : symbols)
+            if (Overlap(labels[i].label, symbol.label))
+                faults << "label of " << labels[i].name << " (" << BoxText(labels[i].label) << ") covers the symbol of "
+                       << symbol.name << " (" << BoxText(symbol.label) << ")\n";
+        for (std::size_t j = i + 1; j < labels.size(); ++j)
+            if (Overlap(labels[i].label, labels[j].label))
+                faults << "label of " << labels[i].name << " (" << BoxText(labels[i].label) << ") covers that of "
+                       << labels[j].name << " (" << BoxText(labels[j].label) << ")\n";
+    }
+    EXPECT_EQ(faults.str(), "");
+    dc.Image().save(QString::fromStdString(TestOutputDir() + "/example-labels.png"));
 }
 
 TEST_F(PluvixViewTest, DrawingTheNetworkTwiceRestoresEveryPixel)
@@ -223,7 +300,7 @@ TEST_F(PluvixViewTest, BackupLeftByAnAbnormalEndIsOfferedAtTheNextStart)
     m_Scripted.Messages().QueueAnswer(IDYES);
     m_Document->NewDocumentFile();
     View().OnInitialUpdate();
-    EXPECT_EQ(g_ShapeList->CountElements(), 40);
+    EXPECT_EQ(g_ShapeList->CountElements(), 52);
     EXPECT_EQ(m_Document->GetTitle(), "Untitled");
     EXPECT_TRUE(m_Document->IsModified());
     EXPECT_EQ(View().m_bIndexSheet, 1);
