@@ -1,8 +1,8 @@
 #pragma once
 // A local server for the update check's tests on 127.0.0.1: TLS with the test authority's
 // "localhost" certificate (tests/data/update-check), or plain TCP. It answers every request with
-// one fixed response and keeps what it was sent; a trickling server sends the response one byte at
-// a time with a pause between bytes, and a silent one (an empty response) never answers and keeps
+// one fixed response and keeps what it was sent; a trickling server sends the headers of its
+// response at once and then the body one byte at a time with a pause between bytes, and a silent one (an empty response) never answers and keeps
 // the connection open. It runs on the test's own thread: the session's wait for the answer serves
 // it.
 
@@ -42,7 +42,7 @@ public:
         m_Server->listen(QHostAddress::LocalHost);
     }
 
-    // Sends every response one byte each interval instead of all at once.
+    // Sends the body of every response one byte each interval instead of all at once.
     void TrickleBytesEvery(int milliseconds) { m_TrickleMs = milliseconds; }
     // The bytes of responses sent so far.
     qsizetype BytesSent() const { return m_Sent; }
@@ -87,8 +87,12 @@ private:
                     socket->disconnectFromHost();
                     return;
                 }
+                // The status line and headers at once, then the body byte by byte.
+                const qsizetype head = m_Response.indexOf("\r\n\r\n") + 4;
+                socket->write(m_Response.left(head));
+                m_Sent += head;
                 auto* trickle = new QTimer(socket);
-                auto next = std::make_shared<qsizetype>(0);
+                auto next = std::make_shared<qsizetype>(head);
                 QObject::connect(trickle, &QTimer::timeout, socket, [this, socket, trickle, next] {
                     if (socket->state() != QAbstractSocket::ConnectedState) {
                         trickle->stop();

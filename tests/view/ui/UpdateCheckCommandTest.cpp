@@ -179,11 +179,10 @@ TEST_F(UpdateCheckCommandTest, TheMenuCommandUsesTheConfiguredServer)
 
 TEST_F(UpdateCheckCommandTest, AServerThatTricklesIsGivenUpAtOneDeadlineWhileTheWindowGoesOn)
 {
-    // The list comes one byte every 100 ms: the whole answer would take about 11 s, and every byte
-    // comes well within any wait for the next one. The check as a whole has 1.5 s here.
+    // The list comes one byte every 100 ms after the headers: its 60 bytes would take 6 s, and every
+    // byte comes well within any wait for the next one. The check as a whole has 1.5 s here.
     LocalUpdateServer server(true, List("1\t1\t2100\t3\t0\t0\t0\t0\t0\tNews\r\n"));
     server.TrickleBytesEvery(100);
-    ASSERT_GT(server.ResponseSize(), 100);
     WaitForTheCheck();
     std::unique_ptr<CHttpSession> session = Session(server);
     session->SetDeadline(std::chrono::milliseconds(1500));
