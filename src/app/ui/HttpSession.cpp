@@ -1,5 +1,7 @@
 #include "app/ui/HttpSession.h"
 
+#include "platform/Text.h"
+
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,8 +13,6 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
-
-#include "platform/Text.h"
 
 UpdateServerSettings ReadUpdateServerSettings()
 {
