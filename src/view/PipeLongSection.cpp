@@ -67,7 +67,15 @@ void Line(CDC& dc, int x1, int y1, int x2, int y2)
 
 bool NodeSurfaceLevel(const Node* node, double& level)
 {
-    if (!node || IsBlankText(node->m_SurfaceLevelText)) return false;
+    if (!node) return false;
+    // A basin's surface is the top of its storage table, read as its surface-level text would hold
+    // it; the basin itself is left as it is, so that looking at a long section changes no project.
+    const auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(node) : nullptr;
+    if (basin && !basin->m_StorageLevels.empty()) {
+        level = TextToDouble(Format("%.3f", static_cast<double>(basin->m_StorageLevels.back())));
+        return true;
+    }
+    if (IsBlankText(node->m_SurfaceLevelText)) return false;
     level = TextToDouble(node->m_SurfaceLevelText);
     return true;
 }
@@ -116,18 +124,17 @@ bool PreparePipeLongSection(CPipe& pipe)
     if (kind != kKindNode && kind != kKindPit && kind != kKindDetentionBasin && kind != kKindHeadwall) return false;
     for (Node* node : {up, down}) {
         auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr;
-        if (!basin) continue;
-        if (basin->GetStorageRowCount() == 0) {
+        if (basin && basin->GetStorageRowCount() == 0) {
             AfxMessageBox(Format(kBasinWithoutStorageFormat, basin->GetName().c_str()));
             return false;
         }
-        basin->SetSurfaceLevelFromTable();
     }
-    if (IsBlankText(down->m_SurfaceLevelText)) {
+    double level = 0.0;
+    if (!NodeSurfaceLevel(down, level)) {
         AfxMessageBox(kNoDownstreamSurfaceMessage);
         return false;
     }
-    if (IsBlankText(up->m_SurfaceLevelText)) {
+    if (!NodeSurfaceLevel(up, level)) {
         AfxMessageBox(kNoUpstreamSurfaceMessage);
         return false;
     }
@@ -240,6 +247,20 @@ double CPipeLongSection::CoverAt(double surface, double invert) const
 double CPipeLongSection::UpstreamCover() const { return CoverAt(m_UpstreamSurface, m_UpstreamInvert); }
 
 double CPipeLongSection::DownstreamCover() const { return CoverAt(m_DownstreamSurface, m_DownstreamInvert); }
+
+std::string CPipeLongSection::LengthAndSizeText() const
+{
+    const CPipe& pipe = *m_Pipe;
+    if (pipe.m_Shape == CPipe::kShapeRectangular)
+        return Format("Length = %.1lf metres,  Width x Height = %g x %gm", m_Length, static_cast<double>(pipe.m_Width),
+                      static_cast<double>(pipe.m_Height));
+    // The size of the pipe's type; a pipe without one shows the internal diameter it was given, and
+    // one without any diameter only its length.
+    std::string size = FormatPipeSizeText(pipe.GetPipeType(), pipe.m_SizeIndex);
+    if (IsBlankText(size) && pipe.m_Diameter > 0.0f) size = Format("%g", static_cast<double>(pipe.m_Diameter));
+    if (IsBlankText(size)) return Format("Length = %g metres", m_Length);
+    return Format("Length = %g metres,  Diameter = %s mm", m_Length, size.c_str());
+}
 
 std::string CPipeLongSection::FlowText() const
 {
@@ -419,14 +440,7 @@ void CPipeLongSection::Draw(CDC& dc, int clientWidth, int clientHeight) const
     // 10. Length, size, slope and flow under the pipe.
     const int xMiddle = X(m_Length / 2.0);
     const unsigned centred = TA_CENTER | TA_BOTTOM;
-    if (pipe.m_Shape == CPipe::kShapeRectangular)
-        TextAt(dc, xMiddle, -150, centred,
-               Format("Length = %.1lf metres,  Width x Height = %g x %gm", m_Length, static_cast<double>(pipe.m_Width),
-                      static_cast<double>(pipe.m_Height)));
-    else
-        TextAt(dc, xMiddle, -150, centred,
-               Format("Length = %g metres,  Diameter = %s mm", m_Length,
-                      FormatPipeSizeText(pipe.GetPipeType(), pipe.m_SizeIndex).c_str()));
+    TextAt(dc, xMiddle, -150, centred, LengthAndSizeText());
     const double slope = m_Length > 0.0 ? (m_UpstreamInvert - m_DownstreamInvert) / m_Length * 100.0 : 0.0;
     TextAt(dc, xMiddle, -250, centred, Format("Pipe Slope = %.2lf%%", slope));
     if (m_WithResults) {

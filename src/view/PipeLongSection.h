@@ -39,9 +39,9 @@ inline constexpr const char* kCriticalMinorStorm = "Critical minor storm";
 // Steps 1 and 2 of Conveyance / Long Section for a pipe: true when the window may open. Nothing opens
 // (false, silently) unless both end nodes exist and the upstream node is a plain node, pit, basin or
 // headwall. A detention basin at either end (upstream first) without a storage table is refused with
-// kBasinWithoutStorageFormat; otherwise its surface-level text becomes the top of its table. Then an
-// empty surface level is refused, the downstream node's first. Messages go through the message
-// service.
+// kBasinWithoutStorageFormat; otherwise its surface is the top of its table (NodeSurfaceLevel). Then
+// a missing surface level is refused, the downstream node's first. Nothing of the pipe or its nodes
+// changes. Messages go through the message service.
 bool PreparePipeLongSection(CPipe& pipe);
 
 // What the pipe long-section window shows.
@@ -67,6 +67,8 @@ public:
     // The cover at the ends ("%.2lfm Cover" values, m): surface − invert − pipe, less the wall.
     double UpstreamCover() const;
     double DownstreamCover() const;
+    // The first line under the pipe: its length and size.
+    std::string LengthAndSizeText() const;
     // The peak-flow line under the pipe (empty without results).
     std::string FlowText() const;
 
@@ -127,5 +129,6 @@ struct ChannelSectionViews {
 };
 ChannelSectionViews BuildChannelSectionViews(CIrregularChannel& channel);
 
-// The surface level of a node's text; false when the text is empty or not a number.
+// The surface level of a node as a long section shows it: the top of a detention basin's storage
+// table ("%.3f" of its last level), otherwise the node's surface-level text; false when there is none.
 bool NodeSurfaceLevel(const Node* node, double& level);

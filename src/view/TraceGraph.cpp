@@ -191,16 +191,28 @@ void CTraceGraph::DrawGraph(CDC* dc, int mode, double textScale) const
     CPen dotted(PS_DOT, 1, RGB(0, 0, 0));
     CFont levelFont = MakeFont(static_cast<int>(-60 * textScale), FW_NORMAL, 0, 0);
 
+    // The top of the highest text written above the plot (the page title of a print-out goes
+    // above it).
+    int textTop = 1000;
+
     // Level lines.
     dc->SelectObject(&dotted);
     dc->SelectObject(&levelFont);
-    dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
     for (int i = 0; i < m_LevelCount && i < kMaxGraphLevelLines; ++i) {
         if (!(m_LevelValues[i] > -999.0f)) continue;
         const int y = Y(m_LevelValues[i]);
         dc->MoveTo(0, y);
         dc->LineTo(1000, y);
-        if (!m_LevelLabels[i].empty()) dc->TextOut(990, y + 3, m_LevelLabels[i]);
+        if (m_LevelLabels[i].empty()) continue;
+        // A label stands on its line; one that would rise out of the plot (a line at the top of the
+        // axis), over the headline, hangs under its line instead.
+        if (y + 3 + dc->GetTextExtent(m_LevelLabels[i]).cy > 1000) {
+            dc->SetTextAlign(TA_RIGHT | TA_TOP);
+            dc->TextOut(990, y - 3, m_LevelLabels[i]);
+        } else {
+            dc->SetTextAlign(TA_RIGHT | TA_BOTTOM);
+            dc->TextOut(990, y + 3, m_LevelLabels[i]);
+        }
     }
 
     // Reference lines: every slot in use is drawn (all six that SetReferenceLines fills).
@@ -212,12 +224,22 @@ void CTraceGraph::DrawGraph(CDC* dc, int mode, double textScale) const
         dc->MoveTo(X(line.x1), Y(line.y1));
         dc->LineTo(X(line.x2), Y(line.y2));
         if (line.colour == kCriticalDepthColour) {
-            dc->MoveTo(700, 1050);
-            dc->LineTo(830, 1050);
+            // The legend moves left as far as its text would run past the right edge of the picture
+            // (a narrow window, or letters wider than the picture is high), and the note before it
+            // as far as it would run into the legend's line, at most to the picture's left edge.
             dc->SelectObject(&legendFont);
+            const CSize extent = dc->GetTextExtent(kCriticalDepthLegend);
+            const int shift = std::max(0, 855 + extent.cx - (1310 - 250 - 10));
+            dc->MoveTo(700 - shift, 1050);
+            dc->LineTo(830 - shift, 1050);
             dc->SetTextAlign(TA_LEFT | TA_BOTTOM);
-            dc->TextOut(855, 1020, "Critical Depth");
-            if (!m_Note.empty()) dc->TextOut(300, 1020, m_Note);
+            dc->TextOut(855 - shift, 1020, kCriticalDepthLegend);
+            if (!m_Note.empty()) {
+                const int noteEnd = 700 - shift - 20;
+                const int noteX = std::max(-250 + 10, std::min(300, noteEnd - dc->GetTextExtent(m_Note).cx));
+                dc->TextOut(noteX, 1020, m_Note);
+            }
+            textTop = std::max(textTop, 1020 + extent.cy);
         }
         dc->SelectObject(&dotted);
     }
@@ -304,9 +326,13 @@ void CTraceGraph::DrawGraph(CDC* dc, int mode, double textScale) const
                              : h > 10.0f ? "Maximum flow = %.1f cu.m/s"
                              : h > 1.0f  ? "Maximum flow = %.2f cu.m/s"
                                          : "Maximum flow = %.3f cu.m/s";
-        dc->TextOut(500, 1010, Format(format, h));
+        const std::string headline = Format(format, h);
+        dc->TextOut(500, 1010, headline);
+        textTop = std::max(textTop, 1010 + dc->GetTextExtent(headline).cy);
     } else if (Contains(m_YTitle, "HGL")) {
-        dc->TextOut(500, 1010, Format("Maximum HGL = %.2f m", FindMaximum(m_Y1.data(), n)));
+        const std::string headline = Format("Maximum HGL = %.2f m", FindMaximum(m_Y1.data(), n));
+        dc->TextOut(500, 1010, headline);
+        textTop = std::max(textTop, 1010 + dc->GetTextExtent(headline).cy);
     }
 
     // Tick labels.
@@ -327,12 +353,29 @@ void CTraceGraph::DrawGraph(CDC* dc, int mode, double textScale) const
             dc->TextOut(-15, static_cast<int>(1000LL * i / k) - metrics.tmHeight / 2, TickText(i * m_YStep + m_YMin));
     }
 
-    // The page title of a print-out.
-    CFont pageTitleFont = MakeFont(static_cast<int>(-100 * textScale), FW_BOLD, 0, 0);
+    // The page title of a print-out, in the size asked for unless that would not fit across the
+    // page or between the headline (or legend) and the top of the page: then as large as fits.
+    const int pageTitleHeight = static_cast<int>(-100 * textScale);
+    CFont pageTitleFont = MakeFont(pageTitleHeight, FW_BOLD, 0, 0);
+    CFont fittedTitleFont;
     if (printer) {
         dc->SelectObject(&pageTitleFont);
+        CSize extent = dc->GetTextExtent(m_WindowTitle);
+        const int pageTop = originY - 10;
+        const int widthRoom = 1310 - 2 * 20;
+        const int heightRoom = pageTop - (textTop + 10);
+        double factor = 1.0;
+        if (extent.cx > widthRoom) factor = std::min(factor, static_cast<double>(widthRoom) / extent.cx);
+        if (heightRoom > 0 && extent.cy > heightRoom) factor = std::min(factor, static_cast<double>(heightRoom) / extent.cy);
+        if (factor < 1.0) {
+            fittedTitleFont = MakeFont(std::min(-1, static_cast<int>(pageTitleHeight * factor)), FW_BOLD, 0, 0);
+            dc->SelectObject(&fittedTitleFont);
+            extent = dc->GetTextExtent(m_WindowTitle);
+        }
         dc->SetTextAlign(TA_CENTER | TA_TOP);
-        dc->TextOut(405, 1150, m_WindowTitle);
+        // It hangs from 1150 unless its letters would reach down to the texts under it: then it
+        // rises until it clears them.
+        dc->TextOut(405, std::min(std::max(1150, textTop + 10 + extent.cy), pageTop), m_WindowTitle);
     }
     if (oldPen) dc->SelectObject(oldPen);
     if (oldFont) dc->SelectObject(oldFont);

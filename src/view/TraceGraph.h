@@ -61,6 +61,7 @@ inline constexpr int kGraphReferenceLineSlots = 6;
 // Pure red marks a critical-depth reference line; pure blue the water surface of a profile.
 inline constexpr COLORREF kCriticalDepthColour = RGB(255, 0, 0);
 inline constexpr COLORREF kProfileColour = RGB(0, 0, 255);
+inline constexpr const char* kCriticalDepthLegend = "Critical Depth";
 
 class CTraceGraph {
 public:

@@ -16,6 +16,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/PipeType.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "platform/RecordingDC.h"
@@ -147,7 +148,7 @@ protected:
     std::vector<std::unique_ptr<CStorm>> storms;
 };
 
-TEST_F(PipeLongSectionTest, CommandRefusesMissingDataAndSetsTheBasinSurfaceFromItsTable)
+TEST_F(PipeLongSectionTest, CommandRefusesMissingDataAndReadsTheBasinSurfaceFromItsTable)
 {
     // A basin without storage data is named; nothing opens.
     std::vector<float> levels = basin->m_StorageLevels;
@@ -159,14 +160,25 @@ TEST_F(PipeLongSectionTest, CommandRefusesMissingDataAndSetsTheBasinSurfaceFromI
     basin->m_StorageLevels = levels;
     basin->m_StorageValues = {0.0f, 100.0f, 400.0f};
 
-    // The basin's surface becomes its top storage level ("%.3f" of 12.5); the upstream surface is
-    // checked after the downstream one.
+    // The basin's surface is its top storage level, though its own surface-level text is empty: the
+    // downstream end passes and the upstream surface is checked after it. Looking changes nothing of
+    // the basin.
     services.Messages().Clear();
     up->m_SurfaceLevelText = "";
     EXPECT_FALSE(PreparePipeLongSection(*pipe));
-    EXPECT_EQ(basin->m_SurfaceLevelText, "12.500");
+    EXPECT_EQ(basin->m_SurfaceLevelText, "");
     EXPECT_EQ(services.Messages().Texts(),
               std::vector<std::string>{"Please enter upstream node surface level before displaying this long section"});
+    up->m_SurfaceLevelText = "12.0";
+    double level = 0.0;
+    ASSERT_TRUE(NodeSurfaceLevel(basin, level));
+    EXPECT_DOUBLE_EQ(level, 12.5);
+    // A basin whose text says something else still shows the top of its table, and keeps its text.
+    basin->m_SurfaceLevelText = "14.2";
+    EXPECT_TRUE(PreparePipeLongSection(*pipe));
+    EXPECT_DOUBLE_EQ(CPipeLongSection(*pipe).m_DownstreamSurface, 12.5);
+    EXPECT_EQ(basin->m_SurfaceLevelText, "14.2");
+    basin->m_SurfaceLevelText = "";
 
     // A plain node downstream without a surface level is refused first.
     services.Messages().Clear();
@@ -228,9 +240,47 @@ TEST_F(PipeLongSectionTest, WithoutResultsDrawsPipeGroundCoversAndTexts)
     EXPECT_TRUE(Has(TextLine(drawn, "9.500"), "TextOut 1010,0 "));
     // Slope (10.0 − 9.5) ÷ 50 × 100 = 1.00 %, centred under the middle X(25) = 500.
     EXPECT_TRUE(Has(TextLine(drawn, "Pipe Slope = 1.00%"), "TextOut 500,-250 "));
-    EXPECT_TRUE(Has(drawn, "\"Length = 50 metres,  Diameter =  mm\""));
+    EXPECT_TRUE(Has(TextLine(drawn, "Length = 50 metres,  Diameter = 600 mm"), "TextOut 500,-150 "));
     // Nothing of results: no blue.
     EXPECT_FALSE(Has(drawn, "#0000FF"));
+    // The basin is drawn with the top of its table and left as it was.
+    EXPECT_EQ(basin->m_SurfaceLevelText, "");
+}
+
+TEST_F(PipeLongSectionTest, TheSizeUnderThePipeComesFromItsTypeOrItsOwnDiameter)
+{
+    // A concrete type whose size 1 is nominal "675" (internal 660 mm).
+    auto type = std::make_unique<CPipeType>();
+    type->m_Name = "Concrete";
+    for (const char* nominal : {"600", "675"}) {
+        auto size = std::make_unique<CPipeSize>();
+        size->m_NominalSize = nominal;
+        size->m_InternalDiameter = nominal[1] == '0' ? 590.0f : 660.0f;
+        type->AppendSize(size);
+    }
+    g_PipeTypeList.RemoveAll();
+    g_PipeTypeList.AppendType(std::move(type));
+    const struct Case {
+        int typeIndex;
+        int sizeIndex;
+        float diameter;
+        const char* text;
+    } cases[] = {
+        {0, 1, 660.0f, "Length = 50 metres,  Diameter = 675 mm"},   // the type's nominal size
+        {-1, 0, 600.0f, "Length = 50 metres,  Diameter = 600 mm"},  // no type: the diameter given
+        {-1, 0, 0.0f, "Length = 50 metres"},                        // neither: the length alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        pipe->m_TypeIndex = c.typeIndex;
+        pipe->m_SizeIndex = c.sizeIndex;
+        pipe->m_Diameter = c.diameter;
+        const std::string drawn = Drawn(CPipeLongSection(*pipe));
+        EXPECT_TRUE(Has(TextLine(drawn, c.text), "TextOut 500,-150 "));
+        EXPECT_FALSE(Has(drawn, "Diameter =  mm"));
+    }
+    g_PipeTypeList.RemoveAll();
+    pipe->m_TypeIndex = -1;
 }
 
 TEST_F(PipeLongSectionTest, MinimumCoverInsideThePipeAndServicesAreDrawn)

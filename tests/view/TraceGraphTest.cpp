@@ -140,9 +140,13 @@ TEST(TraceGraphDrawing, ARedReferenceLineAddsTheCriticalDepthLegendAndTheNote)
     graph.SetGraphData(2, y.data(), x.data(), "Distance(m) from U/S end", "Elevation (m)", "C1 Maximum Water Levels",
                        nullptr, RGB(0, 0, 255), 0);
     const auto lines = Drawn(graph);
-    EXPECT_EQ(CountContaining(lines, "LineTo 700,1050 -> 830,1050"), 1);
-    EXPECT_EQ(CountContaining(lines, "TextOut 855,1020 \"Critical Depth\""), 1);
-    EXPECT_EQ(CountContaining(lines, "TextOut 300,1020 \"Vmax = 1.25 m/s\""), 1);
+    // The recording measures "Critical Depth" 14 × 36 = 504 units wide: from 855 it would end at
+    // 1359, past the picture's right edge at 1310 − 250 = 1060 (less 10 to spare), so the legend
+    // moves 1359 − 1050 = 309 to the left. The note (15 × 36 = 540 units) then ends 20 before the
+    // legend's line at 391: it starts at 371 − 540 = −169 rather than at 300.
+    EXPECT_EQ(CountContaining(lines, "LineTo 391,1050 -> 521,1050"), 1);
+    EXPECT_EQ(CountContaining(lines, "TextOut 546,1020 \"Critical Depth\""), 1);
+    EXPECT_EQ(CountContaining(lines, "TextOut -169,1020 \"Vmax = 1.25 m/s\""), 1);
 }
 
 TEST(TraceGraphDrawing, TheFlowHeadlineTakesItsDecimalsFromTheMaximum)
@@ -183,12 +187,53 @@ TEST(TraceGraphDrawing, SeriesLegendsFollowTheTitlesAndTheBasinFlag)
     EXPECT_EQ(legends("Volume (cu.m)", false), "\"Basin Only\"\"Basin + Outlet Pipe\"");
 }
 
-TEST(TraceGraphDrawing, TheTitleOfThePageIsPrintedOnlyOnPaper)
+TEST(TraceGraphDrawing, TheTitleOfThePageIsPrintedOnlyOnPaperAboveTheHeadline)
 {
     const std::vector<float> x = {0, 5}, y = {0, 1};
     const CTraceGraph graph = MakeGraph(x, y, "Flow rate (cu.m/s)", {}, "Pipe 1 Hydrograph - Storm");
     EXPECT_EQ(CountContaining(Drawn(graph, kGraphOnPrinter), "TextOut 405,1150 \"Pipe 1 Hydrograph - Storm\""), 1);
     EXPECT_EQ(CountContaining(Drawn(graph, kGraphOnScreen), "Pipe 1 Hydrograph - Storm"), 0);
+    // On paper the text scale is halved, and the recording measures a character 6/10 of the height
+    // wide. The title may take 1310 − 40 = 1270 across and reach up to the page top 1250 − 10; it
+    // hangs from 1150 or, to clear the headline (1010 up to 1010 + its height), from 1010 + headline
+    // + 10 + its own height.
+    //  - scale 1: title 50 high, 25 × 30 = 750 wide; headline 30 high: 1040 + 10 + 50 < 1150.
+    //  - scale 2: title 100 high, 1500 wide: 1270 / 1500 = 0.8467 of it, -84 high; headline 60:
+    //    1070 + 10 + 84 = 1164.
+    //  - scale 4: title 200 high, 3000 wide (0.4233) and room for 1240 − 1140 = 100 high (0.5):
+    //    -84 high; headline 120: 1130 + 10 + 84 = 1224.
+    //  - "P1" at scale 4: 240 wide, but 200 high in a room of 100: -100 high, 1130 + 10 + 100 = 1240.
+    const struct {
+        const char* title;
+        double scale;
+        const char* line;
+    } cases[] = {{"Pipe 1 Hydrograph - Storm", 1.0, "TextOut 405,1150 \"Pipe 1 Hydrograph - Storm\" font=\"Arial\",-50,"},
+                 {"Pipe 1 Hydrograph - Storm", 2.0, "TextOut 405,1164 \"Pipe 1 Hydrograph - Storm\" font=\"Arial\",-84,"},
+                 {"Pipe 1 Hydrograph - Storm", 4.0, "TextOut 405,1224 \"Pipe 1 Hydrograph - Storm\" font=\"Arial\",-84,"},
+                 {"P1", 4.0, "TextOut 405,1240 \"P1\" font=\"Arial\",-100,"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.title) + " at " + std::to_string(c.scale));
+        CRecordingDC dc(CSize(1310, 1500), 96, true);
+        MakeGraph(x, y, "Flow rate (cu.m/s)", {}, c.title).DrawGraph(&dc, kGraphOnPrinter, c.scale);
+        EXPECT_EQ(CountContaining(dc.Lines(), c.line), 1);
+    }
+}
+
+TEST(TraceGraphDrawing, ALevelLabelThatWouldRiseOutOfThePlotHangsUnderItsLine)
+{
+    // HGL 12.2..12.9 with the surface at 15 (axis 12..15): Y(15) = 1000, Y(14.85) = 950, Y(14.25) =
+    // 750. A label 60 high standing on a line at y stays in the plot while y + 3 + 60 <= 1000.
+    CTraceGraph graph;
+    graph.AddLevelLine(15.0f, "Surface Level", 1);
+    graph.AddLevelLine(14.85f, "Freeboard", 0);
+    graph.AddLevelLine(14.25f, "Obvert", 0);
+    const std::vector<float> x = {0, 5, 10}, y = {12.2f, 12.9f, 12.5f};
+    graph.SetGraphData(3, y.data(), x.data(), "Time (mins)", "HGL (m)", "Pit HGL", nullptr, 0, 0);
+    ASSERT_FLOAT_EQ(graph.m_YMin, 12.0f);
+    const auto lines = Drawn(graph);
+    EXPECT_EQ(CountContaining(lines, "TextOut 990,997 \"Surface Level\" font=\"Arial\",-60,w400 align=TA_RIGHT|TA_TOP"), 1);
+    EXPECT_EQ(CountContaining(lines, "TextOut 990,947 \"Freeboard\" font=\"Arial\",-60,w400 align=TA_RIGHT|TA_TOP"), 1);
+    EXPECT_EQ(CountContaining(lines, "TextOut 990,753 \"Obvert\" font=\"Arial\",-60,w400 align=TA_RIGHT|TA_BOTTOM"), 1);
 }
 
 TEST(TraceGraphNumbers, AHydrographWithTwoSeriesCopiesThreeColumns)

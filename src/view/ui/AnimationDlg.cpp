@@ -8,7 +8,11 @@
 #include "platform/qt/QtImageDC.h"
 #include "rainfall/Storm.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -95,29 +99,38 @@ void CAnimation::PaintWhite()
 
 bool CAnimation::DrawFrame()
 {
-    const int w = std::max(1, m_Area->width());
-    const int h = std::max(1, m_Area->height());
-    CQtImageDC dc(w, h);
+    CQtImageDC dc(std::max(1, m_Area->width()), std::max(1, m_Area->height()));
+    const bool drawn = DrawFrame(dc);
+    // The frame is drawn off the screen and shown in one copy.
+    m_Area->m_Image = dc.Image();
+    m_Area->repaint();
+    return drawn;
+}
+
+bool CAnimation::DrawFrame(CDC& dc)
+{
+    const int w = std::max(1, dc.GetDeviceCaps(HORZRES));
+    const int h = std::max(1, dc.GetDeviceCaps(VERTRES));
     const double scale = g_DxfScreenScale;
     dc.SetMapMode(MM_ISOTROPIC);
     dc.SetWindowExt(std::max(1, static_cast<int>(scale * m_Data.m_WindowWidth)),
                     std::max(1, static_cast<int>(scale * m_Data.m_WindowHeight)));
     dc.SetViewportExt(w, -h);
     dc.SetWindowOrg(static_cast<int>(scale * m_Data.m_OriginX), static_cast<int>(scale * m_Data.m_OriginY));
-    // The frame's time is written in a font of the drawing's text height (logical units).
+    // The frame's time is written in a font of the drawing's text height (logical units), but
+    // never smaller than the window's own text: on a long route that height is a few pixels.
     const float textSize = m_Data.m_Document ? m_Data.m_Document->m_TextSizeMultiplier : 1.0f;
-    CFont font;
-    font.CreateFont(std::max(1, static_cast<int>(m_Data.m_RouteLength * textSize / 120.0f * scale)), 0, 0, 0,
-                    FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                    DEFAULT_PITCH | FF_SWISS, nullptr);
-    CFont* oldFont = dc.SelectObject(&font);
+    CSize legible(0, QFontMetrics(font()).height());
+    dc.DPtoLP(&legible);
+    const int height = std::max({1, static_cast<int>(m_Data.m_RouteLength * textSize / 120.0f * scale), std::abs(legible.cy)});
+    CFont timeFont;
+    timeFont.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, nullptr);
+    CFont* oldFont = dc.SelectObject(&timeFont);
     g_DxfScreenDC = &dc;
     const int result = DrawLongSectionAtTime(m_Data.m_Document, &dc, m_Data.m_FrameIndex, m_Data);
     g_DxfScreenDC = nullptr;
     if (oldFont) dc.SelectObject(oldFont);
-    // The frame is drawn off the screen and shown in one copy.
-    m_Area->m_Image = dc.Image();
-    m_Area->repaint();
     return result != 0;
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QWidget>
 
+class CDC;
 class QComboBox;
 class QPushButton;
 class QTimer;
@@ -29,6 +30,8 @@ public:
     ~CAnimation() override;
     // Draws the current frame on the drawing area; false when it failed (the dialog then ends).
     bool DrawFrame();
+    // Draws the current frame on a device context of the drawing area's kind (its size in pixels).
+    bool DrawFrame(CDC& dc);
     bool IsPlaying() const;
 
     void Play();

@@ -1,6 +1,7 @@
 #include "view/ui/PluvixView.h"
 
 #include "app/ui/BalloonHelp.h"
+#include "app/ui/HttpSession.h"
 #include "exchange/gis/MifExport.h"
 
 #include "analysis/Globals.h"
@@ -132,6 +133,11 @@ CPluvixView::~CPluvixView()
     if (m_pUndoHistory) m_pUndoHistory->Clear();
     m_pUndoHistory.reset();
     HideBalloon();
+    if (m_UpdateSession) {
+        // A check still waiting for the server is abandoned with the window.
+        m_UpdateSession.reset();
+        QGuiApplication::restoreOverrideCursor();
+    }
     DeleteTableFrames();
     DeleteGraphWindows();
     if (g_ResultsStormCombo && g_ResultsStormCombo->parent() == this) g_ResultsStormCombo = nullptr;

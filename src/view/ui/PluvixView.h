@@ -248,8 +248,13 @@ public:
     // ----- Update check
     // Help / Check for Updates: the check with the two report flags as they are.
     void OnCheckForUpdates();
-    // The check over a session made by the caller.
-    void CheckForUpdates(CHttpSession& session);
+    // Starts the check over a session made by the caller and returns at once: the window goes on
+    // serving the person while the check waits for the server, and the check ends from the event
+    // loop when the answer is in, refused, or its deadline has passed. A check asked for while one
+    // is waiting joins it, and the waiting check then reports as the later one asks.
+    void CheckForUpdates(std::unique_ptr<CHttpSession> session);
+    // A check started and not yet ended.
+    bool UpdateCheckRunning() const { return m_UpdateSession != nullptr; }
     // The check also reports when nothing is new, and reports a failed connection; both are
     // cleared while the start-up check runs.
     int m_bReportUpToDate = 1;
@@ -383,6 +388,15 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // The update check that is waiting for the server: its session, whether it reports when nothing
+    // is new and when it failed, and the status text to put back when it ends.
+    void EndUpdateCheck();
+    std::unique_ptr<CHttpSession> m_UpdateSession;
+    bool m_UpdateReportsUpToDate = false;
+    bool m_UpdateReportsFailure = false;
+    bool m_UpdateStatusShown = false;
+    std::string m_StatusBeforeUpdateCheck;
+
     // The view's own keys (Ctrl+U), active in the whole frame.
     void InstallViewKeys();
     void ShowStatus(const std::string& text);

@@ -25,34 +25,47 @@ void CPluvixView::ConnectUpdateCommands()
 
 void CPluvixView::OnCheckForUpdates()
 {
-    CHttpSession session(ReadUpdateServerSettings());
-    CheckForUpdates(session);
+    CheckForUpdates(std::make_unique<CHttpSession>(ReadUpdateServerSettings()));
 }
 
-void CPluvixView::CheckForUpdates(CHttpSession& session)
+void CPluvixView::CheckForUpdates(std::unique_ptr<CHttpSession> session)
 {
-    const UpdateServerSettings& server = session.Server();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    UpdateAnswer answer;
-    std::string remembered;
-    const bool connected = session.Connect();
-    if (connected) {
-        if (g_StatusBar) remembered = g_StatusBar->currentMessage().toStdString();
-        ShowStatus(kCheckingForUpdatesText);
-        std::string text;
-        session.GetText(text);
-        answer = session.Answer();
+    if (m_UpdateSession) {
+        // One check at a time: the waiting one reports as this later request asks.
+        m_UpdateReportsUpToDate = m_UpdateReportsUpToDate || m_bReportUpToDate != 0;
+        m_UpdateReportsFailure = m_UpdateReportsFailure || m_bReportConnectFailure != 0;
+        return;
     }
+    m_UpdateSession = std::move(session);
+    m_UpdateReportsUpToDate = m_bReportUpToDate != 0;
+    m_UpdateReportsFailure = m_bReportConnectFailure != 0;
+    // The busy cursor, not the wait cursor: the window stays usable while the check waits.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    m_UpdateStatusShown = m_UpdateSession->Connect();
+    if (m_UpdateStatusShown) {
+        m_StatusBeforeUpdateCheck = g_StatusBar ? g_StatusBar->currentMessage().toStdString() : std::string();
+        ShowStatus(kCheckingForUpdatesText);
+    }
+    m_UpdateSession->StartGet([this] { EndUpdateCheck(); });
+}
+
+void CPluvixView::EndUpdateCheck()
+{
+    const std::unique_ptr<CHttpSession> session = std::move(m_UpdateSession);
+    if (!session) return;
+    const UpdateAnswer answer = session->Answer();
     const std::int64_t programTime = FileModificationTime(QCoreApplication::applicationFilePath().toStdString());
     QGuiApplication::restoreOverrideCursor();
+    // The status text comes back unless something newer has been shown meanwhile.
+    if (m_UpdateStatusShown && (!g_StatusBar || g_StatusBar->currentMessage().toStdString() == kCheckingForUpdatesText))
+        ShowStatus(m_StatusBeforeUpdateCheck);
 
     const UpdateCheckOutcome outcome =
-        DecideUpdateCheck(server.server, answer, programTime, m_bReportUpToDate != 0, m_bReportConnectFailure != 0);
+        DecideUpdateCheck(session->Server().server, answer, programTime, m_UpdateReportsUpToDate, m_UpdateReportsFailure);
     if (!outcome.failureMessage.empty()) AfxMessageBox(outcome.failureMessage);
     if (outcome.showReport) ShowReportDialog(outcome.report, kUpdateReportCaption);
     if (outcome.recordTime) {
         g_LastUpdateCheck = static_cast<std::int64_t>(std::time(nullptr));
         WriteSettings(0);
     }
-    if (connected) ShowStatus(remembered);
 }

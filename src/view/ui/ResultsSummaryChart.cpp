@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "rainfall/Storm.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -12,6 +13,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The frame, inner margins and cursor of the text box around its text, in pixels.
+constexpr int kHoverBoxMargin = 24;
 
 QColor ToColour(COLORREF colour)
 {
@@ -54,13 +58,24 @@ CResultsSummaryChart::CResultsSummaryChart(cadshape* element, int mode, float sa
     m_Hover = new QLineEdit(this);
     m_Hover->setObjectName("102");
     m_Hover->setReadOnly(true);
-    m_Hover->setText(kSummaryChartHint);
-    m_Hover->setMaximumWidth(520);
     layout->addWidget(m_Hover, 0, Qt::AlignHCenter);
     m_Area = new SummaryChartArea(this);
     layout->addWidget(m_Area, 1);
     resize(1140, 500);
+    ShowHoverText(kSummaryChartHint);
     m_Model.Build();
+}
+
+void CResultsSummaryChart::ShowHoverText(const QString& text)
+{
+    // The box is as wide as its text (a storm's name and value, or the hint, whichever is wider)
+    // needs, up to the width of the window, so that no name is cut.
+    const QFontMetrics metrics(m_Hover->font());
+    auto needed = [&](const QString& shown) { return metrics.horizontalAdvance(shown) + kHoverBoxMargin; };
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int available = std::max(1, width() - margins.left() - margins.right());
+    m_Hover->setFixedWidth(std::min(available, std::max(needed(text), needed(kSummaryChartHint))));
+    m_Hover->setText(text);
 }
 
 void CResultsSummaryChart::Paint(QPainter& painter, QSize size)
@@ -170,10 +185,10 @@ void CResultsSummaryChart::OnHover(int x, int y, QSize size)
     const int slot = m_Model.SlotAt(x, y, size.width(), size.height());
     const std::string hover = m_Model.HoverText(slot);
     if (!hover.empty()) {
-        if (slot != m_LastHoverSlot) m_Hover->setText(QString::fromStdString(hover));
+        if (slot != m_LastHoverSlot) ShowHoverText(QString::fromStdString(hover));
         m_LastHoverSlot = slot;
     } else if (m_LastHoverSlot != -1) {
-        m_Hover->setText(kSummaryChartHint);
+        ShowHoverText(kSummaryChartHint);
         m_LastHoverSlot = -1;
     }
 }

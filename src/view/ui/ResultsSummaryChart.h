@@ -25,6 +25,8 @@ public:
     QLineEdit* HoverBox() const { return m_Hover; }
 
 private:
+    void ShowHoverText(const QString& text);
+
     CSummaryChartModel m_Model;
     QWidget* m_Area = nullptr;      // control 277
     QLineEdit* m_Hover = nullptr;   // control 102

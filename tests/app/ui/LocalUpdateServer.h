@@ -1,8 +1,10 @@
 #pragma once
 // A local server for the update check's tests on 127.0.0.1: TLS with the test authority's
 // "localhost" certificate (tests/data/update-check), or plain TCP. It answers every request with
-// one fixed response and keeps what it was sent. It runs on the test's own thread: the session's
-// wait for the answer serves it.
+// one fixed response and keeps what it was sent; a trickling server sends the headers of its
+// response at once and then the body one byte at a time with a pause between bytes, and a silent one (an empty response) never answers and keeps
+// the connection open. It runs on the test's own thread: the session's wait for the answer serves
+// it.
 
 #include "support/TestSupport.h"
 
@@ -15,6 +17,7 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +41,12 @@ public:
         QObject::connect(m_Server.get(), &QTcpServer::pendingConnectionAvailable, [this] { Accept(); });
         m_Server->listen(QHostAddress::LocalHost);
     }
+
+    // Sends the body of every response one byte each interval instead of all at once.
+    void TrickleBytesEvery(int milliseconds) { m_TrickleMs = milliseconds; }
+    // The bytes of responses sent so far.
+    qsizetype BytesSent() const { return m_Sent; }
+    qsizetype ResponseSize() const { return m_Response.size(); }
 
     int Port() const { return m_Server->serverPort(); }
     bool Listening() const { return m_Server->isListening(); }
@@ -71,8 +80,31 @@ private:
                 const bool answered = m_Tls ? request->contains("\r\n\r\n") : !request->isEmpty();
                 *request += bytes;
                 if (answered || (m_Tls && !request->contains("\r\n\r\n"))) return;
-                socket->write(m_Response);
-                socket->disconnectFromHost();
+                if (m_Response.isEmpty()) return;
+                if (m_TrickleMs <= 0) {
+                    socket->write(m_Response);
+                    m_Sent += m_Response.size();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                // The status line and headers at once, then the body byte by byte.
+                const qsizetype head = m_Response.indexOf("\r\n\r\n") + 4;
+                socket->write(m_Response.left(head));
+                m_Sent += head;
+                auto* trickle = new QTimer(socket);
+                auto next = std::make_shared<qsizetype>(head);
+                QObject::connect(trickle, &QTimer::timeout, socket, [this, socket, trickle, next] {
+                    if (socket->state() != QAbstractSocket::ConnectedState) {
+                        trickle->stop();
+                        return;
+                    }
+                    socket->write(m_Response.mid((*next)++, 1));
+                    ++m_Sent;
+                    if (*next < m_Response.size()) return;
+                    trickle->stop();
+                    socket->disconnectFromHost();
+                });
+                trickle->start(m_TrickleMs);
             });
         }
     }
@@ -80,6 +112,8 @@ private:
     QByteArray m_Response;
     std::unique_ptr<QTcpServer> m_Server;
     QByteArray m_Received;
+    qsizetype m_Sent = 0;
+    int m_TrickleMs = 0;
     int m_Connections = 0;
     bool m_Tls = false;
 };

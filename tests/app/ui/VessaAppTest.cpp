@@ -1,10 +1,13 @@
 #include "app/ui/VessaApp.h"
 
+#include "LocalUpdateServer.h"
+
 #include "app/CommandIds.h"
 #include "app/Globals.h"
 #include "app/OtherInstance.h"
 #include "app/VessaDoc.h"
 #include "app/ui/AboutDlg.h"
+#include "app/ui/HttpSession.h"
 #include "app/ui/MainFrame.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
@@ -19,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -468,6 +472,48 @@ TEST_F(VessaAppTest, TheExampleOnTheCommandLineIsDrawnWithItsLabels)
     EXPECT_TRUE(frame.close());
     m_App.ExitInstance();
     ::unsetenv("TMP");
+}
+
+TEST_F(VessaAppTest, TheStartUpUpdateCheckDoesNotHoldUpTheWindow)
+{
+    // The configured update server takes the connection and never says a word. The program data
+    // (settings file, no last check) is the test's own, so the start-up check is due.
+    LocalUpdateServer server(false, QByteArray());
+    ASSERT_TRUE(server.Listening());
+    TempFolder data;
+    const char* dataBefore = std::getenv("PLUVIX_DATA_DIR");
+    const std::string restore = dataBefore ? dataBefore : "";
+    ::setenv("PLUVIX_DATA_DIR", data.Path().c_str(), 1);
+    {
+        QSettings settings;
+        settings.beginGroup(kUpdateSettingsGroup);
+        settings.setValue("Server", "localhost");
+        settings.setValue("Port", server.Port());
+        settings.setValue("RequestPath", "/updates.txt");
+    }
+
+    CMainFrame& frame = Start();
+    auto* view = qobject_cast<CPluvixView*>(frame.centralWidget());
+    ASSERT_NE(view, nullptr);
+    // The window is up and the check still waits on the server, which has its connection.
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_TRUE(view->UpdateCheckRunning());
+    QDeadlineTimer guard(std::chrono::seconds(20));
+    while (server.Connections() == 0 && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_TRUE(view->UpdateCheckRunning());
+    // Meanwhile the person works: a key of the window reaches its command.
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    QTest::keyClick(&frame, Qt::Key_F1);
+    EXPECT_EQ(m_Scripted.Help().Pages(), std::vector<std::string>{"Introduction.htm"});
+
+    // Closing the program gives the check up, silently.
+    EXPECT_TRUE(frame.close());
+    EXPECT_EQ(m_App.ExitInstance(), 0);
+    EXPECT_EQ(m_Scripted.Messages().Count(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    ::setenv("PLUVIX_DATA_DIR", restore.c_str(), 1);
 }
 
 TEST_F(VessaAppTest, TheProgramsProgressServiceIsTheStatusBarsControl)

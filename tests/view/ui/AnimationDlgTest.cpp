@@ -2,6 +2,7 @@
 // step, Pause with "Resume", Faster and Slower, and the storm box.
 
 #include "../../exchange/cad/LongSectionNetwork.h"
+#include "TextBoxDC.h"
 
 #include "exchange/cad/Globals.h"
 #include "rainfall/Storm.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 
 #include <memory>
 
@@ -104,6 +106,31 @@ TEST_F(AnimationDlgTest, OpensOnTheFirstStormAndDrawsFrames)
     EXPECT_EQ(data.m_FrameIndex, 4);
     EXPECT_FLOAT_EQ(data.m_TimeStep, 10.0f);
     EXPECT_EQ(a->m_LevelSeries, a->m_LevelSeriesPerStorm.GetAt(a->m_LevelSeriesPerStorm.FindIndex(1)));
+    dialog.reject();
+}
+
+TEST_F(AnimationDlgTest, TheTimeOfTheFrameIsLegible)
+{
+    // The route's text height (90 m ÷ 120 = 0.75 m) is a few pixels on the screen: about 6 of a
+    // drawing area some 900 pixels wide showing 99 m. The time is written at least as large as the
+    // window's own text, and wholly inside the picture.
+    CAnimation dialog(data);
+    dialog.show();
+    QApplication::processEvents();
+    QWidget* area = dialog.findChild<QWidget*>("277");
+    ASSERT_NE(area, nullptr);
+    data.m_FrameIndex = 3;
+    for (const QSize size : {area->size(), QSize(1600, 500), QSize(500, 300)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        CTextBoxDC dc(size.width(), size.height());
+        ASSERT_TRUE(dialog.DrawFrame(dc));
+        const CTextBoxDC::DrawnText* time = dc.Find("T = 15 minutes");
+        ASSERT_NE(time, nullptr);
+        EXPECT_GE(time->pixelSize, 10);
+        EXPECT_GE(time->box.height(), QFontMetrics(dialog.font()).height() - 1);
+        EXPECT_TRUE(dc.ImageRect().contains(time->box));
+        if (size == area->size()) dc.Image().save(QString::fromStdString(TestOutputDir() + "/CAnimation-time.png"));
+    }
     dialog.reject();
 }
 

@@ -247,13 +247,17 @@ TEST_F(LongSectionWindowsTest, LongSectionOfAPipeOpensTheWindowWithTheWorstCaseC
     EXPECT_NEAR(window->Section().m_UpstreamGrade, 10.3, 1e-6);
     window->grab().save(QString::fromStdString(TestOutputDir() + "/CPipeLongSectDlg-storm1.png"));
 
-    // A second window, for the pipe into the basin.
+    // A second window, for the pipe into the basin: the basin's surface is the top of its table
+    // (11.0), and looking at it changes neither the basin nor the project.
+    m_Document->SetModifiedFlag(false);
     g_ContextElement = pipe2;
     ASSERT_TRUE(View().RunCommand(kIdLongSection));
     QApplication::processEvents();
     ASSERT_EQ(g_LongSectionWindows.GetCount(), 2);
     EXPECT_EQ(Newest()->windowTitle(), "Pipe2 - Maximum Flow and HGLs for the Selected Storm");
-    EXPECT_EQ(basin->m_SurfaceLevelText, "11.000");
+    EXPECT_DOUBLE_EQ(Newest()->Section().m_DownstreamSurface, 11.0);
+    EXPECT_EQ(basin->m_SurfaceLevelText, "");
+    EXPECT_FALSE(m_Document->IsModified());
     Newest()->grab().save(QString::fromStdString(TestOutputDir() + "/CPipeLongSectDlg-basin.png"));
 
     // Closing a window takes it out of the list; clearing the results deletes the rest.

@@ -27,6 +27,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTest>
 #include <QTextEdit>
 
 #include <memory>
@@ -218,6 +221,42 @@ TEST_F(SummaryChartWindowTest, ChartOfThreeDurationGroupsWithTheStormUnderTheCur
     const QPoint gap = toPixel(model.m_BarWidth * 7.5, 5.0);
     chart.OnHover(gap.x(), gap.y(), size);
     EXPECT_EQ(hover->text(), kSummaryChartHint);
+}
+
+TEST_F(SummaryChartWindowTest, TheTextBoxShowsTheWholeNameOfTheStormUnderTheCursor)
+{
+    // A storm named as an imported ensemble storm may be named, under the mouse of a person.
+    storms[0]->m_Name = "1% AEP 10 min burst 1 (ARR2019 ensemble, pre-burst 12.4 mm, Temporal pattern 4521)";
+    CResultsSummaryChart chart(&pipe, -1, 0.6f);
+    chart.resize(1140, 500);
+    chart.show();
+    QApplication::processEvents();
+    auto* hover = chart.findChild<QLineEdit*>("102");
+    QWidget* area = chart.findChild<QWidget*>("277");
+    ASSERT_NE(hover, nullptr);
+    ASSERT_NE(area, nullptr);
+    // The room for text in the box: the style's text area less the box's own 2-pixel margins.
+    auto fitsWhole = [&] {
+        QStyleOptionFrame option;
+        option.initFrom(hover);
+        option.rect = hover->rect();
+        option.lineWidth = hover->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, hover);
+        const QRect text = hover->style()->subElementRect(QStyle::SE_LineEditContents, &option, hover);
+        return hover->fontMetrics().horizontalAdvance(hover->text()) <= text.width() - 4;
+    };
+    EXPECT_TRUE(fitsWhole()) << hover->width();
+
+    const QSize size = area->size();
+    const CSummaryChartModel& model = chart.Model();
+    const QPoint first(static_cast<int>((model.m_BarWidth * 0.5 + 200.0) * size.width() / 1260.0 + 0.5),
+                       static_cast<int>((1200.0 - 5.0) * size.height() / 1350.0 + 0.5));
+    QTest::mouseMove(area, first);
+    QApplication::processEvents();
+    ASSERT_EQ(hover->text().toStdString(), model.HoverText(0));
+    EXPECT_NE(hover->text().indexOf("Temporal pattern 4521),  Qmax = "), -1) << hover->text().toStdString();
+    EXPECT_TRUE(fitsWhole()) << hover->width() << " for " << hover->fontMetrics().horizontalAdvance(hover->text());
+    EXPECT_LE(hover->geometry().right(), chart.rect().right());
+    SaveScreenshot(chart, "ResultsSummaryChart-hover.png");
 }
 
 // The graph window draws the cross-section chart; here its data are drawn plainly (ground in grey,

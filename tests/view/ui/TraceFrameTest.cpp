@@ -4,6 +4,7 @@
 // an inflow/outflow hydrograph.
 
 #include "PlanViewFixture.h"
+#include "TextBoxDC.h"
 
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
@@ -40,6 +41,24 @@ ResultChart FlowChart(const std::string& title, float peak)
     chart.yTitle = "Flow rate (cu.m/s)";
     chart.windowTitle = title;
     return chart;
+}
+
+// The graph drawn on an image of the size as the window's client area (or, printer, as a page of
+// that size) draws it, with where each of its texts went.
+std::unique_ptr<CTextBoxDC> DrawnWithTextBoxes(const CTraceGraph& graph, QSize size, int mode = kGraphOnScreen,
+                                               double textScale = 1.0)
+{
+    auto dc = std::make_unique<CTextBoxDC>(size.width(), size.height());
+    graph.DrawGraph(dc.get(), mode, textScale);
+    return dc;
+}
+
+std::string BoxText(const CTextBoxDC::DrawnText* text)
+{
+    if (!text) return "(not drawn)";
+    const QRect& b = text->box;
+    return "\"" + text->text + "\" at " + std::to_string(b.left()) + "," + std::to_string(b.top()) + " to " +
+           std::to_string(b.right()) + "," + std::to_string(b.bottom());
 }
 
 class TraceFrameTest : public PlanViewFixture {
@@ -310,6 +329,114 @@ TEST_F(TraceFrameTest, ACrossSectionChartOpensOnTheChannelWithItsWaterLines)
     frame.resize(700, 480);
     QApplication::processEvents();
     Save(frame, "graph-channel-cross-section.png");
+}
+
+TEST_F(TraceFrameTest, TheCriticalDepthLegendAndTheNoteAreShownWhole)
+{
+    // The cross-section chart of a channel after a run (a red critical-depth line, no note), and a
+    // channel's profile of maximum water levels with its velocity note, in windows of three shapes.
+    CCrossSection section;
+    section.SetPoints({0, 2, 4, 6, 8, 10}, {10, 8, 9.5f, 8, 8.5f, 10});
+    section.m_PeakWaterLevel = 9.0f;
+    CIrregularChannel channel;
+    channel.SetName("Ch1");
+    float peaks[1] = {0.5f};
+    channel.m_PeakFlow = peaks;
+    channel.m_ResultCount = 1;
+    g_ResultsAvailable = 1;
+    g_RunStormCount = 1;
+    View().ShowCrossSectionChart(section, "25.0", channel);
+    QApplication::processEvents();
+    channel.m_PeakFlow = nullptr;
+    g_ResultsAvailable = 0;
+    g_RunStormCount = 0;
+    ASSERT_NE(g_TraceFrames[0], nullptr);
+    CTraceFrame& crossSection = *g_TraceFrames[0];
+
+    ResultChart profile;
+    profile.x = {0, 10, 20, 30, 40};
+    profile.y1 = {10.6f, 10.4f, 10.1f, 9.9f, 9.8f};
+    profile.y2 = {10.0f, 9.8f, 9.6f, 9.4f, 9.2f};
+    profile.xTitle = "Distance(m) from U/S end";
+    profile.yTitle = "Elevation (m)";
+    profile.windowTitle = "C1 Maximum Water Levels";
+    profile.colour1 = kProfileColour;
+    profile.hasReferenceLines = true;
+    profile.referenceLines = {{0, 10.3f, 40, 9.5f, kCriticalDepthColour, 1, PS_DOT}};
+    profile.note = "Vmax = 1.25 m/s";
+    CTraceFrame* withNote = Open(profile);
+    ASSERT_NE(withNote, nullptr);
+
+    for (CTraceFrame* frame : {&crossSection, withNote}) {
+        for (const QSize size : {QSize(700, 430), QSize(480, 480), QSize(1000, 400)}) {
+            SCOPED_TRACE(frame->windowTitle().toStdString() + " " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            const auto dc = DrawnWithTextBoxes(*frame, size);
+            const CTextBoxDC::DrawnText* legend = dc->Find("Critical Depth");
+            ASSERT_NE(legend, nullptr);
+            EXPECT_TRUE(dc->ImageRect().contains(legend->box)) << BoxText(legend);
+            if (frame == withNote) {
+                const CTextBoxDC::DrawnText* note = dc->Find("Vmax = 1.25 m/s");
+                ASSERT_NE(note, nullptr);
+                EXPECT_TRUE(dc->ImageRect().contains(note->box)) << BoxText(note);
+                EXPECT_FALSE(note->box.intersects(legend->box)) << BoxText(note) << " " << BoxText(legend);
+            }
+        }
+    }
+    crossSection.resize(700, 480);
+    withNote->resize(700, 480);
+    QApplication::processEvents();
+    Save(crossSection, "graph-channel-cross-section-legend.png");
+    Save(*withNote, "graph-channel-profile-legend-note.png");
+}
+
+TEST_F(TraceFrameTest, ALevelLineAtTheTopOfTheAxisKeepsItsLabelOffTheHeadline)
+{
+    // A pit whose surface level (104.0) is the top of its HGL axis (101 to 104).
+    ResultChart levels;
+    levels.x = {0, 5, 10, 15, 20, 25, 30};
+    levels.y1 = {101.2f, 101.6f, 102.4f, 103.0f, 102.6f, 102.0f, 101.5f};
+    levels.xTitle = "Time (mins)";
+    levels.yTitle = "HGL (m)";
+    levels.windowTitle = "Pit 4 HGL  - 1% AEP 25 min burst 3";
+    levels.levelLines = {{101.85f, "Outlet Obvert Level", 1}, {104.0f, "Surface Level", 1}};
+    CTraceFrame* frame = Open(levels);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_FLOAT_EQ(frame->m_YMax, 104.0f);
+    for (const QSize size : {QSize(700, 430), QSize(480, 360), QSize(1000, 400)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        const auto dc = DrawnWithTextBoxes(*frame, size);
+        const CTextBoxDC::DrawnText* headline = dc->Find("Maximum HGL = 103.00 m");
+        const CTextBoxDC::DrawnText* surface = dc->Find("Surface Level");
+        ASSERT_NE(headline, nullptr);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_FALSE(surface->box.intersects(headline->box)) << BoxText(surface) << " " << BoxText(headline);
+        EXPECT_TRUE(dc->ImageRect().contains(surface->box)) << BoxText(surface);
+        EXPECT_TRUE(dc->ImageRect().contains(headline->box)) << BoxText(headline);
+    }
+    frame->resize(700, 480);
+    QApplication::processEvents();
+    Save(*frame, "graph-pit-hgl-surface-at-top.png");
+}
+
+TEST_F(TraceFrameTest, APrintedGraphKeepsItsTitleClearOfItsHeadline)
+{
+    // A landscape A4 page at 150 dots per inch, at the printing dialog's default text scale and at
+    // twice and three times it.
+    CTraceFrame* frame = Open(FlowChart("Pipe 12 Inflow Hydrograph - 1% AEP 25 min burst 3", 2.4f));
+    ASSERT_NE(frame, nullptr);
+    for (double scale : {1.0, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        const auto page = DrawnWithTextBoxes(*frame, QSize(1754, 1240), kGraphOnPrinter, scale);
+        const CTextBoxDC::DrawnText* title = page->Find("Pipe 12 Inflow Hydrograph - 1% AEP 25 min burst 3");
+        const CTextBoxDC::DrawnText* headline = page->FindStarting("Maximum flow = ");
+        ASSERT_NE(title, nullptr);
+        ASSERT_NE(headline, nullptr);
+        EXPECT_FALSE(title->box.intersects(headline->box)) << BoxText(title) << " " << BoxText(headline);
+        EXPECT_TRUE(page->ImageRect().contains(title->box)) << BoxText(title);
+        page->Image().save(QString::fromStdString(TestOutputDir() + "/graph-print-page-scale" +
+                                                  std::to_string(static_cast<int>(scale)) + ".png"));
+    }
 }
 
 TEST(ReportVolume, ShowsTheTwoLinesCentred)

@@ -11,10 +11,13 @@
 #include "view/UpdateCheck.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSettings>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
@@ -31,14 +34,28 @@ protected:
         m_Scripted.Messages().Clear();
     }
 
-    // One check of the view, as the menu command (reports wanted) or at start-up (both cleared).
+    static std::unique_ptr<CHttpSession> Session(LocalUpdateServer& server)
+    {
+        auto session = std::make_unique<CHttpSession>(UpdateServerSettings{"localhost", server.Port(), "/updates.txt", ""});
+        session->AddTrustedCertificates(LocalUpdateServer::ReadCertificates("ca.pem"));
+        return session;
+    }
+    // Serves the window until the check it is running has ended.
+    void WaitForTheCheck()
+    {
+        QDeadlineTimer guard(std::chrono::minutes(2));
+        while (View().UpdateCheckRunning() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(View().UpdateCheckRunning());
+    }
+    // One check of the view, as the menu command (reports wanted) or at start-up (both cleared),
+    // to its end.
     void Check(LocalUpdateServer& server, bool fromMenu)
     {
-        CHttpSession session(UpdateServerSettings{"localhost", server.Port(), "/updates.txt", ""});
-        session.AddTrustedCertificates(LocalUpdateServer::ReadCertificates("ca.pem"));
+        WaitForTheCheck();
         View().m_bReportUpToDate = View().m_bReportConnectFailure = fromMenu ? 1 : 0;
-        View().CheckForUpdates(session);
+        View().CheckForUpdates(Session(server));
         View().m_bReportUpToDate = View().m_bReportConnectFailure = 1;
+        WaitForTheCheck();
     }
 
     static QByteArray List(const QByteArray& lines)
@@ -136,7 +153,9 @@ TEST_F(UpdateCheckCommandTest, TheMarkerFileStopsTheCheck)
 TEST_F(UpdateCheckCommandTest, TheMenuCommandUsesTheConfiguredServer)
 {
     // Nothing configured: no server to connect to.
+    WaitForTheCheck();
     Run(kIdCheckForUpdates);
+    WaitForTheCheck();
     EXPECT_EQ(m_Scripted.Messages().Texts(),
               std::vector<std::string>{"Failed to connect to the update server.  No information is available on updates.  "
                                        "Suggest you update manually from time to time."});
@@ -152,9 +171,41 @@ TEST_F(UpdateCheckCommandTest, TheMenuCommandUsesTheConfiguredServer)
     }
     m_Scripted.Messages().Clear();
     Run(kIdCheckForUpdates);
+    WaitForTheCheck();
     EXPECT_EQ(m_Scripted.Messages().Texts(), std::vector<std::string>{kFailedToConnect});
     EXPECT_FALSE(server.Received().contains("GET "));
     EXPECT_EQ(g_LastUpdateCheck, 0);
+}
+
+TEST_F(UpdateCheckCommandTest, AServerThatTricklesIsGivenUpAtOneDeadlineWhileTheWindowGoesOn)
+{
+    // The list comes one byte every 100 ms after the headers: its 60 bytes would take 6 s, and every
+    // byte comes well within any wait for the next one. The check as a whole has 1.5 s here.
+    LocalUpdateServer server(true, List("1\t1\t2100\t3\t0\t0\t0\t0\t0\tNews\r\n"));
+    server.TrickleBytesEvery(100);
+    WaitForTheCheck();
+    std::unique_ptr<CHttpSession> session = Session(server);
+    session->SetDeadline(std::chrono::milliseconds(1500));
+    View().CheckForUpdates(std::move(session));
+
+    // The command came back at once: the check waits while the window serves the person, who may
+    // choose another command meanwhile (asking again joins the waiting check).
+    EXPECT_TRUE(View().UpdateCheckRunning());
+    Run(kIdCheckForUpdates);
+    EXPECT_TRUE(View().UpdateCheckRunning());
+    const auto texts = m_Scripted.Progress().StatusTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Checking for updates to PLUVIX.  Please wait..."), texts.end());
+
+    WaitForTheCheck();
+    // It ended at its deadline, long before the server would have finished, and said why.
+    EXPECT_LT(server.BytesSent(), server.ResponseSize());
+    ASSERT_EQ(m_Scripted.Messages().Count(), 1);
+    EXPECT_EQ(m_Scripted.Messages().Last().text,
+              "The update server localhost gave no usable answer: the whole answer did not come within 1.5 seconds.  "
+              "No information is available on updates.  Suggest you update manually from time to time.");
+    EXPECT_TRUE(m_Scripted.Reports().Reports().empty());
+    EXPECT_EQ(g_LastUpdateCheck, 0);
+    EXPECT_FALSE(std::filesystem::exists(SettingsFilePath()));
 }
 
 } // namespace
