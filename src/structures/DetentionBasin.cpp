@@ -226,10 +226,16 @@ bool CDetentionBasin::ValidateImportRow(const ImportRow& row, std::string& repor
     return ok;
 }
 
+std::string CDetentionBasin::TableSurfaceLevelText() const
+{
+    if (m_StorageLevels.empty()) return {};
+    return Format("%.3f", static_cast<double>(m_StorageLevels.back()));
+}
+
 void CDetentionBasin::SetSurfaceLevelFromTable()
 {
     if (m_StorageLevels.empty()) return;
-    m_SurfaceLevelText = Format("%.3f", m_StorageLevels.back());
+    m_SurfaceLevelText = TableSurfaceLevelText();
 }
 
 // ---------------------------------------------------------------------------------------------

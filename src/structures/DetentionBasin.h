@@ -88,6 +88,8 @@ public:
     static bool ValidateImportRow(const ImportRow& row, std::string& report);
     // The surface-level text becomes the last storage level ("%.3f"); nothing without a table.
     void SetSurfaceLevelFromTable();
+    // The surface-level text the top of the storage table gives ("%.3f"); empty without a table.
+    std::string TableSurfaceLevelText() const;
 
     // ----- Storage, outlets, spill and infiltration (BasinStorage.cpp). None of these changes the
     // basin's data; outlet ratings write only run-time series of the outlet link.

@@ -13,6 +13,7 @@
 #include "platform/DialogControl.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
+#include "structures/DetentionBasin.h"
 #include "structures/Pit.h"
 #include "view/Globals.h"
 
@@ -214,6 +215,15 @@ bool CAddLongSectionData::AcceptNames(const shapelist& network, CDialogControl* 
 // Measuring a route
 
 float SurfaceLevelOfText(const Node& node) { return static_cast<float>(std::atof(node.m_SurfaceLevelText.c_str())); }
+
+std::string DrawnSurfaceLevelText(const Node& node)
+{
+    const auto* basin = node.m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(&node) : nullptr;
+    if (basin && !basin->m_StorageLevels.empty()) return basin->TableSurfaceLevelText();
+    return node.m_SurfaceLevelText;
+}
+
+float DrawnSurfaceLevel(const Node& node) { return static_cast<float>(std::atof(DrawnSurfaceLevelText(node).c_str())); }
 
 namespace {
 

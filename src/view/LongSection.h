@@ -111,6 +111,11 @@ inline constexpr const char* kNoRoutePipesOnlyHint =
 // The node's surface level as the long sections read it: the number of its surface-level text (0
 // when blank).
 float SurfaceLevelOfText(const Node& node);
+// The surface level a drawing shows for the node, as text and as a number: a basin with a storage table
+// the top of its table (as its surface-level text would hold it), any other node its surface-level
+// text. Reading it changes nothing in the project.
+std::string DrawnSurfaceLevelText(const Node& node);
+float DrawnSurfaceLevel(const Node& node);
 
 // A level that a node's drawing water level must lie within to count as set.
 inline bool IsDrawingWaterLevelSet(float level) { return level <= 9999.0f && level >= -999.0f; }

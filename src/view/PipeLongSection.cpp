@@ -72,7 +72,7 @@ bool NodeSurfaceLevel(const Node* node, double& level)
     // it; the basin itself is left as it is, so that looking at a long section changes no project.
     const auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(node) : nullptr;
     if (basin && !basin->m_StorageLevels.empty()) {
-        level = TextToDouble(Format("%.3f", static_cast<double>(basin->m_StorageLevels.back())));
+        level = TextToDouble(basin->TableSurfaceLevelText());
         return true;
     }
     if (IsBlankText(node->m_SurfaceLevelText)) return false;

@@ -98,11 +98,7 @@ std::string PipeSizeLabel(const CPipe& pipe)
 float NodeDrawingLevel(Node& node)
 {
     if (node.m_Kind == kKindPit || node.m_Kind == kKindHeadwall) return SurfaceLevelOfText(node);
-    if (node.m_Kind == kKindDetentionBasin) {
-        auto& basin = static_cast<CDetentionBasin&>(node);
-        if (basin.GetStorageRowCount() > 0) basin.SetSurfaceLevelFromTable();
-        return SurfaceLevelOfText(node);
-    }
+    if (node.m_Kind == kKindDetentionBasin) return DrawnSurfaceLevel(node);
     bool pipe = node.m_OutgoingLink && node.m_OutgoingLink->m_Kind == kKindPipe;
     float highestChannel = -999999.0f;
     bool channelIn = false;
@@ -238,7 +234,7 @@ void Drawing::DrawNode(Node& node, CConveyance* passed, CConveyance* next, doubl
 {
     const float S = m_Style.textSize;
     const float z = NodeDrawingLevel(node);
-    const float surface = SurfaceLevelOfText(node);
+    const float surface = DrawnSurfaceLevel(node);
     Line(x, m_Bottom, x, Y(z), "1");
     const double chainage = x + m_C0;
     Text(std::fabs(chainage) < 0.001 ? std::string("0") : Format("%.2f", chainage), x + O * S / 90.0f, m_ChainageRow,
@@ -261,7 +257,7 @@ void Drawing::DrawNode(Node& node, CConveyance* passed, CConveyance* next, doubl
         }
         Text(node.GetName(), x + O * S / 240.0f, y, "PIT_NAMES", 0, 90.0f);
     }
-    Text(node.m_SurfaceLevelText, x + O * S / 90.0f, m_SurfaceRow, "1", 1, 90.0f);
+    Text(DrawnSurfaceLevelText(node), x + O * S / 90.0f, m_SurfaceRow, "1", 1, 90.0f);
 
     if (node.m_Kind == kKindPit || node.m_Kind == kKindDetentionBasin) {
         CConveyance* below = next ? next : node.m_OutgoingLink;

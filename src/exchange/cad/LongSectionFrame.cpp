@@ -22,14 +22,7 @@
 
 namespace {
 
-float SurfaceOf(Node& node)
-{
-    if (node.m_Kind == kKindDetentionBasin) {
-        auto& basin = static_cast<CDetentionBasin&>(node);
-        if (basin.GetStorageRowCount() > 0) basin.SetSurfaceLevelFromTable();
-    }
-    return SurfaceLevelOfText(node);
-}
+float SurfaceOf(Node& node) { return DrawnSurfaceLevel(node); }
 
 float PipeHeight(const CConveyance& link) { return static_cast<const CPipe&>(link).GetSoffitHeight(); }
 

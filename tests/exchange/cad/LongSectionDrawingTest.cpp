@@ -8,6 +8,7 @@
 #include "exchange/cad/DxfWriter.h"
 #include "exchange/cad/Globals.h"
 #include "exchange/cad/LongSectionDrawing.h"
+#include "structures/DetentionBasin.h"
 #include "model/Globals.h"
 #include "platform/RecordingDC.h"
 
@@ -338,3 +339,26 @@ TEST_F(LongSectionDrawingTest, MissingTemplateOrUnopenableFileIsReportedAndNothi
 }
 
 } // namespace
+
+// A basin at the foot of the route is drawn at the top of its storage table; drawing it leaves the
+// basin's own surface-level text as it was, so exporting a long section changes nothing in the project.
+TEST_F(LongSectionDrawingTest, ABasinIsDrawnAtTheTopOfItsTableAndKeepsItsOwnText)
+{
+    auto* basin = new CDetentionBasin();
+    basin->SetName("Basin");
+    basin->m_X = 200;
+    basin->m_Y = 50;
+    basin->m_SurfaceLevelText = "99.0";
+    basin->m_StorageLevels = {8.5f, 9.5f, 10.75f};
+    basin->m_StorageValues = {0.0f, 100.0f, 400.0f};
+    list.AddShape(basin);
+    out->m_IncomingLinks.RemoveAll();
+    pb->m_DownstreamNode = basin;
+    basin->m_IncomingLinks.AddTail(pb);
+    definition = Save(a, basin);
+
+    const std::vector<Entity> e = Draw();
+    EXPECT_NE(FindText(e, "10.750"), nullptr);
+    EXPECT_EQ(FindText(e, "99.000"), nullptr);
+    EXPECT_EQ(basin->m_SurfaceLevelText, "99.0");
+}
