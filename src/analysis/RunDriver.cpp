@@ -97,6 +97,7 @@ int CRunDriver::CheckLiteModelDevices()
     }
     return 0;
 }
+
 void CRunDriver::OnAnalyseMajorFull() { Analyse(7, 1, 0, 1); }
 void CRunDriver::OnAnalyseMinorFull() { Analyse(8, 1, 0, 2); }
 

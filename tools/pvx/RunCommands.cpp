@@ -185,17 +185,20 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     shapelist& list = *g_ShapeList;
     static const float kSizes[] = {300, 375, 450, 525, 600, 675, 750, 825, 900, 1050, 1200, 1350, 1500, 1650, 1800, 1950, 2100};
     // The pipes' type, whose sizes are the diameters above in order: a pipe's size index is its
-    // diameter's position.
-    auto pipeType = std::make_unique<CPipeType>();
-    pipeType->m_Name = "Generated";
-    for (float diameter : kSizes) {
-        auto size = std::make_unique<CPipeSize>();
-        size->m_NominalSize = Format("%.0f", diameter);
-        size->m_InternalDiameter = diameter;
-        pipeType->m_Sizes.push_back(std::move(size));
+    // diameter's position. A network generated again in the same data base takes the same type.
+    int pipeTypeIndex = g_PipeTypeList.FindTypeByName("Generated");
+    if (pipeTypeIndex < 0) {
+        auto pipeType = std::make_unique<CPipeType>();
+        pipeType->m_Name = "Generated";
+        for (float diameter : kSizes) {
+            auto size = std::make_unique<CPipeSize>();
+            size->m_NominalSize = Format("%.0f", diameter);
+            size->m_InternalDiameter = diameter;
+            pipeType->m_Sizes.push_back(std::move(size));
+        }
+        g_PipeTypeList.AppendType(std::move(pipeType));
+        pipeTypeIndex = g_PipeTypeList.GetTypeCount() - 1;
     }
-    g_PipeTypeList.AppendType(std::move(pipeType));
-    const int pipeTypeIndex = g_PipeTypeList.GetTypeCount() - 1;
 
     CLossModel* model = UseInitialContinuingLossModel(document);
 
