@@ -206,3 +206,9 @@ int SettleRationalDesign(const std::function<int()>& run, const std::function<in
 
 // The default hydrological model is the Rational Method (type 4).
 bool RationalMethodRun();
+
+// The link holds its downstream node back in the order of the network's nodes (g_OrderedNodes)
+// until its upstream node has been set up: pipes and channels always; streams; a storage-routed
+// overflow route outside the Rational Method and the full unsteady model, unless it was found to
+// carry water uphill. Pumps and plain translation routes do not.
+bool LinkCountsForOrdering(const CConveyance& link);

@@ -55,13 +55,6 @@ bool RouteCountsForOrdering(const CConveyance& link)
     return !RationalMethodRun() && route->m_RoutingMethod > 0 && !fullUnsteady && !route->m_CarriedUphill;
 }
 
-bool LinkCountsForOrdering(const CConveyance& link)
-{
-    if (link.m_Kind == kKindPump) return false;
-    if (link.m_Kind == kKindOverflowRoute) return RouteCountsForOrdering(link);
-    return true;
-}
-
 float ReadNumber(const std::string& text) { return static_cast<float>(std::atof(text.c_str())); }
 
 // A pipe at a basin or headwall that a design may not size becomes analysis only (status 1), with
@@ -99,6 +92,13 @@ void FreeSeriesList(CSafePtrList<float>& list)
 } // namespace
 
 bool RationalMethodRun() { return g_DefaultHydrologicalModel && g_DefaultHydrologicalModel->m_Type == 4; }
+
+bool LinkCountsForOrdering(const CConveyance& link)
+{
+    if (link.m_Kind == kKindPump) return false;
+    if (link.m_Kind == kKindOverflowRoute) return RouteCountsForOrdering(link);
+    return true;
+}
 
 CNetworkAnalysis::CNetworkAnalysis(CVessaDoc* document) : m_Document(document), m_Network(g_ShapeList) {}
 

@@ -107,7 +107,8 @@ CNetworkAnalysis& CPreRunChecks::Analysis() { return static_cast<CNetworkAnalysi
 
 bool CPreRunChecks::RunPreRunChecks()
 {
-    return CheckHydrologicalModels() && CheckNetworkForModel() && CheckConveyanceData() && CheckHeadwallData() &&
+    return CheckHydrologicalModels() && CheckRunStormDurations() && CheckNetworkLinks() && CheckNetworkForModel() &&
+           CheckConveyanceData() && CheckHeadwallData() &&
            CheckPitData() && CheckPumpData() && CheckOverflowRouteData() && CheckNodeInflowLinks() &&
            CheckBasinData();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The nine checks that every analysis run and both design runs pass the network through before any
+// The checks that every analysis run and both design runs pass the network through before any
 // storm runs. Each check walks the element container from its head (newest element first), applies
 // its chain of rules and returns 1 to let the run go on or 0 to stop it, after it has shown its own
 // message. Several rules correct data on the way; those corrections stay whatever the outcome.
@@ -15,12 +15,19 @@ class CNetworkAnalysis;
 
 class CPreRunChecks {
 public:
-    // Runs the nine checks in order and stops at the first that returns 0; true only when all nine
-    // let the run continue.
+    // Runs the checks in order and stops at the first that returns 0; true only when all of them let
+    // the run continue.
     bool RunPreRunChecks();
 
     // 1. Default hydrological model, the models of the sub-catchments, and the run's storms.
     int CheckHydrologicalModels();
+    // Every storm of the run lasts some time: a storm of 0 minutes is named and stops the run.
+    int CheckRunStormDurations();
+    // Every pipe and channel has a length, and no chain of pipes, channels, streams and routed
+    // overflow routes leads back to a node it started from (the network's order of nodes has no place
+    // for a loop). The first link of 0 length, or a link that closes a loop, is named and stops the
+    // run, in every hydraulic model.
+    int CheckNetworkLinks();
     // 2. The rules that depend on the default hydrological model, the hydraulic model and the purpose.
     int CheckNetworkForModel();
     // 3. Pipes, channels and, under the unsteady models, overflow routes as links.

@@ -57,8 +57,6 @@ void StoreEndVolumes(int k, int count)
 
 } // namespace
 
-// The pre-run checks run here before any storm; they pass everything until the checks are built.
-
 void CRunDriver::WriteRunLog()
 {
     ::WriteRunLog(RunLogProjectTitle(m_Document ? m_Document->GetTitle() : std::string()));
@@ -77,8 +75,29 @@ void CRunDriver::Analyse(int purpose, int unsteady, int lite, int stormSet)
 
 void CRunDriver::OnAnalyseMajorBasic() { Analyse(7, 0, 0, 1); }
 void CRunDriver::OnAnalyseMinorBasic() { Analyse(8, 0, 0, 2); }
-void CRunDriver::OnAnalyseMajorLite() { Analyse(7, 1, 1, 1); }
-void CRunDriver::OnAnalyseMinorLite() { Analyse(8, 1, 1, 2); }
+void CRunDriver::OnAnalyseMajorLite()
+{
+    if (CheckLiteModelDevices()) return;
+    Analyse(7, 1, 1, 1);
+}
+
+void CRunDriver::OnAnalyseMinorLite()
+{
+    if (CheckLiteModelDevices()) return;
+    Analyse(8, 1, 1, 2);
+}
+
+int CRunDriver::CheckLiteModelDevices()
+{
+    for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) {
+        if (e->m_Kind <= kKindHydroBrake) continue;
+        AfxMessageBox("You cannot run systems with with weirs or orifices in the Lite hydraulic model.  Please run the "
+                      "Full Unsteady hydraulic model instead.");
+        return 1;
+    }
+    return 0;
+}
+
 void CRunDriver::OnAnalyseMajorFull() { Analyse(7, 1, 0, 1); }
 void CRunDriver::OnAnalyseMinorFull() { Analyse(8, 1, 0, 2); }
 

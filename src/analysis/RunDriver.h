@@ -57,6 +57,10 @@ public:
     // The run driver (storm set 1 major, 2 minor; sensitivity 1 for the sensitivity run).
     void RunAnalysis(int stormSet, int sensitivity);
 
+    // Before a run of the Lite hydraulic model: 1, after saying so, when the network holds an orifice
+    // or a weir (kind above 16), which only the full unsteady model analyses; otherwise 0.
+    static int CheckLiteModelDevices();
+
     // ----- Design runs (DesignRun.cpp).
 
     // Run / Design of the view: sizes the new pipes with the minor storms.

@@ -18,6 +18,7 @@
 #include "model/Conveyance.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/PlanViewAccess.h"
 #include "model/Shapelist.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
@@ -208,9 +209,10 @@ void CVessaDoc::AfterOptionItems(const std::string& path)
     UpgradeOldPipeSizes();
     if (g_ShapeList && !m_Restoring) g_ShapeList->MergeModFile(nullptr, this, path);
     if (g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);
-    // Every element's data-complete flag is derived again. Waits for the plan view: its own
-    // refresh of the flags with the labels, and the repaint.
+    // Every element's data-complete flag is derived again, and the plan view's flags that enable the
+    // run commands follow: a complete project opens ready to run.
     ForEachElement([](cadshape& e) { e.ValidateData(); });
+    if (CPlanViewAccess* view = PlanViewAccess()) view->RefreshDataCompleteFlags(nullptr);
     if (FileVersionNumber() <= 2004.27) UpgradeHeadwallOverflows();
     ApplyLegacyOutletInvert();
 }

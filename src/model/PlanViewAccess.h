@@ -59,6 +59,9 @@ public:
     virtual void ForgetElement(CPluvixView*, cadshape*) {}
     // Discards the results of the last run, when there are any.
     virtual void DiscardResults(CPluvixView*) {}
+    // The elements' data-complete flags changed (a project was read): the view's flags that enable
+    // the run commands follow them.
+    virtual void RefreshDataCompleteFlags(CPluvixView*) {}
     // The network changed: the view finds the elements in view again and redraws the plan.
     virtual void RedrawPlan(CPluvixView*) {}
     // The drawing size changed: the scroll range follows it and the view scrolls to the position

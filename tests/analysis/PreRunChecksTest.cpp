@@ -287,7 +287,7 @@ TEST_F(PreRunChecksTest, AListReportOfOneNameLeavesTheClipboardAloneAndOfTwoCopi
 }
 
 // ---------------------------------------------------------------------------------------------
-// The order of the nine checks
+// The order of the checks
 
 TEST_F(PreRunChecksTest, TheFirstCheckThatRefusesEndsTheChecksAndAllPassingLetTheRunGoOn)
 {
@@ -312,6 +312,118 @@ TEST_F(PreRunChecksTest, TheFirstCheckThatRefusesEndsTheChecksAndAllPassingLetTh
     AddPipe(network.FindNodeByName("Pit1"), out);
     EXPECT_TRUE(analysis.RunPreRunChecks());
     EXPECT_EQ(services.Messages().Count(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storms of no duration, links of no length and loops
+
+// A storm of the run that lasts 0 minutes is named and stops the run; one that is in the project but
+// not among the storms to run is no concern of the run.
+TEST_F(PreRunChecksTest, AStormOfTheRunThatLastsNoTimeStopsTheRun)
+{
+    AddRainStorm("Storm 1");
+    CStorm* empty = AddRainStorm("Storm 0", false);
+    empty->m_Duration = 0.0f;
+    EXPECT_EQ(analysis.CheckRunStormDurations(), 1);
+    EXPECT_EQ(services.Messages().Count(), 0);
+
+    g_RunStorms.AddTail(empty);
+    EXPECT_EQ(analysis.CheckRunStormDurations(), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"ERROR:  The storm Storm 0 lasts 0 minutes.  Please give it a duration "
+                                                "(under Project/Rainfall data) or leave it out of the storms to run, then "
+                                                "try again."});
+}
+
+// Pipes and channels need a length, and no chain of the links that order the network may lead back
+// to where it started, whatever the hydraulic model. The named link is the first one met: the
+// nodes are walked newest first, each down its links, and a loop is named by the link that closes
+// it (in the loop of three, the walk starts at In and goes round A, B and C: C-A closes it).
+TEST_F(PreRunChecksTest, LinksOfNoLengthAndLoopsStopTheRunInEveryModel)
+{
+    const auto loop = [](const std::string& link, const std::string& from, const std::string& to) {
+        return "ERROR:  The links of the network go round in a loop through " + link + " (from " + from + " to " + to +
+               "): the water comes back to where it started.  PLUVIX cannot analyse links that go round in circles.  "
+               "Please reverse or delete one of the links of the loop, then try again.";
+    };
+    struct Case {
+        const char* name;
+        std::function<void(PreRunChecksTest&)> build;
+        std::string message;  // empty: the check passes without a word
+    };
+    const Case cases[] = {
+        {"a pipe of length 0",
+         [](PreRunChecksTest& t) { t.AddPipe(t.AddNode("A"), t.AddNode("Out"), 0.0f); },
+         "ERROR:  A-Out has a length of 0.  Please specify its length, then try again."},
+        {"a prismatic channel of length 0",
+         [](PreRunChecksTest& t) {
+             auto* channel = t.AddElement(new CChannel(), "CH1");
+             t.Join(channel, t.AddNode("A"), t.AddNode("Out"));
+         },
+         "ERROR:  CH1 has a length of 0.  Please specify its length, then try again."},
+        {"two pipes that drain into each other",
+         [](PreRunChecksTest& t) {
+             Node* a = t.AddNode("A");
+             Node* b = t.AddNode("B");
+             t.AddPipe(a, b);
+             t.AddPipe(b, a);
+         },
+         loop("A-B", "A", "B")},
+        {"a loop of three pits fed from upstream",
+         [](PreRunChecksTest& t) {
+             Node* a = t.AddPit("A");
+             Node* b = t.AddPit("B");
+             Node* c = t.AddPit("C");
+             t.AddPipe(t.AddNode("In"), a);
+             t.AddPipe(c, a);
+             t.AddPipe(b, c);
+             t.AddPipe(a, b);
+         },
+         loop("C-A", "C", "A")},
+        {"a twin pipe that joins the main pipe again further down",
+         [](PreRunChecksTest& t) {
+             Node* a = t.AddPit("A");
+             Node* b = t.AddPit("B");
+             Node* c = t.AddPit("C");
+             Node* d = t.AddPit("D");
+             t.AddPipe(a, b);
+             t.AddPipe(a, c);
+             t.AddPipe(b, d);
+             t.AddPipe(c, d);
+             t.AddPipe(d, t.AddNode("Out"));
+         },
+         ""},
+        {"an overflow route back up beside the pipe",
+         [](PreRunChecksTest& t) {
+             Node* a = t.AddPit("A");
+             Node* b = t.AddPit("B");
+             t.AddPipe(a, b);
+             t.AddPipe(b, t.AddNode("Out"));
+             t.AddRoute(b, a);
+         },
+         ""},
+        {"a storage-routed overflow route back up that the set-up found to carry water uphill",
+         [](PreRunChecksTest& t) {
+             Node* a = t.AddPit("A");
+             Node* b = t.AddPit("B");
+             t.AddPipe(a, b);
+             t.AddPipe(b, t.AddNode("Out"));
+             COverflowRoute* route = t.AddRoute(b, a);
+             route->m_RoutingMethod = COverflowRoute::kRoutingSection;
+             route->m_CarriedUphill = 1;
+         },
+         ""},
+    };
+    for (Model model : {Model::Basic, Model::Lite, Model::Full}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (model == Model::Basic ? ", basic" : model == Model::Lite ? ", lite" : ", full"));
+            network.DeleteAll(nullptr);
+            services.Messages().Clear();
+            Use(model);
+            c.build(*this);
+            EXPECT_EQ(analysis.CheckNetworkLinks(), c.message.empty() ? 1 : 0);
+            EXPECT_EQ(Texts(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

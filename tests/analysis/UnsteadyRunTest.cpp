@@ -21,6 +21,7 @@
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "solvers/UnsteadyNetworkData.h"
+#include "overflow/Orifice.h"
 #include "overflow/Pump.h"
 #include "overflow/Weir.h"
 #include "structures/Culvert.h"
@@ -704,8 +705,8 @@ TEST_F(UnsteadyStructuresTest, BaseFlowsThatMoveABasinFailEveryStormOnEveryThrea
 }
 
 // The pump fixture grown to every structure an engineer meets on one street: the sag pit Pit3 drains
-// into the basin B1, which the pump PU1 empties into Pit2 and which spills over the weir W1 to Pit2
-// once it stands 0.4 m deep; Pit2 is an on-grade pit whose inlet takes half of the flow that reaches
+// into the basin B1, which the pump PU1 empties into Pit2 and which, in the full model, spills over
+// the weir W1 to Pit2 once it stands 0.4 m deep (the Lite model refuses weirs); Pit2 is an on-grade pit whose inlet takes half of the flow that reaches
 // it, the rest passing over its overflow route OF2 to Pit1; Pit1's pipe P1 ends at the road culvert
 // C1 (one 450 mm barrel, road crest 1.5 m above its invert), whose pipe PC reaches the outlet.
 // In = 3 pits × ½ × 3600 s × 0.03 m³/s = 162 m³ (the triangular pit inflows); out at the outlet +
@@ -732,17 +733,19 @@ TEST_F(UnsteadyStructuresTest, ANetworkOfEveryStructureKeepsTheWaterBalanceAndCa
         // Its inflow arrives on the road, at the grate.
         Find<CPit>("Pit2")->m_UserInflowOn = 1;
 
-        auto* weir = new CWeir();
-        weir->SetName("W1");
-        weir->m_WeirType = kWeirRectangularTransverse;
-        weir->m_WeirCrestLength = "1";
-        weir->m_Cdisch = "1.7";
-        weir->m_SideSlope = "0";
-        weir->m_WeirCrestLevel = Format("%.2f", basin->m_StorageLevels.front() + 0.4f);
-        weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
-        weir->m_UpstreamInvert = weir->m_CrestLevel;
-        weir->m_DownstreamInvert = weir->m_CrestLevel;
-        JoinBasinToPit2(weir);
+        if (std::string(model) == "full") {
+            auto* weir = new CWeir();
+            weir->SetName("W1");
+            weir->m_WeirType = kWeirRectangularTransverse;
+            weir->m_WeirCrestLength = "1";
+            weir->m_Cdisch = "1.7";
+            weir->m_SideSlope = "0";
+            weir->m_WeirCrestLevel = Format("%.2f", basin->m_StorageLevels.front() + 0.4f);
+            weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
+            weir->m_UpstreamInvert = weir->m_CrestLevel;
+            weir->m_DownstreamInvert = weir->m_CrestLevel;
+            JoinBasinToPit2(weir);
+        }
 
         // P1 now ends at the node N1, 40 m short of the outlet, at its old outlet invert; a channel
         // 3 m wide at the bottom and 2 m deep runs 20 m from N1 to the culvert C1 and on 20 m to the
@@ -805,6 +808,32 @@ TEST_F(UnsteadyStructuresTest, ANetworkOfEveryStructureKeepsTheWaterBalanceAndCa
         if (HasFailure()) return;
         EXPECT_GT(Find<CConveyance>("OF2")->m_PeakFlow[0], 0.0f);
         EXPECT_GT(Find<CConveyance>("CH2")->m_PeakFlow[0], 0.001f);
+    }
+}
+
+// The Lite commands, major and minor, refuse a network that holds a weir or an orifice before the run
+// begins: the one message, nothing run and the purpose of the last run kept. The full unsteady model
+// takes the same network (the weir's water balance above).
+TEST_F(UnsteadyStructuresTest, TheLiteCommandsRefuseWeirsAndOrifices)
+{
+    const std::string text = "You cannot run systems with with weirs or orifices in the Lite hydraulic model.  Please "
+                             "run the Full Unsteady hydraulic model instead.";
+    for (const bool orifice : {false, true}) {
+        for (const bool minor : {false, true}) {
+            SCOPED_TRACE(std::string(orifice ? "orifice" : "weir") + (minor ? ", minor" : ", major"));
+            Build(false);
+            JoinBasinToPit2(orifice ? static_cast<CPump*>(new COrifice()) : new CWeir());
+            g_RunPurpose = 0;
+            services.Messages().Clear();
+            CRunDriver driver(&document);
+            if (minor)
+                driver.OnAnalyseMinorLite();
+            else
+                driver.OnAnalyseMajorLite();
+            EXPECT_EQ(services.Messages().Texts(), std::vector<std::string>{text});
+            EXPECT_EQ(g_RunPurpose, 0);
+            EXPECT_EQ(driver.m_Summary.stormsRun, 0);
+        }
     }
 }
 

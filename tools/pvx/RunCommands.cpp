@@ -5,12 +5,15 @@
 #include "Session.h"
 
 #include "analysis/Globals.h"
+#include "analysis/NetworkAnalysis.h"
+#include "analysis/RunCommands.h"
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/PipeType.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -181,6 +184,21 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     document.DeleteContents();
     shapelist& list = *g_ShapeList;
     static const float kSizes[] = {300, 375, 450, 525, 600, 675, 750, 825, 900, 1050, 1200, 1350, 1500, 1650, 1800, 1950, 2100};
+    // The pipes' type, whose sizes are the diameters above in order: a pipe's size index is its
+    // diameter's position. A network generated again in the same data base takes the same type.
+    int pipeTypeIndex = g_PipeTypeList.FindTypeByName("Generated");
+    if (pipeTypeIndex < 0) {
+        auto pipeType = std::make_unique<CPipeType>();
+        pipeType->m_Name = "Generated";
+        for (float diameter : kSizes) {
+            auto size = std::make_unique<CPipeSize>();
+            size->m_NominalSize = Format("%.0f", diameter);
+            size->m_InternalDiameter = diameter;
+            pipeType->m_Sizes.push_back(std::move(size));
+        }
+        g_PipeTypeList.AppendType(std::move(pipeType));
+        pipeTypeIndex = g_PipeTypeList.GetTypeCount() - 1;
+    }
 
     CLossModel* model = UseInitialContinuingLossModel(document);
 
@@ -266,6 +284,7 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         pipe->m_Diameter = diameter;
         pipe->m_Barrels = barrels;
         pipe->m_SizeIndex = sizeIndex;
+        pipe->m_TypeIndex = pipeTypeIndex;
         SetFixedPipeData(*pipe);
         list.AddShape(pipe);
     }
@@ -284,6 +303,8 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         route->FindMiddleVertex();
         route->m_Length = PipeLength(i);
         SetRoadRouteData(*route, road);
+        // The sub-catchment at the receiving pit drains into that pit, not along the road.
+        route->m_DownstreamAreaShare = 0.0f;
         list.AddShape(route);
     }
     for (int i = 1; i <= n; ++i) {
@@ -398,10 +419,42 @@ std::string FormatResultTablesText(bool peakOnly)
     return text;
 }
 
+bool RefuseIncompleteProject()
+{
+    // The window's Analyse commands are enabled only while every element's data are complete, as
+    // the project reader and every edit leave the flags.
+    if (ComputeDataCompleteFlags(g_ShapeList, 1).m_AllDataComplete) return false;
+    if (!g_ShapeList || !g_ShapeList->GetHead()) {
+        std::fprintf(stderr, "pvx: the network is empty: there is nothing to analyse\n");
+        return true;
+    }
+    // Oldest element first, the order of the project file.
+    std::vector<const cadshape*> incomplete;
+    for (const cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (!e->m_DataComplete) incomplete.push_back(e);
+    std::string names;
+    for (auto it = incomplete.rbegin(); it != incomplete.rend(); ++it) {
+        const std::string name = (*it)->GetName().empty() ? std::string("(no label)") : (*it)->GetName();
+        names += (names.empty() ? "" : ", ") + std::string(KindName((*it)->m_Kind)) + " " + name;
+    }
+    std::fprintf(stderr,
+                 "pvx: the data of %d element%s are incomplete, so the Analyse commands are disabled: %s\n",
+                 static_cast<int>(incomplete.size()), incomplete.size() == 1 ? "" : "s", names.c_str());
+    return true;
+}
+
 int ProjectRun(const std::string& path, const RunOptions& options)
 {
     Session session;
-    if (!session.document.OnOpenDocument(path)) return 1;
+    // Read as File / Open reads it: the document takes the file's name, which heads the run log.
+    if (!session.document.OpenDocumentFile(path)) return 1;
+    if (!options.rationalTable.empty() && !RationalMethodRun()) {
+        std::fprintf(stderr,
+                     "pvx: the Rational Method results table needs a project whose default hydrological model is the "
+                     "Rational Method; this project's is not\n");
+        return 1;
+    }
+    if (RefuseIncompleteProject()) return 1;
     CRunDriver driver(&session.document);
     driver.m_ThreadCount = std::max(options.threads, 1);
     driver.m_ParallelBasicModel = options.threads > 1 ? 1 : 0;

@@ -41,13 +41,14 @@ void SetRoadRouteData(COverflowRoute& route, int sectionId);
 
 // Fills the document (emptied first) with a dendritic network: pits Pit1 .. PitN, each draining by
 // one pipe to one of the 8 pits numbered just before it (Pit1 to the outlet node "Out"); pipes 30 to
-// 90 m long at 1 % with a 0.05 m drop at each pit, sized from 300 to 2,100 mm (more barrels beyond)
-// for 0.03 m³/s per pit upstream, under 1.5 m of cover (the ground falling at least 0.5 % along each
+// 90 m long at 1 % with a 0.05 m drop at each pit, of the pipe type "Generated" sized from 300 to
+// 2,100 mm (more barrels beyond) for 0.03 m³/s per pit upstream, under 1.5 m of cover (the ground falling at least 0.5 % along each
 // pipe) and the outlet's ground likewise over the last pipe; beside every pipe an overflow route OFi
 // over a road section from the pit's surface to the ground at the receiving pit or outlet, into which
-// a sag pit spills over a weir; a sub-catchment at every pit under an initial and continuing loss
+// a sag pit spills over a weir (carrying none of the receiving pit's sub-catchment); a sub-catchment at every pit under an initial and continuing loss
 // model; and stormCount individual storms of 182.5 minutes (a basic-model run of 187.5 minutes).
-// With withoutLastOutlet the last pit has no outlet pipe, so that the checks before a run refuse it.
+// Every element's data are complete. With withoutLastOutlet the last pit has no outlet pipe: it is
+// then incomplete, and the program does not run the project.
 void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet = false);
 
 // In the open project, no rain falls and every pit takes, inside the pit, a triangular inflow rising
@@ -84,8 +85,16 @@ struct RunOptions {
     std::string spreadsheetResults;
 };
 
-// "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;
-// exit code 0 when every storm ran and the results are complete, 1 otherwise.
+// The program enables its Analyse commands only while every element's data are complete: true, after
+// naming every incomplete element on standard error (or saying that the network is empty), when the
+// open project is not.
+bool RefuseIncompleteProject();
+
+// "pvx run": reads the project as File / Open does and runs the analysis the window's Analyse command
+// runs, with the same data-complete flags and checks before the run, then writes the results. A
+// project the window would not run is refused with the reason and exit code 1; so is a Rational
+// Method results table asked of a project that is not a Rational Method project. Otherwise prints
+// one summary line; exit code 0 when every storm ran and the results are complete, 1 otherwise.
 int ProjectRun(const std::string& path, const RunOptions& options);
 
 // "pvx design": reads the project, designs it (major: the document's design of pits and pipes,

@@ -244,6 +244,9 @@ void CPluvixView::ForgetElement(CPluvixView*, cadshape* element)
 
 void CPluvixView::DiscardResults(CPluvixView*) { ClearResults(); }
 
+// A project was read: its elements have derived their flags, the view's follow.
+void CPluvixView::RefreshDataCompleteFlags(CPluvixView*) { UpdateDataCompleteFlags(0); }
+
 void CPluvixView::RedrawPlan(CPluvixView*)
 {
     UpdateVisibility();

@@ -349,6 +349,7 @@ public:
     CUndoHistory* GetUndoHistory(CPluvixView* view) override;
     void ForgetElement(CPluvixView* view, cadshape* element) override;
     void DiscardResults(CPluvixView* view) override;
+    void RefreshDataCompleteFlags(CPluvixView* view) override;
     void RedrawPlan(CPluvixView* view) override;
     void ScrollPlanTo(CPluvixView* view, CPoint position) override;
     void OpenResultChart(CPluvixView* view, const ResultChart& chart) override;

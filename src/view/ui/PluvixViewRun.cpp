@@ -59,6 +59,9 @@ void CPluvixView::ConnectRunCommands()
 
 void CPluvixView::OnAnalyse(int commandId)
 {
+    // The Lite commands refuse orifices and weirs before anything else: the results shown stay.
+    const bool lite = commandId == kIdAnalyseMajorLite || commandId == kIdAnalyseMinorLite;
+    if (lite && CRunDriver::CheckLiteModelDevices()) return;
     // Every run starts from no results: the windows of the last run close and its log goes.
     ClearResults();
     CRunDriver driver(&m_Document);

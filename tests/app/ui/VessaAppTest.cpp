@@ -15,8 +15,11 @@
 #include "model/Shapelist.h"
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
+#include "RunCommands.h"
+#include "structures/Pit.h"
 #include "support/SleepingProcess.h"
 #include "support/TestSupport.h"
+#include "view/CrashBackup.h"
 #include "view/ui/PluvixView.h"
 #include "view/ui/StatusBarProgress.h"
 
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -514,6 +518,90 @@ TEST_F(VessaAppTest, TheStartUpUpdateCheckDoesNotHoldUpTheWindow)
     EXPECT_EQ(m_Scripted.Messages().Count(), 0);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     ::setenv("PLUVIX_DATA_DIR", restore.c_str(), 1);
+}
+
+// A project whose every element is complete opens ready to run, however it is opened: File / Open,
+// the command line, the recent-file list, or the backup that an abnormal end left, recovered at the
+// next start. The Run menu's Analyse commands are enabled at once, before any edit. The same project
+// with one pit that has no pit family opens with them disabled.
+TEST_F(VessaAppTest, AnOpenedProjectEnablesTheRunMenuOnlyWhenItsDataAreComplete)
+{
+    TempFolder temporary;
+    ::setenv("TMP", temporary.Path().c_str(), 1);
+    TempFolder folder;
+    // The harness's generated network of two pits and one storm.
+    const auto write = [&folder](const std::string& name, bool complete) {
+        const std::string path = folder.File(name);
+        CVessaDoc document;
+        GenerateDendriticProject(document, 2, 1);
+        if (!complete)
+            for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+                if (auto* pit = dynamic_cast<CPit*>(e); pit && pit->GetName() == "Pit1") pit->m_FamilyIndex = -1;
+        EXPECT_TRUE(document.OnSaveDocument(path));
+        return path;
+    };
+    const std::string complete = write("complete.pvx", true);
+    const std::string incomplete = write("incomplete.pvx", false);
+
+    // Whether every Analyse command of the Run menu is enabled as the person opens the menu; fails
+    // when they differ.
+    const auto analyseEnabled = [](CMainFrame& frame) {
+        std::vector<bool> states;
+        for (QAction* top : frame.menuBar()->actions()) {
+            if (!top->menu() || top->menu()->title() != "&Run") continue;
+            emit top->menu()->aboutToShow();
+            for (QAction* item : top->menu()->actions()) {
+                const int id = item->property("commandId").toInt();
+                if (id == kIdAnalyseMajorLite || id == kIdAnalyseMinorLite || id == kIdAnalyseMajorFull ||
+                    id == kIdAnalyseMinorFull || id == kIdAnalyseMajorBasic || id == kIdAnalyseMinorBasic)
+                    states.push_back(item->isEnabled());
+            }
+        }
+        EXPECT_EQ(states.size() >= 4 ? std::count(states.begin(), states.end(), states.front()) : 0,
+                  static_cast<std::ptrdiff_t>(states.size()));
+        return !states.empty() && states.front();
+    };
+
+    enum class Way { FileOpen, CommandLine, RecentFile, RecoveredBackup };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {{"File / Open", Way::FileOpen},
+                          {"the command line", Way::CommandLine},
+                          {"the recent-file list", Way::RecentFile},
+                          {"the recovered backup", Way::RecoveredBackup}};
+    for (const Case& c : cases) {
+        for (const bool completeData : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (completeData ? ", complete" : ", incomplete"));
+            const std::string path = completeData ? complete : incomplete;
+            QSettings().clear();
+            if (c.way == Way::RecentFile) QSettings().setValue("Recent File List/File1", QString::fromStdString(path));
+            if (c.way == Way::RecoveredBackup) {
+                const std::string backup = CrashBackupPath(true);
+                ASSERT_FALSE(backup.empty());
+                std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing);
+                std::filesystem::permissions(backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+                m_Scripted.Messages().QueueAnswer(IDYES);
+            }
+            CVessaApp app;
+            app.SetSingleInstanceCheck([] { return false; });
+            ASSERT_TRUE(app.InitInstance(c.way == Way::CommandLine ? QStringList{QString::fromStdString(path)}
+                                                                   : QStringList{}));
+            CMainFrame& frame = *app.GetMainFrame();
+            if (c.way == Way::FileOpen) {
+                m_Scripted.Files().QueuePath(path);
+                frame.FindCommand(kIdFileOpen)->trigger();
+            } else if (c.way == Way::RecentFile) {
+                frame.FindCommand(kIdFileMruFile1)->trigger();
+            }
+            EXPECT_EQ(g_ShapeList->CountElements(), 9);
+            EXPECT_EQ(analyseEnabled(frame), completeData);
+            app.GetDocument()->SetModifiedFlag(false);
+            app.ExitInstance();
+        }
+    }
+    ::unsetenv("TMP");
 }
 
 TEST_F(VessaAppTest, TheProgramsProgressServiceIsTheStatusBarsControl)

@@ -28,6 +28,7 @@
 #include "view/ui/FindDlg.h"
 #include "view/ui/LineMeasuringDlg.h"
 #include "view/ui/PluvixView.h"
+#include "view/ui/GeneratedProject.h"
 #include "view/ui/PlanEditingFixture.h"
 
 #include <gtest/gtest.h>
@@ -192,19 +193,17 @@ TEST_F(PluvixViewCommandsTest, CopyAndPasteTwiceAtOnePoint)
     SaveMenuScreenshot("context-menu-paste.png");
 }
 
+// A complete project opens ready to run; a pipe pasted away from every node is not connected, and the
+// runs need it complete first.
 TEST_F(PluvixViewCommandsTest, PastedPipeLeavesTheNetworkIncomplete)
 {
-    auto* a = Place(new Node(), "A", 200, 300);
-    auto* b = Place(new Node(), "B", 600, 300);
-    CPipe* pipe = PipeBetween(a, b, "P1");
-    pipe->m_DataComplete = 1;
-    View().UpdateDataCompleteFlags(0);
-    ASSERT_EQ(View().m_AllDataComplete, 1);
-    g_CopiedElement = pipe;
+    OpenGeneratedProject(*m_Document, View(), m_Data.File("complete.pvx"), true);
+    ASSERT_TRUE(View().GetCommandState(kIdAnalyseMajorLite).enabled);
+    g_CopiedElement = g_ShapeList->FindByName("P1", kKindPipe);
+    ASSERT_NE(g_CopiedElement, nullptr);
     View().m_RightClickPoint = CPoint(400, 600);
     View().RunCommand(kIdPasteShape);
-    // The copy is not connected: the runs need it complete first.
-    EXPECT_EQ(g_ShapeList->CountElements(), 4);
+    EXPECT_EQ(g_ShapeList->CountElements(), 10);
     EXPECT_EQ(View().m_AllDataComplete, 0);
     EXPECT_FALSE(View().GetCommandState(kIdAnalyseMajorLite).enabled);
 }

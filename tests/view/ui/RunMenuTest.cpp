@@ -2,6 +2,7 @@
 // results, the basic-model commands of the Run menu, the caption of the results shown, the
 // enabling of sensitivity testing, the pit-loss revisions and the storm selections' Cancel rules.
 
+#include "view/ui/GeneratedProject.h"
 #include "view/ui/PlanViewFixture.h"
 
 #include "analysis/Globals.h"
@@ -145,12 +146,16 @@ TEST_F(RunMenuTest, TheBasicModelCommandsLeaveAndReturnOnce)
     EXPECT_EQ(1, count(ids, minor));
 }
 
+// Sensitivity testing is enabled as the Analyse commands are, by the data of the project opened: a
+// pit without a pit family keeps it disabled; once every element is complete it is enabled.
 TEST_F(RunMenuTest, SensitivityTestingNeedsCompleteDataAndCancelRunsNothing)
 {
-    View().m_AllDataComplete = 0;
+    OpenGeneratedProject(*m_Document, View(), m_Data.File("incomplete.pvx"), false);
     EXPECT_FALSE(View().GetCommandState(kIdSensitivityTesting).enabled);
-    View().m_AllDataComplete = 1;
+    EXPECT_FALSE(View().GetCommandState(kIdAnalyseMajorFull).enabled);
+    OpenGeneratedProject(*m_Document, View(), m_Data.File("complete.pvx"), true);
     EXPECT_TRUE(View().GetCommandState(kIdSensitivityTesting).enabled);
+    EXPECT_TRUE(View().GetCommandState(kIdAnalyseMajorFull).enabled);
     m_Scripted.Dialogs().RegisterDialog("CSensitivityDlg", [](CDialogData&) { return IDCANCEL; });
     g_RunPurpose = 0;
     g_SensitivityRun = 0;

@@ -1,0 +1,195 @@
+// "pvx run" takes the window's path: it reads the project as File / Open does, runs only what the
+// window's Analyse commands would run (every element's data complete) and stops where the checks
+// before a run stop the window, with the same messages and exit code 1. Each case writes the
+// harness's generated network of two pits, Pit1 (to the outlet Out by P1 and OF1) and Pit2 (to Pit1
+// by P2 and OF2), with one storm, changed as the case says, to a project file and runs it.
+
+#include "RunCommands.h"
+
+#include "app/VessaDoc.h"
+#include "conveyance/Pipe.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
+#include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
+#include "structures/DetentionBasin.h"
+#include "structures/Pit.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+template <class T>
+T* Find(const std::string& name)
+{
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (e->GetName() == name) return dynamic_cast<T*>(e);
+    return nullptr;
+}
+
+class HarnessRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartFreshProject(); }
+    void TearDown() override { StartFreshProject(); }
+
+    // The generated network, changed, saved as job.pvx; its path.
+    std::string WriteProject(const std::function<void()>& change)
+    {
+        const std::string path = m_Folder.File("job.pvx");
+        CVessaDoc document;
+        GenerateDendriticProject(document, 2, 1);
+        change();
+        EXPECT_TRUE(document.OnSaveDocument(path));
+        return path;
+    }
+
+    struct Outcome {
+        int code;
+        std::string out;
+        std::string err;
+    };
+    Outcome Run(const std::string& path, const RunOptions& options)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int code = ProjectRun(path, options);
+        Outcome outcome{code, "", ""};
+        outcome.out = testing::internal::GetCapturedStdout();
+        outcome.err = testing::internal::GetCapturedStderr();
+        return outcome;
+    }
+    static RunOptions Model(const std::string& model)
+    {
+        RunOptions options;
+        options.model = model;
+        return options;
+    }
+
+    TempFolder m_Folder;
+};
+
+// The generated network runs; the header of its run log names the project file as the window's
+// caption does ("job.pvx - PLUVIX", up to its "-"), not "Untitled".
+TEST_F(HarnessRunTest, ACompleteProjectRunsAndItsLogNamesTheFile)
+{
+    const Outcome outcome = Run(WriteProject([] {}), Model("basic"));
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("storms run: 1, failed: 0, stopped: 0"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("pvx: [Run Log for job.pvx  run at "), std::string::npos) << outcome.err;
+}
+
+// An element whose data are incomplete keeps the window's Analyse commands disabled: the harness
+// names it and runs nothing, in every model.
+TEST_F(HarnessRunTest, AnIncompleteElementIsNamedAndNothingRuns)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string element;
+    };
+    const Case cases[] = {
+        {"a pit without a pit family", [] { Find<CPit>("Pit1")->m_FamilyIndex = -1; }, "pit Pit1"},
+        {"an overflow route without a cross-section", [] { Find<COverflowRoute>("OF1")->m_SectionId = -1; }, "route OF1"},
+        {"a pipe of length 0", [] { Find<CPipe>("P1")->m_Length = 0.0f; }, "pipe P1"},
+        {"an overflow route from a basin with a weir coefficient of -1",
+         [] {
+             // A basin without a low-level outlet beside Pit1, spilling to it over a weir.
+             Node* pit = Find<Node>("Pit1");
+             auto* basin = new CDetentionBasin();
+             basin->SetName("B1");
+             basin->m_IsNode = 1;
+             basin->m_X = pit->m_X;
+             basin->m_Y = pit->m_Y + 60.0;
+             basin->m_SurfaceLevelText = pit->m_SurfaceLevelText;
+             basin->m_OutletType = CDetentionBasin::kOutletNone;
+             basin->m_StorageLevels = {15.0f, 16.0f};
+             basin->m_StorageValues = {100.0f, 100.0f};
+             g_ShapeList->AddShape(basin);
+             auto* route = new COverflowRoute();
+             route->SetName("OFB");
+             JoinLink(*route, basin, pit);
+             route->AppendVertex(pit->m_X, pit->m_Y);
+             route->AppendVertex(basin->m_X, basin->m_Y);
+             route->FindMiddleVertex();
+             route->m_Length = 60.0f;
+             SetRoadRouteData(*route, Find<COverflowRoute>("OF1")->m_SectionId);
+             route->m_DownstreamAreaShare = 0.0f;
+             route->m_SpillMode = COverflowRoute::kSpillWeir;
+             route->m_WeirCoefficient = -1.0f;
+             g_ShapeList->AddShape(route);
+         },
+         "route OFB"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteProject(c.change);
+        for (const char* model : {"basic", "lite", "full"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + model);
+            const Outcome outcome = Run(path, Model(model));
+            EXPECT_EQ(outcome.code, 1);
+            EXPECT_NE(outcome.err.find("pvx: the data of 1 element are incomplete, so the Analyse commands are disabled: " +
+                                       c.element + "\n"),
+                      std::string::npos)
+                << outcome.err;
+            EXPECT_EQ(outcome.out, "");
+        }
+    }
+}
+
+// What the checks before a run refuse, the harness refuses with the same message: a storm of 0
+// minutes among the run's storms, and two pits that drain into each other (P1 turned to run from
+// Pit1 to Pit2). Before, the basic model ran the loop and lost the two pits' runoff, and the
+// unsteady models failed with an error that named nothing.
+TEST_F(HarnessRunTest, TheChecksBeforeARunRefuseAStormOfNoTimeAndALoopInEveryModel)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a storm of 0 minutes", [] { g_StormList.GetHead()->m_Duration = 0.0f; },
+         "pvx: [PLUVIX] ERROR:  The storm Storm 1 lasts 0 minutes.  Please give it a duration (under Project/Rainfall "
+         "data) or leave it out of the storms to run, then try again.\n"},
+        {"two pits that drain into each other",
+         [] { JoinLink(*Find<CPipe>("P1"), Find<Node>("Pit1"), Find<Node>("Pit2")); },
+         "pvx: [PLUVIX] ERROR:  The links of the network go round in a loop through P1 (from Pit1 to Pit2): the water "
+         "comes back to where it started.  PLUVIX cannot analyse links that go round in circles.  Please reverse or "
+         "delete one of the links of the loop, then try again.\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteProject(c.change);
+        for (const char* model : {"basic", "lite", "full"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + model);
+            const Outcome outcome = Run(path, Model(model));
+            EXPECT_EQ(outcome.code, 1);
+            EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+            EXPECT_EQ(outcome.err.find("Error 5"), std::string::npos);
+            EXPECT_NE(outcome.out.find("storms run: 0, failed: 0"), std::string::npos) << outcome.out;
+        }
+    }
+}
+
+// The Rational Method results table is the program's only for a Rational Method project: asked of
+// another project, the harness says so and neither runs nor writes a table.
+TEST_F(HarnessRunTest, ARationalMethodTableOfAnotherProjectIsRefused)
+{
+    RunOptions options;
+    options.rationalTable = m_Folder.File("table.txt");
+    const Outcome outcome = Run(WriteProject([] {}), options);
+    EXPECT_EQ(outcome.code, 1);
+    EXPECT_NE(outcome.err.find("pvx: the Rational Method results table needs a project whose default hydrological "
+                               "model is the Rational Method; this project's is not\n"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_FALSE(std::filesystem::exists(options.rationalTable));
+}
+
+} // namespace
