@@ -14,6 +14,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/Services.h"
 #include "platform/Text.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
@@ -21,6 +22,7 @@
 #include "structures/Pit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -240,6 +242,11 @@ void SelectWorstCaseStorms()
             e->m_CriticalStormIndex = 0;
             if (auto* basin = e->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(e) : nullptr)
                 basin->m_PeakVolume = basin->VolumeAtLevel(PeakAt(basin->m_HighestLevelPerStorm, 0), 1);
+            if (auto* channel = e->m_Kind == kKindChannel || e->m_Kind == kKindIrregularChannel
+                                    ? dynamic_cast<CIrregularChannel*>(e)
+                                    : nullptr;
+                channel && channel->m_Velocity && channel->m_ResultCount > 0)
+                channel->m_PeakVelocity = channel->m_Velocity[0];
             continue;
         }
         if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {
@@ -310,5 +317,84 @@ void SelectWorstCaseStorms()
                 basin->m_PeakVolume = basin->VolumeAtLevel(node->m_HighestLevelPerStorm[static_cast<std::size_t>(c)],
                                                            g_UnsteadyHydraulics ? 0 : 1);
         }
+    }
+    // The verdicts of the worst case: a basin whose solution failed, and every route's safety.
+    ReportBasinsThatFailedToConverge();
+    ComputeRoutePeakResults();
+}
+
+int ReportBasinsThatFailedToConverge()
+{
+    if (!g_UnsteadyHydraulics || !g_ShapeList) return 0;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        auto* basin = e->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(e) : nullptr;
+        if (!basin || basin->m_StorageLevels.empty()) continue;
+        // The level the run kept for its check stays at its start value when no solution was found.
+        const float check = basin->m_HighestLevel;
+        if (check >= -9999.0f && check <= 9999.0f) continue;
+        const float floor = basin->m_StorageLevels.front();
+        for (const CConveyance* link : basin->m_IncomingLinks) {
+            if (!link) continue;
+            const bool channel = link->m_Kind == kKindChannel || link->m_Kind == kKindIrregularChannel;
+            const bool route = link->m_Kind == kKindOverflowRoute && !g_LiteHydraulics;
+            if ((channel || route) && link->m_DownstreamInvert > floor + 0.01f) {
+                AfxMessageBox(Format("ERROR:  The solution of the unsteady flow equations failed to converge at %s. This may "
+                                     "be because the D/S invert level of %s is above the basin floor.  Try lowering the "
+                                     "invert level",
+                                     basin->GetName().c_str(), link->GetName().c_str()));
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void ComputeRoutePeakResults()
+{
+    for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) {
+        auto* route = e->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(e) : nullptr;
+        if (!route) continue;
+        float flow1 = 0.0f, flow2 = 0.0f, depth = 0.0f, velocity = 0.0f, depthVelocity = 0.0f;
+        double width = 0.0;
+        route->ComputePeakResults(flow1, flow2, depth, velocity, depthVelocity, width);
+    }
+}
+
+void RecomputePipeGradeLines(int c)
+{
+    for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) {
+        auto* pipe = e->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(e) : nullptr;
+        if (!pipe || !pipe->m_PeakFlow || !pipe->m_MaxUpstreamLevels || !pipe->m_MaxDownstreamLevels ||
+            pipe->m_ResultCount <= c || !pipe->m_UpstreamNode || !pipe->m_DownstreamNode)
+            continue;
+        const float hu = PeakAt(pipe->m_UpstreamNode->m_HighestLevelPerStorm, c);
+        const float hd = PeakAt(pipe->m_DownstreamNode->m_HighestLevelPerStorm, c);
+        if (hu <= -998.0f || hd <= -998.0f) continue;
+        const float h = BarrelHeight(*pipe);
+        const float q = pipe->m_PeakFlow[c];
+        const float zu = pipe->m_UpstreamInvert;
+        const float zd = pipe->m_DownstreamInvert;
+        // Downstream: the node's level, or the pipe's own flow depth below a level that leaves the
+        // pipe part full.
+        pipe->m_MaxDownstreamLevels[c] =
+            hd >= zd + h ? hd : std::max(hd, std::min(pipe->ComputeCriticalLevel(q, zd), pipe->ComputeNormalDepth(q) + zd));
+        // Upstream: the node's level less the share of the fall to the downstream node that the entry
+        // loss takes, the entry loss fading out as the node's level falls below the pipe's soffit.
+        float k = 0.0f;
+        const Node* up = pipe->m_UpstreamNode;
+        if (const auto* pit = up->m_Kind == kKindPit ? dynamic_cast<const CPit*>(up) : nullptr)
+            k = pit->m_Ku;
+        else if (const auto* headwall = up->m_Kind == kKindHeadwall ? dynamic_cast<const CHeadwall*>(up) : nullptr)
+            k = static_cast<float>(std::atof(headwall->m_EntryLossCoefficient.c_str()));
+        else if (const auto* basin = up->m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(up) : nullptr)
+            k = basin->m_EntryLoss;
+        const float v = pipe->ComputeFullBoreVelocity(q);
+        float entry = k * v * v / (2.0f * 9.8f);
+        if (hu < zu + h) entry = hu < zu + h / 2.0f ? 0.0f : entry * (hu - (zu + h / 2.0f)) / (h / 2.0f);
+        const float friction = pipe->ComputeFrictionLoss(q);
+        const float share = friction + entry > 0.0f ? entry / (friction + entry) : 0.0f;
+        float upstream = hu - share * (hu - hd);
+        upstream = std::max(upstream, std::max(pipe->ComputeCriticalLevel(q, zu), pipe->ComputeNormalDepth(q) + zu));
+        pipe->m_MaxUpstreamLevels[c] = std::min(upstream, hu);
     }
 }

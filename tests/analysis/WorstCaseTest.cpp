@@ -1,0 +1,174 @@
+// The verdicts of a run from the Analyse commands to the run log: the overflow routes that carried
+// more than they safely can, the worst case of ensembles of storms (the median storm of the critical
+// ensemble), the storm length and the Rational Method's design flows. Each runs the generated
+// network of two pits (Pit2 -> P2 -> Pit1 -> P1 -> Out, with the routes OF2 beside P2 and OF1 beside
+// P1 over the road section) through the run driver.
+
+#include "RunCommands.h"
+
+#include "analysis/EnsembleStatistics.h"
+#include "analysis/Globals.h"
+#include "analysis/NetworkAnalysis.h"
+#include "analysis/RunDriver.h"
+#include "app/Globals.h"
+#include "app/VessaDoc.h"
+#include "conveyance/Pipe.h"
+#include "hydrology/Catchment.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "overflow/Globals.h"
+#include "overflow/OverflowRoute.h"
+#include "platform/Scripted.h"
+#include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
+#include "structures/Globals.h"
+#include "structures/Pit.h"
+#include "support/TestSupport.h"
+#include "view/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+class WorstCaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        StartFreshProject();
+        GenerateDendriticProject(document, 2, 1);
+        pit1 = Find<CPit>("Pit1");
+        pit2 = Find<CPit>("Pit2");
+        of1 = Find<COverflowRoute>("OF1");
+        of2 = Find<COverflowRoute>("OF2");
+        ASSERT_TRUE(pit1 && pit2 && of1 && of2);
+    }
+    void TearDown() override
+    {
+        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
+        g_UseMultiCore = 0;
+        StartFreshProject();
+    }
+
+    template <class T>
+    T* Find(const std::string& name) const
+    {
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (e->GetName() == name) return dynamic_cast<T*>(e);
+        return nullptr;
+    }
+
+    // Pit2's lid is sealed and its pond holds next to nothing: all the runoff of its sub-catchment
+    // leaves over OF2 to Pit1, whose inlet takes it in.
+    void SealPit2()
+    {
+        pit2->BoltDownLid() = 1;
+        pit2->m_Coefficients[3] = 0.1f;
+    }
+    // The route's own safe depth for major storms (m).
+    static void SetSafeDepth(COverflowRoute& route, float depth)
+    {
+        route.m_SafeDepthMode = 1;
+        route.m_SafeDepthMajor = depth;
+        route.m_SafeDepthMinor = depth;
+    }
+    // The route section of the run log, from its line break to the hint that follows it.
+    static std::string RouteSection()
+    {
+        const std::size_t at = g_RunLog.find("\\line The maximum flow");
+        const std::size_t safe = g_RunLog.find("\\line Flows were safe");
+        const std::size_t start = std::min(at, safe);
+        if (start == std::string::npos) return "<none>";
+        return g_RunLog.substr(start, g_RunLog.find("\\line \\line To see", start) - start);
+    }
+
+    RunSummary RunBasic()
+    {
+        CRunDriver driver(&document);
+        driver.OnAnalyseMajorBasic();
+        EXPECT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        return driver.m_Summary;
+    }
+
+    CScriptedServices services;
+    ScopedServices useServices{services.Services()};
+    CVessaDoc document;
+    CPit* pit1 = nullptr;
+    CPit* pit2 = nullptr;
+    COverflowRoute* of1 = nullptr;
+    COverflowRoute* of2 = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Route verdicts
+
+// OF2 carries Pit2's runoff, at least 0.01 m³/s at the storm's peak (0.15 ha, 60 % paved, under
+// 57 mm/h: 0.6 x 0.15 x 57 / 360 = 0.014). On the road section (A = 20 d², R = 0.4994 d, n 0.02) at
+// its slope of at least 1 %, Q = 50 x 20 d² x (0.4994 d)^(2/3) x 0.1 = 62.9 d^(8/3), so 0.01 m³/s
+// runs (0.01 / 62.9)^(3/8) = 0.038 m deep: above a safe depth of 0.02 m, far below one of 0.3 m (the
+// road carries 62.9 x 0.3^(8/3) = 2.5 m³/s at that depth). OF1 carries nothing: Pit1 takes it all.
+TEST_F(WorstCaseTest, ARouteDeeperThanItsSafeDepthIsUnsafeInTheRunLog)
+{
+    struct Case {
+        float safeDepth;
+        const char* section;
+        int unsafe;
+    };
+    const Case cases[] = {
+        {0.02f, "\\line The maximum flow in these overflow routes is unsafe: OF2", 1},
+        {0.3f, "\\line Flows were safe in all overflow routes.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.safeDepth);
+        SealPit2();
+        SetSafeDepth(*of2, c.safeDepth);
+        SetSafeDepth(*of1, 0.02f);
+        RunBasic();
+        EXPECT_EQ(RouteSection(), c.section);
+        EXPECT_EQ(of2->m_Unsafe, c.unsafe);
+        EXPECT_EQ(of1->m_Unsafe, 0);
+        // The route's peak is its own flow, which is what it took from the pit.
+        EXPECT_GT(of2->m_RoutePeakFlow, 0.01f);
+        EXPECT_FLOAT_EQ(of2->m_RoutePeakFlow, of2->m_PeakFlow[0]);
+    }
+}
+
+// A route's running peak counts its share of the runoff of the sub-catchment below it, which joins
+// its flow on the way: OF2 itself carries nothing (Pit2 takes all its runoff), but half of Cat1's
+// runoff (at least 0.5 x 0.014 = 0.007 m³/s) runs (0.007 / 62.9)^(3/8) = 0.033 m deep on the road,
+// above a safe depth of 0.02 m.
+TEST_F(WorstCaseTest, TheShareOfTheRunoffBelowARouteCountsInItsPeak)
+{
+    of2->m_DownstreamAreaShare = 50.0f;
+    SetSafeDepth(*of2, 0.02f);
+    RunBasic();
+    const auto* cat1 = Find<CCatchment>("Cat1");
+    ASSERT_NE(cat1, nullptr);
+    EXPECT_FLOAT_EQ(of2->m_PeakFlow[0], 0.0f);
+    EXPECT_NEAR(of2->m_RoutePeakFlow, 0.5f * cat1->m_PeakTotalFlow[0], 1e-6f);
+    EXPECT_GT(of2->m_RoutePeakFlow, 0.007f);
+    EXPECT_EQ(of2->m_Unsafe, 1);
+    EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF2");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storm length
+
+// Every node's own inflow hydrograph lasts 30 minutes unless given, whether it carries flow or not:
+// a 5-minute storm runs (max(5, 30) + 5) = 35 minutes in the basic model.
+TEST_F(WorstCaseTest, AShortStormRunsAsLongAsTheNodesOwnInflowHydrographs)
+{
+    g_StormList.DeleteAllAndClear();
+    auto* storm = new CStorm(5.0f, 5.0f);
+    storm->m_Name = "Short";
+    storm->m_Pattern[0] = 60.0f;
+    g_StormList.AddTail(storm);
+    RunBasic();
+    ASSERT_EQ(g_RunStormCount, 1);
+    EXPECT_FLOAT_EQ(GetRunStorm(0)->m_RunLength, 35.0f);
+}
+
+} // namespace
