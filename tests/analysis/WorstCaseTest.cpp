@@ -154,6 +154,26 @@ TEST_F(WorstCaseTest, TheShareOfTheRunoffBelowARouteCountsInItsPeak)
     EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF2");
 }
 
+// The full unsteady model takes a route's depths from the engine's levels along it: the outlet's
+// fixed level of 11.90 m stands 0.10 m over OF1's downstream end at the outlet's ground (11.80 m:
+// the 300 mm pipe P1 at 10.00 m under 1.5 m of cover), deeper than a safe depth of 0.05 m, although
+// OF1 carries next to nothing (Pit1's inlet takes all its water in).
+TEST_F(WorstCaseTest, ARouteStandingInTheWaterBelowItIsUnsafeInTheFullUnsteadyModel)
+{
+    Node* out = Find<Node>("Out");
+    ASSERT_EQ(out->m_SurfaceLevelText, "11.80");
+    out->m_OutletLevels.AddTail(new float(11.9f));
+    SetSafeDepth(*of1, 0.05f);
+    SetSafeDepth(*of2, 0.05f);
+    CRunDriver driver(&document);
+    driver.OnAnalyseMajorFull();
+    ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+    EXPECT_LT(of1->m_RoutePeakFlow, 0.01f);
+    EXPECT_EQ(of1->m_Unsafe, 1);
+    EXPECT_EQ(of2->m_Unsafe, 0);
+    EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF1");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Storm length
 
