@@ -14,6 +14,8 @@
 #include "app/VessaDoc.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
+#include "hydrology/Globals.h"
+#include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
@@ -85,6 +87,31 @@ protected:
         return g_RunLog.substr(start, g_RunLog.find("\\line \\line To see", start) - start);
     }
 
+    // The Rational Method as the default model, with ARR87 100-year intensities of 150 mm/h over 6
+    // minutes: every sub-catchment, 0.15 ha with 60 % paved, concentrates in 6 minutes; its impervious
+    // C of 0.9 becomes 1.0 for the 100-year storm and its pervious C 0 (no C10 given), so its CA is
+    // 0.6 x 0.15 = 0.09 ha and its peak 0.09 x 150 / 360 = 0.0375 m³/s.
+    void UseRationalMethod()
+    {
+        rational.m_MajorIntensity6Min = 150.0f;
+        rational.m_MajorIntensity1Hour = 60.0f;
+        rational.m_MajorIntensity12Hour = 10.0f;
+        rational.m_MajorIntensity72Hour = 3.0f;
+        rational.m_MajorAri = 100.0f;
+        rational.m_PerviousC10 = "0";
+        g_DefaultHydrologicalModel = &rational;
+        g_Arr87Procedures = 1;
+        // The Rational Method lags a route's flow by its travel time.
+        of1->m_TravelTime = of2->m_TravelTime = 1.0f;
+        for (const char* name : {"Cat1", "Cat2"}) {
+            auto* catchment = Find<CCatchment>(name);
+            catchment->m_Model = &rational;
+            catchment->m_PavedTime = catchment->m_GrassedTime = catchment->m_SupplementaryTime = 6.0f;
+            catchment->m_ImperviousC = 0.9f;
+            catchment->m_PerviousC = 0.5f;
+        }
+    }
+
     RunSummary RunBasic()
     {
         CRunDriver driver(&document);
@@ -96,6 +123,7 @@ protected:
     CScriptedServices services;
     ScopedServices useServices{services.Services()};
     CVessaDoc document;
+    CLossModel rational{"Rational", 4};
     CPit* pit1 = nullptr;
     CPit* pit2 = nullptr;
     COverflowRoute* of1 = nullptr;
@@ -189,6 +217,59 @@ TEST_F(WorstCaseTest, AShortStormRunsAsLongAsTheNodesOwnInflowHydrographs)
     RunBasic();
     ASSERT_EQ(g_RunStormCount, 1);
     EXPECT_FLOAT_EQ(GetRunStorm(0)->m_RunLength, 35.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Rational Method
+
+// Each node's Rational peak is the design flow of its outlet, whatever the pit lets into it: Pit2's
+// sealed lid takes nothing in, so P2 carries nothing, and it is still designed for Pit2's 0.0375 m³/s.
+TEST_F(WorstCaseTest, TheRationalPeakOfANodeIsTheDesignFlowOfItsOutlet)
+{
+    UseRationalMethod();
+    SealPit2();
+    RunBasic();
+    const auto* p2 = Find<CPipe>("P2");
+    EXPECT_NEAR(pit2->m_RationalPeakFlow, 0.0375f, 1e-5f);
+    EXPECT_NEAR(p2->m_PeakFlow[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(p2->m_RunPeakFlow, 0.0375f, 1e-5f);
+    EXPECT_NEAR(p2->m_LargestPeakFlow, 0.0375f, 1e-5f);
+    // P1 is designed for Pit1's peak: both sub-catchments, 0.18 ha of CA, at Pit1's longer time.
+    EXPECT_FLOAT_EQ(Find<CPipe>("P1")->m_RunPeakFlow, pit1->m_RationalPeakFlow);
+    EXPECT_GT(pit1->m_RationalPeakFlow, 0.0375f);
+}
+
+// The Rational Method's steady flows of the last step judge the routes and pits: all of Pit2's
+// 0.0375 m³/s leaves over OF2, which at its slope of 1.10 % carries 66.0 x 0.02^(8/3) = 0.0019 m³/s
+// at a safe depth of 0.02 m (Q = 62.9 √1.1 d^(8/3) on the road) but 2.6 m³/s at 0.3 m. With a
+// freeboard of 5 m required, Pit1, 1.8 m deep, stands too high; sealed Pit2 is not judged.
+TEST_F(WorstCaseTest, ARationalRunJudgesItsRoutesAndPitsByItsLastStep)
+{
+    struct Case {
+        float safeDepth;
+        const char* section;
+    };
+    const Case cases[] = {
+        {0.02f, "\\line The maximum flow in these overflow routes is unsafe: OF2"},
+        {0.3f, "\\line Flows were safe in all overflow routes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.safeDepth);
+        UseRationalMethod();
+        SealPit2();
+        SetSafeDepth(*of2, c.safeDepth);
+        g_MinPitFreeboard = 5.0f;
+        RunBasic();
+        ASSERT_EQ(of2->m_Slope, "1.10");
+        EXPECT_NEAR(of2->m_RoutePeakFlow, 0.0375f, 1e-5f);
+        EXPECT_EQ(RouteSection(), c.section);
+        EXPECT_EQ(pit1->m_CapacityLimited, 1);
+        EXPECT_EQ(pit2->m_CapacityLimited, 0);
+        EXPECT_NE(g_RunLog.find("No water upwelling from any pit.\\line Freeboard was less than 5m at Pit1"),
+                  std::string::npos);
+        StartFreshProject();
+        SetUp();
+    }
 }
 
 } // namespace
