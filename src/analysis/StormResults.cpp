@@ -10,6 +10,7 @@
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
 #include "model/Conveyance.h"
+#include "model/DeviceAtNode.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
@@ -59,6 +60,37 @@ void Thin(std::vector<float>& series, int d, int count)
 
 float* LastOf(CSafePtrList<float>& list) { return list.IsEmpty() ? nullptr : list.GetTail(); }
 
+bool LiteModel() { return g_UnsteadyHydraulics && g_LiteHydraulics; }
+
+// The sub-catchment that drains to a route's downstream node, or null.
+const cadshape* CatchmentBelow(const COverflowRoute& route)
+{
+    return route.m_DownstreamNode ? route.m_DownstreamNode->m_Catchment : nullptr;
+}
+
+// A route's routed outflow at step j. In the lite model a route of simple translation delivers its
+// flow of its lag before, with its share of the runoff of the sub-catchment below it.
+float RoutedOutflowAt(const COverflowRoute& route, int j)
+{
+    if (!LiteModel() || route.m_RoutingMethod != COverflowRoute::kRoutingTranslation)
+        return SeriesAt(route.m_CurrentOutflowSeries, j);
+    const cadshape* below = CatchmentBelow(route);
+    const float share = below ? std::max(0.0f, route.m_DownstreamAreaShare) * SeriesAt(below->m_CurrentSeries, j) / 100.0f
+                              : 0.0f;
+    const int lag = route.m_RoutingLag;
+    return (j >= lag ? SeriesAt(route.m_CurrentSeries, j - lag) : 0.0f) + share;
+}
+
+// A lite-model route's depth, depth × velocity and velocity of storm r, from the flow on its section.
+void SetRouteDepths(COverflowRoute& route, int r, float flow)
+{
+    if (!route.m_Depth || !route.m_DepthVelocity || !route.m_Velocity || r < 0 || r >= route.m_ResultCount) return;
+    const float depth = route.DepthForFlow(flow);
+    route.m_Depth[r] = depth;
+    route.m_DepthVelocity[r] = route.DepthTimesVelocity(flow, depth);
+    route.m_Velocity[r] = depth > 0.0f ? route.m_DepthVelocity[r] / depth : 0.0f;
+}
+
 } // namespace
 
 void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*, int stepCount, int keepPipeLevels)
@@ -79,6 +111,14 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
                 if (link->m_Kind == kKindOverflowRoute) {
                     link->m_PeakFlow[r] = std::max(link->m_PeakFlow[r], 0.0f);
                     if (link->m_PeakOutflow) link->m_PeakOutflow[0] = link->m_PeakFlow[r];
+                    auto* route = dynamic_cast<COverflowRoute*>(link);
+                    if (route && LiteModel() && link->m_CurrentSeries) {
+                        const auto* below = dynamic_cast<const CCatchment*>(CatchmentBelow(*route));
+                        const float share =
+                            below ? std::max(0.0f, route->m_DownstreamAreaShare) / 100.0f * PeakAt(below->m_PeakTotalFlow, r)
+                                  : 0.0f;
+                        SetRouteDepths(*route, r, link->m_PeakFlow[r] + share);
+                    }
                 }
                 if (auto* pipe = link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr) {
                     link->m_MaxUpstreamLevels[r] = SeriesAt(pipe->m_RunUpstreamLevels, k);
@@ -147,7 +187,7 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
             const float q = SeriesAt(link->m_CurrentSeries, j);
             link->m_PeakFlow[r] = std::max(link->m_PeakFlow[r], q);
             link->m_Volume[r] += q;
-            if (route) link->m_PeakOutflow[r] = std::max(link->m_PeakOutflow[r], SeriesAt(route->m_CurrentOutflowSeries, j));
+            if (route) link->m_PeakOutflow[r] = std::max(link->m_PeakOutflow[r], RoutedOutflowAt(*route, j));
             if (!pipe || keepPipeLevels || !up || !down) continue;
             float u = SeriesAt(pipe->m_RunUpstreamLevels, j);
             const float w = SeriesAt(up->m_LevelSeries, j);
@@ -184,6 +224,7 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
             auto* upNode = const_cast<Node*>(up);
             Entry(upNode->m_SecondValuePerStorm, r) = link->m_MaxUpstreamLevels[r];
         }
+        if (route && LiteModel() && link->m_CurrentSeries) SetRouteDepths(*route, r, link->m_PeakOutflow[r]);
         if (route && link->m_LargerPeak) link->m_LargerPeak[r] = std::max(link->m_PeakFlow[r], link->m_PeakOutflow[r]);
         link->m_Volume[r] *= dt * 60.0f;
         if (pipe) {

@@ -22,6 +22,7 @@
 #include "overflow/Globals.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Scripted.h"
+#include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/Globals.h"
@@ -31,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -202,6 +205,22 @@ TEST_F(WorstCaseTest, ARouteStandingInTheWaterBelowItIsUnsafeInTheFullUnsteadyMo
     EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF1");
 }
 
+// In the lite model a route of simple translation delivers its flow with its share of the runoff
+// below it: OF2 carries nothing of its own, so its routed peak is half of Cat1's peak runoff, and its
+// depth is that flow's on the road at 1.10 %: d = (Q / (62.9 √1.1))^(3/8).
+TEST_F(WorstCaseTest, ALiteRouteDeliversItsShareOfTheRunoffBelowIt)
+{
+    of2->m_DownstreamAreaShare = 50.0f;
+    CRunDriver driver(&document);
+    driver.OnAnalyseMajorLite();
+    ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+    const auto* cat1 = Find<CCatchment>("Cat1");
+    EXPECT_NEAR(of2->m_PeakFlow[0], 0.0f, 1e-5f);
+    EXPECT_NEAR(of2->m_PeakOutflow[0], 0.5f * cat1->m_PeakTotalFlow[0], 1e-5f);
+    const float depth = std::pow(of2->m_PeakOutflow[0] / (62.943f * std::sqrt(1.1f)), 0.375f);
+    EXPECT_NEAR(of2->m_Depth[0], depth, 0.0015f);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Storm length
 
@@ -217,6 +236,152 @@ TEST_F(WorstCaseTest, AShortStormRunsAsLongAsTheNodesOwnInflowHydrographs)
     RunBasic();
     ASSERT_EQ(g_RunStormCount, 1);
     EXPECT_FLOAT_EQ(GetRunStorm(0)->m_RunLength, 35.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ensembles of storms
+
+// Two ensembles of the 1 % AEP, each of four constant bursts in 5-minute periods: 10 minutes at 40,
+// 70, 100 and 130 mm/h (run positions 0 to 3) and 15 minutes at 30, 60, 90 and 120 mm/h (positions
+// 4 to 7). Every peak grows with the burst's intensity, so each ensemble's median storm is its third
+// burst (the upper of the middle two): position 2 or 6.
+class EnsembleRunTest : public WorstCaseTest {
+protected:
+    void SetUp() override
+    {
+        WorstCaseTest::SetUp();
+        g_EnsembleMode = 1;
+        g_StormSelectionMode = 0;
+        g_EnsembleResultKind = 0;
+        g_MajorAep = "1%";
+        g_EnsembleStormList = &g_BurstStormList;
+        std::fill(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), 0);
+        g_SelectedDurations[1] = g_SelectedDurations[2] = 1;  // 10 and 15 minutes
+        const float intensities[2][4] = {{40.0f, 70.0f, 100.0f, 130.0f}, {30.0f, 60.0f, 90.0f, 120.0f}};
+        for (int d = 0; d < 2; ++d)
+            for (int k = 0; k < 4; ++k) {
+                auto* burst = new CStorm(10.0f + 5.0f * static_cast<float>(d), 5.0f);
+                burst->m_Name = Format("Burst %d-%d", d + 1, k + 1);
+                burst->m_Aep = "1%";
+                burst->m_DurationText = d == 0 ? "10 min" : "15 min";
+                std::fill(burst->m_Pattern.begin(), burst->m_Pattern.end(), intensities[d][k]);
+                g_BurstStormList.AddTail(burst);
+            }
+    }
+    void TearDown() override
+    {
+        g_BurstStormList.DeleteAllAndClear();
+        WorstCaseTest::TearDown();
+    }
+    // The run position of the critical ensemble's median storm for the per-storm values: the ensemble
+    // whose median (the mean of its middle two) is higher.
+    static int CriticalMedianStorm(const float* values)
+    {
+        const float first = (values[1] + values[2]) / 2.0f;
+        const float second = (values[5] + values[6]) / 2.0f;
+        return second > first ? 6 : 2;
+    }
+    RunSummary RunEnsembles(int threads)
+    {
+        CRunDriver driver(&document);
+        driver.m_ParallelBasicModel = threads > 1 ? 1 : 0;
+        driver.m_ThreadCount = threads;
+        g_UseMultiCore = threads > 1 ? 1 : 0;
+        driver.OnAnalyseMajorBasic();
+        EXPECT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        EXPECT_EQ(driver.m_EnsembleCaption, "Results for median storm in critical ensembles");
+        return driver.m_Summary;
+    }
+};
+
+// The worst case of every element is its critical ensemble's median storm, with that storm's own
+// results (not the mean of the middle two), run one storm after the other or in parallel. In the
+// parallel run each pit takes its freeboard verdict from its copy for that storm: with 5 m of
+// freeboard required every pit is short of it in every storm (Pit2's lid is sealed and is not judged).
+TEST_F(EnsembleRunTest, TheWorstCaseIsTheMedianStormOfTheCriticalEnsemble)
+{
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        g_MinPitFreeboard = 5.0f;
+        SealPit2();
+        RunEnsembles(threads);
+        ASSERT_EQ(g_RunStormCount, 8);
+        const auto* p1 = Find<CPipe>("P1");
+        const auto* cat1 = Find<CCatchment>("Cat1");
+        for (int k = 0; k < 3; ++k) EXPECT_LT(p1->m_PeakFlow[k], p1->m_PeakFlow[k + 1]) << k;
+        const int critical = CriticalMedianStorm(p1->m_PeakFlow);
+        EXPECT_EQ(p1->m_CriticalStormIndex, critical);
+        EXPECT_FLOAT_EQ(p1->m_PeakFlow[8], p1->m_PeakFlow[critical]);
+        const int wettest = CriticalMedianStorm(cat1->m_PeakTotalFlow.data());
+        EXPECT_EQ(cat1->m_CriticalStormIndex, wettest);
+        EXPECT_FLOAT_EQ(cat1->m_PeakTotalFlow[8], cat1->m_PeakTotalFlow[static_cast<std::size_t>(wettest)]);
+        const int highest = CriticalMedianStorm(pit1->m_HighestLevelPerStorm.data());
+        EXPECT_FLOAT_EQ(pit1->m_HighestLevelPerStorm[8], pit1->m_HighestLevelPerStorm[static_cast<std::size_t>(highest)]);
+        if (threads > 1) {
+            EXPECT_EQ(pit1->m_CapacityLimited, 1);
+            EXPECT_EQ(pit2->m_CapacityLimited, 0);
+            EXPECT_NE(g_RunLog.find("Freeboard was less than 5m at Pit1"), std::string::npos);
+        }
+        g_BurstStormList.DeleteAllAndClear();
+        TearDown();
+        SetUp();
+    }
+}
+
+// OF2 carries nothing (Pit2 takes all its runoff in): its water stands at the pond of the sag pit it
+// runs into, Pit1's surface plus its worst-case ponding depth, at every reach end, and the route takes
+// Pit1's critical storm.
+TEST_F(EnsembleRunTest, ARouteThatCarriesNothingStandsAtThePondBelowIt)
+{
+    RunEnsembles(1);
+    ASSERT_NE(of2->m_MaxLevels, nullptr);
+    EXPECT_LT(of2->m_PeakOutflow[8], 0.001f);
+    const float pond = pit1->SurfaceLevelForRun() + pit1->m_PeakPondingDepth[8];
+    for (int j = 0; j <= of2->m_ReachCount; ++j) EXPECT_FLOAT_EQ(of2->m_MaxLevels[j], pond) << j;
+    EXPECT_EQ(of2->m_CriticalStormIndex, pit1->m_CriticalStormIndex);
+    EXPECT_EQ(of2->m_CriticalStormMajor, pit1->m_CriticalStormMajor);
+}
+
+// In the lite model a route's verdict over ensembles is that of the critical ensemble's median storm.
+// OF2 carries all of Pit2's runoff (0.15 ha: 0.09 ha paved, 0.06 ha grassed with a 10 mm initial and
+// 5 mm/h continuing loss). The 15-minute ensemble is the critical one, and its third burst, 90 mm/h,
+// gives 0.09 x 90 / 360 = 0.0225 from the paved area and, after 6.7 minutes of initial loss, 8.3 of
+// the grassed area's 10 minutes: 0.83 x 0.06 x 85 / 360 = 0.0118, so 0.034 m³/s, which runs
+// (0.034 / (62.9 √1.1))^(3/8) = 0.059 m deep on the road. The wettest burst, 120 mm/h, gives 0.030 +
+// 0.06 x 115 / 360 = 0.049 m³/s, 0.067 m deep. A safe depth of 0.063 m lies between the two: the
+// run's running peak exceeds what the route carries safely at it, the median storm does not.
+TEST_F(EnsembleRunTest, ALiteRoutesVerdictIsThatOfTheMedianStorm)
+{
+    struct Case {
+        float safeDepth;
+        const char* section;
+        int unsafe;
+    };
+    const Case cases[] = {
+        {0.063f, "\\line Flows were safe in all overflow routes.", 0},
+        {0.055f, "\\line The maximum flow in these overflow routes is unsafe: OF2", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.safeDepth);
+        SealPit2();
+        SetSafeDepth(*of2, c.safeDepth);
+        CRunDriver driver(&document);
+        driver.m_ThreadCount = 4;
+        g_UseMultiCore = 1;
+        driver.OnAnalyseMajorLite();
+        ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        ASSERT_EQ(of2->m_Slope, "1.10");
+        EXPECT_EQ(of2->m_CriticalStormIndex, 6);
+        EXPECT_NEAR(of2->m_PeakOutflow[8], 0.034f, 0.002f);
+        EXPECT_NEAR(of2->m_RoutePeakFlow, 0.049f, 0.002f);
+        // The median storm's depth on the road, to the millimetre of the depth search.
+        const float depth = std::pow(of2->m_PeakOutflow[8] / (62.943f * std::sqrt(1.1f)), 0.375f);
+        EXPECT_NEAR(of2->m_Depth[8], depth, 0.0015f);
+        EXPECT_EQ(of2->m_Unsafe, c.unsafe);
+        EXPECT_EQ(RouteSection(), c.section);
+        TearDown();
+        SetUp();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
