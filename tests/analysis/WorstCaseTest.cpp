@@ -4,6 +4,7 @@
 // network of two pits (Pit2 -> P2 -> Pit1 -> P1 -> Out, with the routes OF2 beside P2 and OF1 beside
 // P1 over the road section) through the run driver.
 
+#include "PitPipeFixture.h"
 #include "RunCommands.h"
 
 #include "analysis/EnsembleStatistics.h"
@@ -12,6 +13,7 @@
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
+#include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
@@ -25,6 +27,7 @@
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
+#include "structures/DetentionBasin.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "support/TestSupport.h"
@@ -54,6 +57,7 @@ protected:
     void TearDown() override
     {
         if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
+        g_RunStorms.RemoveAll();
         g_UseMultiCore = 0;
         StartFreshProject();
     }
@@ -270,6 +274,7 @@ protected:
     }
     void TearDown() override
     {
+        g_RunStorms.RemoveAll();
         g_BurstStormList.DeleteAllAndClear();
         WorstCaseTest::TearDown();
     }
@@ -382,6 +387,139 @@ TEST_F(EnsembleRunTest, ALiteRoutesVerdictIsThatOfTheMedianStorm)
         TearDown();
         SetUp();
     }
+}
+
+// The worst case of the median storm, worked by hand on the drowned chain Pit1 -> P1 -> Pit2 -> P2 ->
+// Out (pipes of 300 mm, 50 m, n 0.013, the pits' Ku 1.5) and a detention basin beside it, over one
+// ensemble of three storms whose per-storm results are given: the median storm is the middle one,
+// run position 1.
+class EnsembleGradeLineTest : public PitPipeRunTest {
+protected:
+    void SetUp() override
+    {
+        PitPipeRunTest::SetUp();
+        g_FrictionFormula = 1;  // Manning
+        g_EnsembleMode = 1;
+        g_EnsembleResultKind = 0;
+        g_StormSelectionMode = 0;
+        chain = AddDrownedChain(10.0f);
+        basin = new CDetentionBasin();
+        basin->SetName("B1");
+        basin->m_IsNode = 1;
+        basin->m_StorageLevels = {100.0f, 102.0f};
+        basin->m_StorageValues = {0.0f, 400.0f};
+        g_BasinStorageByArea = 0;
+        network.AddShape(basin);
+        g_RunStorms.RemoveAll();
+        for (int k = 0; k < 3; ++k) {
+            storms[k].m_RunIndex = k;
+            storms[k].m_Aep = "1%";
+            storms[k].m_DurationText = "10 min";
+            g_RunStorms.AddTail(&storms[k]);
+        }
+        g_RunStormCount = 3;
+        CNetworkAnalysis analysis(nullptr);
+        analysis.m_Network = &network;
+        ASSERT_EQ(analysis.AllocateStormResults(-1), 1);
+    }
+    void TearDown() override
+    {
+        g_RunStorms.RemoveAll();
+        PitPipeRunTest::TearDown();
+    }
+    static void Give(Node& node, std::initializer_list<float> levels)
+    {
+        std::copy(levels.begin(), levels.end(), node.m_HighestLevelPerStorm.begin());
+    }
+    static void Give(CConveyance& link, std::initializer_list<float> flows)
+    {
+        std::copy(flows.begin(), flows.end(), link.m_PeakFlow);
+    }
+
+    DrownedChain chain;
+    CDetentionBasin* basin = nullptr;
+    CStorm storms[3];
+};
+
+// The grade lines of the worst case come from the worst-case levels of the pipe's end nodes and its
+// worst-case flow Q. With V = Q / 0.070686 m², the entry loss E = 1.5 V² / 19.6 and Manning's friction
+// F = 50 x 0.013² V² / 0.075^(4/3) (0.075^(4/3) = 0.031626), the upstream grade line lies below the
+// upstream level Hu by the entry loss's share of the fall to the downstream level Hd: Hu - E / (E + F)
+// x (Hu - Hd). Downstream it is Hd where Hd reaches the soffit.
+// P1: Q = 0.1, V = 1.414711, E = 0.153169, F = 0.534749, Hu = 101.8, Hd = 101.0:
+//     101.8 - 0.222655 x 0.8 = 101.621876; downstream 101.0 (above 100.1 + 0.3).
+// P2: Q = 0.03, V = 0.424413, E = 0.013785, F = 0.048127 (the same share 0.222655), Hd = 100.25 (above
+//     99.9 + 0.3). With Hu = 101.0: 101.0 - 0.222655 x 0.75 = 100.833009. With Hu = 100.28, below the
+//     soffit 100.3, E is reduced by (100.28 - 100.15) / 0.15 = 0.866667 to 0.011947: 100.28 - 0.198873
+//     x 0.03 = 100.274034.
+// The basin's peak volume is the volume at its worst-case level 101.0: 400 x 1.0 / 2.0 = 200 m³.
+TEST_F(EnsembleGradeLineTest, GradeLinesAndBasinVolumeFollowTheMedianStormsLevels)
+{
+    struct Case {
+        float pit2Level;
+        float p2Upstream;
+    };
+    for (const Case& c : {Case{101.0f, 100.833009f}, Case{100.28f, 100.274034f}}) {
+        SCOPED_TRACE(c.pit2Level);
+        Give(*chain.pit1, {101.6f, 101.8f, 102.0f});
+        Give(*chain.pit2, {c.pit2Level - 0.02f, c.pit2Level, c.pit2Level + 0.02f});
+        Give(*chain.out, {100.2f, 100.25f, 100.3f});
+        Give(*basin, {100.5f, 101.0f, 101.5f});
+        Give(*chain.p1, {0.05f, 0.1f, 0.15f});
+        Give(*chain.p2, {0.02f, 0.03f, 0.04f});
+        // The grade lines each storm kept, which the worst case does not take over.
+        for (CPipe* pipe : {chain.p1, chain.p2})
+            for (int k = 0; k < 3; ++k) {
+                pipe->m_MaxUpstreamLevels[k] = 101.7f + 0.1f * static_cast<float>(k);
+                pipe->m_MaxDownstreamLevels[k] = 101.1f;
+            }
+        CNetworkAnalysis analysis(nullptr);
+        ComputeEnsembleStatistics(analysis);
+        EXPECT_FLOAT_EQ(chain.p2->m_PeakFlow[3], 0.03f);
+        EXPECT_NEAR(chain.p2->m_MaxUpstreamLevels[3], c.p2Upstream, 2e-4f);
+        EXPECT_NEAR(chain.p2->m_MaxDownstreamLevels[3], 100.25f, 1e-5f);
+        EXPECT_NEAR(basin->m_PeakVolume, 200.0, 1e-3);
+        if (c.pit2Level < 101.0f) continue;  // P1's outlet then runs part full
+        EXPECT_NEAR(chain.p1->m_MaxUpstreamLevels[3], 101.621876f, 2e-4f);
+        EXPECT_NEAR(chain.p1->m_MaxDownstreamLevels[3], 101.0f, 1e-5f);
+    }
+}
+
+// Up to the procedures of 2018.08 the ensembles are not ranked: the critical storm is the highest of
+// the ensembles' median storms by its own value. From 2018.09 the ensemble of the highest median is
+// the critical one and its median storm gives the worst case. P1's peaks: 10-minute bursts 1, 2, 10,
+// 11 (median 6, median storm 10), 15-minute bursts 7, 7.5, 8, 8.5 (median 7.75, median storm 8).
+TEST_F(EnsembleGradeLineTest, OlderProceduresTakeTheHighestMedianStorm)
+{
+    g_RunStorms.RemoveAll();
+    CStorm bursts[8];
+    for (int k = 0; k < 8; ++k) {
+        bursts[k].m_RunIndex = k;
+        bursts[k].m_Aep = "1%";
+        bursts[k].m_DurationText = k < 4 ? "10 min" : "15 min";
+        g_RunStorms.AddTail(&bursts[k]);
+    }
+    g_RunStormCount = 8;
+    CNetworkAnalysis allocation(nullptr);
+    allocation.m_Network = &network;
+    ASSERT_EQ(allocation.AllocateStormResults(-1), 1);
+    struct Case {
+        double procedures;
+        float worst;
+        int critical;
+    };
+    for (const Case& c : {Case{2020.061, 8.0f, 6}, Case{2018.08, 10.0f, 2}}) {
+        SCOPED_TRACE(c.procedures);
+        g_ProceduresVersion = c.procedures;
+        const float peaks[] = {1.0f, 2.0f, 10.0f, 11.0f, 7.0f, 7.5f, 8.0f, 8.5f};
+        std::copy(std::begin(peaks), std::end(peaks), chain.p1->m_PeakFlow);
+        CNetworkAnalysis analysis(nullptr);
+        ComputeEnsembleStatistics(analysis);
+        EXPECT_FLOAT_EQ(chain.p1->m_PeakFlow[8], c.worst);
+        EXPECT_EQ(chain.p1->m_CriticalStormIndex, c.critical);
+        EXPECT_EQ(chain.p1->m_CriticalStormMajor, &bursts[c.critical]);
+    }
+    g_RunStorms.RemoveAll();
 }
 
 // ---------------------------------------------------------------------------------------------
