@@ -228,7 +228,6 @@ public:
             ComputeRoutePeaks();
             if (m_Link->m_LargerPeak) m_Link->m_LargerPeak[c] = std::max(m_Link->m_PeakFlow[c], m_Link->m_PeakOutflow[c]);
         }
-        if (m_Channel && m_Link->m_Velocity) m_Channel->m_PeakVelocity = m_Link->m_Velocity[c];
     }
 
     // The critical storm: the representative storm of the critical ensemble (or, with the older
@@ -266,10 +265,7 @@ public:
                         RaiseTo(m_Link->m_DepthVelocity, r);
                         RaiseTo(m_Link->m_Velocity, r);
                     }
-                    if (m_Channel) {
-                        RaiseTo(m_Link->m_Velocity, r);
-                        if (m_Link->m_Velocity) m_Channel->m_PeakVelocity = m_Link->m_Velocity[c];
-                    }
+                    if (m_Channel) RaiseTo(m_Link->m_Velocity, r);
                 }
                 if (m_Route && m_Link->m_LargerPeak)
                     m_Link->m_LargerPeak[c] = std::max(m_Link->m_PeakFlow[c], m_Link->m_PeakOutflow[c]);

@@ -283,11 +283,6 @@ void SelectWorstCaseStorms()
             e->m_CriticalStormIndex = 0;
             if (auto* basin = e->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(e) : nullptr)
                 basin->m_PeakVolume = basin->VolumeAtLevel(PeakAt(basin->m_HighestLevelPerStorm, 0), 1);
-            if (auto* channel = e->m_Kind == kKindChannel || e->m_Kind == kKindIrregularChannel
-                                    ? dynamic_cast<CIrregularChannel*>(e)
-                                    : nullptr;
-                channel && channel->m_Velocity && channel->m_ResultCount > 0)
-                channel->m_PeakVelocity = channel->m_Velocity[0];
             continue;
         }
         if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {
