@@ -239,7 +239,22 @@ TEST_F(WorstCaseTest, AShortStormRunsAsLongAsTheNodesOwnInflowHydrographs)
     g_StormList.AddTail(storm);
     RunBasic();
     ASSERT_EQ(g_RunStormCount, 1);
-    EXPECT_FLOAT_EQ(GetRunStorm(0)->m_RunLength, 35.0f);
+    const CStorm* run = GetRunStorm(0);
+    EXPECT_FLOAT_EQ(run->m_RunLength, 35.0f);
+    // The run keeps its water: the runoff of both sub-catchments (the grassed areas still drain 10
+    // minutes after the 5-minute burst) has left by P1 when the run ends, within 1 %.
+    const int steps = StepCountOf(0);
+    const double seconds = run->m_ComputationStep * 60.0;
+    auto volume = [&](const cadshape* e) {
+        const float* series = e->m_StormSeries.GetTail();
+        double v = 0.0;
+        for (int j = 0; j < steps; ++j) v += series[j] * seconds;
+        return v;
+    };
+    const double in = volume(Find<CCatchment>("Cat1")) + volume(Find<CCatchment>("Cat2"));
+    const double out = volume(Find<CPipe>("P1")) + volume(of1);
+    ASSERT_GT(in, 1.0);
+    EXPECT_NEAR(out / in, 1.0, 0.01) << "in " << in << " m³, out " << out << " m³";
 }
 
 // ---------------------------------------------------------------------------------------------
