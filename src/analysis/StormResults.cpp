@@ -390,6 +390,9 @@ void ComputeRoutePeakResults()
     for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) {
         auto* route = e->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(e) : nullptr;
         if (!route) continue;
+        // The route judged is the project's own, which the storms of a parallel run did not prepare:
+        // its safe values, and in the full unsteady model its levels, as the run took them.
+        route->PrepareForRun(nullptr);
         float flow1 = 0.0f, flow2 = 0.0f, depth = 0.0f, velocity = 0.0f, depthVelocity = 0.0f;
         double width = 0.0;
         route->ComputePeakResults(flow1, flow2, depth, velocity, depthVelocity, width);

@@ -13,6 +13,7 @@
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
 #include "app/VessaDoc.h"
+#include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
@@ -171,6 +172,34 @@ TEST_F(WorstCaseTest, ARouteDeeperThanItsSafeDepthIsUnsafeInTheRunLog)
     }
 }
 
+// A route that takes its safe depths from its cross-section is judged by the section's values as
+// they are when the run starts, also in a parallel run, whose storms prepare their own copies of the
+// route: the road's safe depth for major storms lowered to 0.02 m makes OF2, 0.042 m deep, unsafe.
+TEST_F(WorstCaseTest, ARouteIsJudgedByItsSectionsSafeDepthInAParallelRun)
+{
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        SealPit2();
+        auto* second = new CStorm(*g_StormList.GetHead());
+        second->m_Name = "Storm 2";
+        g_StormList.AddTail(second);
+        ASSERT_EQ(of2->m_SafeDepthMode, 0);
+        for (auto& section : g_OverflowCrossSectionList)
+            if (section->m_Id == of2->m_SectionId) section->m_SafeDepthMajor = 0.02f;
+        CRunDriver driver(&document);
+        driver.m_ParallelBasicModel = threads > 1 ? 1 : 0;
+        driver.m_ThreadCount = threads;
+        g_UseMultiCore = threads > 1 ? 1 : 0;
+        driver.OnAnalyseMajorBasic();
+        ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        EXPECT_FLOAT_EQ(of2->m_SafeDepthMajor, 0.02f);
+        EXPECT_EQ(of2->m_Unsafe, 1);
+        EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF2");
+        TearDown();
+        SetUp();
+    }
+}
+
 // A route's running peak counts its share of the runoff of the sub-catchment below it, which joins
 // its flow on the way: OF2 itself carries nothing (Pit2 takes all its runoff), but half of Cat1's
 // runoff (at least 0.5 x 0.014 = 0.007 m³/s) runs (0.007 / 62.9)^(3/8) = 0.033 m deep on the road,
@@ -192,21 +221,38 @@ TEST_F(WorstCaseTest, TheShareOfTheRunoffBelowARouteCountsInItsPeak)
 // The full unsteady model takes a route's depths from the engine's levels along it: the outlet's
 // fixed level of 11.90 m stands 0.10 m over OF1's downstream end at the outlet's ground (11.80 m:
 // the 300 mm pipe P1 at 10.00 m under 1.5 m of cover), deeper than a safe depth of 0.05 m, although
-// OF1 carries next to nothing (Pit1's inlet takes all its water in).
+// OF1 carries next to nothing (Pit1's inlet takes all its water in). OF2's inverts are not given: the
+// run takes them from its nodes' surface levels, and the route's own levels judge it in a parallel
+// run of two storms as in a run of one.
 TEST_F(WorstCaseTest, ARouteStandingInTheWaterBelowItIsUnsafeInTheFullUnsteadyModel)
 {
-    Node* out = Find<Node>("Out");
-    ASSERT_EQ(out->m_SurfaceLevelText, "11.80");
-    out->m_OutletLevels.AddTail(new float(11.9f));
-    SetSafeDepth(*of1, 0.05f);
-    SetSafeDepth(*of2, 0.05f);
-    CRunDriver driver(&document);
-    driver.OnAnalyseMajorFull();
-    ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-    EXPECT_LT(of1->m_RoutePeakFlow, 0.01f);
-    EXPECT_EQ(of1->m_Unsafe, 1);
-    EXPECT_EQ(of2->m_Unsafe, 0);
-    EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF1");
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        Node* out = Find<Node>("Out");
+        ASSERT_EQ(out->m_SurfaceLevelText, "11.80");
+        out->m_OutletLevels.AddTail(new float(11.9f));
+        if (threads > 1) {
+            auto* second = new CStorm(*g_StormList.GetHead());
+            second->m_Name = "Storm 2";
+            g_StormList.AddTail(second);
+            out->m_OutletLevels.AddTail(new float(11.9f));
+        }
+        of2->m_UpstreamInvert = of2->m_DownstreamInvert = -9999.0f;
+        SetSafeDepth(*of1, 0.05f);
+        SetSafeDepth(*of2, 0.05f);
+        CRunDriver driver(&document);
+        driver.m_ThreadCount = threads;
+        g_UseMultiCore = threads > 1 ? 1 : 0;
+        driver.OnAnalyseMajorFull();
+        ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        EXPECT_NEAR(of2->m_DownstreamInvert, std::stof(pit1->m_SurfaceLevelText), 1e-3f);
+        EXPECT_LT(of1->m_RoutePeakFlow, 0.01f);
+        EXPECT_EQ(of1->m_Unsafe, 1);
+        EXPECT_EQ(of2->m_Unsafe, 0);
+        EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF1");
+        TearDown();
+        SetUp();
+    }
 }
 
 // In the lite model a route of simple translation delivers its flow with its share of the runoff
