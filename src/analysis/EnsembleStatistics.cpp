@@ -159,7 +159,10 @@ public:
         m_Element.m_CriticalStormIndex = 0;
         CriticalDuration().clear();
         if (m_Link) {
-            if (m_Link->m_MaxLevels) std::fill(m_Link->m_MaxLevels, m_Link->m_MaxLevels + m_Link->m_ReachCount + 1, kNotFormed);
+            // The peak profile is formed again from the storms' copies; a run of one storm after the
+            // other keeps no profile per storm, and its link keeps the one the run left.
+            if (m_Link->m_MaxLevels && m_Element.GetWorkingCopyCount() > 0)
+                std::fill(m_Link->m_MaxLevels, m_Link->m_MaxLevels + m_Link->m_ReachCount + 1, kNotFormed);
             for (float* values : {m_Link->m_PeakFlow, m_Link->m_PeakOutflow, m_Link->m_Volume})
                 if (values) values[c] = kNotFormed;
             if (m_Pipe)
