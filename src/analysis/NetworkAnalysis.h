@@ -168,8 +168,19 @@ void OfferMultiCoreProcessing();
 CStorm* GetRunStorm(int index);
 // Thins the storm's step arrays to its storage step.
 void DecimateHydrographs(CStorm& storm);
-// The worst-case entry of every per-storm result array after a run of individual storms.
+// The worst-case entry of every per-storm result array after a run of individual storms, then the
+// basin check and every route's peak results.
 void SelectWorstCaseStorms();
+// After an unsteady run: the first detention basin whose solution failed and that an incoming
+// channel (or, outside the lite model, an overflow route) enters above its floor gets the message
+// that says so. 1 when it was shown.
+int ReportBasinsThatFailedToConverge();
+// Every overflow route's peak results of the worst case, which set its unsafe flag when they
+// exceed its safe values.
+void ComputeRoutePeakResults();
+// Every pipe's worst-case grade lines (entry c) again from the worst-case levels of its end nodes
+// and its worst-case flow.
+void RecomputePipeGradeLines(int c);
 
 // The element that a storm of run index runIndex works on: the working copy of that index when the
 // element has copies, else the element itself.

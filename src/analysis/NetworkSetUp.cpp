@@ -519,6 +519,7 @@ int CNetworkAnalysis::ResetResults(CRunDriver*, int runIndex)
                     if (CIrregularChannel* member = multi->GetMember(i)) ResetSectionResults(*member);
         } else if (auto* route = AsRoute(e)) {
             route->m_Unsafe = 0;
+            route->m_RoutePeakFlow = 0.0f;
         }
         if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
             node->m_LargestFlow = 0.0f;

@@ -8,6 +8,7 @@
 #include "analysis/RunSeries.h"
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
+#include "conveyance/CrossSection.h"
 #include "conveyance/IrregularChannel.h"
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
@@ -21,6 +22,7 @@
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
+#include "structures/Globals.h"
 #include "structures/Pit.h"
 
 #include <algorithm>
@@ -106,11 +108,16 @@ void CNetworkAnalysis::ComputeRationalPeakFlows()
         }
         node->m_RationalCriticalDuration = d;
         node->m_RationalPeakFlow = q;
-        if (CConveyance* out = node->m_OutgoingLink) out->m_StartFlow = out->m_StartFlow;
+        // The node's outlet is designed for the node's peak.
+        if (CConveyance* out = node->m_OutgoingLink) {
+            out->m_RunPeakFlow = q;
+            out->m_LargestPeakFlow = std::max(out->m_LargestPeakFlow, q);
+        }
+        // What the links bring by their design flows, with the node's own runoff, beyond the node's
+        // peak is taken off the flow the node passes on.
         float inflow = own ? SeriesAt(own->m_CurrentSeries, 0) : 0.0f;
         for (CConveyance* link : node->m_IncomingLinks)
-            if (link && link->m_Kind != kKindOverflowRoute && link->m_UpstreamNode)
-                inflow += link->m_UpstreamNode->m_RationalPeakFlow;
+            if (link && link->m_Kind != kKindOverflowRoute) inflow += link->m_RunPeakFlow;
         node->m_RationalFlowCorrection = std::max(0.0f, inflow - q);
     }
 }
@@ -217,6 +224,22 @@ int CNetworkAnalysis::RunRationalMethod(CRunDriver* view)
         if (g_RunMode == 2 && !SolveHglStep(i, -1, 5.0f)) return 0;
     }
     g_RationalRunEnd = static_cast<float>(i - 1) * 5.0f;
+    // The peaks of the steady flows of the last step run.
+    const int last = std::min(n, i + 1) - 1;
+    for (cadshape* e = m_Network->GetHead(); e; e = e->m_Next) {
+        if (auto* channel = e->m_Kind == kKindChannel || e->m_Kind == kKindIrregularChannel ? dynamic_cast<CIrregularChannel*>(e)
+                                                                                          : nullptr) {
+            for (int k = 0; k < channel->GetSectionCount(); ++k)
+                if (CCrossSection* section = channel->GetSection(k))
+                    section->m_PeakWaterLevel = std::max(section->m_PeakWaterLevel, section->m_CurrentWaterLevel);
+        } else if (auto* route = e->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(e) : nullptr) {
+            route->RaiseRunningPeak(last);
+        } else if (auto* pit = e->m_Kind == kKindPit ? dynamic_cast<CPit*>(e) : nullptr) {
+            if (SeriesAt(pit->m_LevelSeries, last) > pit->SurfaceLevelForRun() - g_MinPitFreeboard + 0.001f &&
+                !pit->BoltDownLid())
+                pit->m_CapacityLimited = 1;
+        }
+    }
     ProgressService().SetStatusText("");
     return 1;
 }

@@ -226,9 +226,11 @@ void CNetworkAnalysis::SetStormEndTime(CStorm& storm)
 {
     float end = storm.m_Duration;
     shapelist* network = m_Network ? m_Network : g_ShapeList;
+    // Every node's own inflow hydrograph counts, whether it carries flow or not: the run lasts at
+    // least as long as the longest of them.
     for (cadshape* e = network ? network->GetHead() : nullptr; e; e = e->m_Next)
         if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr)
-            if (node->m_InflowHydrograph.GetPeakIntensity() > 0.0f) end = std::max(end, node->m_InflowHydrograph.m_Duration);
+            end = std::max(end, node->m_InflowHydrograph.m_Duration);
     end += 5.0f;
     if (g_UnsteadyHydraulics) end *= 1.5f;
     storm.m_EndTime = end;

@@ -10,10 +10,12 @@
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
 #include "model/Conveyance.h"
+#include "model/DeviceAtNode.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/Services.h"
 #include "platform/Text.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
@@ -21,6 +23,7 @@
 #include "structures/Pit.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -57,6 +60,37 @@ void Thin(std::vector<float>& series, int d, int count)
 
 float* LastOf(CSafePtrList<float>& list) { return list.IsEmpty() ? nullptr : list.GetTail(); }
 
+bool LiteModel() { return g_UnsteadyHydraulics && g_LiteHydraulics; }
+
+// The sub-catchment that drains to a route's downstream node, or null.
+const cadshape* CatchmentBelow(const COverflowRoute& route)
+{
+    return route.m_DownstreamNode ? route.m_DownstreamNode->m_Catchment : nullptr;
+}
+
+// A route's routed outflow at step j. In the lite model a route of simple translation delivers its
+// flow of its lag before, with its share of the runoff of the sub-catchment below it.
+float RoutedOutflowAt(const COverflowRoute& route, int j)
+{
+    if (!LiteModel() || route.m_RoutingMethod != COverflowRoute::kRoutingTranslation)
+        return SeriesAt(route.m_CurrentOutflowSeries, j);
+    const cadshape* below = CatchmentBelow(route);
+    const float share = below ? std::max(0.0f, route.m_DownstreamAreaShare) * SeriesAt(below->m_CurrentSeries, j) / 100.0f
+                              : 0.0f;
+    const int lag = route.m_RoutingLag;
+    return (j >= lag ? SeriesAt(route.m_CurrentSeries, j - lag) : 0.0f) + share;
+}
+
+// A lite-model route's depth, depth × velocity and velocity of storm r, from the flow on its section.
+void SetRouteDepths(COverflowRoute& route, int r, float flow)
+{
+    if (!route.m_Depth || !route.m_DepthVelocity || !route.m_Velocity || r < 0 || r >= route.m_ResultCount) return;
+    const float depth = route.DepthForFlow(flow);
+    route.m_Depth[r] = depth;
+    route.m_DepthVelocity[r] = route.DepthTimesVelocity(flow, depth);
+    route.m_Velocity[r] = depth > 0.0f ? route.m_DepthVelocity[r] / depth : 0.0f;
+}
+
 } // namespace
 
 void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*, int stepCount, int keepPipeLevels)
@@ -77,6 +111,14 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
                 if (link->m_Kind == kKindOverflowRoute) {
                     link->m_PeakFlow[r] = std::max(link->m_PeakFlow[r], 0.0f);
                     if (link->m_PeakOutflow) link->m_PeakOutflow[0] = link->m_PeakFlow[r];
+                    auto* route = dynamic_cast<COverflowRoute*>(link);
+                    if (route && LiteModel() && link->m_CurrentSeries) {
+                        const auto* below = dynamic_cast<const CCatchment*>(CatchmentBelow(*route));
+                        const float share =
+                            below ? std::max(0.0f, route->m_DownstreamAreaShare) / 100.0f * PeakAt(below->m_PeakTotalFlow, r)
+                                  : 0.0f;
+                        SetRouteDepths(*route, r, link->m_PeakFlow[r] + share);
+                    }
                 }
                 if (auto* pipe = link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr) {
                     link->m_MaxUpstreamLevels[r] = SeriesAt(pipe->m_RunUpstreamLevels, k);
@@ -145,7 +187,7 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
             const float q = SeriesAt(link->m_CurrentSeries, j);
             link->m_PeakFlow[r] = std::max(link->m_PeakFlow[r], q);
             link->m_Volume[r] += q;
-            if (route) link->m_PeakOutflow[r] = std::max(link->m_PeakOutflow[r], SeriesAt(route->m_CurrentOutflowSeries, j));
+            if (route) link->m_PeakOutflow[r] = std::max(link->m_PeakOutflow[r], RoutedOutflowAt(*route, j));
             if (!pipe || keepPipeLevels || !up || !down) continue;
             float u = SeriesAt(pipe->m_RunUpstreamLevels, j);
             const float w = SeriesAt(up->m_LevelSeries, j);
@@ -182,6 +224,7 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
             auto* upNode = const_cast<Node*>(up);
             Entry(upNode->m_SecondValuePerStorm, r) = link->m_MaxUpstreamLevels[r];
         }
+        if (route && LiteModel() && link->m_CurrentSeries) SetRouteDepths(*route, r, link->m_PeakOutflow[r]);
         if (route && link->m_LargerPeak) link->m_LargerPeak[r] = std::max(link->m_PeakFlow[r], link->m_PeakOutflow[r]);
         link->m_Volume[r] *= dt * 60.0f;
         if (pipe) {
@@ -310,5 +353,87 @@ void SelectWorstCaseStorms()
                 basin->m_PeakVolume = basin->VolumeAtLevel(node->m_HighestLevelPerStorm[static_cast<std::size_t>(c)],
                                                            g_UnsteadyHydraulics ? 0 : 1);
         }
+    }
+    // The verdicts of the worst case: a basin whose solution failed, and every route's safety.
+    ReportBasinsThatFailedToConverge();
+    ComputeRoutePeakResults();
+}
+
+int ReportBasinsThatFailedToConverge()
+{
+    if (!g_UnsteadyHydraulics || !g_ShapeList) return 0;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        auto* basin = e->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(e) : nullptr;
+        if (!basin || basin->m_StorageLevels.empty()) continue;
+        // The level the run kept for its check stays at its start value when no solution was found.
+        const float check = basin->m_HighestLevel;
+        if (check >= -9999.0f && check <= 9999.0f) continue;
+        const float floor = basin->m_StorageLevels.front();
+        for (const CConveyance* link : basin->m_IncomingLinks) {
+            if (!link) continue;
+            const bool channel = link->m_Kind == kKindChannel || link->m_Kind == kKindIrregularChannel;
+            const bool route = link->m_Kind == kKindOverflowRoute && !g_LiteHydraulics;
+            if ((channel || route) && link->m_DownstreamInvert > floor + 0.01f) {
+                AfxMessageBox(Format("ERROR:  The solution of the unsteady flow equations failed to converge at %s. This may "
+                                     "be because the D/S invert level of %s is above the basin floor.  Try lowering the "
+                                     "invert level",
+                                     basin->GetName().c_str(), link->GetName().c_str()));
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void ComputeRoutePeakResults()
+{
+    for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) {
+        auto* route = e->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(e) : nullptr;
+        if (!route) continue;
+        // The route judged is the project's own, which the storms of a parallel run did not prepare:
+        // its safe values, and in the full unsteady model its levels, as the run took them.
+        route->PrepareForRun(nullptr);
+        float flow1 = 0.0f, flow2 = 0.0f, depth = 0.0f, velocity = 0.0f, depthVelocity = 0.0f;
+        double width = 0.0;
+        route->ComputePeakResults(flow1, flow2, depth, velocity, depthVelocity, width);
+    }
+}
+
+void RecomputePipeGradeLines(int c)
+{
+    for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) {
+        auto* pipe = e->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(e) : nullptr;
+        if (!pipe || !pipe->m_PeakFlow || !pipe->m_MaxUpstreamLevels || !pipe->m_MaxDownstreamLevels ||
+            pipe->m_ResultCount <= c || !pipe->m_UpstreamNode || !pipe->m_DownstreamNode)
+            continue;
+        const float hu = PeakAt(pipe->m_UpstreamNode->m_HighestLevelPerStorm, c);
+        const float hd = PeakAt(pipe->m_DownstreamNode->m_HighestLevelPerStorm, c);
+        if (hu <= -998.0f || hd <= -998.0f) continue;
+        const float h = BarrelHeight(*pipe);
+        const float q = pipe->m_PeakFlow[c];
+        const float zu = pipe->m_UpstreamInvert;
+        const float zd = pipe->m_DownstreamInvert;
+        // Downstream: the node's level, or the pipe's own flow depth below a level that leaves the
+        // pipe part full.
+        pipe->m_MaxDownstreamLevels[c] =
+            hd >= zd + h ? hd : std::max(hd, std::min(pipe->ComputeCriticalLevel(q, zd), pipe->ComputeNormalDepth(q) + zd));
+        // Upstream: the node's level less the share of the fall to the downstream node that the entry
+        // loss takes, the entry loss fading out as the node's level falls below the pipe's soffit.
+        float k = 0.0f;
+        const Node* up = pipe->m_UpstreamNode;
+        if (const auto* pit = up->m_Kind == kKindPit ? dynamic_cast<const CPit*>(up) : nullptr)
+            k = pit->m_Ku;
+        else if (const auto* headwall = up->m_Kind == kKindHeadwall ? dynamic_cast<const CHeadwall*>(up) : nullptr)
+            k = static_cast<float>(std::atof(headwall->m_EntryLossCoefficient.c_str()));
+        else if (const auto* basin = up->m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(up) : nullptr)
+            k = basin->m_EntryLoss;
+        const float v = pipe->ComputeFullBoreVelocity(q);
+        float entry = k * v * v / (2.0f * 9.8f);
+        if (hu < zu + h) entry = hu < zu + h / 2.0f ? 0.0f : entry * (hu - (zu + h / 2.0f)) / (h / 2.0f);
+        const float friction = pipe->ComputeFrictionLoss(q);
+        const float share = friction + entry > 0.0f ? entry / (friction + entry) : 0.0f;
+        float upstream = hu - share * (hu - hd);
+        upstream = std::max(upstream, std::max(pipe->ComputeCriticalLevel(q, zu), pipe->ComputeNormalDepth(q) + zu));
+        pipe->m_MaxUpstreamLevels[c] = std::min(upstream, hu);
     }
 }

@@ -346,8 +346,12 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
             return 0;
         }
 
-        // Peaks of the channel sections.
+        // Peaks of the channel sections, and the running peak of every route from the step before.
         for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
+            if (auto* route = i >= 1 && master->m_Kind == kKindOverflowRoute
+                                  ? dynamic_cast<COverflowRoute*>(WorkingElement(master, runIndex))
+                                  : nullptr)
+                route->RaiseRunningPeak(i - 1);
             auto* channel = master->m_Kind == kKindChannel || master->m_Kind == kKindIrregularChannel
                                 ? dynamic_cast<CIrregularChannel*>(WorkingElement(master, runIndex))
                                 : nullptr;

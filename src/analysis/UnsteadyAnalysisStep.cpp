@@ -485,6 +485,8 @@ void CUnsteadyAnalysis::UpdateBasinsAndTotals(int step, int runIndex, float step
             }
             basin->UpdatePeakValues(step);
         }
+        // The highest level of the run: it stays at its start value where no solution reached the node.
+        node->m_HighestLevel = std::max(node->m_HighestLevel, At(node->m_LevelSeries, step));
         if (auto* pit = node->m_Kind == kKindPit ? static_cast<CPit*>(node) : nullptr) FlagPit(*pit, step, runIndex, stepLength);
         // Every node keeps its largest total inflow: its own runoff and surface inflows and the flows
         // of its incoming channels and routes.

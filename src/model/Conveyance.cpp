@@ -689,8 +689,17 @@ void CConveyance::MergeWorkingCopyResults(int copyIndex)
         m_LevelSeriesPerStorm.AddTail(copy->m_CurrentLevelSeries);
         copy->m_CurrentLevelSeries = nullptr;
         const bool liteRoute = m_Kind == kKindOverflowRoute && g_LiteHydraulics;
-        if (!liteRoute && m_MaxLevels && copy->m_MaxLevels && m_ReachCount == copy->m_ReachCount)
+        if (!liteRoute && copy->m_MaxLevels) {
+            // The peak profile of the run starts with the first storm's copy: the master's own is
+            // from an earlier run, or none.
+            if (k == 0 || !m_MaxLevels || m_ReachCount != copy->m_ReachCount) {
+                delete[] m_MaxLevels;
+                m_ReachCount = copy->m_ReachCount;
+                m_MaxLevels = new float[static_cast<std::size_t>(m_ReachCount) + 1];
+                std::fill(m_MaxLevels, m_MaxLevels + m_ReachCount + 1, -9999.0f);
+            }
             for (int i = 0; i <= m_ReachCount; ++i) m_MaxLevels[i] = std::max(m_MaxLevels[i], copy->m_MaxLevels[i]);
+        }
     }
 
     const bool inMaster = k < m_ResultCount;

@@ -291,6 +291,11 @@ public:
     // run's purpose when the depth or depth × velocity exceeds its safe value.
     void ComputePeakResults(float& peakFlow1, float& peakFlow2, float& depth, float& velocity, float& depthVelocity,
                             double& width);
+    // Raises the route's running peak flow of the run with the values of the step: its own flow
+    // and, where a sub-catchment drains to its downstream node, the route's routed outflow with its
+    // share of that runoff. A peak above the flow the route carries safely for the run's storms sets
+    // its unsafe flag. Only a route with a cross-section keeps a running peak.
+    void RaiseRunningPeak(int step);
     // The peak flood width (m) for labels, tool tips and the flood map.
     double GetPeakFloodWidth();
     // The width of procedures before 2016.12 without ensembles; 999 when the peak flow overtops the

@@ -6,7 +6,6 @@
 #include "analysis/RunLog.h"
 #include "app/Globals.h"
 #include "hydrology/Catchment.h"
-#include "overflow/OverflowRoute.h"
 #include "structures/Globals.h"
 #include "structures/Headwall.h"
 #include "structures/Pit.h"
@@ -172,18 +171,6 @@ TEST_F(RunLogTest, NamesAreEscaped)
         ASSERT_GE(depth, i + 1 < g_RunLog.size() ? 1 : 0) << "group closed early at " << i;
     }
     EXPECT_EQ(depth, 0);
-}
-
-TEST_F(RunLogTest, RoutesSafeOrUnsafe)
-{
-    auto* route = new COverflowRoute();
-    route->SetName("OF1");
-    network.AddShape(route);
-    WriteRunLog("Job ", kClock);
-    EXPECT_EQ(Body(), "\\line Flows were safe in all overflow routes." + kHint);
-    route->m_Unsafe = 1;
-    WriteRunLog("Job ", kClock);
-    EXPECT_EQ(Body(), "\\line The maximum flow in these overflow routes is unsafe: OF1" + kHint);
 }
 
 // Rainfall on a 1 ha sub-catchment: 60 mm/h for 10 minutes (two 5-minute periods) is

@@ -229,7 +229,9 @@ TEST(Ensemble, MedianMeanAndMedianStorm)
 
 TEST_F(RunTest, TheEnsembleMeanDividesByTheEnsemblesSize)
 {
-    // One ensemble of four storms whose link peaks are 1, 2, 3, 6: mean (1 + 2 + 3 + 6) / 4 = 3.
+    // One ensemble of four storms whose link peaks are 1, 2, 3, 6 and volumes 4, 4, 4, 8: mean peak
+    // (1 + 2 + 3 + 6) / 4 = 3 ranks the ensemble, mean volume (4 + 4 + 4 + 8) / 4 = 5 (more than the
+    // median storm's 4). The worst-case peak is the median storm's own, here 3 as well.
     Node* n1 = AddNode("N1");
     Node* n2 = AddNode("N2");
     TestLink* link = AddLink(n1, n2);
@@ -243,15 +245,24 @@ TEST_F(RunTest, TheEnsembleMeanDividesByTheEnsemblesSize)
     g_RunStormCount = 4;
     link->AllocatePeakArrays(5);
     const float peaks[] = {1.0f, 2.0f, 3.0f, 6.0f};
-    for (int k = 0; k < 4; ++k) link->m_PeakFlow[k] = peaks[k];
+    const float volumes[] = {4.0f, 4.0f, 4.0f, 8.0f};
+    for (int k = 0; k < 4; ++k) {
+        link->m_PeakFlow[k] = peaks[k];
+        link->m_Volume[k] = volumes[k];
+    }
     g_EnsembleResultKind = 1;
     CNetworkAnalysis analysis(nullptr);
     ComputeEnsembleStatistics(analysis);
     EXPECT_FLOAT_EQ(link->m_PeakFlow[4], 3.0f);
-    // Median mode: (2 + 3) / 2 = 2.5.
+    EXPECT_FLOAT_EQ(link->m_Volume[4], 5.0f);
+    // Median mode, with the third peak 3.5: the median of the four, (2 + 3.5) / 2 = 2.75, ranks the
+    // ensemble; its median storm, the third smallest (position 4 / 2 = 2 from 0), gives the worst case
+    // its own peak, 3.5.
     g_EnsembleResultKind = 0;
+    link->m_PeakFlow[2] = 3.5f;
     ComputeEnsembleStatistics(analysis);
-    EXPECT_FLOAT_EQ(link->m_PeakFlow[4], 2.5f);
+    EXPECT_FLOAT_EQ(link->m_PeakFlow[4], 3.5f);
+    EXPECT_EQ(link->m_CriticalStormIndex, 2);
     g_RunStorms.RemoveAll();
 }
 

@@ -22,6 +22,7 @@
 #include "rainfall/Storm.h"
 #include "solvers/UnsteadyNetworkData.h"
 #include "overflow/Orifice.h"
+#include "overflow/OverflowRoute.h"
 #include "overflow/Pump.h"
 #include "overflow/Weir.h"
 #include "structures/Culvert.h"
@@ -677,6 +678,66 @@ TEST_F(UnsteadyStructuresTest, ABasinSpillingOverAWeirToAPitKeepsTheWaterBalance
         ExpectWaterBalance("full");
         if (HasFailure()) return;
         EXPECT_GT(std::fabs(Find<CWeir>("W1")->m_PeakFlow[0]), 0.001f);
+    }
+}
+
+// The overflow route "OFB" from Pit3 into the basin, ending 1 m above the basin's floor: a link whose
+// downstream end lies above the floor, which the check of a basin the solution did not reach names.
+COverflowRoute* AddRouteIntoTheBasin(CDetentionBasin& basin, Node& from, int sectionId)
+{
+    auto* route = new COverflowRoute();
+    route->SetName("OFB");
+    route->m_IsLink = 1;
+    JoinLink(*route, &from, &basin);
+    route->AppendVertex(basin.m_X, basin.m_Y);
+    route->AppendVertex(from.m_X, from.m_Y);
+    route->FindMiddleVertex();
+    route->m_Length = 40.0f;
+    SetRoadRouteData(*route, sectionId);
+    route->m_DownstreamInvert = basin.m_StorageLevels.front() + 1.0f;
+    route->FillSlopeFromInverts();
+    g_ShapeList->AddShape(route);
+    return route;
+}
+
+const char* const kBasinNotSolved = "ERROR:  The solution of the unsteady flow equations failed to converge at B1. This "
+                                    "may be because the D/S invert level of OFB is above the basin floor.  Try lowering the "
+                                    "invert level";
+
+// A run whose solution reached the basin keeps its highest level, and the check finds nothing to
+// report although OFB ends above the basin's floor.
+TEST_F(UnsteadyStructuresTest, ABasinTheSolutionReachedIsNotReportedAsFailing)
+{
+    Build();
+    AddRouteIntoTheBasin(*basin, *Find<Node>("Pit3"), Find<COverflowRoute>("OF1")->m_SectionId);
+    services.Messages().Clear();
+    ASSERT_TRUE(Run("full").completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+    EXPECT_GT(basin->m_HighestLevel, basin->m_StorageLevels.front());
+    EXPECT_EQ(services.Messages().CountOf(kBasinNotSolved), 0);
+}
+
+// A basin that no solution reached keeps the start value of its highest level (-99999 m, set by the
+// reset of the run's results): the check names it and the first link that ends above its floor, a
+// route only outside the lite model, and stops there.
+TEST_F(UnsteadyStructuresTest, ABasinTheSolutionDidNotReachIsReportedWithTheLinkAboveItsFloor)
+{
+    struct Case {
+        int lite;
+        int shown;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 0}}) {
+        SCOPED_TRACE(c.lite);
+        Build(false);
+        AddRouteIntoTheBasin(*basin, *Find<Node>("Pit3"), Find<COverflowRoute>("OF1")->m_SectionId);
+        g_UnsteadyHydraulics = 1;
+        g_LiteHydraulics = c.lite;
+        g_RunMode = 2;
+        CNetworkAnalysis setUp(&document);
+        ASSERT_EQ(setUp.SetUpNetwork(1, 1), 1);
+        ASSERT_EQ(setUp.ResetResults(nullptr, -1), 1);
+        services.Messages().Clear();
+        EXPECT_EQ(ReportBasinsThatFailedToConverge(), c.shown);
+        EXPECT_EQ(services.Messages().CountOf(kBasinNotSolved), c.shown);
     }
 }
 
