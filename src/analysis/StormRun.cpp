@@ -153,7 +153,15 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
             if (reaches % 2 == 0) ++reaches;
             reaches = std::max(reaches, 1);
             if (link->m_Kind == kKindPipe && g_ProceduresVersion > 2018.07) reaches = 1;
-            if (link->m_Kind == kKindOverflowRoute && g_UnsteadyHydraulics && g_LiteHydraulics) reaches = 1;
+            if (link->m_Kind == kKindOverflowRoute && g_UnsteadyHydraulics && g_LiteHydraulics) {
+                reaches = 1;
+            } else if (const auto* route = link->m_Kind == kKindOverflowRoute ? dynamic_cast<const COverflowRoute*>(link)
+                                                                              : nullptr;
+                       route && route->m_DownstreamAreaShare > 0.001f) {
+                // A route that carries part of its downstream sub-catchment's runoff takes it in at
+                // its interior reach nodes, so it has some whatever its length.
+                reaches = std::max(reaches, 3);
+            }
             link->m_ReachCount = reaches;
             const bool liteRoute = link->m_Kind == kKindOverflowRoute && g_UnsteadyHydraulics && g_LiteHydraulics;
             if (g_RunPurpose != 6 && !liteRoute) {

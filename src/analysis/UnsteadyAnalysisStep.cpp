@@ -77,7 +77,10 @@ int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
     if (step == 0) m_StormOutfallStart = m_Engine->GetOutfallVolume();
 
     for (int i = 0; i < n; ++i) {
-        // 3. Lateral inflows.
+        // 3. Lateral inflows. Every node takes only what this sub-step gives it: a route's interior
+        // reach nodes, which no node element owns, would otherwise keep the share of the runoff they
+        // got at every sub-step before and fill the route steadily.
+        for (UnsteadyNodeRecord& record : m_Data.m_Nodes) record.m_LateralInflow = 0.0f;
         for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
             auto* node = master->m_IsNode ? dynamic_cast<Node*>(WorkingElement(master, runIndex)) : nullptr;
             if (!node) continue;

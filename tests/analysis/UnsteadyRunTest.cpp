@@ -1072,4 +1072,111 @@ TEST_F(UnsteadyRunTest, LinksOfPeaksAboveOneAndAHalfTimesTheInflowsAreReportedOn
     EXPECT_EQ(services.Messages().Count(), 2);
 }
 
+
+// Overflow routes of any length in the full model. Two pits of the generated network in the storm
+// of 60 mm/h at its peak: the pit Pit2 passes what its inlet does not take over the route OF2, down
+// the road (a V 20 m wide and 0.5 m deep, Manning n 0.02), to the sag pit Pit1, and the route also
+// carries the given share of the runoff of Pit1's own sub-catchment, which enters along it.
+// A route of 50 m or more has three reaches (solution points at most 50 m apart) and so does a
+// shorter one that carries a share; before, the share given to the interior reach nodes at every
+// model step stayed there and the next step's was added to it, so the route filled to the top of
+// its section, whatever its length or the pit it leaves, and the storm failed with "The water level
+// in OF2 has risen above the cross section".
+// Hand bound of the route's depth: it never carries more than both sub-catchments (0.15 ha each)
+// give at the storm's peak intensity, Q = 2 × 1500 m² × 0.060 m/h / 3600 s = 0.05 m³/s, and its
+// water stands at most at the normal depth of that flow on its slope S (a triangular section of
+// side slope z = 20: A = z y², R = z y / (2 √(1 + z²)), y = (Q n (2 √(1 + z²) / z)^(2/3) / (z √S))^(3/8),
+// 0.066 m to 0.084 m on these slopes), 10 % allowed for the flow's build-up.
+// Water balance: what the sub-catchments give = what left at the outfalls + what the model holds at
+// the end + what flooded, within 0.1 %.
+TEST_F(UnsteadyRunTest, OverflowRoutesOfAnyLengthCarryTheirShareInTheFullModel)
+{
+    struct Case {
+        const char* name;
+        int pitKind;
+        float length;   // m, of the route and of the pipe beside it
+        float share;    // % of Pit1's sub-catchment's runoff
+        int reaches;
+    };
+    const Case cases[] = {
+        {"on-grade pit, 45 m route without a share", CPit::kOnGrade, 45.0f, 0.0f, 1},
+        {"on-grade pit, 45 m route with a share", CPit::kOnGrade, 45.0f, 100.0f, 3},
+        {"on-grade pit, 60 m route without a share", CPit::kOnGrade, 60.0f, 0.0f, 3},
+        {"on-grade pit, 60 m route with a share", CPit::kOnGrade, 60.0f, 100.0f, 3},
+        {"on-grade pit, 75 m route with half a share", CPit::kOnGrade, 75.0f, 50.0f, 3},
+        {"on-grade pit, 160 m route with a share", CPit::kOnGrade, 160.0f, 100.0f, 5},
+        {"sag pit, 60 m route with a share", CPit::kSag, 60.0f, 100.0f, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GenerateDendriticProject(document, 2, 1);
+        auto* pit2 = Find<CPit>("Pit2");
+        if (c.pitKind == CPit::kOnGrade) {
+            // An inlet that takes half of the flow that reaches it.
+            auto family = std::make_unique<CPitFamily>();
+            family->m_Name = "Half capture";
+            auto size = std::make_unique<CPitSize>();
+            size->m_Name = "Half";
+            size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
+            size->m_OnGradeCaptured = {0.0f, 0.5f, 5.0f};
+            size->m_SagDepth = {0.0f, 0.2f, 1.0f};
+            size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
+            family->AppendSize(std::move(size));
+            g_PitFamilyList.push_back(std::move(family));
+            pit2->m_PitKind = CPit::kOnGrade;
+            pit2->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+            pit2->m_SizeIndex = 0;
+        }
+        auto* route = Find<COverflowRoute>("OF2");
+        route->m_Length = c.length;
+        SetRoadRouteData(*route, route->m_SectionId);
+        route->m_DownstreamAreaShare = c.share;
+        Find<CPipe>("P2")->m_Length = c.length;
+
+        services.Messages().Clear();
+        const RunSummary summary = Run("full");
+        ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        EXPECT_EQ(route->m_ReachCount, c.reaches);
+
+        // The route's peak depth at every solution point below the hand bound.
+        const double slope = (route->m_UpstreamInvert - route->m_DownstreamInvert) / c.length;
+        ASSERT_GT(slope, 0.0);
+        const double z = 20.0, n = 0.02, q = 0.05;
+        const double bound = std::pow(q * n * std::pow(2.0 * std::sqrt(1.0 + z * z) / z, 2.0 / 3.0) / (z * std::sqrt(slope)),
+                                      3.0 / 8.0);
+        ASSERT_NE(route->m_MaxLevels, nullptr);
+        const int reaches = route->m_ReachCount;
+        for (int k = 0; k <= reaches; ++k) {
+            const double invert = route->m_UpstreamInvert - (route->m_UpstreamInvert - route->m_DownstreamInvert) * k / reaches;
+            EXPECT_LT(route->m_MaxLevels[k] - invert, 1.1 * bound) << "solution point " << k << " of " << reaches;
+        }
+        EXPECT_LT(route->m_Depth[0], 1.1 * bound);
+        // The on-grade pit passes half its flow on; the sag pit takes it all in.
+        if (c.pitKind == CPit::kOnGrade) {
+            EXPECT_GT(route->m_PeakFlow[0], 0.001f);
+        }
+
+        const CStorm* storm = g_StormList.GetHead();
+        const float dt = storm->m_StorageStep;
+        const int count = g_StepCounts[0];
+        double in = 0.0;
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (const auto* catchment = dynamic_cast<const CCatchment*>(e)) in += Volume(catchment->m_CurrentSeries, count, dt);
+        const double out = summary.outfallVolumes.at(0);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        ASSERT_GT(in, 10.0);
+        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
+            << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+
+        // The route's downstream end delivers at least its share of Pit1's runoff and at most that
+        // and all of Pit2's.
+        const double delivered = Volume(route->m_CurrentOutflowSeries, count, dt);
+        const double own = Volume(Find<CCatchment>("Cat1")->m_CurrentSeries, count, dt);
+        const double above = Volume(Find<CCatchment>("Cat2")->m_CurrentSeries, count, dt);
+        EXPECT_GT(delivered, 0.995 * c.share / 100.0 * own) << "delivered " << delivered << " m³";
+        EXPECT_LT(delivered, 1.005 * (c.share / 100.0 * own + above)) << "delivered " << delivered << " m³";
+    }
+}
+
 } // namespace

@@ -300,7 +300,8 @@ bool BuildExampleProject(CVessaDoc& document, const std::string& dataBasePath)
     // The overflow routes over the roads: each on-grade pit passes what its inlet does not take to
     // the next pit down the street, the sag spills towards the basin, and the basin spills over its
     // spillway to the outlet. Vertices from the downstream end; the route lengths are those of the
-    // roads, as long as the pipes beside them.
+    // roads: along the main street, to the basin and over the spillway they are longer than the pipes
+    // beside them, in the side streets as long.
     struct RouteRun {
         const char* name;
         int from, to;
@@ -310,19 +311,19 @@ bool BuildExampleProject(CVessaDoc& document, const std::string& dataBasePath)
         LabelPlace label;
     };
     const RouteRun routes[] = {
-        {"OF1", 0, 1, 45, {{225, 395}, {145, 395}}, 100, {-12, 3, 0}},
-        {"OF2", 1, 2, 45, {{355, 395}, {275, 395}}, 100, {-12, 3, 0}},
-        {"OF3", 2, 3, 45, {{485, 395}, {405, 395}}, 50, {-12, 3, 0}},
-        {"OF4", 3, 4, 45, {{615, 395}, {535, 395}}, 100, {-12, 3, 0}},
-        {"OF5", 4, 5, 45, {{745, 395}, {665, 395}}, 50, {-12, 3, 0}},
-        {"OF6", 5, 12, 45, {{895, 325}, {795, 325}}, 0, {-12, -26, 0}},
+        {"OF1", 0, 1, 60, {{225, 395}, {145, 395}}, 100, {-12, 3, 0}},
+        {"OF2", 1, 2, 60, {{355, 395}, {275, 395}}, 100, {-12, 3, 0}},
+        {"OF3", 2, 3, 60, {{485, 395}, {405, 395}}, 50, {-12, 3, 0}},
+        {"OF4", 3, 4, 60, {{615, 395}, {535, 395}}, 100, {-12, 3, 0}},
+        {"OF5", 4, 5, 60, {{745, 395}, {665, 395}}, 50, {-12, 3, 0}},
+        {"OF6", 5, 12, 75, {{895, 325}, {795, 325}}, 0, {-12, -26, 0}},
         {"OF7", 6, 7, 40, {{480, 135}, {480, 85}}, 100, {-4, -13, 1}},
         {"OF8", 7, 8, 40, {{480, 235}, {480, 185}}, 100, {-4, -13, 1}},
         {"OF9", 8, 3, 40, {{480, 335}, {480, 285}}, 50, {-4, -13, 1}},
         {"OF10", 9, 10, 40, {{800, 585}, {800, 635}}, 100, {4, -13, 0}},
         {"OF11", 10, 11, 40, {{800, 485}, {800, 535}}, 100, {4, -13, 0}},
         {"OF12", 11, 5, 40, {{800, 385}, {800, 435}}, 50, {4, -13, 0}},
-        {"Spillway", 12, 13, 45, {{1045, 325}, {945, 325}}, 0, {-20, -26, 0}},
+        {"Spillway", 12, 13, 70, {{1045, 325}, {945, 325}}, 0, {-20, -26, 0}},
     };
     for (const RouteRun& run : routes) {
         Node* up = nodeAt(run.from);
