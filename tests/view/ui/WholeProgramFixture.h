@@ -238,8 +238,13 @@ private:
             pipe->m_DownstreamInvert = pipe->m_UpstreamInvert - 0.6f;
             pipe->m_DownstreamChainage = pipe->m_Length;
             pipe->m_Status = CPipe::kStatusNewFixed;
-            // The label where a pipe drawn with the mouse has it: 3 units below its line.
+            // The label where a pipe drawn with the mouse has it, 3 units below its line; P2's where
+            // the GIS and XML imports put it, 5 units along the line from its middle.
             pipe->PlaceLabel(nullptr);
+            if (i == 1) {
+                pipe->m_LabelOffsetX = 5;
+                pipe->m_LabelOffsetY = 0;
+            }
             list.AddShape(pipe);
         }
         for (int i = 0; i < 3; ++i) {

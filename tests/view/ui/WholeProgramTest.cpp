@@ -155,8 +155,10 @@ TEST_F(WholeProgramTest, LabelsStayWithTheirLinesThroughZooms)
     OpenSmallProject();
     auto* route = dynamic_cast<COverflowRoute*>(Element("OF1"));
     auto* pipe = dynamic_cast<CPipe*>(Element("P1"));
+    auto* imported = dynamic_cast<CPipe*>(Element("P2"));
     ASSERT_NE(route, nullptr);
     ASSERT_NE(pipe, nullptr);
+    ASSERT_NE(imported, nullptr);
     // Both labels stand 3 units below their (horizontal) lines.
     ASSERT_EQ(CPoint(pipe->m_LabelOffsetX, pipe->m_LabelOffsetY), CPoint(0, 3));
     ASSERT_EQ(CPoint(route->m_LabelOffsetX, route->m_LabelOffsetY), CPoint(0, 3));
@@ -200,11 +202,17 @@ TEST_F(WholeProgramTest, LabelsStayWithTheirLinesThroughZooms)
         // back towards the upstream end (the left here): one above the line, one below.
         EXPECT_GT(DarkPixels(plan, QRect(static_cast<int>(mx) - 7, static_cast<int>(my) - 4, 6, 3)), 1);
 
-        // The pipe's line is unbroken where its label stands below it.
-        const int lineY = static_cast<int>(pipe->m_StartY + 0.5) - scroll.y;
-        const int labelX = static_cast<int>(pipe->m_X + 0.5) - scroll.x;
-        for (int x = labelX; x < labelX + 12; ++x)
-            EXPECT_LT(qGray(plan.pixel(x, lineY)), 64) << "x " << x << " y " << lineY;
+        // The pipes' lines are unbroken where their labels stand: 3 units below P1's, and P2's
+        // label (an imported pipe's) starting on its line.
+        for (const CPipe* p : {pipe, imported}) {
+            SCOPED_TRACE(p->GetName());
+            const int lineY = static_cast<int>(p->m_StartY + 0.5) - scroll.y;
+            const int labelX = static_cast<int>(p->m_X + p->m_LabelOffsetX + 0.5) - scroll.x;
+            int broken = 0;
+            for (int x = labelX; x < labelX + 12; ++x)
+                if (qGray(plan.pixel(x, lineY)) >= 64) ++broken;
+            EXPECT_EQ(broken, 0) << "y " << lineY;
+        }
     }
     // The factor left the pipes between whole units, where rounding and truncation part.
     EXPECT_NE(pipe->m_StartY, static_cast<int>(pipe->m_StartY));
@@ -275,6 +283,8 @@ TEST_F(WholeProgramTest, WithoutAPrinterPrintsGoToAPdfFile)
     const std::string diagram = TestOutputDir() + "/whole-program-diagram.pdf";
     std::remove(diagram.c_str());
     m_Scripted.Files().QueuePath(diagram);
+    // Were the person asked to choose a default printer, as when some printer exists, No.
+    m_Scripted.Messages().QueueAnswer(IDNO);
     g_PrintAsRaster = 1;
     g_PrintCurrentWindowOnly = 0;
     Choose(kIdFilePrint);
