@@ -618,10 +618,11 @@ void CPluvixView::OnActivateView()
 {
     if (!g_ToolBar || !m_Frame) return;
     // The view's buttons; 0 is a separator.
-    static const int kButtons[32] = {kIdFileClose, kIdFileOpen, kIdFileSave, 0, kIdFilePrint, 0, kIdUndo, kIdRedo, 0, kIdDrawNode, kIdDrawBridge,
-                                     kIdDrawHeadwall, kIdDrawBasin, kIdDrawPit, 0, 0, kIdDrawPipe, kIdDrawPrismaticChannel,
-                                     kIdDrawIrregularChannel, kIdDrawMultiChannel, kIdDrawOverflowRoute, kIdDrawStream,
-                                     kIdDrawPump, kIdDrawWeir, kIdDrawOrifice, 0, 0, kIdDrawCatchment, 0, 0, kIdZoomFactor, kIdPan};
+    static const int kButtons[32] = {kIdFileClose, kIdFileOpen, kIdFileSave, 0, kIdFilePrint, 0, kIdUndo, kIdRedo, 0,
+                                     kIdDrawNode, kIdDrawBridge, kIdDrawHeadwall, kIdDrawBasin, kIdDrawPit, 0, 0,
+                                     kIdDrawPipe, kIdDrawPrismaticChannel, kIdDrawIrregularChannel, kIdDrawMultiChannel,
+                                     kIdDrawOverflowRoute, kIdDrawStream, kIdDrawPump, kIdDrawWeir, kIdDrawOrifice, 0, 0,
+                                     kIdDrawCatchment, 0, 0, kIdZoomFactor, kIdPan};
     g_ToolBar->clear();
     for (int id : kButtons) {
         if (id == 0) {
