@@ -95,7 +95,10 @@ ResultsCaption ComposeResultsCaption(const std::string& runLog)
     } else {
         caption.m_Text = g_RunStormSet == 1 ? "Worst case major storm" : "Worst case minor storm";
     }
-    caption.m_Text += g_LiteHydraulics ? "\r\nusing Lite hydraulic model." : "\r\nusing Full Unsteady hydraulic model.";
+    // The model of the run: the basic model leaves the unsteady engine off.
+    caption.m_Text += !g_UnsteadyHydraulics ? "\r\nusing Basic hydraulic model."
+                      : g_LiteHydraulics    ? "\r\nusing Lite hydraulic model."
+                                            : "\r\nusing Full Unsteady hydraulic model.";
     caption.m_LineFactor = 3.0;
     if (runLog.find("You really") != std::string::npos) {
         caption.m_Text += "\r\nYou cannot rely on these results.\r\nYou really MUST act on the warnings in the run log.";

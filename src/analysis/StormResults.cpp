@@ -91,6 +91,13 @@ void SetRouteDepths(COverflowRoute& route, int r, float flow)
     route.m_Velocity[r] = depth > 0.0f ? route.m_DepthVelocity[r] / depth : 0.0f;
 }
 
+// The mark of a level that was not computed (the results show no level).
+constexpr float kNoLevel = -9999.0f;
+
+// A design run solves no hydraulics: its nodes' level series are not water levels, and their
+// peaks are no results.
+bool DesignRun() { return g_RunMode == 0; }
+
 } // namespace
 
 void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*, int stepCount, int keepPipeLevels)
@@ -101,8 +108,8 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
         for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
             cadshape* e = WorkingElement(master, r);
             if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
-                Entry(node->m_HighestLevelPerStorm, r) = SeriesAt(node->m_LevelSeries, k);
-                Entry(node->m_SecondValuePerStorm, r) = SeriesAt(node->m_SeriesB, k);
+                Entry(node->m_HighestLevelPerStorm, r) = DesignRun() ? kNoLevel : SeriesAt(node->m_LevelSeries, k);
+                Entry(node->m_SecondValuePerStorm, r) = DesignRun() ? kNoLevel : SeriesAt(node->m_SeriesB, k);
             } else if (auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr) {
                 Entry(catchment->m_PeakTotalFlow, r) = SeriesAt(catchment->m_CurrentSeries, k);
             } else if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {
@@ -153,8 +160,8 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
             level = std::max(level, SeriesAt(node->m_LevelSeries, j));
             hgl = std::max(hgl, SeriesAt(node->m_SeriesB, j));
         }
-        Entry(node->m_HighestLevelPerStorm, r) = level;
-        Entry(node->m_SecondValuePerStorm, r) = hgl;
+        Entry(node->m_HighestLevelPerStorm, r) = DesignRun() ? kNoLevel : level;
+        Entry(node->m_SecondValuePerStorm, r) = DesignRun() ? kNoLevel : hgl;
     }
     for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
         cadshape* e = WorkingElement(master, r);

@@ -501,9 +501,24 @@ void cadshape::WriteLabelImage(CDC& dc, CDC& memory, LabelImage& image)
     if (oldFont) memory.SelectObject(oldFont);
 }
 
+CPoint cadshape::LabelPoint(int labelWidth) const
+{
+    // A link's line is drawn with its ends rounded to whole units (CConveyance::Draw): its label
+    // point is rounded the same way, so that a label beside a horizontal line stays beside it
+    // wherever a zoom puts the line between whole units. Other elements truncate.
+    const double x = m_X + m_LabelOffsetX;
+    const double y = m_Y + m_LabelOffsetY;
+    const bool link = dynamic_cast<const CConveyance*>(this) != nullptr;
+    const int left = link ? static_cast<int>(x + 0.5) : static_cast<int>(x);
+    const int top = link ? static_cast<int>(y + 0.5) : static_cast<int>(y);
+    return CPoint(left - (m_LabelSide == 1 ? labelWidth : 0), top);
+}
+
 void cadshape::DrawLabel(CDC* dc, int sideChange)
 {
     if (!dc) return;
+    // An overflow route first puts its label point on its polyline as it now lies.
+    if (auto* link = dynamic_cast<CConveyance*>(this)) link->PlaceLabelPoint();
     std::unique_ptr<CDC> memory = dc->CreateCompatibleDC();
     if (!memory) return;
     LabelImage& image = PrepareLabelImage(*dc, *memory);
@@ -542,9 +557,8 @@ void cadshape::DrawLabel(CDC* dc, int sideChange)
     if (box.width > 0 && box.height > 0 && image.bitmap.IsCreated()) {
         CBitmap bitmap = image.bitmap; // shares the pixels
         CBitmap* oldBitmap = memory->SelectObject(&bitmap);
-        const int left = static_cast<int>(m_X + m_LabelOffsetX) - (m_LabelSide == 1 ? box.width : 0);
-        const int top = static_cast<int>(m_Y + m_LabelOffsetY);
-        dc->BitBlt(left, top, box.width, box.height, memory.get(), 0, 0, SRCINVERT);
+        const CPoint at = LabelPoint(box.width);
+        dc->BitBlt(at.x, at.y, box.width, box.height, memory.get(), 0, 0, SRCINVERT);
         if (oldBitmap) memory->SelectObject(oldBitmap);
     }
 }
@@ -560,10 +574,9 @@ void cadshape::PrintLabel(CDC* dc)
     CFont* oldFont = dc->SelectObject(&font);
     const LabelBox box = MeasureLabel(*dc);
     const COLORREF oldColour = dc->SetTextColor(RGB(0, 0, 0));
-    const int left = static_cast<int>(m_X + m_LabelOffsetX) - (m_LabelSide == 1 ? box.width : 0);
-    const int top = static_cast<int>(m_Y + m_LabelOffsetY);
-    dc->TextOut(left, top, box.line1);
-    dc->TextOut(left, top + box.lineHeight - 1, box.line2);
+    const CPoint at = LabelPoint(box.width);
+    dc->TextOut(at.x, at.y, box.line1);
+    dc->TextOut(at.x, at.y + box.lineHeight - 1, box.line2);
     dc->SetTextColor(oldColour);
     if (auto* link = dynamic_cast<CConveyance*>(this)) {
         const int oldRop = dc->SetROP2(R2_NOT);

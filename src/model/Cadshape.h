@@ -205,6 +205,9 @@ public:
     // Draws both label lines in exclusive-or mode. sideChange: 0 none, 1 add the width to the
     // offset, -1 take it off, 2 re-decide the side from the offset.
     void DrawLabel(CDC* dc, int sideChange);
+    // The top left corner of a label of the width: the label point (position + label offset), less
+    // the width when the text ends there (label side 1).
+    CPoint LabelPoint(int labelWidth) const;
     // Deselects, erases the element, takes the point as its position and draws it again.
     void MoveTo(CPluvixView* view, CDC* dc, CPoint point);
     // Shows a graph of the element in a graph window (a new one, or the oldest of twelve open ones):

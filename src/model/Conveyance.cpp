@@ -991,8 +991,10 @@ void CConveyance::DrawFlowArrow(CDC* dc)
     if (m_Kind == kKindOverflowRoute && !g_ShowOverflowRoutes) return;
     const double a = GetAngle(1);
     const bool pumpLike = IsPumpLikeKind(m_Kind);
-    const int x = Truncate(pumpLike ? m_EndX : m_X);
-    const int y = Truncate(pumpLike ? m_EndY : m_Y);
+    // The anchor is rounded as the line's ends are (Draw), so that the arrow stays on the line at
+    // positions between whole units, after a zoom.
+    const int x = RoundHalfUp(pumpLike ? m_EndX : m_X);
+    const int y = RoundHalfUp(pumpLike ? m_EndY : m_Y);
 
     CPen pen;
     if (m_Kind == kKindOverflowRoute)
@@ -1008,6 +1010,8 @@ void CConveyance::DrawFlowArrow(CDC* dc)
 }
 
 bool CConveyance::IsStream() const { return false; }
+
+void CConveyance::PlaceLabelPoint() {}
 
 void CConveyance::PlaceLabel(CDC* dc)
 {

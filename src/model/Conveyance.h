@@ -129,6 +129,10 @@ public:
     virtual double GetChannelPeakVelocity() const;
     // Overflow routes: the route is a stream of a storage-routing layout (drawn blue).
     virtual bool IsStream() const;
+    // Overflow routes put their label point (the position) and the arrow's segment on the middle
+    // segment of the polyline as it lies now, before the label is drawn. Nothing here: a link's
+    // position follows its end points.
+    virtual void PlaceLabelPoint();
 
     // ----- Non-virtual operations.
 

@@ -517,9 +517,11 @@ void Node::GetLabelText(std::string& line1, std::string& line2, COLORREF& colour
         line1.clear();
         if (ValueAt(m_HighestLevelPerStorm, storm, highest) && highest > -998.0f)
             line1 = LabelLine(Format("%.2f", highest));
+        // A level of -998 or less is the mark of a level the run did not compute: no text, on either
+        // line.
         float second = 0.0f;
         if ((m_Kind == kKindBridge || m_Kind == kKindCulvert || m_Kind == kKindDetentionBasin) && m_OutgoingLink &&
-            ValueAt(m_SecondValuePerStorm, storm, second))
+            ValueAt(m_SecondValuePerStorm, storm, second) && second > -998.0f)
             line2 = LabelLine(Format("%.2f", second));
         float ponding = 0.0f;
         if (IsSagPit(*this) && g_UnsteadyHydraulics && GetPitPeakPondingDepth(*this, storm, ponding)) {

@@ -193,6 +193,7 @@ public:
     void DrawSelectionHandles(CDC* dc) override;
     void PrintLabel(CDC* dc) override;
     void PlaceLabel(CDC* dc) override;
+    void PlaceLabelPoint() override;
     void DragVertex(CDC* dc, CPoint from, CPoint to, PolyPoint* vertex) override;
     bool FindVertexAt(CPoint point, PolyPoint*& vertex) override;
     float DistanceSquaredTo(double x, double y) override;

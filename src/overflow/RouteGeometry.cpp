@@ -223,6 +223,15 @@ void COverflowRoute::PlaceLabel(CDC* dc)
     CConveyance::PlaceLabel(dc);
 }
 
+void COverflowRoute::PlaceLabelPoint()
+{
+    // A zoom scales the vertices but not the position: the label and the arrow follow the middle
+    // segment wherever it now lies.
+    if (m_Kind >= kKindPump) return;
+    FindMiddleVertex();
+    SetDirectionFromSegment(m_MiddleVertex);
+}
+
 void COverflowRoute::PrintLabel(CDC* dc)
 {
     SetDirectionFromSegment(m_MiddleVertex);

@@ -153,6 +153,12 @@ TEST_F(RunCommandsTest, ResultsCaptionSaysWhichResultsThePlanShows)
         // Storms picked one by one from the ensembles: the run's own storms.
         {"picked ensemble storms", [] { g_EnsembleMode = 1; g_StormSelectionMode = 2; g_RunStormCount = 1; }, true,
          "1% AEP 25 min burst 3\r\nusing Full Unsteady hydraulic model."},
+        // The basic model runs without the unsteady engine, whatever the lite flag holds.
+        {"one storm, basic", [] { g_UnsteadyHydraulics = 0; }, true, "1% AEP 25 min burst 3\r\nusing Basic hydraulic model."},
+        {"several minor storms, basic", [] { g_UnsteadyHydraulics = 0; g_LiteHydraulics = 1; g_RunStormCount = 3; g_RunStormSet = 2; },
+         true, "Worst case minor storm\r\nusing Basic hydraulic model."},
+        {"ensemble means, basic", [] { g_UnsteadyHydraulics = 0; g_EnsembleMode = 1; g_EnsembleResultKind = 1; }, true,
+         "Mean results for critical 1% AEP ensembles\r\nusing Basic hydraulic model."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,6 +166,7 @@ TEST_F(RunCommandsTest, ResultsCaptionSaysWhichResultsThePlanShows)
         g_DefaultHydrologicalModel = &runoff;
         g_RunStormCount = 1;
         g_RunStormSet = 1;
+        g_UnsteadyHydraulics = 1;
         g_LiteHydraulics = 0;
         g_EnsembleMode = 0;
         g_StormSelectionMode = 0;
@@ -176,6 +183,7 @@ TEST_F(RunCommandsTest, ResultsCaptionSaysWhichResultsThePlanShows)
     g_DefaultHydrologicalModel = &runoff;
     g_EnsembleMode = 0;
     g_RunStormCount = 1;
+    g_UnsteadyHydraulics = 1;
     g_LiteHydraulics = 1;
     const ResultsCaption warned = ComposeResultsCaption("WARNING: You really should check the pits.");
     EXPECT_EQ("1% AEP 25 min burst 3\r\nusing Lite hydraulic model.\r\nYou cannot rely on these results.\r\nYou really "
@@ -184,6 +192,8 @@ TEST_F(RunCommandsTest, ResultsCaptionSaysWhichResultsThePlanShows)
     EXPECT_EQ(5.5, warned.m_LineFactor);
     g_RunStorms.RemoveAll();
     g_DefaultHydrologicalModel = nullptr;
+    g_UnsteadyHydraulics = 0;
+    g_LiteHydraulics = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -243,6 +243,42 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// -9999 is the mark of a level a run did not compute (a design run computes none): neither line of
+// a basin's label shows it.
+TEST_F(NodeDisplayTest, LevelsNotComputedShowNoNumber)
+{
+    const struct {
+        float level;
+        float second;
+        const char* line1;
+        const char* line2;
+    } cases[] = {
+        {-9999.0f, -9999.0f, "", ""},
+        {12.5f, -9999.0f, "12.50", ""},
+        {-9999.0f, 11.25f, "", "11.25"},
+        {-998.0f, -997.99f, "", "-997.99"},
+    };
+    auto basin = MakeNode(kKindDetentionBasin, 0, 0);
+    basin->SetName("Basin1");
+    basin->m_DataComplete = 1;
+    CConveyance outlet;
+    basin->m_OutgoingLink = &outlet;
+    g_NodeLabelMode = 1;
+    g_ResultsAvailable = 1;
+    g_DisplayedStormIndex = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        basin->m_HighestLevelPerStorm = {c.level};
+        basin->m_SecondValuePerStorm = {c.second};
+        std::string line1 = "x", line2 = "x";
+        COLORREF colour = 0xFFFFFF;
+        basin->GetLabelText(line1, line2, colour);
+        EXPECT_EQ(line1, c.line1);
+        EXPECT_EQ(line2, c.line2);
+    }
+    g_ResultsAvailable = 0;
+}
+
 TEST_F(NodeDisplayTest, APitWithoutASizeIsMarkedWithFourQuestionMarks)
 {
     CPit pit;

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -38,6 +39,10 @@ CMainFrame::CMainFrame(CVessaDoc& document, QWidget* parent) : QMainWindow(paren
     AddCommand(kIdAppExit, "E&xit", "Quit the program; prompts to save the project");
     for (int i = 0; i < kRecentFileCount; ++i) AddCommand(kIdFileMruFile1 + i, QString(), "Open this project");
     AddCommand(kIdEditUndo, "&Undo", "Undo the last action", "Undo");
+    // The plan's own Undo and Redo of drawing edits, which the view connects: the undo keys go to
+    // them.
+    AddCommand(kIdUndo, "&Undo", "Undo the last drawing edit", "Undo");
+    AddCommand(kIdRedo, "&Redo", "Redo the drawing edit undone last", "Redo");
     AddCommand(kIdEditCut, "Cu&t", "Cut the selection and put it on the clipboard", "Cut");
     AddCommand(kIdEditCopy, "&Copy", "Copy the selection and put it on the clipboard", "Copy");
     AddCommand(kIdEditPaste, "&Paste", "Insert the clipboard's contents", "Paste");
@@ -149,6 +154,21 @@ QIcon CMainFrame::ToolIcon(int id)
     case kIdZoomFactor: p.drawEllipse(2, 2, 8, 8); p.drawLine(9, 9, 14, 14); break;
     case kIdPan: p.drawLine(8, 1, 8, 14); p.drawLine(1, 8, 14, 8); break;
     case kIdFileClose: p.drawRect(3, 2, 9, 12); p.drawLine(5, 6, 10, 11); p.drawLine(10, 6, 5, 11); break;
+    // Curved arrows: back to the left for Undo, on to the right for Redo.
+    case kIdUndo:
+    case kIdRedo: {
+        const bool undo = id == kIdUndo;
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 0, 128), 1.5));
+        QPainterPath arc;
+        arc.moveTo(undo ? 4 : 12, 7);
+        arc.cubicTo(undo ? 8 : 8, 2, undo ? 15 : 1, 5, undo ? 11 : 5, 13);
+        p.drawPath(arc);
+        const int tipX = undo ? 4 : 12;
+        p.drawLine(tipX, 7, undo ? 3 : 13, 2);
+        p.drawLine(tipX, 7, undo ? 9 : 7, 7);
+        break;
+    }
     default: return QIcon();
     }
     return QIcon(pixmap);
@@ -220,7 +240,9 @@ void CMainFrame::CreateAccelerators()
         {kIdEditCut, {Qt::CTRL | Qt::Key_X}},
         {kIdEditCopy, {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}},
         {kIdEditPaste, {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert}},
-        {kIdEditUndo, {Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace}},
+        // Undo and Redo are the plan's: the class library's Undo (kIdEditUndo) has nothing to undo.
+        {kIdUndo, {Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace}},
+        {kIdRedo, {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}},
         {kIdDeleteShape, {Qt::Key_Delete}},
         {kIdEscape, {Qt::Key_Escape}},
         {kIdHelp, {Qt::Key_F1}},

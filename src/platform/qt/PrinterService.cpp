@@ -1,9 +1,14 @@
 #include "platform/qt/PrinterService.h"
 
+#include "platform/Services.h"
+
 #include <QAbstractPrintDialog>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -17,6 +22,7 @@ public:
         printer.setPrinterName(info.printerName());
         return printer.isValid();
     }
+    bool AnyPrinterInstalled() override { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
     bool RunPrintSetup(QPrinter& printer, QWidget* parent) override
     {
         QPrintDialog dialog(&printer, parent);
@@ -52,6 +58,33 @@ CPrinterService* InstallPrinterService(CPrinterService* service)
     CPrinterService* previous = g_InstalledPrinterService;
     g_InstalledPrinterService = service;
     return previous;
+}
+
+bool ChoosePdfFileForPrinting(QPrinter& printer, const std::string& suggestedName)
+{
+    // A name that holds a folder separator would name another folder.
+    std::string name = suggestedName.empty() ? std::string("PLUVIX") : suggestedName;
+    std::replace(name.begin(), name.end(), '/', '-');
+    FileChoice choice;
+    choice.open = false;
+    choice.title = "No printer is installed: print to a PDF file";
+    choice.filter = "PDF Files (*.pdf)|*.pdf||";
+    choice.defaultExtension = "pdf";
+    choice.initialPath = name + ".pdf";
+    const std::optional<std::string> path = FileDialogService().ChooseFile(choice);
+    if (!path || path->empty()) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(*path));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    // A raster print makes a bitmap of the page: 300 dots per inch keep it sharp and of a size the
+    // machine can make at once.
+    printer.setResolution(300);
+    return true;
+}
+
+std::string PrintedToPdfMessage(const std::string& what, const std::string& path)
+{
+    return "There is no printer on this computer.  The " + what + " was printed to the PDF file " + path + ".";
 }
 
 void CopyPrinterSettings(const QPrinter& from, QPrinter& to)

@@ -15,6 +15,8 @@ public:
     virtual ~CPrinterService() = default;
     // Sets the printer to the desktop's default printer; false when there is none.
     virtual bool TakeDefaultPrinter(QPrinter& printer) = 0;
+    // True when the desktop has at least one printer, the default one or another.
+    virtual bool AnyPrinterInstalled() = 0;
     // The print set-up dialog on the printer (without printing to a file); true on OK.
     virtual bool RunPrintSetup(QPrinter& printer, QWidget* parent) = 0;
     // The print dialog on the printer; true on OK.
@@ -32,6 +34,14 @@ public:
     CPrinterSettings() : m_Printer(QPrinter::HighResolution) {}
     QPrinter m_Printer;
 };
+
+// Many Linux desktops have no printer at all: what would go to the printer can go to a PDF file
+// instead, through the same print path. Asks for the file (the platform's file choice, starting
+// from the suggested name in the default folder) and sets the printer to write it. False when the
+// person cancelled.
+bool ChoosePdfFileForPrinting(QPrinter& printer, const std::string& suggestedName);
+// What the person is told after such a print: where the file went.
+std::string PrintedToPdfMessage(const std::string& what, const std::string& path);
 
 // Copies what identifies a printer and how it prints: name, output format and file, resolution and
 // page layout.

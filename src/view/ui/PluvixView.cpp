@@ -323,11 +323,11 @@ void CPluvixView::OnInitialUpdate()
     ChooseFrameMenu();
     m_bOfferCrashBackup = 0;
     UpdateVisibility();
-    ShowResultsStormBox();
-    InvalidatePlan();
-    // A project read with its results says which results the plan shows; a new one hides the caption.
-    if (m_ResultsCaption) m_ResultsCaption->hide();
+    // A project read with its results offers its storms and says which results the plan shows.
+    FillResultsStormBoxFromRun();
+    if (m_ResultsCaption) m_ResultsCaption->clear();
     DrawResultsCaption();
+    InvalidatePlan();
     UpdateCommands();
 }
 
@@ -626,11 +626,12 @@ void CPluvixView::UpdateCommands()
 void CPluvixView::OnActivateView()
 {
     if (!g_ToolBar || !m_Frame) return;
-    // The view's thirty buttons; 0 is a separator.
-    static const int kButtons[30] = {kIdFileClose, kIdFileOpen, kIdFileSave, 0, kIdFilePrint, 0, 0, kIdDrawNode, kIdDrawBridge,
-                                     kIdDrawHeadwall, kIdDrawBasin, kIdDrawPit, 0, 0, kIdDrawPipe, kIdDrawPrismaticChannel,
-                                     kIdDrawIrregularChannel, kIdDrawMultiChannel, kIdDrawOverflowRoute, kIdDrawStream,
-                                     kIdDrawPump, kIdDrawWeir, kIdDrawOrifice, 0, 0, kIdDrawCatchment, 0, 0, kIdZoomFactor, kIdPan};
+    // The view's buttons; 0 is a separator.
+    static const int kButtons[32] = {kIdFileClose, kIdFileOpen, kIdFileSave, 0, kIdFilePrint, 0, kIdUndo, kIdRedo, 0,
+                                     kIdDrawNode, kIdDrawBridge, kIdDrawHeadwall, kIdDrawBasin, kIdDrawPit, 0, 0,
+                                     kIdDrawPipe, kIdDrawPrismaticChannel, kIdDrawIrregularChannel, kIdDrawMultiChannel,
+                                     kIdDrawOverflowRoute, kIdDrawStream, kIdDrawPump, kIdDrawWeir, kIdDrawOrifice, 0, 0,
+                                     kIdDrawCatchment, 0, 0, kIdZoomFactor, kIdPan};
     g_ToolBar->clear();
     for (int id : kButtons) {
         if (id == 0) {
@@ -710,13 +711,47 @@ const QImage& CPluvixView::RenderPlan()
         m_MemDc->SetWindowOrg(0, 0);
         DrawPlan(*m_MemDc);
         m_BufferValid = true;
-        // The status text that goes with what the plan shows.
-        if (g_MouseMode == 3)
-            ShowStatus("Please left click on the TOP node of the DXF long section route.");
-        else if (!g_ResultsAvailable && !m_bIndexSheet && !m_bZoomFactorMode && !m_ZoomWindowState)
-            ShowStatus(kIdleStatus);
+        ShowWhichResults();
     }
     return m_MemDc->Image();
+}
+
+void CPluvixView::ShowWhichResults()
+{
+    // The storm box or the caption box at the top left, never both: the box chooses one storm's
+    // results of a run of individual storms, the caption names the results of ensemble statistics.
+    const bool results = g_ResultsAvailable && !m_bIndexSheet;
+    const bool ensembleStatistics = g_EnsembleMode && g_StormSelectionMode == 0;
+    const bool showCaption = results && !IsRationalDefault() && ensembleStatistics && m_ResultsCaption &&
+                             !m_ResultsCaption->text().isEmpty();
+    const bool showBox = results && !IsRationalDefault() && !ensembleStatistics && g_ResultsStormCombo &&
+                         g_ResultsStormCombo->count() > 0;
+    if (m_ResultsCaption) {
+        if (showCaption) m_ResultsCaption->move(0, 0);
+        m_ResultsCaption->setVisible(showCaption);
+    }
+    if (g_ResultsStormCombo) {
+        if (showBox) g_ResultsStormCombo->move(0, 0);
+        g_ResultsStormCombo->setVisible(showBox);
+    }
+
+    // The status text that goes with what the plan shows; the modes that ask for a click keep theirs.
+    if (g_MouseMode == 3) {
+        ShowStatus("Please left click on the TOP node of the DXF long section route.");
+        return;
+    }
+    if (m_bIndexSheet || m_bZoomFactorMode || m_ZoomWindowState) return;
+    if (!g_ResultsAvailable)
+        ShowStatus(kIdleStatus);
+    else if (g_SensitivityRun)
+        ShowStatus("Results of Sensitivity Analysis");
+    else if (IsRationalDefault())
+        ShowStatus("Results of Analysis");
+    else if (g_UnsteadyHydraulics && g_LiteHydraulics)
+        ShowStatus(g_RunStormSet == 1 ? "Results of Lite Hydraulic Analysis for major storms"
+                                      : "Results of Lite Hydraulic Analysis for minor storms");
+    else if (!g_UnsteadyHydraulics)
+        ShowStatus("Results of Basic Hydraulic Analysis (superseded)");
 }
 
 CQtImageDC& CPluvixView::PlanDC()
@@ -1096,19 +1131,28 @@ void CPluvixView::mousePressEvent(QMouseEvent* event)
     default:
         break;
     }
+    // What the press began or picked decides what the menus and the tool bar offer.
+    UpdateCommands();
 }
 
 void CPluvixView::mouseMoveEvent(QMouseEvent* event) { OnMouseMove(event->position().toPoint(), event->modifiers()); }
 
 void CPluvixView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QPoint client = event->position().toPoint();
-    if (m_PanState == 2 && (event->button() == Qt::LeftButton || event->button() == Qt::MiddleButton)) {
-        EndPan(client, event->modifiers());
+    ReleaseMouse(event->position().toPoint(), event->button(), event->modifiers());
+    // An edit that ended here (a move, a drawn element, a deletion, a zoom) is undone next, and the
+    // selection it left is the one Delete acts on.
+    UpdateCommands();
+}
+
+void CPluvixView::ReleaseMouse(QPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    if (m_PanState == 2 && (button == Qt::LeftButton || button == Qt::MiddleButton)) {
+        EndPan(client, modifiers);
         return;
     }
     // The middle button's release is the left button's.
-    if (event->button() != Qt::LeftButton && event->button() != Qt::MiddleButton) return;
+    if (button != Qt::LeftButton && button != Qt::MiddleButton) return;
     if (m_bIndexSheet) {
         m_bIndexSheet = 0;
         g_MouseMode = 1;
@@ -1139,7 +1183,7 @@ void CPluvixView::mouseReleaseEvent(QMouseEvent* event)
         ShowIdleStatus();
         return;
     }
-    OnLeftButtonUp(client, event->modifiers());
+    OnLeftButtonUp(client, modifiers);
 }
 
 void CPluvixView::OnEscape()

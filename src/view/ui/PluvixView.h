@@ -33,6 +33,7 @@ class CMainFrame;
 class CQtImageDC;
 class PolyPoint;
 class CVessaDoc;
+class QComboBox;
 class QLabel;
 class QMenu;
 class cadshape;
@@ -63,7 +64,7 @@ public:
 
     // Called after every File / New and File / Open and once at start.
     void OnInitialUpdate();
-    // The view became active: the tool bar takes the view's thirty buttons.
+    // The view became active: the tool bar takes the view's buttons.
     void OnActivateView();
     // Makes the three menu bars of the frame's commands and connects the view's commands.
     void AttachToFrame(CMainFrame* frame);
@@ -115,6 +116,9 @@ public:
     // Takes the desktop's default printer (without a dialog): its names, and its settings in
     // landscape. The names stay empty when there is none.
     void TakeDefaultPrinter();
+    // No printer is installed: the view's printer becomes a PDF file the person chooses, in
+    // landscape. False when the person cancelled.
+    bool TakePdfPrinter();
     // File / Export / Pluvix Template File...
     void OnExportTemplate();
     // File / Close: after the save question, the project becomes an empty one titled "Untitled".
@@ -220,12 +224,15 @@ public:
     void OnLongSection();
     // The results storm box: filled with the entries (the run storms' names and, after a run of
     // several storms, the worst-case entry), g_DisplayedStormIndex selected; and its selection change.
+    // The plan's drawing shows it, at the top left, while it has results of individual storms to
+    // offer (ShowWhichResults).
     void FillResultsStormBox(const std::vector<std::string>& entries);
     void OnResultsStormChange();
-    // With results of individual storms (or one storm per ensemble) the storm box lists the last
-    // run's storms, and the worst case after a run of several, at the view's top left; otherwise it
-    // is hidden.
-    void ShowResultsStormBox();
+    // Fills the storm box from the storms of the last run, as a run does: their names and, after a
+    // run of several, the worst-case entry. Empty without results, under the Rational Method and for
+    // ensemble statistics (the caption box speaks for those).
+    void FillResultsStormBoxFromRun();
+    QComboBox* ResultsStormBox() const;
 
 
     // Edit / Undo and Edit / Redo: apply the step at the history's current index, or step back and
@@ -384,6 +391,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // The release of a button at a client point: ends a pan, a zoom window, the index sheet or what
+    // the left button began.
+    void ReleaseMouse(QPoint client, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -401,6 +411,11 @@ private:
     // The view's own keys (Ctrl+U), active in the whole frame.
     void InstallViewKeys();
     void ShowStatus(const std::string& text);
+    // What the plan's drawing shows besides the network: the storm box or the caption box of the
+    // results (one or the other, at the top left) and the status text of the results shown.
+    void ShowWhichResults();
+    // After a run: the storm box takes the driver's entries and the caption its text.
+    void ShowRunResults(const std::vector<std::string>& stormEntries);
     void ShowIdleStatus();
     // After a zoom by the applied factor about the point (logical units before the zoom): the point
     // is scaled and scrolled to the middle of the window, and an undo zoom step is recorded.

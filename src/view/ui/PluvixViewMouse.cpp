@@ -135,12 +135,14 @@ void CPluvixView::OnPropertyBalloons()
 // ---------------------------------------------------------------------------------------------
 // Selection
 
+// Delete, the Edit menu and the tool bar follow the selection at once.
 void CPluvixView::ClearSelection()
 {
     if (!m_pSelected) return;
     m_pSelected->Deselect(&PlanDC());
     m_pSelected = nullptr;
     viewport()->update();
+    UpdateCommands();
 }
 
 void CPluvixView::SelectElement(cadshape* element)
@@ -150,6 +152,7 @@ void CPluvixView::SelectElement(cadshape* element)
     element->Select(&PlanDC());
     m_pSelected = element;
     viewport()->update();
+    UpdateCommands();
 }
 
 // ---------------------------------------------------------------------------------------------

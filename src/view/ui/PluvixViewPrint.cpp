@@ -45,15 +45,49 @@ void CPluvixView::TakeDefaultPrinter()
     m_pPrinterMode = std::move(printer);
 }
 
+bool CPluvixView::TakePdfPrinter()
+{
+    auto printer = std::make_shared<CPrinterSettings>();
+    std::string name = m_Document.GetTitle();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pvx") == 0) name.resize(name.size() - 4);
+    if (!ChoosePdfFileForPrinting(printer->m_Printer, name)) return false;
+    printer->m_Printer.setPageOrientation(QPageLayout::Landscape);
+    GetPrinterNames(printer->m_Printer, m_PrinterDevice, m_PrinterDriver, m_PrinterPort);
+    m_pPrinterMode = std::move(printer);
+    return true;
+}
+
 void CPluvixView::OnFilePrint()
 {
+    // Without any printer the print goes to a PDF file; asking for a default printer could only be
+    // answered No.
+    bool toPdfFile = false;
     while (m_PrinterDevice.empty() || !m_pPrinterMode) {
+        if (!PrinterService().AnyPrinterInstalled()) {
+            if (!TakePdfPrinter()) return;
+            toPdfFile = true;
+            break;
+        }
         if (AfxMessageBox("Please go to Windows Control Panel and select a default printer.  When you have done this "
                           "please click Yes to continue, or you can click No to cancel now.",
                           MB_YESNO) != IDYES)
             return;
         TakeDefaultPrinter();
     }
+    // The PDF file is chosen for this print only: the next print asks again (or finds a printer).
+    struct ForgetPdfPrinter {
+        CPluvixView* view;
+        bool active;
+        ~ForgetPdfPrinter()
+        {
+            if (!active) return;
+            view->m_PrinterDevice.clear();
+            view->m_PrinterDriver.clear();
+            view->m_PrinterPort.clear();
+            view->m_pPrinterMode.reset();
+        }
+    } forget{this, toPdfFile};
+    const std::string pdfFile = toPdfFile ? m_PrinterPort : std::string();
 
     CPrnFontData options;
     options.m_Caption = "Printing to " + m_PrinterDevice + " on " + m_PrinterPort;
@@ -74,18 +108,24 @@ void CPluvixView::OnFilePrint()
 
     QPrinter& printer = m_pPrinterMode->m_Printer;
     printer.setDocName("PLUVIX");
-    CQtPrinterDC dc(printer);
-    if (!g_PrintAsRaster) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        PrintPlanAsVector(&dc, this, options.m_FontScale);
-        QApplication::restoreOverrideCursor();
-        return;
+    bool printed = false;
+    {
+        CQtPrinterDC dc(printer);
+        if (!g_PrintAsRaster) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            printed = PrintPlanAsVector(&dc, this, options.m_FontScale);
+            QApplication::restoreOverrideCursor();
+        } else {
+            setEnabled(false);
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            printed = PrintPlanAsRaster(&dc, this, g_PrintCurrentWindowOnly);
+            QApplication::restoreOverrideCursor();
+            setEnabled(true);
+        }
     }
-    setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    PrintPlanAsRaster(&dc, this, g_PrintCurrentWindowOnly);
-    QApplication::restoreOverrideCursor();
-    setEnabled(true);
+    // The person chose the file only because there is no printer: say where the diagram went. A
+    // printer chosen with Setup prints where it says.
+    if (printed && toPdfFile && !options.m_LockedSettings) AfxMessageBox(PrintedToPdfMessage("diagram", pdfFile));
 }
 
 void CPluvixView::OnExportTemplate() { ExportTemplateFile(m_Document); }

@@ -254,7 +254,8 @@ void CPluvixView::OnLongSection()
 void CPluvixView::FillResultsStormBox(const std::vector<std::string>& entries)
 {
     if (!g_ResultsStormCombo) {
-        // A drop-down list as wide as a vertical scroll bar and 61 average characters.
+        // A drop-down list as wide as a vertical scroll bar and 61 average characters, hidden until
+        // the plan's drawing shows it.
         auto* box = new QComboBox(this);
         box->setObjectName("1");
         box->setFont(font());
@@ -268,22 +269,27 @@ void CPluvixView::FillResultsStormBox(const std::vector<std::string>& entries)
     g_ResultsStormCombo->clear();
     for (const std::string& entry : entries) g_ResultsStormCombo->addItem(QString::fromStdString(entry));
     g_ResultsStormCombo->setCurrentIndex(g_DisplayedStormIndex);
+    InvalidatePlan();
 }
 
-void CPluvixView::ShowResultsStormBox()
+QComboBox* CPluvixView::ResultsStormBox() const { return g_ResultsStormCombo; }
+
+void CPluvixView::FillResultsStormBoxFromRun()
 {
-    const bool shown = g_ResultsAvailable && g_RunStormCount > 0 && !IsRationalDefault() &&
-                       !(g_EnsembleMode && g_StormSelectionMode == 0);
-    if (!shown) {
-        if (g_ResultsStormCombo) g_ResultsStormCombo->hide();
-        return;
-    }
     std::vector<std::string> entries;
-    for (const CStorm* storm : g_RunStorms) entries.push_back(storm->m_Name);
-    if (g_RunStormCount > 1) entries.push_back(g_RunStormSet == 1 ? "Worst case major storm" : "Worst case minor storm");
+    if (g_ResultsAvailable && !IsRationalDefault() && !(g_EnsembleMode && g_StormSelectionMode == 0)) {
+        for (const CStorm* storm : g_RunStorms) entries.push_back(storm->m_Name);
+        if (g_RunStormCount > 1) entries.push_back(g_RunStormSet == 1 ? "Worst case major storm" : "Worst case minor storm");
+    }
     FillResultsStormBox(entries);
-    g_ResultsStormCombo->move(0, 0);
-    g_ResultsStormCombo->show();
+}
+
+void CPluvixView::ShowRunResults(const std::vector<std::string>& stormEntries)
+{
+    FillResultsStormBox(g_ResultsAvailable ? stormEntries : std::vector<std::string>());
+    DrawResultsCaption();
+    InvalidatePlan();
+    viewport()->update();
 }
 
 void CPluvixView::OnResultsStormChange()
@@ -293,4 +299,6 @@ void CPluvixView::OnResultsStormChange()
     g_DisplayedStormIndex = g_ResultsStormCombo->currentIndex();
     InvalidatePlan();
     viewport()->repaint();
+    // The keys go back to the plan (Delete, the arrows of the scroll bars).
+    setFocus(Qt::OtherFocusReason);
 }

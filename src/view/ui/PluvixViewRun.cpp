@@ -74,9 +74,7 @@ void CPluvixView::OnAnalyse(int commandId)
     case kIdAnalyseMinorFull: driver.OnAnalyseMinorFull(); break;
     default: return;
     }
-    InvalidatePlan();
-    viewport()->update();
-    DrawResultsCaption();
+    ShowRunResults(driver.m_StormSelector);
 }
 
 void CPluvixView::OnSensitivityTesting()
@@ -85,9 +83,7 @@ void CPluvixView::OnSensitivityTesting()
     ClearResults();
     CRunDriver driver(&m_Document);
     RunSensitivityRun(driver);
-    InvalidatePlan();
-    viewport()->update();
-    DrawResultsCaption();
+    ShowRunResults(driver.m_StormSelector);
 }
 
 void CPluvixView::OnReviseLossesQudm()
@@ -157,7 +153,10 @@ void CPluvixView::UpdateRunMenu()
 void CPluvixView::DrawResultsCaption()
 {
     const ResultsCaption caption = ComposeResultsCaption(g_RunLog);
-    if (!caption.m_Shown) return;
+    if (!caption.m_Shown) {
+        if (m_ResultsCaption) m_ResultsCaption->clear();
+        return;
+    }
     if (!m_ResultsCaption) {
         m_ResultsCaption = new QLabel(viewport());
         m_ResultsCaption->setObjectName("EnsembleCaption");
@@ -172,6 +171,7 @@ void CPluvixView::DrawResultsCaption()
     QString text = QString::fromStdString(caption.m_Text);
     text.replace("\r\n", "\n");
     m_ResultsCaption->setText(text);
-    m_ResultsCaption->show();
     m_ResultsCaption->update();
+    // Whether the caption or the storm box shows is the plan drawing's choice.
+    InvalidatePlan();
 }

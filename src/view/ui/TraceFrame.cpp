@@ -3,6 +3,7 @@
 #include "app/ui/DialogExchange.h"
 #include "platform/Services.h"
 #include "platform/qt/QtImageDC.h"
+#include "platform/qt/PrinterService.h"
 #include "platform/qt/QtPrinterDC.h"
 #include "view/Globals.h"
 #include "view/ui/PluvixView.h"
@@ -162,14 +163,20 @@ bool CTraceFrame::PrintTo(QPrinter& printer)
 
 void CTraceFrame::OnPrint()
 {
-    // The default printer, without a print dialog.
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
+    // The default printer, without a print dialog; without any printer, a PDF file the person
+    // chooses, and then a word of where it went.
+    QPrinter printer(QPrinter::HighResolution);
+    if (PrinterService().TakeDefaultPrinter(printer)) {
+        PrintTo(printer);
+        return;
+    }
+    if (PrinterService().AnyPrinterInstalled()) {
         AfxMessageBox("Cannot print to this printer.  Please contact Merelane.");
         return;
     }
-    QPrinter printer(info, QPrinter::HighResolution);
-    PrintTo(printer);
+    if (!ChoosePdfFileForPrinting(printer, windowTitle().toStdString())) return;
+    const std::string path = printer.outputFileName().toStdString();
+    if (PrintTo(printer)) AfxMessageBox(PrintedToPdfMessage("graph", path));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -106,12 +106,12 @@ TEST_F(VessaAppTest, StartUpBuildsTheFrameWithToolBarStatusBarAndView)
     EXPECT_TRUE(std::filesystem::exists(g_ProgramFolder + "/help/Introduction.htm"));
 
     ASSERT_NE(g_ToolBar, nullptr);
-    // The plan view is active: the tool bar holds its thirty buttons.
-    const int kSlots[] = {32832, 57601, 57603, 0, 57607, 0, 0, 32773, 32788, 32961, 32792, 32813, 0, 0, 32774,
-                          32775, 32776, 32917, 32793, 32960, 32989, 33012, 33004, 0, 0, 32794, 0, 0, 32781, 32978};
+    // The plan view is active: the tool bar holds its buttons, with the plan's Undo and Redo.
+    const int kSlots[] = {32832, 57601, 57603, 0, 57607, 0, 32918, 32919, 0, 32773, 32788, 32961, 32792, 32813, 0, 0,
+                          32774, 32775, 32776, 32917, 32793, 32960, 32989, 33012, 33004, 0, 0, 32794, 0, 0, 32781, 32978};
     const QList<QAction*> buttons = g_ToolBar->actions();
-    ASSERT_EQ(buttons.size(), 30);
-    for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(buttons.size(), 32);
+    for (int i = 0; i < 32; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(buttons[i]->isSeparator(), kSlots[i] == 0);
         EXPECT_EQ(buttons[i]->property("commandId").toInt(), kSlots[i]);
@@ -183,7 +183,9 @@ TEST_F(VessaAppTest, AcceleratorsMapToTheirCommands)
         {57635, {QKeySequence("Ctrl+X")}},
         {57634, {QKeySequence("Ctrl+C"), QKeySequence("Ctrl+Ins")}},
         {57637, {QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins")}},
-        {57643, {QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}},
+        // The undo keys go to the plan's own Undo and Redo of drawing edits.
+        {32918, {QKeySequence("Ctrl+Z"), QKeySequence("Alt+Backspace")}},
+        {32919, {QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}},
         {32811, {QKeySequence("Del")}},
         {32849, {QKeySequence("Esc")}},
         {57670, {QKeySequence("F1")}},

@@ -47,6 +47,7 @@ public:
         printer.setPageSize(QPageSize(QPageSize::A4));
         return true;
     }
+    bool AnyPrinterInstalled() override { return m_HasDefault || m_OtherPrinters; }
     bool RunPrintSetup(QPrinter& printer, QWidget*) override
     {
         ++m_SetupsRun;
@@ -67,6 +68,7 @@ public:
 
     std::string m_File;
     bool m_HasDefault = true;
+    bool m_OtherPrinters = true;  // printers besides the default one (or without a default)
     int m_DefaultTaken = 0;
     std::optional<std::string> m_SetupChosenFile;
     bool m_SetupPortrait = false;

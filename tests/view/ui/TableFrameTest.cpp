@@ -274,9 +274,14 @@ TEST_F(TableFrameTest, TheStormBoxListsTheRunsStormsAndTheWorstCase)
     g_DefaultHydrologicalModel = &model;
     g_RunStormSet = 2;
     g_DisplayedStormIndex = 2;
-    View().ShowResultsStormBox();
+    // The plan's drawing shows the box it was given.
+    auto fillAndDraw = [this] {
+        View().FillResultsStormBoxFromRun();
+        View().RenderPlan();
+    };
+    fillAndDraw();
     ASSERT_NE(g_ResultsStormCombo, nullptr);
-    EXPECT_TRUE(g_ResultsStormCombo->isVisible());
+    EXPECT_FALSE(g_ResultsStormCombo->isHidden());
     ASSERT_EQ(g_ResultsStormCombo->count(), 3);
     EXPECT_EQ(g_ResultsStormCombo->itemText(0), "S1");
     EXPECT_EQ(g_ResultsStormCombo->itemText(2), "Worst case minor storm");
@@ -284,13 +289,13 @@ TEST_F(TableFrameTest, TheStormBoxListsTheRunsStormsAndTheWorstCase)
     // Ensemble statistics show the caption box instead; clearing the results hides the box.
     g_EnsembleMode = 1;
     g_StormSelectionMode = 0;
-    View().ShowResultsStormBox();
-    EXPECT_FALSE(g_ResultsStormCombo->isVisible());
+    fillAndDraw();
+    EXPECT_TRUE(g_ResultsStormCombo->isHidden());
     g_EnsembleMode = 0;
-    View().ShowResultsStormBox();
-    EXPECT_TRUE(g_ResultsStormCombo->isVisible());
+    fillAndDraw();
+    EXPECT_FALSE(g_ResultsStormCombo->isHidden());
     View().ClearResults();
-    EXPECT_FALSE(g_ResultsStormCombo->isVisible());
+    EXPECT_TRUE(g_ResultsStormCombo->isHidden());
     g_DefaultHydrologicalModel = projectModel;
 }
 
