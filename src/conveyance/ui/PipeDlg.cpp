@@ -192,6 +192,7 @@ CPipeDlg::CPipeDlg(CPipeDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     }
     // Step 9.
     RefreshCover();
+    ArrangeDialog(this);
 }
 
 int CPipeDlg::TypeIndex() const { return m_Types->currentIndex(); }

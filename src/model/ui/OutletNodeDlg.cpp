@@ -95,6 +95,7 @@ COutletNodeDlg::COutletNodeDlg(COutletNodeDlgData& data, QWidget* parent) : QDia
                 OnConstantLevel();
         });
     }
+    ArrangeDialog(this);
 }
 
 CStorm* COutletNodeDlg::StormAt(int number) const

@@ -928,6 +928,7 @@ COverflowRouteSheet::COverflowRouteSheet(COverflowRouteSheetData& data, QWidget*
         SelectPage(index);
     });
     static_cast<CRoutePropertyPage*>(m_Tabs->widget(0))->Activate();
+    ArrangeDialog(this);
 }
 
 bool COverflowRouteSheet::SelectPage(int index)

@@ -1,4 +1,5 @@
 #include "rainfall/ui/RainARR2016Dlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/Messages.h"
@@ -116,6 +117,7 @@ CRainARR2016Dlg::CRainARR2016Dlg(QWidget* parent) : QDialog(parent)
     m_Editor.Open();
     FillEnsembleLists();
     Refresh();
+    ArrangeDialog(this);
 }
 
 void CRainARR2016Dlg::FillEnsembleLists()

@@ -1,4 +1,5 @@
 #include "rainfall/ui/RainDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
@@ -125,6 +126,7 @@ CRainDlg::CRainDlg(int resourceId, QWidget* parent) : QDialog(parent)
 
     m_Editor.Open();
     ExchangeData(false);
+    ArrangeDialog(this);
 }
 
 bool CRainDlg::eventFilter(QObject* watched, QEvent* event)
