@@ -179,16 +179,6 @@ inline std::vector<QWidget*> TabCycle(QWidget* dialog)
     return cycle;
 }
 
-// OK, Cancel and Help of the dialog itself (a page's own Help button is one of the page's controls).
-inline bool IsButtonRowButton(QWidget* widget, QWidget* dialog)
-{
-    auto* button = qobject_cast<QPushButton*>(widget);
-    if (!button || button->parentWidget() != dialog) return false;
-    const QString text = button->text().remove('&');
-    return button->objectName() == "1" || button->objectName() == "2" || text == "OK" || text == "Cancel" ||
-           text == "Help";
-}
-
 // Whether Tab from a to b keeps to reading order: going up only into a column further right, going
 // left only into a row further down.
 inline bool InReadingOrder(const QRect& a, const QRect& b)
@@ -201,9 +191,37 @@ inline bool InReadingOrder(const QRect& a, const QRect& b)
     return true;
 }
 
-// Tab visits the shown controls top to bottom (a column before the column to its right) and the
-// OK / Cancel / Help row after every other control. Presses Tab in the dialog, which must be the
-// active window.
+// The dialog's row of OK and Cancel: the push buttons beside its OK button (or, without one, its
+// Cancel button), left to right; or, where the buttons stand in a column, the push buttons of that
+// column, top to bottom. Empty when the dialog has neither button.
+inline std::vector<QWidget*> ButtonRow(QWidget* dialog, const std::vector<QWidget*>& controls)
+{
+    QPushButton* anchor = nullptr;
+    for (const char* id : {"1", "2"})
+        for (QWidget* w : controls)
+            if (!anchor && w->objectName() == id && qobject_cast<QPushButton*>(w)) anchor = qobject_cast<QPushButton*>(w);
+    std::vector<QWidget*> row, column;
+    if (!anchor) return row;
+    const QRect at = RectIn(anchor, dialog);
+    for (QWidget* w : controls) {
+        if (!qobject_cast<QPushButton*>(w) || w->parentWidget() != anchor->parentWidget()) continue;
+        const QPoint centre = RectIn(w, dialog).center();
+        if (centre.y() >= at.top() && centre.y() <= at.bottom()) row.push_back(w);
+        if (centre.x() >= at.left() && centre.x() <= at.right()) column.push_back(w);
+    }
+    if (row.size() == 1 && column.size() > 1) {
+        std::sort(column.begin(), column.end(),
+                  [dialog](QWidget* a, QWidget* b) { return RectIn(a, dialog).top() < RectIn(b, dialog).top(); });
+        return column;
+    }
+    std::sort(row.begin(), row.end(),
+              [dialog](QWidget* a, QWidget* b) { return RectIn(a, dialog).left() < RectIn(b, dialog).left(); });
+    return row;
+}
+
+// Tab visits the shown controls top to bottom (a column before the column to its right) and ends
+// with the row of OK and Cancel. Presses Tab in the dialog, which must be the active
+// window.
 inline std::vector<std::string> TabOrderFaults(QWidget* dialog)
 {
     std::vector<std::string> faults;
@@ -215,16 +233,26 @@ inline std::vector<std::string> TabOrderFaults(QWidget* dialog)
             }))
             return faults;  // nothing to visit
         QWidget* focus = QApplication::focusWidget();
-        return {"no control has the focus (" + std::string(focus ? Describe(focus) : "none") + ", active " +
-                std::string(QApplication::activeWindow() ? Describe(QApplication::activeWindow()) : "none") + ")"};
+        return {"no control has the focus (" + std::string(focus ? Describe(focus) : "none") + ")"};
     }
-    // The round starts after the OK / Cancel / Help row (or, without one, at the control a person
-    // reads first: the top one, the left one of a row).
-    auto last = std::find_if(cycle.rbegin(), cycle.rend(), [dialog](QWidget* w) { return IsButtonRowButton(w, dialog); });
-    if (last != cycle.rend()) {
-        auto next = last.base();
-        std::rotate(cycle.begin(), next == cycle.end() ? cycle.begin() : next, cycle.end());
+    const std::vector<QWidget*> row = ButtonRow(dialog, cycle);
+    std::size_t content = cycle.size();
+    if (!row.empty()) {
+        // A dialog with fields to fill opens on its first field, not on its buttons.
+        const bool fields = !dialog->findChildren<QLineEdit*>().isEmpty() || !dialog->findChildren<QComboBox*>().isEmpty();
+        if (fields && std::find(row.begin(), row.end(), cycle.front()) != row.end())
+            faults.push_back("the dialog opens with the focus on " + Describe(cycle.front()));
+        // The round starts after the row's last button that Tab reaches.
+        auto last = std::find_first_of(cycle.rbegin(), cycle.rend(), row.begin(), row.end());
+        std::rotate(cycle.begin(), last.base() == cycle.end() ? cycle.begin() : last.base(), cycle.end());
+        content = cycle.size() - row.size();
+        if (!std::equal(row.begin(), row.end(), cycle.begin() + static_cast<std::ptrdiff_t>(content))) {
+            std::string visited;
+            for (QWidget* w : cycle) visited += " " + Describe(w);
+            faults.push_back("the row of OK and Cancel is not the last that Tab visits, in its order:" + visited);
+        }
     } else {
+        // Without such a row the round starts at the control a person reads first.
         auto readsBefore = [dialog](QWidget* a, QWidget* b) {
             const QRect ra = RectIn(a, dialog), rb = RectIn(b, dialog);
             if (ra.bottom() < rb.center().y()) return true;
@@ -233,15 +261,9 @@ inline std::vector<std::string> TabOrderFaults(QWidget* dialog)
         };
         std::rotate(cycle.begin(), std::min_element(cycle.begin(), cycle.end(), readsBefore), cycle.end());
     }
-    bool inButtonRow = false;
-    for (std::size_t i = 0; i < cycle.size(); ++i) {
-        QWidget* w = cycle[i];
-        if (IsButtonRowButton(w, dialog)) inButtonRow = true;
-        else if (inButtonRow && !qobject_cast<QPushButton*>(w))
-            faults.push_back("Tab visits " + Describe(w) + " after the OK / Cancel / Help row");
-        if (i > 0 && !InReadingOrder(RectIn(cycle[i - 1], dialog), RectIn(w, dialog)))
-            faults.push_back("Tab goes from " + Describe(cycle[i - 1]) + " back to " + Describe(w));
-    }
+    for (std::size_t i = 1; i < content; ++i)
+        if (!InReadingOrder(RectIn(cycle[i - 1], dialog), RectIn(cycle[i], dialog)))
+            faults.push_back("Tab goes from " + Describe(cycle[i - 1]) + " back to " + Describe(cycle[i]));
     return faults;
 }
 
