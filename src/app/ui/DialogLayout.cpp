@@ -189,8 +189,8 @@ void FitFieldToText(QWidget* field, const QString& text)
     field->setProperty(kFittedProperty, text);
 }
 
-// Digits are as wide as the widest letters of ordinary text, so a text of that many digits stands
-// for any typed name or text of that length.
+// A digit is wider than the average letter of ordinary text, so a text of that many digits stands
+// for a typed name or text of that length.
 void FitFieldToLength(QWidget* field, int characters) { FitFieldToText(field, QString(characters, QChar('0'))); }
 
 // ---------------------------------------------------------------------------------------------

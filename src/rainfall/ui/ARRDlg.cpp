@@ -166,7 +166,7 @@ CAddStorms::CAddStorms(CAddStormsData& data, QWidget* parent) : QDialog(parent),
     ariLayout->addWidget(new QLabel("Antecedent Moisture Condition", ariGroup), 0, 1);
     for (int i = 0; i < kBulkAriCount; ++i) {
         auto* box = Named(new QCheckBox(kBulkAriTexts[i], ariGroup), 1552 + i);
-        auto* amc = Edit(ariGroup, 1582 + i, 50);
+        auto* amc = Edit(ariGroup, 1582 + i);
         ariLayout->addWidget(box, i + 1, 0);
         ariLayout->addWidget(amc, i + 1, 1);
         amc->hide();
