@@ -204,16 +204,24 @@ protected:
         return result;
     }
 
-    static void SaveShot(QDialog& dialog, const std::string& name)
+    void SaveShot(QDialog& dialog, const std::string& name)
     {
+        m_Shots.insert(name);
         EXPECT_TRUE(dialog.grab().save(QString::fromStdString(TestOutputDir() + "/dialogs/" + name + ".png"))) << name;
     }
 
-    // Every dialog the program registers was looked at (but the system's own colour dialog).
+    // Every dialog the program registers was looked at (but the system's own colour dialog), and so
+    // were the dialogs opened from other dialogs and the pages of the property sheets.
     void ExpectEveryDialogSeen()
     {
         for (const std::string& name : m_Dialogs.DialogNames())
             EXPECT_TRUE(m_Seen.count(name) || name == "CColorDialog") << name << " was not opened";
+        for (const char* name :
+             {"COkrimLossDlg", "CRatModelDlg", "CInitContinuingLossDlg", "CEmulationLossModelDlg", "COrificeWizard",
+              "CAboutDlg", "CPitDlgNew", "CPitUnsteadyDlg", "CQudmDlg", "CDetentionBasinDlg", "CDetnBasinInitWLDlg",
+              "CInfiltrationPage", "CBridgeDlg", "CUnsteadyBridgePage", "CCulvertDlg", "CPitProperties",
+              "COnGradeCapacity", "CSagCapacity", "COflowMainPage", "COflowXSPage"})
+            EXPECT_TRUE(m_Shots.count(name)) << name << " has no screenshot";
     }
 
     void ExpectNoFaults()
@@ -241,6 +249,7 @@ protected:
     bool m_Walking = false;
     int m_Round = 0;
     std::set<std::string> m_Seen;
+    std::set<std::string> m_Shots;
     std::map<std::string, std::vector<std::string>> m_Faults;
     std::map<std::string, std::function<void(QDialog&)>> m_Inside;
 };
