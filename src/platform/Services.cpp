@@ -18,6 +18,15 @@ bool CDialogService::HasDialog(const std::string& name) const
     return found != m_Dialogs.end() && found->second;
 }
 
+std::vector<std::string> CDialogService::DialogNames() const
+{
+    std::lock_guard lock(m_DialogMutex);
+    std::vector<std::string> names;
+    for (const auto& [name, run] : m_Dialogs)
+        if (run) names.push_back(name);
+    return names;
+}
+
 int CDialogService::RunDialog(const std::string& name, CDialogData& data)
 {
     DialogFunction run;

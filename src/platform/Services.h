@@ -170,6 +170,8 @@ public:
     virtual ~CDialogService() = default;
     void RegisterDialog(const std::string& name, DialogFunction run);
     bool HasDialog(const std::string& name) const;
+    // The names of the registered dialogs, in alphabetical order.
+    std::vector<std::string> DialogNames() const;
     // IDOK or IDCANCEL (or another button id the dialog returns); IDCANCEL when no dialog of that
     // name is registered.
     virtual int RunDialog(const std::string& name, CDialogData& data);

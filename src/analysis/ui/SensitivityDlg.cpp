@@ -32,6 +32,7 @@ CSensitivityDlg::CSensitivityDlg(CSensitivityData& data, QWidget* parent) : QDia
         ++row;
     }
     layout->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kSensitivity); }));
+    ArrangeDialog(this);
 }
 
 void CSensitivityDlg::Exchange(bool save)

@@ -1,4 +1,5 @@
 #include "app/ui/AboutDlg.h"
+#include "app/ui/DialogLayout.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -44,4 +45,5 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(row);
     layout->addWidget(buttons);
     setSizeGripEnabled(false);
+    ArrangeDialog(this);
 }

@@ -22,6 +22,7 @@ CJobDescriptionDlg::CJobDescriptionDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(comments);
     layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kDescription); }));
     resize(420, 320);
+    ArrangeDialog(this);
 }
 
 void CJobDescriptionDlg::OnInitDialog()

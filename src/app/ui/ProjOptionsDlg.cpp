@@ -116,6 +116,7 @@ CProjOptionsDlg::CProjOptionsDlg(CProjOptionsData& data, QWidget* parent) : QDia
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addLayout(NewOkCancelRow(this, 3, "&Help", [this] { OnHelp(); }));
+    ArrangeDialog(this);
 }
 
 void CProjOptionsDlg::Exchange(bool save, bool& ok)

@@ -1,4 +1,5 @@
 #include "app/ui/SaveResultsDlg.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/VessaDoc.h"
 #include "platform/Services.h"
@@ -39,6 +40,7 @@ CSaveResultsDlg::CSaveResultsDlg(int dontAsk, QWidget* parent) : QDialog(parent)
     layout->addWidget(text);
     layout->addWidget(m_DontAsk);
     layout->addLayout(buttons);
+    ArrangeDialog(this);
 }
 
 int CSaveResultsDlg::DontAsk() const

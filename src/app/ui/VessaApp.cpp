@@ -8,6 +8,7 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/JobDescriptionDlg.h"
 #include "app/ui/ProjOptionsDlg.h"
+#include "app/ui/ProgramDialogs.h"
 #include "exchange/gis/ui/Alias.h"
 #include "exchange/gis/ui/CustomiseGISResultNames.h"
 #include "exchange/gis/ui/MapProjectionDlg.h"
@@ -139,39 +140,7 @@ bool CVessaApp::InitInstance(const QStringList& arguments)
     if (m_QtServices) m_QtServices->SetProgramFolder(g_ProgramFolder);
 
     m_Document = std::make_unique<CVessaDoc>();
-    RegisterSaveResultsDialog();
-    RegisterZoomDialogs();
-    RegisterGraphDialogs();
-    RegisterJobDescriptionDialog();
-    RegisterProjOptionsDialog();
-    RegisterLossModelsDialog();
-    RegisterNodeDialogs();
-    RegisterCatchmentDialogs();
-    RegisterRatRainfallDialog();
-    RegisterStormDialogs();
-    RegisterFindDialog();
-    RegisterCustomiseTextDialog();
-    RegisterLineMeasuringDialog();
-    RegisterColorDialog();
-    RegisterConveyanceDialogs();
-    RegisterPitDialogs();
-    RegisterOverflowDialogs();
-    RegisterDetentionBasinSheet();
-    RegisterBridgeSheet();
-    RegisterHeadwallDialog();
-    RegisterCulvertSheet();
-    RegisterSensitivityDialog();
-    RegisterCustomiseGISResultNamesDialog();
-    RegisterAliasDialog();
-    RegisterTuflowDialog();
-    RegisterMapProjectionDialog();
-    RegisterAddLongSectionDialog();
-    RegisterPrnFontDialog();
-    RegisterPrintDialogs();
-    RegisterReadDXFDialog();
-    RegisterLongSectionDialogs();
-    RegisterAnimationDialog();
-    RegisterAddReplaceBkgDialog();
+    RegisterProgramDialogs();
     // The first start puts the shipped default data base in the program-data folder.
     InstallDefaultDataBase(ShippedDataBasePath(g_ProgramFolder));
     m_Document->SetRecentFileHook([this](const std::string& path) { AddToRecentFileList(path); });

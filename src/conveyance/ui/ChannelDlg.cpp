@@ -1,4 +1,5 @@
 #include "conveyance/ui/ChannelDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
@@ -80,7 +81,7 @@ CChannelDlg::CChannelDlg(CChannelDlgData& data, QWidget* parent) : QDialog(paren
     m_Roofed = new QCheckBox("Channel is roofed", this);
     m_Roofed->setObjectName("1249");
     grid->addWidget(m_Roofed, 2, 0, 1, 4);
-    AddEditRow(grid, 3, "Name", 143, this, 0);
+    FitFieldToLength(AddEditRow(grid, 3, "Name", 143, this, 0), kElementNameLength);
     AddEditRow(grid, 4, "Length (m)", 136, this, 0);
     AddEditRow(grid, 5, "Upstream invert elev. (m)", 137, this, 0);
     AddEditRow(grid, 6, "Downstream invert elev. (m)", 138, this, 0);
@@ -126,6 +127,7 @@ CChannelDlg::CChannelDlg(CChannelDlgData& data, QWidget* parent) : QDialog(paren
         m_RoughnessLabel->setText("Chezy C");
     // A roof can be taken off here but not put on.
     m_Roofed->setVisible(data.m_Roofed != 0);
+    ArrangeDialog(this);
 }
 
 QLineEdit* CChannelDlg::Edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }
@@ -188,7 +190,7 @@ CCircChannelDlg::CCircChannelDlg(CCircChannelDlgData& data, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    AddEditRow(grid, 0, "Name", 143, this);
+    FitFieldToLength(AddEditRow(grid, 0, "Name", 143, this), kElementNameLength);
     AddEditRow(grid, 1, "Length (m)", 136, this);
     AddEditRow(grid, 2, "Internal Diameter (mm)", 139, this);
     AddEditRow(grid, 3, "Manning's n", 140, this);
@@ -220,6 +222,7 @@ CCircChannelDlg::CCircChannelDlg(CCircChannelDlgData& data, QWidget* parent) : Q
     data.m_Changed = 0;
     data.m_Slope = OpeningSlopeText(data.m_Slope, data.m_Length, data.m_UpstreamInvert, data.m_DownstreamInvert);
     SetItemText(this, 144, data.m_Slope);
+    ArrangeDialog(this);
 }
 
 QLineEdit* CCircChannelDlg::Edit(int id) const { return findChild<QLineEdit*>(QString::number(id)); }

@@ -1,4 +1,5 @@
 #include "conveyance/ui/ImportDBOptionsDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/Globals.h"
@@ -69,6 +70,7 @@ CImportDBOptionsDlg::CImportDBOptionsDlg(CImportDBOptionsData& data, QWidget* pa
     auto* cancel = AddButton(buttons, "Cancel", 2, this);
     connect(ok, &QPushButton::clicked, this, &CImportDBOptionsDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    ArrangeDialog(this);
 }
 
 void CImportDBOptionsDlg::accept()
@@ -106,6 +108,7 @@ CSelectDefaultDataBase::CSelectDefaultDataBase(CSelectDefaultDataBaseData& data,
     for (const std::string& name : ListDefaultDataBaseChoices(g_ProgramFolder, m_OldFileFound))
         m_Files->addItem(QString::fromStdString(name));
     m_Files->setCurrentIndex(-1);
+    ArrangeDialog(this);
 }
 
 void CSelectDefaultDataBase::accept()

@@ -1,4 +1,5 @@
 #include "conveyance/ui/MultiChannelDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
@@ -67,6 +68,7 @@ CMultiChannelDlg::CMultiChannelDlg(CMultiChannelDlgData& data, QWidget* parent)
     });
     data.m_Changed = 0;
     OnInitDialog();
+    ArrangeDialog(this);
 }
 
 void CMultiChannelDlg::OnInitDialog()

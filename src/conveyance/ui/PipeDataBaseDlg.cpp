@@ -1,4 +1,5 @@
 #include "conveyance/ui/PipeDataBaseDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
@@ -130,6 +131,7 @@ CPipeDataBaseDlg::CPipeDataBaseDlg(CPipeDataBaseDlgData& data, QWidget* parent) 
 
     m_Data.m_Changed = 0;
     FillLists();
+    ArrangeDialog(this);
 }
 
 void CPipeDataBaseDlg::FillLists()
@@ -313,7 +315,7 @@ CPipeTypeDlg::CPipeTypeDlg(CPipeTypeDlgData& data, QWidget* parent) : QDialog(pa
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    AddEditRow(grid, 0, "Name", 176, this);
+    FitFieldToLength(AddEditRow(grid, 0, "Name", 176, this), kElementNameLength);
     AddEditRow(grid, 1, "Minimum Cover (mm)", 147, this);
     AddEditRow(grid, 2, "Colebrook White k (mm)", 242, this);
     AddEditRow(grid, 3, "Manning's n", 121, this);
@@ -343,6 +345,7 @@ CPipeTypeDlg::CPipeTypeDlg(CPipeTypeDlgData& data, QWidget* parent) : QDialog(pa
     (data.m_Shape == 1 ? rectangular : circular)->setChecked(true);
     circular->setEnabled(!data.m_HasSizes);
     rectangular->setEnabled(!data.m_HasSizes);
+    ArrangeDialog(this);
 }
 
 void CPipeTypeDlg::accept()
@@ -404,6 +407,7 @@ CPipeDataDlg::CPipeDataDlg(CPipeDataDlgData& data, bool rectangular, QWidget* pa
     SetItemText(this, 147, data.m_WallThickness);
     SetItemText(this, 148, data.m_MinSlope);
     SetItemText(this, 149, data.m_TrenchWidth);
+    ArrangeDialog(this);
 }
 
 void CPipeDataDlg::accept()

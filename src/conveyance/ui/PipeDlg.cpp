@@ -192,6 +192,7 @@ CPipeDlg::CPipeDlg(CPipeDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     }
     // Step 9.
     RefreshCover();
+    ArrangeDialog(this);
 }
 
 int CPipeDlg::TypeIndex() const { return m_Types->currentIndex(); }
@@ -206,7 +207,6 @@ int CPipeDlg::SizeIndex() const
 void CPipeDlg::FollowShape(int shape)
 {
     const bool rectangular = shape == 1;
-    m_Sizes->setMinimumWidth(rectangular ? 240 : 120);
     SetItemText(this, 129, rectangular ? "Width(m) x Height(m)" : "Nom. Diameter (mm)");
     ShowItem(this, 146, !rectangular);
     ShowItem(this, 270, !rectangular);

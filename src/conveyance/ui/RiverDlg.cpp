@@ -133,7 +133,7 @@ CRiverDlg::CRiverDlg(CRiverDlgData& data, QWidget* parent)
     layout->addLayout(left);
     auto* top = new QGridLayout;
     left->addLayout(top);
-    AddEditRow(top, 0, "Name", 145, this);
+    FitFieldToLength(AddEditRow(top, 0, "Name", 145, this), kElementNameLength);
     AddEditRow(top, 1, "Total length (m) from upstream node to downstream node", 136, this);
     m_Roofed = NewCheck(this, "Channel is roofed", 1249);
     top->addWidget(m_Roofed, 2, 0, 1, 2);
@@ -278,6 +278,7 @@ CRiverDlg::CRiverDlg(CRiverDlgData& data, QWidget* parent)
     m_InitialDownstream = data.m_DownstreamInvert;
     m_InitialRepresentative = data.m_RepresentativeSection;
     ShowFields();
+    ArrangeDialog(this);
 }
 
 CCrossSection& CRiverDlg::Displayed() const { return *m_Data.m_Sections[static_cast<std::size_t>(m_Displayed)]; }

@@ -123,6 +123,7 @@ CSurveyDataDlg::CSurveyDataDlg(CSurveyDataDlgData& data, QWidget* parent)
     // Typing in either chainage or any cell of the tables is a change.
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         connect(edit, &QLineEdit::textEdited, this, [this] { m_Data.m_Changed = 1; });
+    ArrangeDialog(this);
 }
 
 void CSurveyDataDlg::OnCopy()

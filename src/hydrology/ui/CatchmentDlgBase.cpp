@@ -53,7 +53,6 @@ QBoxLayout* CCatchmentDlgBase::NewModelChoiceRow(const QString& defaultText)
     connect(RadioOf(group, 0), &QRadioButton::clicked, this, [this] { OnDefaultModel(); });
     connect(RadioOf(group, 1), &QRadioButton::clicked, this, [this] { OnSpecifyModel(); });
     QComboBox* models = NewDropList(this, 257);
-    models->setMinimumWidth(160);
     connect(models, &QComboBox::activated, this, [this] { OnSelchangeModel(); });
     row->addWidget(models);
     row->addStretch();

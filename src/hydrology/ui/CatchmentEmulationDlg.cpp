@@ -39,6 +39,7 @@ CCatchmentEmulationDlg::CCatchmentEmulationDlg(CCatchmentDlgData& data, QWidget*
     layout->addWidget(NewLabel(this, "Comment"));
     layout->addWidget(NewMultiEdit(this, 141));
     layout->addLayout(NewButtonRow([this] { OnHelp(); }));
+    ArrangeDialog(this);
 }
 
 void CCatchmentEmulationDlg::OnInitDialog()

@@ -20,7 +20,7 @@ CEmulationLossModelDlg::CEmulationLossModelDlg(QWidget* parent) : QDialog(parent
     setWindowTitle("Storage Routing Hydrological Model");
     auto* layout = new QVBoxLayout(this);
     auto* nameRow = new QGridLayout;
-    AddLabelledEdit(nameRow, 0, "Model Name", 176);
+    FitFieldToLength(AddLabelledEdit(nameRow, 0, "Model Name", 176), kElementNameLength);
     layout->addLayout(nameRow);
 
     auto* groups = new QHBoxLayout;
@@ -48,6 +48,7 @@ CEmulationLossModelDlg::CEmulationLossModelDlg(QWidget* parent) : QDialog(parent
     AddLabelledEdit(grid, 5, "m", 181, 182);
     layout->addLayout(grid);
     layout->addLayout(NewOkCancelRow(this, 173, "&Help", [] { OpenModelHelp(HelpPage::kStorageRoutingModel); }));
+    ArrangeDialog(this);
 }
 
 int CEmulationLossModelDlg::TypeFromRadios()

@@ -24,7 +24,7 @@ CInitContinuingLossDlg::CInitContinuingLossDlg(CContinuingLossModel& model, int 
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    AddLabelledEdit(grid, 0, "Model Name", 176);
+    FitFieldToLength(AddLabelledEdit(grid, 0, "Model Name", 176), kElementNameLength);
     AddLabelledEdit(grid, 1, oeh ? "Effective Impervious Area Initial Loss (mm)" : "Impervious Area Initial Loss (mm)", 169);
     AddLabelledEdit(grid, 2,
                     oeh ? "Effective Impervious Area Continuing Loss (mm/hr)" : "Impervious Area Continuing Loss (mm/hr)",
@@ -51,6 +51,7 @@ CInitContinuingLossDlg::CInitContinuingLossDlg(CContinuingLossModel& model, int 
             "etc. having a different initial loss.\n2.  Total Area = Effective Impervious Area + Remaining Area."));
     }
     layout->addLayout(NewOkCancelRow(this, 173, "&Help", [] { OpenModelHelp(HelpPage::kIlClModel); }));
+    ArrangeDialog(this);
 }
 
 void CInitContinuingLossDlg::Exchange(bool save)

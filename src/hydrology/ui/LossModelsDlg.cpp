@@ -76,6 +76,7 @@ CLossModelsDlg::CLossModelsDlg(QWidget* parent) : QDialog(parent)
     NewRadioGroup(routing, {{"RORB", 1377}, {"RAFTS", 1378}, {"WBNM", 1379}}, routingRow);
     layout->addWidget(routing);
     layout->addLayout(NewOkCancelRow(this, 9, "&Help", [] { OpenModelHelp(HelpPage::kHydrologicalModels); }));
+    ArrangeDialog(this);
 }
 
 void CLossModelsDlg::ShowLayoutChoice()

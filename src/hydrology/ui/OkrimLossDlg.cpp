@@ -31,7 +31,7 @@ COkrimLossDlg::COkrimLossDlg(COkrimLossModel& model, QWidget* parent) : QDialog(
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    AddLabelledEdit(grid, 0, "Model name", 176);
+    FitFieldToLength(AddLabelledEdit(grid, 0, "Model name", 176), kElementNameLength);
     AddLabelledEdit(grid, 1, "Paved (impervious) area depression storage (mm)", 153);
     AddLabelledEdit(grid, 2, "Supplementary area depression storage (mm)", 169);
     AddLabelledEdit(grid, 3, "Grassed (pervious) area depression storage (mm)", 154);
@@ -56,6 +56,7 @@ COkrimLossDlg::COkrimLossDlg(COkrimLossModel& model, QWidget* parent) : QDialog(
     layout->addWidget(parameters);
     AddOverlandFlowGroup(this, layout);
     layout->addLayout(NewOkCancelRow(this, 3, "&Help", [] { OpenModelHelp(HelpPage::kOkrimModel); }));
+    ArrangeDialog(this);
 }
 
 void COkrimLossDlg::Exchange(bool save)

@@ -70,6 +70,7 @@ CRatCatchmentDlg::CRatCatchmentDlg(CCatchmentDlgData& data, QWidget* parent) : C
     layout->addWidget(NewLabel(this, "Notes"));
     layout->addWidget(NewMultiEdit(this, 141));
     layout->addLayout(NewButtonRow([this] { OnHelp(); }));
+    ArrangeDialog(this);
 }
 
 bool CRatCatchmentDlg::Roofs() const { return m_Data.m_Model && m_Data.m_Model->m_RationalProcedure == 2; }

@@ -34,7 +34,7 @@ CRatModelDlg::CRatModelDlg(int type, QWidget* parent) : QDialog(parent), m_Type(
     setWindowTitle("Rational Method Model");
     auto* layout = new QVBoxLayout(this);
     auto* nameRow = new QGridLayout;
-    AddLabelledEdit(nameRow, 0, "Model Name", 176);
+    FitFieldToLength(AddLabelledEdit(nameRow, 0, "Model Name", 176), kElementNameLength);
     layout->addLayout(nameRow);
 
     QGroupBox* procedure = NewGroup(this, "Rational Method Procedure", 1376);
@@ -92,6 +92,7 @@ CRatModelDlg::CRatModelDlg(int type, QWidget* parent) : QDialog(parent), m_Type(
         "will give a closer match to peak flows from the standard rational method.", 1299));
     AddOverlandFlowGroup(this, layout, 1594, 1595);
     layout->addLayout(NewOkCancelRow(this, 57670, "&Help", [] { OpenModelHelp(HelpPage::kRationalModel); }));
+    ArrangeDialog(this);
 }
 
 int CRatModelDlg::ProcedureFromRadios() const

@@ -58,6 +58,7 @@ CRatRainfallDlg::CRatRainfallDlg(CRatRainfallData& data, QWidget* parent) : QDia
     connect(wizard, &QPushButton::clicked, this, [this] { OnArrWizard(); });
     buttons->insertWidget(0, wizard);
     layout->addLayout(buttons);
+    ArrangeDialog(this);
 }
 
 void CRatRainfallDlg::Exchange(bool save)

@@ -86,6 +86,7 @@ CSubCatchDlg::CSubCatchDlg(CCatchmentDlgData& data, QWidget* parent) : CCatchmen
 
     connect(findChild<QLineEdit*>("245"), &QLineEdit::editingFinished, this, [this] { OnKillfocusPaved(); });
     connect(findChild<QLineEdit*>("247"), &QLineEdit::editingFinished, this, [this] { OnKillfocusSupplementary(); });
+    ArrangeDialog(this);
 }
 
 void CSubCatchDlg::OnInitDialog()

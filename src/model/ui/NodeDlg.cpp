@@ -47,6 +47,7 @@ CNodeDlg::CNodeDlg(CNodeDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     buttons->addWidget(baseflow);
     layout->addLayout(buttons);
     layout->addLayout(NewOkCancelRow(this));
+    ArrangeDialog(this);
 }
 
 void CNodeDlg::Exchange(bool save)

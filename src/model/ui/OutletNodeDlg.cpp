@@ -47,7 +47,6 @@ COutletNodeDlg::COutletNodeDlg(COutletNodeDlgData& data, QWidget* parent) : QDia
     stormRow->addWidget(NewLabel(this, "Storm", 1300));
     QLineEdit* current = NewEdit(this, 275);
     current->setReadOnly(true);
-    current->setMaximumWidth(50);
     stormRow->addWidget(current);
     auto* bar = new QScrollBar(Qt::Vertical, this);
     bar->setObjectName("276");
@@ -63,7 +62,6 @@ COutletNodeDlg::COutletNodeDlg(COutletNodeDlgData& data, QWidget* parent) : QDia
     stormRow->addWidget(NewLabel(this, "of", 1301));
     QLineEdit* count = NewEdit(this, 274);
     count->setReadOnly(true);
-    count->setMaximumWidth(50);
     stormRow->addWidget(count);
     stormRow->addWidget(NewLabel(this, QString(), 1045), 1);
     layout->addLayout(stormRow);
@@ -95,6 +93,7 @@ COutletNodeDlg::COutletNodeDlg(COutletNodeDlgData& data, QWidget* parent) : QDia
                 OnConstantLevel();
         });
     }
+    ArrangeDialog(this);
 }
 
 CStorm* COutletNodeDlg::StormAt(int number) const

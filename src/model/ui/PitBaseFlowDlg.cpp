@@ -29,6 +29,7 @@ CPitBaseFlowDlg::CPitBaseFlowDlg(CPitBaseFlowData& data, QWidget* parent) : QDia
     NewRadioGroup(group, {{"Inside the pit", kIdInsidePit}, {"At the surface", kIdAtSurface}}, groupLayout);
     layout->addWidget(group);
     layout->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [] { HelpService().OpenHelpPage(HelpPage::kBaseflow); }));
+    ArrangeDialog(this);
 }
 
 void CPitBaseFlowDlg::OnInitDialog()

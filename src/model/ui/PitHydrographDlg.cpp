@@ -89,6 +89,7 @@ CPitHydrographDlg::CPitHydrographDlg(int resourceId, CPitHydrographData& data, Q
     connect(help, &QPushButton::clicked, this,
             [] { HelpService().OpenHelpPage(HelpPage::kInflowHydrograph); });
     for (int id : {kIdDuration, kIdStep, kIdFlow}) DialogItem(this, id)->installEventFilter(this);
+    ArrangeDialog(this);
 }
 
 void CPitHydrographDlg::OnInitDialog()

@@ -90,7 +90,7 @@ CPumpDlg::CPumpDlg(CPumpDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
     layout->addLayout(top);
-    AddLabelledEdit(top, 0, "Pump Name", 176);
+    FitFieldToLength(AddLabelledEdit(top, 0, "Pump Name", 176), kElementNameLength);
     AddLabelledEdit(top, 1, "Pump starts when water\nlevel U/S rises to RL (m)", 104, 1500);
     auto* table = new QGridLayout;
     layout->addLayout(table);
@@ -119,6 +119,7 @@ CPumpDlg::CPumpDlg(CPumpDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     }
     m_Opening = m_Data;
     WriteControls();
+    ArrangeDialog(this);
 }
 
 void CPumpDlg::ReadControls()
@@ -223,7 +224,7 @@ CHydroBrakeDlg::CHydroBrakeDlg(CHydroBrakeDlgData& data, QWidget* parent)
     layout->addLayout(left);
     auto* top = new QGridLayout;
     left->addLayout(top);
-    AddLabelledEdit(top, 0, "Name", 176);
+    FitFieldToLength(AddLabelledEdit(top, 0, "Name", 176), kElementNameLength);
     AddLabelledEdit(top, 1, "No-flow RL (m)", 142, 1501);
     auto* grid = new QGridLayout;
     left->addLayout(grid);
@@ -271,6 +272,7 @@ CHydroBrakeDlg::CHydroBrakeDlg(CHydroBrakeDlgData& data, QWidget* parent)
     }
     m_Table.ExchangeVisibleRows(false);
     m_Table.InitScrollBar();
+    ArrangeDialog(this);
 }
 
 void CHydroBrakeDlg::ReadControls()
@@ -364,6 +366,7 @@ COrificeWizard::COrificeWizard(int mode, const std::string& firstText, QWidget* 
     layout->addLayout(NewOkCancelRow(this));
     SetItemText(this, 1606, firstText);
     SetItemText(this, 1609, "0.61");
+    ArrangeDialog(this);
 }
 
 void COrificeWizard::accept()
@@ -395,7 +398,7 @@ COrificeDlg::COrificeDlg(COrificeDlgData& data, QWidget* parent) : QDialog(paren
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    AddLabelledEdit(grid, 0, "Name", 176);
+    FitFieldToLength(AddLabelledEdit(grid, 0, "Name", 176), kElementNameLength);
     auto* shape = NewGroup(this, "Orifice shape");
     auto* shapeLayout = new QHBoxLayout(shape);
     m_Shape = NewRadioGroup(this, {{"Circular", 1645}, {"Rectangular", 132}}, shapeLayout);
@@ -421,6 +424,7 @@ COrificeDlg::COrificeDlg(COrificeDlgData& data, QWidget* parent) : QDialog(paren
     SetItemText(this, 1549, Format("%g", m_Data.m_DischargeCoefficient));
     SetItemText(this, 142, m_Data.m_NoFlowLevel);
     ShowShape();
+    ArrangeDialog(this);
 }
 
 void COrificeDlg::ShowShape()
@@ -484,7 +488,7 @@ CWeirDlg::CWeirDlg(CWeirDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
-    AddLabelledEdit(grid, 0, "Name", 176);
+    FitFieldToLength(AddLabelledEdit(grid, 0, "Name", 176), kElementNameLength);
     auto* type = NewGroup(this, "Weir type");
     auto* typeLayout = new QVBoxLayout(type);
     m_Type = NewRadioGroup(this,
@@ -525,6 +529,7 @@ CWeirDlg::CWeirDlg(CWeirDlgData& data, QWidget* parent) : QDialog(parent), m_Dat
     m_ParabolicWithheld = !(upstream && (upstream->m_Kind == kKindDetentionBasin || upstream->m_Kind == kKindHeadwall ||
                                          (upstream->m_Kind == kKindPit && IsSagPit(*upstream))));
     UpdateControls();
+    ArrangeDialog(this);
 }
 
 void CWeirDlg::SetType(int index)

@@ -697,8 +697,8 @@ COflowXSPage::COflowXSPage(RouteSectionPageData& data, COverflowRoute* route, co
     layout->addLayout(right);
     auto* values = new QGridLayout;
     right->addLayout(values);
-    AddLabelledEdit(values, 0, "% of downstream catchment flow carried by this channel", 102)->setMinimumWidth(80);
-    AddLabelledEdit(values, 1, "Channel slope (%)", 144)->setMinimumWidth(80);
+    AddLabelledEdit(values, 0, "% of downstream catchment flow carried by this channel", 102);
+    AddLabelledEdit(values, 1, "Channel slope (%)", 144);
     auto* calc = NewButton(this, "Calc Slope", 1494);
     values->addWidget(calc, 1, 2);
     auto* safe = NewGroup(this, "Safe Depths and Flow Rates");
@@ -928,6 +928,7 @@ COverflowRouteSheet::COverflowRouteSheet(COverflowRouteSheetData& data, QWidget*
         SelectPage(index);
     });
     static_cast<CRoutePropertyPage*>(m_Tabs->widget(0))->Activate();
+    ArrangeDialog(this);
 }
 
 bool COverflowRouteSheet::SelectPage(int index)

@@ -187,6 +187,7 @@ COverflowXS::COverflowXS(COverflowXSData& data, QWidget* parent)
     WriteControls();
     m_Table.InitScrollBar();
     OnSafeMode(m_SafeMode);
+    ArrangeDialog(this);
 }
 
 int COverflowXS::FilledRows() const

@@ -1,4 +1,5 @@
 #include "rainfall/ui/ARRDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
@@ -79,6 +80,7 @@ CARRDlg::CARRDlg(CArr87StormData& data, QWidget* parent) : QDialog(parent), m_Da
     ExchangeFloatText(&dx, 105, m_Data.m_AverageIntensity);
     ExchangeText(&dx, 106, m_Data.m_DurationText);
     MoveLower(this);
+    ArrangeDialog(this);
 }
 
 void CARRDlg::CalculateAverageIntensity()
@@ -164,7 +166,7 @@ CAddStorms::CAddStorms(CAddStormsData& data, QWidget* parent) : QDialog(parent),
     ariLayout->addWidget(new QLabel("Antecedent Moisture Condition", ariGroup), 0, 1);
     for (int i = 0; i < kBulkAriCount; ++i) {
         auto* box = Named(new QCheckBox(kBulkAriTexts[i], ariGroup), 1552 + i);
-        auto* amc = Edit(ariGroup, 1582 + i, 50);
+        auto* amc = Edit(ariGroup, 1582 + i);
         ariLayout->addWidget(box, i + 1, 0);
         ariLayout->addWidget(amc, i + 1, 1);
         amc->hide();
@@ -196,6 +198,7 @@ CAddStorms::CAddStorms(CAddStormsData& data, QWidget* parent) : QDialog(parent),
         ExchangeCheck(&dx, 1552 + i, m_Data.m_AriChosen[i]);
     }
     for (int i = 0; i < kArr87DurationCount; ++i) ExchangeCheck(&dx, 1559 + i, m_Data.m_DurationChosen[i]);
+    ArrangeDialog(this);
 }
 
 void CAddStorms::accept()
@@ -305,6 +308,7 @@ CAddSyntheticOzStormDlg::CAddSyntheticOzStormDlg(CSyntheticStormData& data, QWid
     layout->addWidget(buttons);
     Exchange(false);
     MoveLower(this);
+    ArrangeDialog(this);
 }
 
 bool CAddSyntheticOzStormDlg::Exchange(bool save)

@@ -1,4 +1,5 @@
 #include "rainfall/ui/BOMdlg.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/ui/DialogExchange.h"
 #include "rainfall/ui/StormDialogKit.h"
@@ -41,6 +42,7 @@ CBOMdlg::CBOMdlg(int resourceId, CBomTableData& data, QWidget* parent) : QDialog
     layout->addWidget(buttons);
     CDataExchange dx{false, this};
     ExchangeText(&dx, 1581, m_Data.m_Table);
+    ArrangeDialog(this);
 }
 
 void CBOMdlg::OnPasteTable()

@@ -1,4 +1,5 @@
 #include "rainfall/ui/CustomiseCatchmentStormDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/ui/DialogExchange.h"
@@ -72,6 +73,7 @@ CCustomiseCatchmentStormDlg::CCustomiseCatchmentStormDlg(CCatchmentStormChoiceDa
     minor->setChecked(true);
     ShowRows();
     if (g_EnsembleMode) group->hide();
+    ArrangeDialog(this);
 }
 
 void CCustomiseCatchmentStormDlg::ShowRows()

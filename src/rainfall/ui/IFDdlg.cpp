@@ -1,4 +1,5 @@
 #include "rainfall/ui/IFDdlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
@@ -69,6 +70,7 @@ IFDdlg::IFDdlg(CIfdData& data, QWidget* parent) : QDialog(parent), m_Data(data)
 
     CDataExchange dx{false, this};
     for (int i = 0; i < kIfdParameterCount; ++i) ExchangeText(&dx, kIfdParameterControls[i].control, m_Data.m_Values[i]);
+    ArrangeDialog(this);
 }
 
 void IFDdlg::accept()

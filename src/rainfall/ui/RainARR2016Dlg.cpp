@@ -1,4 +1,5 @@
 #include "rainfall/ui/RainARR2016Dlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/Messages.h"
@@ -35,7 +36,7 @@ CRainARR2016Dlg::CRainARR2016Dlg(QWidget* parent) : QDialog(parent)
     left->addWidget(m_DurationCombo, row++, 1);
     auto* stormRow = new QHBoxLayout;
     stormRow->addWidget(new QLabel("Storm", this));
-    auto* number = Edit(this, 275, 40);
+    auto* number = Edit(this, 275);
     number->setReadOnly(true);
     stormRow->addWidget(number);
     stormRow->addWidget(Label(this, 1618, "of 0"));
@@ -43,7 +44,7 @@ CRainARR2016Dlg::CRainARR2016Dlg(QWidget* parent) : QDialog(parent)
     stormRow->addStretch();
     left->addLayout(stormRow, row++, 0, 1, 2);
     left->addWidget(new QLabel("Storm Name", this), row, 0);
-    left->addWidget(Edit(this, 176, 280), row++, 1);
+    left->addWidget(Edit(this, 176, kElementNameLength), row++, 1);
     left->addWidget(new QLabel("Storm Duration (mins)", this), row, 0);
     left->addWidget(Edit(this, 104), row++, 1);
     left->addWidget(new QLabel("Antecedent Moisture Condition", this), row, 0);
@@ -52,7 +53,8 @@ CRainARR2016Dlg::CRainARR2016Dlg(QWidget* parent) : QDialog(parent)
     left->addWidget(Edit(this, 148), row++, 1);
     auto* periodRow = new QHBoxLayout;
     periodRow->addWidget(new QLabel("Period (mins)", this));
-    auto* label = Edit(this, 180, 90);
+    auto* label = Edit(this, 180);
+    FitFieldToText(label, "10020 to 10080");  // the last period of a week-long storm
     label->setReadOnly(true);
     periodRow->addWidget(label);
     periodRow->addWidget(new CStepperBar(this, 278, [this] { OnPeriodLineUp(); }, [this] { OnPeriodLineDown(); }));
@@ -61,7 +63,7 @@ CRainARR2016Dlg::CRainARR2016Dlg(QWidget* parent) : QDialog(parent)
     periodRow->addWidget(Button(this, 1326, "Paste"));
     left->addLayout(periodRow, row++, 0, 1, 2);
     left->addWidget(new QLabel("Comments", this), row, 0);
-    left->addWidget(Edit(this, 141, 280), row++, 1);
+    left->addWidget(Edit(this, 141, kElementNameLength), row++, 1);
     m_Hyetograph = new CHyetographView(this, [this] {
         HyetographSpec spec;
         spec.storm = m_Editor.m_CurrentStorm;
@@ -116,6 +118,7 @@ CRainARR2016Dlg::CRainARR2016Dlg(QWidget* parent) : QDialog(parent)
     m_Editor.Open();
     FillEnsembleLists();
     Refresh();
+    ArrangeDialog(this);
 }
 
 void CRainARR2016Dlg::FillEnsembleLists()

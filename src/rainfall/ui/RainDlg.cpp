@@ -1,4 +1,5 @@
 #include "rainfall/ui/RainDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/EntryChecks.h"
@@ -45,20 +46,20 @@ CRainDlg::CRainDlg(int resourceId, QWidget* parent) : QDialog(parent)
     int row = 0;
     auto* stormRow = new QHBoxLayout;
     stormRow->addWidget(new QLabel("Storm", this));
-    auto* number = Edit(this, 275, 40);
+    auto* number = Edit(this, 275);
     number->setReadOnly(true);
     stormRow->addWidget(number);
     stormRow->addWidget(new QLabel("of", this));
-    auto* count = Edit(this, 274, 40);
+    auto* count = Edit(this, 274);
     count->setReadOnly(true);
     stormRow->addWidget(count);
     stormRow->addWidget(new CStepperBar(this, 276, [this] { OnStormLineUp(); }, [this] { OnStormLineDown(); }));
     stormRow->addStretch();
     left->addLayout(stormRow, row++, 0, 1, 2);
     left->addWidget(new QLabel("Storm Name", this), row, 0);
-    left->addWidget(Edit(this, 176, 260), row++, 1);
+    left->addWidget(Edit(this, 176, kElementNameLength), row++, 1);
     left->addWidget(new QLabel("Annual Recurrence Interval (years)", this), row, 0);
-    auto* ari = Edit(this, 108, 50);
+    auto* ari = Edit(this, 108);
     ari->setMaxLength(3);
     left->addWidget(ari, row++, 1);
     left->addWidget(new QLabel("Storm Duration (mins)", this), row, 0);
@@ -69,7 +70,8 @@ CRainDlg::CRainDlg(int resourceId, QWidget* parent) : QDialog(parent)
     left->addWidget(Edit(this, 147), row++, 1);
     auto* periodRow = new QHBoxLayout;
     periodRow->addWidget(new QLabel("Period (mins)", this));
-    auto* label = Edit(this, 180, 90);
+    auto* label = Edit(this, 180);
+    FitFieldToText(label, "10020 to 10080");  // the last period of a week-long storm
     label->setReadOnly(true);
     periodRow->addWidget(label);
     periodRow->addWidget(new CStepperBar(this, 278, [this] { OnPeriodLineUp(); }, [this] { OnPeriodLineDown(); }));
@@ -80,7 +82,7 @@ CRainDlg::CRainDlg(int resourceId, QWidget* parent) : QDialog(parent)
     periodRow->addWidget(paste);
     left->addLayout(periodRow, row++, 0, 1, 2);
     left->addWidget(new QLabel("Comments", this), row, 0);
-    auto* comments = Edit(this, 141, 260);
+    auto* comments = Edit(this, 141, kElementNameLength);
     left->addWidget(comments, row++, 1);
     m_Hyetograph = new CHyetographView(this, [this] {
         HyetographSpec spec;
@@ -125,6 +127,7 @@ CRainDlg::CRainDlg(int resourceId, QWidget* parent) : QDialog(parent)
 
     m_Editor.Open();
     ExchangeData(false);
+    ArrangeDialog(this);
 }
 
 bool CRainDlg::eventFilter(QObject* watched, QEvent* event)

@@ -1,4 +1,5 @@
 #include "rainfall/ui/SelectStormsDialogs.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include "app/Messages.h"
@@ -91,6 +92,7 @@ CSelect2016StormsDlg::CSelect2016StormsDlg(CSelect2016StormsData& data, QWidget*
         ExchangeCheck(&dx, StandardDurationControl(i), m_Data.m_SelectedDurations[i]);
         DialogItem(this, StandardDurationControl(i))->setEnabled(!m_Data.m_UnavailableDurations[i]);
     }
+    ArrangeDialog(this);
 }
 
 void CSelect2016StormsDlg::ReadFlags()
@@ -200,6 +202,7 @@ CSelectIndividualStorms::CSelectIndividualStorms(CSelectIndividualStormsData& da
     }
     m_List->setCurrentRow(-1);
     Refresh();
+    ArrangeDialog(this);
 }
 
 void CSelectIndividualStorms::Refresh()
@@ -355,6 +358,7 @@ CSelectStormsDialog::CSelectStormsDialog(CSelectStormsData& data, QWidget* paren
     SetChoice(m_Data.m_Choice);
     if (g_EnsembleMode)
         for (QWidget* w : {static_cast<QWidget*>(group), DialogItem(this, 1215), DialogItem(this, 1548)}) w->hide();
+    ArrangeDialog(this);
 }
 
 void CSelectStormsDialog::SetChoice(int choice)
@@ -490,6 +494,7 @@ CSelectMajorMinorRat2016Dlg::CSelectMajorMinorRat2016Dlg(CSelectMajorMinorRatDat
     DialogItem(this, 132)->hide();
     DialogItem(this, 134)->hide();
     Refresh();
+    ArrangeDialog(this);
 }
 
 void CSelectMajorMinorRat2016Dlg::ReadChoices()

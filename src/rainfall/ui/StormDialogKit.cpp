@@ -1,4 +1,5 @@
 #include "rainfall/ui/StormDialogKit.h"
+#include "app/ui/DialogLayout.h"
 
 #include "platform/qt/QtImageDC.h"
 #include "rainfall/Hyetograph.h"
@@ -10,10 +11,10 @@
 
 namespace stormkit {
 
-QLineEdit* Edit(QWidget* parent, int id, int width)
+QLineEdit* Edit(QWidget* parent, int id, int characters)
 {
     auto* edit = Named(new QLineEdit(parent), id);
-    edit->setMinimumWidth(width);
+    if (characters > 0) FitFieldToLength(edit, characters);
     return edit;
 }
 

@@ -24,7 +24,8 @@ W* Named(W* widget, int id)
     return widget;
 }
 
-QLineEdit* Edit(QWidget* parent, int id, int width = 80);
+// A line edit; one that holds a text rather than a number shows that many characters of it.
+QLineEdit* Edit(QWidget* parent, int id, int characters = 0);
 QPushButton* Button(QWidget* parent, int id, const char* text);
 QLabel* Label(QWidget* parent, int id, const char* text);
 // The dialog moves 50 pixels lower than the window system first places it.

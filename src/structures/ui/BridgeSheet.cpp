@@ -360,6 +360,7 @@ CBridgeSheet::CBridgeSheet(CBridgeDlgData& data, QWidget* parent)
     m_Flow = new CUnsteadyBridgePage(data, this);
     Tabs()->addTab(m_Bridge, "Bridge");
     Tabs()->addTab(m_Flow, "Simplified Flow Properties");
+    ArrangeDialog(this);
 }
 
 int CBridgeSheet::DoModal()

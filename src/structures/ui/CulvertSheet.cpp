@@ -164,6 +164,7 @@ CCulvertSheet::CCulvertSheet(CCulvertSheetData& data, QWidget* parent)
     Tabs()->addTab(m_Overtopping, "Overtopping Details");
     m_Culvert->OnInitDialog();
     ShowPageUnchecked(data.m_StartPage == 1 ? static_cast<QWidget*>(m_Overtopping) : m_Culvert);
+    ArrangeDialog(this);
 }
 
 int CCulvertSheet::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }

@@ -667,6 +667,7 @@ CDetentionBasinSheet::CDetentionBasinSheet(CDetentionBasinSheetData& data, QWidg
     } else {
         Tabs()->addTab(new CInfiltrationPageNA(this), "Infiltration Data");
     }
+    ArrangeDialog(this);
 }
 
 int CDetentionBasinSheet::DoModal()

@@ -27,6 +27,7 @@ CHeadwallDlg::CHeadwallDlg(CHeadwallDlgData& data, QWidget* parent) : QDialog(pa
     layout->addWidget(NewLabel(this, "Notes"));
     layout->addWidget(NewMultiEdit(this, kIdNotes));
     layout->addLayout(NewOkCancelRow(this, kIdHelp, "&Help", [this] { OnHelp(); }));
+    ArrangeDialog(this);
 }
 
 void CHeadwallDlg::Exchange(bool save)

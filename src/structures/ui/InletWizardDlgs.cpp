@@ -99,6 +99,7 @@ CInletInStreetDlg::CInletInStreetDlg(CInletInStreetData& data, QWidget* parent) 
     QButtonGroup* inletGroup = BuildInletDialog(this, kStreetFieldLabels, kStreetFieldCount, kIdInletType, kIdGrateType,
                                                 kIdGrateGroup, kIdField, kIdFieldLabel);
     connect(inletGroup, &QButtonGroup::idClicked, this, [this](int type) { OnInletTypeChosen(type); });
+    ArrangeDialog(this);
 }
 
 void CInletInStreetDlg::OnInitDialog()
@@ -162,6 +163,7 @@ CInletInSwaleDlg::CInletInSwaleDlg(CInletInSwaleData& data, QWidget* parent) : Q
     QButtonGroup* inletGroup = BuildInletDialog(this, kSwaleFieldLabels, kSwaleFieldCount, kIdInletType, kIdGrateType,
                                                 0, kIdField, kIdFieldLabel);
     connect(inletGroup, &QButtonGroup::idClicked, this, [this](int type) { OnInletTypeChosen(type); });
+    ArrangeDialog(this);
 }
 
 void CInletInSwaleDlg::OnInitDialog()
@@ -222,6 +224,7 @@ CSagWizard1::CSagWizard1(CSagWizard1Data& data, QWidget* parent) : QDialog(paren
     AddLabelledEdit(grid, 2, "Maximum ponded depth (m)", kIdMaxDepth);
     layout->addLayout(grid);
     layout->addLayout(NewOkCancelRow(this));
+    ArrangeDialog(this);
 }
 
 void CSagWizard1::OnInitDialog()
@@ -276,6 +279,7 @@ CSagWizardDlg::CSagWizardDlg(CSagWizardData& data, QWidget* parent) : QDialog(pa
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     for (int id : {kIdLeftSlope, kIdRightSlope, kIdCrossSlope, kIdPerimeter})
         connect(qobject_cast<QLineEdit*>(DialogItem(this, id)), &QLineEdit::textEdited, this, [this] { OnBoxEdited(); });
+    ArrangeDialog(this);
 }
 
 int CSagWizardDlg::DoModal()

@@ -77,6 +77,7 @@ CPitDataBase::CPitDataBase(COldPitDataBaseData& data, QWidget* parent) : QDialog
     connect(ok, &QPushButton::clicked, this, &CPitDataBase::accept);
     connect(qobject_cast<QComboBox*>(DialogItem(this, kIdTypes)), QOverload<int>::of(&QComboBox::activated), this,
             [this](int position) { OnTypeChosen(position); });
+    ArrangeDialog(this);
 }
 
 void CPitDataBase::FillList()

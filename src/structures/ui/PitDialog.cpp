@@ -70,6 +70,7 @@ CPitDialog::CPitDialog(CPitDialogData& data, QWidget* parent) : QDialog(parent),
     connect(qobject_cast<QPushButton*>(DialogItem(this, kIdSizeProperties)), &QPushButton::clicked, this,
             &CPitDialog::OnSizeProperties);
     connect(m_Sizes, &QListWidget::itemDoubleClicked, this, [this] { OnSizeProperties(); });
+    ArrangeDialog(this);
 }
 
 void CPitDialog::OnInitDialog()
@@ -220,9 +221,10 @@ CPitTypeName::CPitTypeName(CPitTypeNameData& data, QWidget* parent) : QDialog(pa
     setWindowTitle("Pit Type");
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    AddLabelledEdit(grid, 0, "Name", kIdName);
+    FitFieldToLength(AddLabelledEdit(grid, 0, "Name", kIdName), kElementNameLength);
     layout->addLayout(grid);
     layout->addLayout(NewOkCancelRow(this));
+    ArrangeDialog(this);
 }
 
 int CPitTypeName::DoModal()
@@ -420,7 +422,7 @@ CPitProperties::CPitProperties(QWidget* parent, CPitSizeSheetData& data) : QWidg
     setObjectName("CPitProperties");
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    AddLabelledEdit(grid, 0, "Name", kIdName);
+    FitFieldToLength(AddLabelledEdit(grid, 0, "Name", kIdName), kElementNameLength);
     layout->addLayout(grid);
     layout->addWidget(NewLabel(this, "Comments"));
     layout->addWidget(NewMultiEdit(this, kIdComments));
@@ -468,6 +470,7 @@ CPitSizeSheet::CPitSizeSheet(CPitSizeSheetData& data, QWidget* parent) : QDialog
         m_Switching = false;
         SetActivePage(index);
     });
+    ArrangeDialog(this);
 }
 
 int CPitSizeSheet::DoModal()

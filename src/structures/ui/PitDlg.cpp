@@ -88,6 +88,7 @@ CPitDlg::CPitDlg(CPitDlgData& data, QWidget* parent) : QDialog(parent), m_Data(d
     connect(baseflow, &QPushButton::clicked, this, &CPitDlg::OnBaseflow);
     connect(hydrograph, &QPushButton::clicked, this, &CPitDlg::OnInflowHydrograph);
     connect(wizard, &QPushButton::clicked, this, &CPitDlg::OnWizard);
+    ArrangeDialog(this);
 }
 
 int CPitDlg::Kind() const

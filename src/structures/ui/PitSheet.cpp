@@ -378,6 +378,8 @@ CPitUnsteadyDlg::CPitUnsteadyDlg(CPitSheetData& data, QWidget* parent)
                                "Note:  The volume at spill depth for use in the Lite hydraulic model will be calculated "
                                "from the table.",
                                kIdNote));
+    // Height to spare stays below the controls, whether or not the table is shown.
+    layout->addStretch();
     connect(choice, &QButtonGroup::idClicked, this, [this] { ApplyGeometryRule(); });
     connect(paste, &QPushButton::clicked, this, &CPitUnsteadyDlg::OnPasteTableData);
     SetUpPitTable(m_Table, this, kIdRowNumber, kIdScroll, m_Data.m_PondElevations, m_Data.m_PondAreas);
@@ -540,6 +542,7 @@ CPitSheet::CPitSheet(CPitSheetData& data, QWidget* parent) : QDialog(parent), m_
         m_Switching = false;
         SetActivePage(target);
     });
+    ArrangeDialog(this);
 }
 
 int CPitSheet::DoModal()
@@ -586,8 +589,10 @@ void CPitSheet::ShowPondPage(bool show)
 {
     if (!m_Tabs || !m_Pond) return;
     m_Switching = true;
-    if (show && !HasPondPage())
+    if (show && !HasPondPage()) {
         m_Tabs->insertTab(1, m_Pond, "Pond Properties");
+        ArrangeDialog(this);
+    }
     else if (!show && HasPondPage())
         m_Tabs->removeTab(m_Tabs->indexOf(m_Pond));
     m_Switching = false;

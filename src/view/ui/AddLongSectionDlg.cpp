@@ -1,4 +1,5 @@
 #include "view/ui/AddLongSectionDlg.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/ui/DialogExchange.h"
 #include "model/Globals.h"
@@ -37,6 +38,7 @@ CAddLongSection::CAddLongSection(CAddLongSectionData& data, const shapelist& net
     CDataExchange dx{false, this};
     ExchangeText(&dx, kFromControl, m_Data.m_FromName);
     ExchangeText(&dx, kToControl, m_Data.m_ToName);
+    ArrangeDialog(this);
 }
 
 void CAddLongSection::accept()

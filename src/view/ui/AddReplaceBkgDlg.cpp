@@ -28,6 +28,7 @@ CAddReplaceBkgDlg::CAddReplaceBkgDlg(QWidget* parent) : QDialog(parent)
     row->addWidget(ok);
     layout->addLayout(row);
     resize(380, 170);
+    ArrangeDialog(this);
 }
 
 void CAddReplaceBkgDlg::OnInitDialog()

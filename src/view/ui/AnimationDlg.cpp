@@ -1,4 +1,5 @@
 #include "view/ui/AnimationDlg.h"
+#include "app/ui/DialogLayout.h"
 
 #include "analysis/Globals.h"
 #include "app/VessaDoc.h"
@@ -81,6 +82,7 @@ CAnimation::CAnimation(CAnimationData& data, QWidget* parent) : QDialog(parent),
         PaintWhite();
         if (!DrawFrame()) reject();
     });
+    ArrangeDialog(this);
 }
 
 CAnimation::~CAnimation()

@@ -1,4 +1,5 @@
 #include "view/ui/CustomiseTextDlg.h"
+#include "app/ui/DialogLayout.h"
 #include "platform/HelpPages.h"
 
 #include <QButtonGroup>
@@ -74,6 +75,7 @@ CCustomiseTextDlg::CCustomiseTextDlg(const CCustomiseTextData& data, QWidget* pa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { HelpService().OpenHelpPage(HelpPage::kCustomiseText); });
     layout->addWidget(buttons);
+    ArrangeDialog(this);
 }
 
 CCustomiseTextData CCustomiseTextDlg::Values() const

@@ -1,4 +1,5 @@
 #include "view/ui/FindDlg.h"
+#include "app/ui/DialogLayout.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -27,6 +28,7 @@ CFindDlg::CFindDlg(const std::string& label, QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(360, sizeHint().height());
+    ArrangeDialog(this);
 }
 
 std::string CFindDlg::Label() const { return m_Label->text().toStdString(); }

@@ -1,4 +1,5 @@
 #include "view/ui/LineMeasuringDlg.h"
+#include "app/ui/DialogLayout.h"
 
 #include "overflow/OverflowRoute.h"
 #include "platform/Services.h"
@@ -44,6 +45,7 @@ CLineMeasuringDlg::CLineMeasuringDlg(QWidget* parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);
     resize(420, sizeHint().height());
+    ArrangeDialog(this);
 }
 
 void CLineMeasuringDlg::accept()

@@ -1,4 +1,5 @@
 #include "view/ui/PipeLongSectDlg.h"
+#include "app/ui/DialogLayout.h"
 
 #include "model/Globals.h"
 #include "platform/qt/QtImageDC.h"
@@ -72,6 +73,7 @@ CPipeLongSectDlg::CPipeLongSectDlg(CPipe& pipe, QWidget* parent) : QDialog(paren
     m_Storm->setVisible(m_Section.m_ShowDescription);
     connect(m_Storms, &QComboBox::currentIndexChanged, this, [this] { OnStormChange(); });
     resize(900, 700);
+    ArrangeDialog(this);
 }
 
 CPipeLongSectDlg::~CPipeLongSectDlg()

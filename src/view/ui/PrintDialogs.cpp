@@ -44,6 +44,7 @@ CPrintoutDetailDlg::CPrintoutDetailDlg(QWidget* parent) : QDialog(parent)
     note->setWordWrap(true);
     layout->addWidget(note);
     layout->addLayout(NewOkCancelRow(this));
+    ArrangeDialog(this);
 }
 
 void CPrintoutDetailDlg::OnInitDialog(const CPrintoutDetailData& data)
@@ -112,6 +113,7 @@ CExportTemplateFileDlg::CExportTemplateFileDlg(QWidget* parent) : QDialog(parent
     layout->addLayout(NewOkCancelRow(this));
     if (auto* next = qobject_cast<QAbstractButton*>(DialogItem(this, IDOK))) next->setText("Next");
     resize(460, 220);
+    ArrangeDialog(this);
 }
 
 void CExportTemplateFileDlg::OnInitDialog(const CExportTemplateFileData& data)

@@ -44,6 +44,7 @@ CPrnFontDlg::CPrnFontDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     connect(extentGroup, &QButtonGroup::idClicked, this, [this] { UpdateScaleEdit(); });
     resize(420, 300);
+    ArrangeDialog(this);
 }
 
 void CPrnFontDlg::OnSetup()

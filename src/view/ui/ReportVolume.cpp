@@ -17,4 +17,5 @@ CReportVolume::CReportVolume(const std::string& line1, const std::string& line2,
         label->setMinimumWidth(330);
         layout->addWidget(label);
     }
+    ArrangeDialog(this);
 }

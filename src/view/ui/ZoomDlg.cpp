@@ -1,4 +1,5 @@
 #include "view/ui/ZoomDlg.h"
+#include "app/ui/DialogLayout.h"
 
 
 #include <QButtonGroup>
@@ -21,6 +22,7 @@ CZoomDlg::CZoomDlg(double factor, QWidget* parent) : QDialog(parent), m_Factor(f
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    ArrangeDialog(this);
 }
 
 void CZoomDlg::accept()
@@ -64,6 +66,7 @@ CCropDrgDlg::CCropDrgDlg(bool extend, int choice, QWidget* parent) : QDialog(par
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    ArrangeDialog(this);
 }
 
 int CCropDrgDlg::Choice() const { return m_Group->checkedId(); }

@@ -1,4 +1,5 @@
 #include "exchange/cad/ui/LongSectionDlgs.h"
+#include "app/ui/DialogLayout.h"
 
 #include "app/ui/DialogExchange.h"
 #include "platform/HelpPages.h"
@@ -96,6 +97,7 @@ CLongSectionDlg1::CLongSectionDlg1(CLongSectionDlg1Data& data, QWidget* parent) 
         UpdateButtons();
     });
     connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kDxfLongSections); });
+    ArrangeDialog(this);
 }
 
 void CLongSectionDlg1::UpdateButtons()
@@ -154,6 +156,7 @@ CLongSectionDlg2a::CLongSectionDlg2a(CLongSectionDlg2aData& data, QWidget* paren
     ExchangeCheck(&dx, 287, m_Data.m_ShowResults);
     ExchangeFloatText(&dx, 107, m_Data.m_ScaleRatio);
     ExchangeFloatText(&dx, 108, m_Data.m_Datum);
+    ArrangeDialog(this);
 }
 
 void CLongSectionDlg2a::accept()
@@ -220,6 +223,7 @@ CDxfPreview::CDxfPreview(CDxfPreviewData& data, QWidget* parent) : QDialog(paren
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { HelpService().OpenHelpPage(HelpPage::kDxfLongSections); });
     resize(760, 560);
+    ArrangeDialog(this);
 }
 
 void CDxfPreview::resizeEvent(QResizeEvent* event)

@@ -41,6 +41,7 @@ CReadDXFDlg::CReadDXFDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(note);
     layout->addLayout(NewOkCancelRow(this));
     resize(360, 200);
+    ArrangeDialog(this);
 }
 
 void CReadDXFDlg::OnInitDialog(const std::vector<std::string>& layerNames)

@@ -30,6 +30,7 @@ CAlias::CAlias(QWidget* parent) : QDialog(parent)
     layout->addLayout(row);
     connect(m_List, &QComboBox::currentIndexChanged, this, [this](int index) { m_Choice = index; });
     resize(420, 100);
+    ArrangeDialog(this);
 }
 
 void CAlias::OnInitDialog()

@@ -28,6 +28,7 @@ CCustomiseGISResultNames::CCustomiseGISResultNames(QWidget* parent) : QDialog(pa
     layout->addWidget(note);
     layout->addLayout(NewOkCancelRow(this));
     resize(380, 220);
+    ArrangeDialog(this);
 }
 
 void CCustomiseGISResultNames::OnInitDialog()

@@ -37,6 +37,7 @@ CMapProjectionDlg::CMapProjectionDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(row);
     connect(m_CategoryBox, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeCategory(); });
     resize(420, 320);
+    ArrangeDialog(this);
 }
 
 void CMapProjectionDlg::OnInitDialog()

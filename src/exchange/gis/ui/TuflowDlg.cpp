@@ -30,6 +30,7 @@ CTuflowDlg::CTuflowDlg(QWidget* parent) : QDialog(parent)
     row->addWidget(ok);
     layout->addLayout(row);
     resize(320, 140);
+    ArrangeDialog(this);
 }
 
 void CTuflowDlg::OnInitDialog()
