@@ -74,7 +74,11 @@ int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
     if (g_ProceduresVersion > 2019.06 && dt > 1.001f && g_TimeStep > 0.0f) n = static_cast<int>(1.0f / g_TimeStep + 0.001f);
     n = std::max(n, 1);
     const bool lite = LiteRun();
-    if (step == 0) m_StormOutfallStart = m_Engine->GetOutfallVolume();
+    if (step == 0) {
+        m_StormOutfallStart = m_Engine->GetOutfallVolume();
+        m_StormStartHeldVolume = m_Engine->GetHeldVolume() * kCubicFoot;
+        m_StormStartUncapturedVolume = m_Engine->GetUncapturedVolume() * kCubicFoot;
+    }
 
     for (int i = 0; i < n; ++i) {
         // 3. Lateral inflows.

@@ -147,6 +147,13 @@ float CUnsteadyEngine::ComputeVariableStep() const
     return static_cast<float>(std::floor(static_cast<double>(step) * 1000.0) / 1000.0);
 }
 
+double CUnsteadyEngine::GetHeldVolume() const
+{
+    double held = 0.0;
+    for (int i : m_NonOutfallNodes) held += m_Account[i];
+    return held;
+}
+
 bool CUnsteadyEngine::RunTrials(double d)
 {
     // 1 to 3.
@@ -174,6 +181,7 @@ bool CUnsteadyEngine::RunTrials(double d)
     }
     // What each node took in over the sub-step is added to the water it holds.
     for (int i : m_NonOutfallNodes) m_Account[i] += m_AccountGain[i];
+    for (float q : m_UncapturedFlow) m_UncapturedVolume += static_cast<double>(q) * d;
     for (int i = 0; i < m_NodeCount; ++i)
         if (m_NodeType[i] == kUnsteadyOutfall)
             m_OutfallVolume += (m_OldNetInflow[i] * (1.0 - m_Weighting) + m_Weighting * (m_Inflow[i] - m_Outflow[i])) * d;

@@ -67,6 +67,11 @@ public:
     // The water (ft³) the outfalls took in: what the links and the lateral inflows brought them,
     // weighted over each sub-step as the nodes' balances weight their flows.
     double GetOutfallVolume() const { return m_OutfallVolume; }
+    // The water (ft³) the nodes and conduits hold by the nodes' accounts of what they took in: each
+    // node's share of its conduits included.
+    double GetHeldVolume() const;
+    // The water (ft³) that on-grade inlets without a bypass link did not capture: it left the model.
+    double GetUncapturedVolume() const { return m_UncapturedVolume; }
     // The first link (in index order) whose irregular section filled in the last model step; -1 when
     // none did.
     int GetLinkAboveSection() const { return m_LinkAboveSection; }
@@ -244,6 +249,10 @@ private:
     std::vector<float> m_Inflow, m_Outflow, m_Overflow, m_LastOverflow, m_NewLateralFlow, m_OldNetInflow,
         m_LateralInflow;
     std::vector<std::uint8_t> m_BypassOverflow;
+    // Per node, the approach flow (ft³/s) its on-grade inlet without a bypass link did not capture
+    // in the last trial: it leaves the model; and the water (ft³) lost so since the engine was built.
+    std::vector<float> m_UncapturedFlow;
+    double m_UncapturedVolume = 0.0;
     // The water each node holds by continuity (ft³): what it held at the last sub-step boundary, the
     // water its depth and its parts of the conduits hold at the present trial, what the last update
     // of the sub-step took in (inflow less outflow and overflow), and whether the account must be

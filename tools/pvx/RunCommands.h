@@ -11,6 +11,7 @@ class COverflowRoute;
 class CPipe;
 class CVessaDoc;
 class Node;
+struct RunSummary;
 
 // ----- Data that the generated networks and the example project share.
 
@@ -83,6 +84,11 @@ struct RunOptions {
     // The text Copy Results to Spreadsheet puts on the clipboard, written after the run (empty: none).
     std::string spreadsheetResults;
 };
+
+// The water balance of every storm of the run whose steps ran, one line each: rain on the
+// sub-catchments, hydrological loss, runoff, node inflows, outflow at the outlets, water stored at
+// the end, water lost or flooded, and the difference (m³ and per cent of runoff + node inflows).
+std::string FormatWaterBalanceLines(const RunSummary& summary);
 
 // "pvx run": reads the project, runs the analysis and writes the results. Prints one summary line;
 // exit code 0 when every storm ran and the results are complete, 1 otherwise.
