@@ -155,9 +155,10 @@ protected:
     // A link delivers its flow of a step some steps later (its lag), or at once when it runs in the
     // pressure network; the lag can change from one step to the next. So that every step's flow of
     // a link reaches the node below once, neither twice nor never, a storm's step loop keeps per
-    // link the last step whose flow the node below has taken in, and the flow a link delivers at a
-    // step is its flow of every step after that one up to the step less the lag (nothing when its
-    // lag grew by a step, two steps' flows when it shrank by one).
+    // link the last step whose flow the node below has taken in. When the lag shrinks, the flow of
+    // the step it skips stays in the link, owed to the node below; when the lag grows again, the
+    // node has already taken the step's flow and takes what the link owes instead, so that the flow
+    // the node takes changes smoothly.
     // The flow the link delivers at step k with the lag (m³/s over the step). Outside a storm's step
     // loop (the Rational Method loop), its flow of step k - lag.
     float DeliveredLinkFlow(const CConveyance& link, int k, int lag) const;
@@ -177,6 +178,7 @@ protected:
     // ponds, the basins, the routes and the links in transit (WaterBalance.cpp).
     double BasicModelHeldVolume(int runIndex, int last, float stepLength) const;
     std::unordered_map<const CConveyance*, int> m_DeliveredThrough;
+    std::unordered_map<const CConveyance*, float> m_OwedFlows;  // m³/s over one step
     std::unordered_map<const CConveyance*, int> m_StepDeliveryLags;
     // Storms that sub-catchments of this object's storm run instead of the run storm, copied so
     // that no two storm tasks write the same storm.

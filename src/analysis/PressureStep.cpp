@@ -167,9 +167,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                             q += DeliveredLinkFlow(*in, k, lag);
                             RecordDeliveryLag(*in, lag);
                         } else if (in->m_Kind == kKindPipe) {
-                            // A pipe in the network brings its flow of the step through the solution;
-                            // the demand takes what it carried before and has not yet delivered.
-                            q += DeliveredLinkFlow(*in, k - 1, 0);
+                            // A pipe in the network brings its flow of the step through the solution.
                             RecordDeliveryLag(*in, 0);
                         }
                     }

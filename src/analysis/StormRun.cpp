@@ -236,10 +236,13 @@ void CNetworkAnalysis::SavePondVolumes(int runIndex)
 float CNetworkAnalysis::DeliveredLinkFlow(const CConveyance& link, int k, int lag) const
 {
     if (!m_TrackDeliveries) return k - lag >= 0 ? SeriesAt(link.m_CurrentSeries, k - lag) : 0.0f;
-    const auto it = m_DeliveredThrough.find(&link);
-    float q = 0.0f;
-    for (int j = (it == m_DeliveredThrough.end() ? -1 : it->second) + 1; j <= k - lag; ++j) q += SeriesAt(link.m_CurrentSeries, j);
-    return q;
+    const auto through = m_DeliveredThrough.find(&link);
+    const int delivered = through == m_DeliveredThrough.end() ? -1 : through->second;
+    // A new step's flow; or, when the lag grew and the node has already taken that step's flow, the
+    // flow the link owes from the steps it skipped when its lag shrank.
+    if (k - lag > delivered) return SeriesAt(link.m_CurrentSeries, k - lag);
+    const auto owed = m_OwedFlows.find(&link);
+    return owed == m_OwedFlows.end() ? 0.0f : owed->second;
 }
 
 int CNetworkAnalysis::DeliveryLag(const CConveyance& link, int lag) const
@@ -251,8 +254,16 @@ int CNetworkAnalysis::DeliveryLag(const CConveyance& link, int lag) const
 void CNetworkAnalysis::CompleteDeliveries(int k)
 {
     for (const auto& [link, lag] : m_StepDeliveryLags) {
-        auto [it, added] = m_DeliveredThrough.try_emplace(link, -1);
-        it->second = std::max(it->second, k - lag);
+        auto [through, added] = m_DeliveredThrough.try_emplace(link, -1);
+        float& owed = m_OwedFlows[link];
+        const int taken = k - lag;
+        if (taken > through->second) {
+            // The steps the lag skipped stay in the link, owed to the node below.
+            for (int j = through->second + 1; j < taken; ++j) owed += SeriesAt(link->m_CurrentSeries, j);
+            through->second = taken;
+        } else {
+            owed = 0.0f;
+        }
     }
     m_StepDeliveryLags.clear();
 }
@@ -317,6 +328,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
     m_StormBalance = StormWaterBalance();
     m_TrackDeliveries = true;
     m_DeliveredThrough.clear();
+    m_OwedFlows.clear();
     m_StepDeliveryLags.clear();
     // Outside this loop (the Rational Method's) links deliver the flow of their lag before.
     struct StopTracking {
@@ -449,7 +461,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         const auto last = [](const std::vector<std::pair<int, double>>& values) {
             return values.empty() ? 0.0 : values.back().second;
         };
-        m_StormBalance.outflow = last(unsteady->m_OutfallVolumeByStorm);
+        m_StormBalance.outflow = last(unsteady->m_OutfallVolumeByStorm) - unsteady->m_StormRouteOutfallVolume;
         m_StormBalance.stored = unsteady->m_StormHeldVolumeChange;
         if (g_LiteHydraulics) m_StormBalance.stored += RouteHeldVolume(runIndex, stepsRun - 1, dt);
         m_StormBalance.lost = last(unsteady->m_FloodedVolumeByStorm) + unsteady->m_StormUncapturedVolume;

@@ -505,6 +505,22 @@ int CUnsteadyAnalysis::WarmUpBaseFlows(int runIndex)
     return 1;
 }
 
+double CUnsteadyAnalysis::RouteOutfallVolume() const
+{
+    if (!m_Engine || !g_LiteHydraulics) return 0.0;
+    double volume = 0.0;
+    for (cadshape* master = m_Network ? m_Network->GetHead() : nullptr; master; master = master->m_Next) {
+        const auto* route = master->m_Kind == kKindOverflowRoute
+                                ? dynamic_cast<const COverflowRoute*>(WorkingElement(master, m_RunIndex))
+                                : nullptr;
+        if (!route || route->m_ModelOutfallNode < 0 || !route->m_UpstreamNode) continue;
+        const int kind = route->m_UpstreamNode->m_Kind;
+        if (kind == kKindDetentionBasin || kind == kKindHeadwall || kind == kKindCulvert)
+            volume += m_Engine->GetOutfallVolume(route->m_ModelOutfallNode) * kCubicFoot;
+    }
+    return volume;
+}
+
 void CUnsteadyAnalysis::FreeModel()
 {
     if (m_Engine) {
@@ -517,6 +533,7 @@ void CUnsteadyAnalysis::FreeModel()
         m_FloodedVolumeByStorm.emplace_back(m_RunIndex, m_StormFloodedVolume);
         m_StormHeldVolumeChange = m_Engine->GetHeldVolume() * kCubicFoot - m_StormStartHeldVolume;
         m_StormUncapturedVolume = m_Engine->GetUncapturedVolume() * kCubicFoot - m_StormStartUncapturedVolume;
+        m_StormRouteOutfallVolume = RouteOutfallVolume() - m_StormStartRouteOutfallVolume;
     }
     m_StormTrialLimitSubSteps = 0;
     m_Engine.reset();

@@ -63,6 +63,13 @@ public:
     // began, and what they let go by during the storm.
     double m_StormStartUncapturedVolume = 0.0;
     double m_StormUncapturedVolume = 0.0;
+    // Lite runs: the water (m³) the outfalls at the ends of the channels of routes leaving basins,
+    // headwalls and culverts had taken in when the storm's steps began, and what they took in
+    // during the storm: the time loop hands it on along the routes, so it does not leave.
+    double m_StormStartRouteOutfallVolume = 0.0;
+    double m_StormRouteOutfallVolume = 0.0;
+    // That water (m³) as the engine has counted it since it was built.
+    double RouteOutfallVolume() const;
     // The water (m³) lost over the top of the nodes during the storm being run, and per storm.
     double m_StormFloodedVolume = 0.0;
     std::vector<std::pair<int, double>> m_FloodedVolumeByStorm;

@@ -78,9 +78,11 @@ double RouteHeldVolume(int runIndex, int last, float stepLength)
         const float* inflow = route->m_CurrentSeries;
         const float* outflow = route->m_CurrentOutflowSeries;
         // A basin takes the mean of a route's routed outflows of the step before and of the step:
-        // half of the last is still on its way.
+        // half of the last is still on its way. The lite model's nodes take the routed outflow of
+        // the step before: the last is on its way.
         const bool intoBasin = route->m_DownstreamNode->m_Kind == kKindDetentionBasin && !g_UnsteadyHydraulics;
         if (intoBasin) held += SeriesVolume(outflow, last, last, seconds) / 2.0;
+        if (g_UnsteadyHydraulics) held += SeriesVolume(outflow, last, last, seconds);
         // Translated: the inflow of the last lag steps is on its way.
         if (method == 0 || rational || last < 1) {
             held += SeriesVolume(inflow, last - route->m_RoutingLag + 1, last, seconds);
@@ -94,7 +96,7 @@ double RouteHeldVolume(int runIndex, int last, float stepLength)
                 SeriesVolume(inflow, routedThrough + 1, last, seconds) - SeriesVolume(outflow, last, last, seconds) / 2.0;
         // Any other node takes the routed outflow of the step before (method 1) or of the step
         // itself (other storage-routing methods).
-        if (method == 1 && !intoBasin) held += SeriesVolume(outflow, last, last, seconds);
+        if (method == 1 && !intoBasin && !g_UnsteadyHydraulics) held += SeriesVolume(outflow, last, last, seconds);
     }
     return held;
 }
@@ -136,6 +138,8 @@ double CNetworkAnalysis::BasicModelHeldVolume(int runIndex, int last, float step
             } else {
                 const auto it = m_DeliveredThrough.find(link);
                 held += SeriesVolume(link->m_CurrentSeries, it == m_DeliveredThrough.end() ? 0 : it->second + 1, last, seconds);
+                if (const auto owed = m_OwedFlows.find(link); owed != m_OwedFlows.end())
+                    held += static_cast<double>(owed->second) * seconds;
             }
         }
     }

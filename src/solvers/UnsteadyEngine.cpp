@@ -181,10 +181,12 @@ bool CUnsteadyEngine::RunTrials(double d)
     }
     // What each node took in over the sub-step is added to the water it holds.
     for (int i : m_NonOutfallNodes) m_Account[i] += m_AccountGain[i];
-    for (float q : m_UncapturedFlow) m_UncapturedVolume += static_cast<double>(q) * d;
     for (int i = 0; i < m_NodeCount; ++i)
-        if (m_NodeType[i] == kUnsteadyOutfall)
-            m_OutfallVolume += (m_OldNetInflow[i] * (1.0 - m_Weighting) + m_Weighting * (m_Inflow[i] - m_Outflow[i])) * d;
+        if (m_NodeType[i] == kUnsteadyOutfall) {
+            const double volume = (m_OldNetInflow[i] * (1.0 - m_Weighting) + m_Weighting * (m_Inflow[i] - m_Outflow[i])) * d;
+            m_OutfallVolume += volume;
+            m_NodeOutfallVolume[static_cast<std::size_t>(i)] += volume;
+        }
     m_TrialCount += k;
     m_LastTrialCount = k;
     if (k >= kMaxTrials) ++m_TrialLimitSubStepCount;
@@ -227,6 +229,7 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
     if (first) {
         for (int i : m_NonOutfallNodes) {
             if (!m_AccountStale[i]) continue;
+            if (m_OnGradeSurface[i]) m_UncapturedVolume += m_Account[i] - m_Held[i];
             m_Account[i] = m_Held[i];
             m_AccountStale[i] = 0;
         }

@@ -463,7 +463,6 @@ float CUnsteadyEngine::ComputeOnGradeInletFlow(int j, float U, float D, float s)
     if (C < 0.0f) {
         // Nothing approaches, so nothing is captured or passed on.
         if (bypass >= 0) m_NewFlow[bypass] = 0.0f;
-        m_UncapturedFlow[surface] = 0.0f;
         return 0.0f;
     }
 
@@ -483,6 +482,7 @@ float CUnsteadyEngine::ComputeOnGradeInletFlow(int j, float U, float D, float s)
     m_Depth[surface] = G - z1;
     // The surface holds what the bypass level gives it, whatever came before.
     m_AccountStale[surface] = 1;
+    m_OnGradeSurface[surface] = 1;
 
     if (blocking < 0.999f) {
         // 4. Shallow flow captures less; water rising through the pit comes out through the grate.
@@ -513,7 +513,6 @@ float CUnsteadyEngine::ComputeOnGradeInletFlow(int j, float U, float D, float s)
     // 7. What the inlet does not capture runs on.
     if (bypass >= 0) m_NewFlow[bypass] = C - flow;
     else if (C - flow > 0.001f) m_BypassOverflow[surface] = 1;
-    m_UncapturedFlow[surface] = bypass >= 0 ? 0.0f : std::max(0.0f, C - flow);
     return flow;
 }
 

@@ -151,6 +151,8 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     n1->m_InflowHydrograph = CStorm(20.0f, 10.0f);
     n1->m_InflowHydrograph.m_Pattern = {0.0f, 0.05f, 0.0f};
     Node* n2 = Place(new Node(), "N2", 30.0, 21.0f);
+    Node* n0 = Place(new Node(), "N0", -30.0, 22.0f);
+    n0->m_InflowHydrograph = n1->m_InflowHydrograph;
     CPit* pits[3] = {};
     const float pitSurface[3] = {20.5f, 20.0f, 19.5f};
     for (int i = 0; i < 3; ++i) {
@@ -195,10 +197,11 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     AddPipe("PB", basin, outlet, 16.5f, 16.2f);
 
     // The streams of a storage-routing layout (the full unsteady model routes none of them: there
-    // they are a route translating and one routed through its section).
+    // they are routes translating and routed through their section).
     COverflowRoute* ofw = AddRoute("OFW", n1, n2, road, storageRouting ? COverflowRoute::kRoutingWbnm : COverflowRoute::kRoutingTranslation);
-    COverflowRoute* ofr = AddRoute("OFR", n2, pits[0], road, storageRouting ? COverflowRoute::kRoutingRorb : COverflowRoute::kRoutingSection);
-    for (COverflowRoute* stream : {ofw, ofr}) {
+    COverflowRoute* of0 = AddRoute("OF0", n2, pits[0], road, COverflowRoute::kRoutingTranslation);
+    COverflowRoute* ofr = AddRoute("OFR", n0, n1, road, storageRouting ? COverflowRoute::kRoutingRorb : COverflowRoute::kRoutingSection);
+    for (COverflowRoute* stream : {ofw, of0, ofr}) {
         stream->m_StreamFlag = storageRouting ? 1 : 0;
         stream->m_StreamLagFactor = "1";
     }
@@ -222,8 +225,8 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     ofb->m_CrestLevel = 18.0f;
     ofb->m_UpstreamInvert = 18.0f;
 
-    CCatchment* streamCatchment = AddCatchment("Cat0", n2, 0.2f, storageRouting ? static_cast<CLossModel*>(wbnm) : model);
-    streamCatchment->m_OwnModel = 1;
+    CCatchment* wbnmCatchment = AddCatchment("Cat0", n2, 0.2f, storageRouting ? static_cast<CLossModel*>(wbnm) : model);
+    wbnmCatchment->m_OwnModel = 1;
     AddCatchment("Cat1", pits[0], 0.4f, model);
     AddCatchment("Cat2", pits[1], 0.4f, model);
     AddCatchment("Cat3", pits[2], 0.3f, model);
@@ -232,7 +235,9 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     auto* storm = new CStorm(30.0f, 5.0f);
     storm->m_Name = "Balance storm";
     storm->m_Ari = "100";
-    storm->m_Pattern = {0.0f, 60.0f, 120.0f, 90.0f, 60.0f, 30.0f};
+    // The rain stops after 20 minutes: the runoff of every loss-free sub-catchment is in before the
+    // run ends at 35 minutes.
+    storm->m_Pattern = {0.0f, 60.0f, 120.0f, 90.0f, 0.0f, 0.0f};
     g_StormList.AddTail(storm);
     g_EnsembleMode = 0;
     g_Arr87Procedures = 0;

@@ -7,15 +7,17 @@
 
 class CVessaDoc;
 
-// The storm's rain: 30 minutes in 5-minute periods of 0, 60, 120, 90, 60 and 30 mm/h, 30 mm in all.
-inline constexpr float kBalanceStormRain = 30.0f;  // mm
+// The storm's rain: 30 minutes in 5-minute periods of 0, 60, 120, 90, 0 and 0 mm/h, 22.5 mm in all.
+inline constexpr float kBalanceStormRain = 22.5f;  // mm
 
 // Fills the document (emptied first) with the network, from upstream:
-// - "N1", a plain node without pipe whose inflow hydrograph (0.05 m³/s from 0 to 10 minutes and back
-//   to 0 at 20 minutes, 30 m³) runs down the stream "OFW" (WBNM routing) to "N2", which takes the
-//   runoff of "Cat0" (0.2 ha, a WBNM model without losses) down the stream "OFR" (RORB routing) to
-//   Pit1; without storageRouting (the full unsteady model refuses those methods) the two are
-//   routes translating and routed through their section, and Cat0 has the loss-free model below;
+// - the plain nodes "N0" and "N1" without pipes, each with an inflow hydrograph (0.05 m³/s from 0 to
+//   10 minutes and back to 0 at 20 minutes, 30 m³); N0's runs down the stream "OFR" (RORB routing,
+//   its Kc and m model a RORB model; a network takes sub-catchments of one storage-routing model
+//   only) to N1, and N1's water down "OFW" (WBNM routing) to "N2", which takes the runoff of "Cat0"
+//   (0.2 ha, a WBNM model without losses) down the stream "OF0" (translation) to Pit1; without
+//   storageRouting (the full unsteady model refuses those methods) they are routes routed through
+//   their section and translating, and Cat0 has the loss-free model below;
 // - sag pits "Pit1" and "Pit3" (pond 0.2 m deep, 8 m³) and the on-grade pit "Pit2" whose inlet takes
 //   half of the flow that reaches it, joined by the pipes "P1" and "P2" and the routes "OF1"
 //   (translation) and "OF2" (routed through its section); "OF3" (S = kQ^m, k 60, m 0.8) carries
