@@ -215,8 +215,7 @@ void CHeadwall::PassFlowToOutlet(float& flow, double extraFlow, int step, int ru
         q -= m_RationalFlowCorrection;
         if (q < -1e-4f) q = 0.0f;
     }
-    // Only noise is dropped: a trickle below 1 L/s still reaches the pipe, or it would be lost.
-    if (q < 1e-5f) q = 0.0f;
+    if (q < 0.001f) q = 0.0f;
     flow = q;
     if (CConveyance* pipe = m_OutgoingLink) {
         if (pipe->m_CurrentSeries && step >= 0) pipe->m_CurrentSeries[step] = q;

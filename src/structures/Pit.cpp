@@ -791,8 +791,7 @@ void CPit::PassFlowToOutlet(float& flow, double extraFlow, int step, int runStor
     float captured = 0.0f;
     float& v = m_StoredVolume;
     if (m_PitKind == kIlludas) {
-        // The excess of the step before returns in full within this step.
-        captured = q + (stepSeconds > 0.0f ? v / stepSeconds : 0.0f);
+        captured = q + (g_TimeStep > 0.0f ? v / (g_TimeStep * 60.0f) : 0.0f);
         v = 0.0f;
     } else if (m_PitKind == kSag) {
         const float c0 = std::max(0.0f, ComputeStepInletCapacity(v));

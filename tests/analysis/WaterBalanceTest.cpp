@@ -327,7 +327,11 @@ protected:
         EXPECT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         return driver.m_Summary;
     }
+    // The example is held to the limits a run must keep: 0.5 % (basic) and 0.1 % (lite and full).
     static double Tolerance(const std::string& model) { return model == "basic" ? 0.5 : 0.1; }
+    // The generated network is small and its storm short, so the balance of every step counts: its
+    // every model keeps it within 0.02 %.
+    static constexpr double kGeneratedTolerance = 0.02;
 
     CScriptedServices services;
     ScopedServices useServices{services.Services()};
@@ -337,7 +341,7 @@ protected:
 // The generated network of every feature (sag pits that pond and spill, an on-grade pit whose inlet
 // lets half pass, a headwall and a basin that spill, routes of every routing method, with the RORB
 // and WBNM streams in the basic and lite models) keeps its water in every model: in = out + held +
-// lost within 0.5 % (basic) and 0.1 % (lite and full). The rain is 22.5 mm on 1.3 ha = 292.5 m³
+// lost within 0.02 %, well inside the 0.5 % (basic) and 0.1 % (lite and full) a run must keep. The rain is 22.5 mm on 1.3 ha = 292.5 m³
 // and N0's and N1's triangular inflows ½ × 1,200 s × 0.05 m³/s = 30 m³ each; with every sub-catchment loss-free
 // (the network without the streams) all that rain runs off before the run ends.
 TEST_F(WholeNetworkBalanceTest, TheGeneratedNetworkOfEveryFeatureKeepsItsWaterInEveryModel)
@@ -350,7 +354,7 @@ TEST_F(WholeNetworkBalanceTest, TheGeneratedNetworkOfEveryFeatureKeepsItsWaterIn
             const RunSummary summary = Run(model);
             ASSERT_EQ(summary.waterBalances.size(), 1u);
             const StormWaterBalance& b = summary.waterBalances[0];
-            ExpectBalance(b, Tolerance(model));
+            ExpectBalance(b, kGeneratedTolerance);
             EXPECT_NEAR(b.rain, kBalanceStormRain * 1.3 * 10.0, 0.01);
             EXPECT_NEAR(b.nodeInflow, 60.0, 0.1);
             if (!streams) {
