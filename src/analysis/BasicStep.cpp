@@ -116,6 +116,13 @@ int CNetworkAnalysis::UpdateNodeLevels(int step, int stepCount, int runIndex, fl
             DesignPitStep(*pit, step, stepCount, stepLength);
         }
     }
+    // A design solves no hydraulics: the routes route the flows the pits gave them here, and keep
+    // their routing storage for the next step.
+    if (g_RunMode != 2)
+        for (Node* master : g_OrderedNodes)
+            for (CConveyance* link : WorkingElement(master, runIndex)->m_OutgoingRoutes)
+                if (auto* route = link ? dynamic_cast<COverflowRoute*>(link) : nullptr)
+                    route->RouteFlowForStep(step, stepLength, 1);
     // A main pipe set above its twin and carrying next to nothing leaves the level to the twin.
     for (POSITION p = g_OrderedNodes.GetTailPosition(); p;) {
         Node* node = WorkingElement(g_OrderedNodes.GetPrev(p), runIndex);
@@ -133,18 +140,25 @@ int CNetworkAnalysis::UpdateNodeLevels(int step, int stepCount, int runIndex, fl
 void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float stepLength)
 {
     const int i = step;
+    const float x = stepLength;
     const float seconds = stepLength * 60.0f;
     const bool rational = RationalMethodRun();
+    // Routes every route leaving the node for the step with its final inflow; the routing storage
+    // reached is kept for the next step.
+    const auto routeAll = [&](Node& node) {
+        for (CConveyance* link : node.m_OutgoingRoutes)
+            if (auto* route = link ? dynamic_cast<COverflowRoute*>(link) : nullptr) route->RouteFlowForStep(i, x, 1);
+    };
     for (Node* master : g_OrderedNodes) {
         Node* node = WorkingElement(master, runIndex);
         CConveyance* out = node->m_OutgoingLink;
         CConveyance* twin = node->m_TwinPipe;
         auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
         const int number = PressureNumberOf(node);
+        const float capacity = pit ? pit->ComputeOutletCapacity(-1.0f) : 0.0f;
 
         // 1. A pit outside the pressure network passes no more than its outlet capacity.
         if (pit && number == 0 && out) {
-            const float capacity = pit->ComputeOutletCapacity(-1.0f);
             if (SeriesAt(out->m_CurrentSeries, i) > capacity) {
                 SetSeriesAt(out->m_CurrentSeries, i, capacity);
                 const float level = node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, runIndex, i);
@@ -162,80 +176,166 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
                 }
             }
         }
+
+        // 2. A basin routes the step once more with the flows of the solution, from the volume it
+        // held at the step's start (routing it from the volume its own level left would count the
+        // step's inflow twice).
         if (node->m_Kind == kKindDetentionBasin) {
             if (i >= 1) {
                 auto* basin = static_cast<CDetentionBasin*>(node);
-                basin->m_StepStartVolume = basin->m_Volume;
+                basin->m_Volume = basin->m_StepStartVolume;
                 node->ComputeWaterLevel(i, stepLength, 1);
             }
+            routeAll(*node);
             continue;
         }
-        const auto incomingFlow = [&](bool pipesOnly) {
-            float h = 0.0f;
+
+        // What the incoming links other than routes delivered at the step, with the lag the step
+        // took them at (a pipe from a node in the pressure network: its flow of the step).
+        bool pushed = false;
+        const auto linkInflow = [&] {
+            float q = 0.0f;
             for (CConveyance* link : node->m_IncomingLinks) {
                 if (!link || link->m_Kind == kKindOverflowRoute) continue;
-                int lag = link->m_RoutingLag;
-                if (link->m_Kind == kKindPipe && link->m_UpstreamNode && PressureNumberOf(link->m_UpstreamNode)) lag = 0;
-                if (pipesOnly && link->m_Kind != kKindPipe) continue;
-                if (i >= lag) h += SeriesAt(link->m_CurrentSeries, i - lag);
+                const bool fromNetwork = link->m_Kind == kKindPipe && link->m_UpstreamNode && PressureNumberOf(link->m_UpstreamNode);
+                if (fromNetwork && !number) pushed = true;
+                q += DeliveredLinkFlow(*link, i, DeliveryLag(*link, fromNetwork ? 0 : link->m_RoutingLag));
             }
-            return h;
+            return q;
         };
+        // What the incoming routes deliver at the step (as the hand-over takes it) and what the
+        // incoming pumps deliver.
+        float routesIn = 0.0f;
+        float pumpsIn = 0.0f;
+        for (CConveyance* link : node->m_IncomingLinks) {
+            if (!link) continue;
+            if (link->m_Kind == kKindOverflowRoute)
+                routesIn += RouteDeliveredFlow(*link, i, rational);
+            else if (link->m_Kind == kKindPump && i >= link->m_RoutingLag)
+                pumpsIn += SeriesAt(link->m_CurrentSeries, i - link->m_RoutingLag);
+        }
         const float runoff = node->m_Catchment ? SeriesAt(node->m_Catchment->m_CurrentSeries, i) : 0.0f;
-        if ((node->m_Kind == kKindNode || node->m_Kind == kKindHeadwall) && i >= 1) {
-            float h = -SeriesAt(out ? out->m_CurrentSeries : nullptr, i) - SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i) +
-                      incomingFlow(false) + runoff + node->m_BaseFlow + node->GetInflowHydrographValue(i, stepLength);
+        const float ownInflow = node->GetInflowHydrographValue(i, stepLength);
+        CConveyance* route = FirstRoute(*node);
+        auto* overflowRoute = route ? dynamic_cast<COverflowRoute*>(route) : nullptr;
+
+        // 3. A plain node or headwall: what arrives and does not leave by its pipes spills to its
+        // route, or leaves the network over its surface. (A plain node without a pipe out gives its
+        // routes all it receives in its own level step.)
+        if ((node->m_Kind == kKindNode || node->m_Kind == kKindHeadwall) && i >= 1 && out) {
+            float h = -SeriesAt(out->m_CurrentSeries, i) - SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i) + linkInflow() +
+                      routesIn + runoff + node->m_BaseFlow + ownInflow;
             if (rational) h -= node->m_RationalFlowCorrection;
-            // More arrives than leaves: the water comes up out of the surface.
-            if ((node->m_Kind == kKindHeadwall || number) && h > 0.002f) node->m_SurfaceOverflow = 1;
-            if (node->m_Kind == kKindNode && !number) continue;
-            CConveyance* route = FirstRoute(*node);
-            if (route && route->m_CurrentSeries) SetSeriesAt(route->m_CurrentSeries, i, std::max(0.0f, h));
+            const bool headwall = node->m_Kind == kKindHeadwall;
+            // A headwall below its overflow level, like any node whose pipes carry more than it
+            // receives, has no storage: its pipe carries what it receives (the routes' outflows of
+            // the step are final only now).
+            if ((headwall && static_cast<CHeadwall*>(node)->GetOverflowLevel() > SeriesAt(node->m_LevelSeries, i)) || h < 0.0f) {
+                SetSeriesAt(out->m_CurrentSeries, i, std::max(0.0f, SeriesAt(out->m_CurrentSeries, i) + h));
+                h = 0.0f;
+            }
+            if ((headwall || number || !route) && h > 0.002f) node->m_SurfaceOverflow = 1;
+            if (route) {
+                SetSeriesAt(route->m_CurrentSeries, i, h);
+                routeAll(*node);
+                if (headwall && overflowRoute && h > 0.001f) {
+                    overflowRoute->m_CrestLevel = node->SurfaceLevelForRun();
+                    overflowRoute->SpillLevelForFlow(h, i);
+                }
+            } else if (h > 0.0f) {
+                // Nowhere to go: the water leaves the network.
+                if (headwall && h > 0.0005f) static_cast<CHeadwall*>(node)->m_CapacityExceeded = 1;
+                m_StormBalance.lost += static_cast<double>(h) * seconds;
+            }
             continue;
         }
-        if (!pit) continue;
 
-        // 5. A pit. Its own step has kept in its pond what it could neither take in nor pass on
-        // (sag pits up to their full pond, on-grade pits their bypass of the step); what lies
-        // beyond leaves over the surface by the pit's route.
-        if (!rational && SeriesAt(node->m_LevelSeries, i) > node->SurfaceLevelForRun() - g_MinPitFreeboard + 0.001f &&
-            !pit->BoltDownLid())
-            pit->m_CapacityLimited = 1;
-        float h = -SeriesAt(out ? out->m_CurrentSeries : nullptr, i) - SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i) +
-                  incomingFlow(false);
-        if (!pit->m_BaseFlowOn) h += node->m_BaseFlow;
-        if (!pit->m_UserInflowOn) h += node->GetInflowHydrographValue(i, stepLength);
-        if (rational) h -= node->m_RationalFlowCorrection;
-        // What the pipes bring exceeds what the outlet takes while the pit is full: upwelling.
-        if (h > 0.002f && SeriesAt(node->m_LevelSeries, i) >= node->SurfaceLevelForRun() - 0.0001f && !pit->BoltDownLid())
-            node->m_SurfaceOverflow = 1;
-        float surface = runoff;
-        if (pit->m_BaseFlowOn) surface += node->m_BaseFlow;
-        if (pit->m_UserInflowOn) surface += node->GetInflowHydrographValue(i, stepLength);
-        h += surface;
-        pit->m_PeakSurfaceInflow = std::max(pit->m_PeakSurfaceInflow, surface);
-        if (std::fabs(h) < 0.002f) h = 0.0f;
-        CConveyance* route = FirstRoute(*pit);
-        const int mode = PondingMode(*pit);
-        float volume = pit->m_StoredVolume;
-        if (rational) {
-            if (route) SetSeriesAt(route->m_CurrentSeries, i, std::max(h, 0.0f));
-        } else if (mode == 1) {
-            const float spill = std::max(pit->FullPondVolume(), 0.0f);
-            if (volume > spill) {
-                if (route) SetSeriesAt(route->m_CurrentSeries, i, (volume - spill) / seconds);
-                volume = spill;
-            }
-        } else if (mode == 2 && volume > 0.001f) {
-            if (route) SetSeriesAt(route->m_CurrentSeries, i, volume / seconds);
-            volume = 0.0f;
+        // 4. Every other node only routes its routes.
+        if (!pit) {
+            routeAll(*node);
+            continue;
         }
-        if (volume < 0.001f) volume = 0.0f;
+
+        // 5. A pit.
+        const bool sealed = pit->BoltDownLid() != 0;
+        const float surface = node->SurfaceLevelForRun();
+        const float level = SeriesAt(node->m_LevelSeries, i);
+        if (!rational && level > surface - g_MinPitFreeboard + 0.001f && !sealed) pit->m_CapacityLimited = 1;
+        const float outFlow = SeriesAt(out ? out->m_CurrentSeries : nullptr, i);
+        const float twinFlow = SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i);
+        float h = -outFlow - twinFlow + linkInflow();
+        const auto previous = m_PreviousPondVolumes.find(node);
+        float volume = previous != m_PreviousPondVolumes.end() ? previous->second : pit->m_StoredVolume;
+        if (!pit->m_BaseFlowOn) h += node->m_BaseFlow;
+        if (!pit->m_UserInflowOn) h += ownInflow;
+        if (rational) h -= node->m_RationalFlowCorrection;
+        // A pit below a surcharged pipe passes what the pipe brings, as far as its outlet takes it.
+        if (pushed && h > 0.001f && out) {
+            const float spare = capacity - outFlow - (twin ? twinFlow : 0.0f);
+            const float v = std::max(0.0f, std::min(spare, h));
+            if (twin && outFlow + twinFlow > 0.0f) {
+                SetSeriesAt(out->m_CurrentSeries, i, outFlow + v * outFlow / (outFlow + twinFlow));
+                SetSeriesAt(twin->m_CurrentSeries, i, twinFlow + v * twinFlow / (outFlow + twinFlow));
+            } else {
+                SetSeriesAt(out->m_CurrentSeries, i, outFlow + v);
+            }
+            h -= v;
+        }
+        // More arrives than the outlet takes while the pit stands full: upwelling.
+        if (h > 0.002f && level >= surface - 0.0001f && !sealed) node->m_SurfaceOverflow = 1;
+        if (volume > 0.0f && overflowRoute && overflowRoute->m_Kind != kKindPump)
+            SetSeriesAt(overflowRoute->m_CurrentPitOverflowSeries, i, h > 0.0f && !sealed ? h : 0.0f);
+        // The surface inflow of the step (piped pumps reach the pit through its pipes).
+        float total = runoff + routesIn;
+        if (pit->m_BaseFlowOn) total += node->m_BaseFlow;
+        if (pit->m_UserInflowOn) total += ownInflow;
+        h += total;
+        pit->m_PeakSurfaceInflow =
+            std::max(pit->m_PeakSurfaceInflow, runoff + routesIn + pumpsIn + (pit->m_UserInflowOn ? ownInflow : 0.0f));
+        const int mode = PondingMode(*pit);
+        // The pond's water beyond what the pit keeps (mode 1 its spill volume, mode 2 nothing)
+        // leaves by its route, or is lost; a pit in mode 2 reports a loss above flagAbove m³.
+        const auto spill = [&](float& v, float flagAbove) {
+            const float keep = mode == 1 ? std::max(pit->FullPondVolume(), 0.0f) : 0.0f;
+            if (v <= keep) return;
+            if (route)
+                SetSeriesAt(route->m_CurrentSeries, i, (v - keep) / seconds);
+            else {
+                if (mode == 1 ? !sealed : v > flagAbove) pit->m_WaterLost = 1;
+                m_StormBalance.lost += static_cast<double>(v - keep);
+            }
+            v = keep;
+        };
+        if (rational) {
+            if (std::fabs(h) < 0.002f) h = 0.0f;
+            if (route)
+                SetSeriesAt(route->m_CurrentSeries, i, std::max(h, 0.0f));
+            else if (h > 0.001f && mode != 0 && !sealed)
+                pit->m_WaterLost = 1;
+        } else if (level > surface - 0.001f && !sealed) {
+            // Surcharged to the surface: the step's surplus joins the pond.
+            volume += seconds * h;
+            if (mode != 0) spill(volume, 0.001f);
+        } else {
+            // The surface flow the inlet did not take joins the pond.
+            volume += (total - ArrivingFlow(*node)) * seconds;
+            if (mode != 0) spill(volume, 0.01f);
+        }
+        routeAll(*node);
+        // A pond holds no less than nothing; what it holds, however little, stays in it.
+        if (volume < 0.0f) volume = 0.0f;
         pit->m_StoredVolume = volume;
         pit->m_PeakStoredVolume = std::max(pit->m_PeakStoredVolume, volume);
         if (mode == 1 && m_RunIndex >= 0 && static_cast<std::size_t>(m_RunIndex) < pit->m_PeakPondingDepth.size()) {
             float& depth = pit->m_PeakPondingDepth[static_cast<std::size_t>(m_RunIndex)];
             depth = std::max(depth, node->GetPondingDepth(volume, runIndex, i));
+        }
+        // A route that carries water from the pit to a node standing higher than the pit's pond.
+        if (i >= 1 && overflowRoute && SeriesAt(route->m_CurrentSeries, i) > 0.001f && route->m_DownstreamNode) {
+            const Node* down = route->m_DownstreamNode;
+            const float downstreamLevel = down->m_Kind == kKindPit ? down->SurfaceLevelForRun() : SeriesAt(down->m_LevelSeries, i);
+            const float top = surface + 0.001f + (mode == 1 ? pit->m_FullDepth : 0.0f);
+            if (downstreamLevel < 9998.0f && downstreamLevel > top) overflowRoute->m_CarriedUphill = 1;
         }
     }
     // Every pipe's downstream level is at least its downstream node's level.

@@ -8,6 +8,7 @@
 // Flows in m³/s, levels in m, volumes in m³, times in minutes.
 
 #include "analysis/PreRunChecks.h"
+#include "analysis/WaterBalance.h"
 #include "platform/SafePtrList.h"
 
 #include <functional>
@@ -124,6 +125,9 @@ public:
     std::vector<int> m_UnconvergedSolutions;
     // Counts one such solution for the storm being run (m_RunIndex).
     void CountUnconvergedSolution();
+    // The water balance of the storm being run, and per storm this object ran (run index, balance).
+    StormWaterBalance m_StormBalance;
+    std::vector<std::pair<int, StormWaterBalance>> m_WaterBalanceByStorm;
 
 protected:
     // Steps G to J after a pressure solution (flows in L/s per barrel and heads in m, indexed by
@@ -143,6 +147,39 @@ protected:
     void SavePondVolumes(int runIndex);
     // The pond volume of each pit after the hand-over of the step (the step loops record it).
     std::unordered_map<const Node*, float> m_SavedPondVolumes;
+    // The pond volume of each pit at the start of the step, before the hand-over (the overflow pass
+    // books the step's surplus on it).
+    std::unordered_map<const Node*, float> m_PreviousPondVolumes;
+
+    // ----- What the links other than routes deliver to their downstream nodes.
+    // A link delivers its flow of a step some steps later (its lag), or at once when it runs in the
+    // pressure network; the lag can change from one step to the next. So that every step's flow of
+    // a link reaches the node below once, neither twice nor never, a storm's step loop keeps per
+    // link the last step whose flow the node below has taken in. When the lag shrinks, the flow of
+    // the step it skips stays in the link, owed to the node below; when the lag grows again, the
+    // node has already taken the step's flow and takes what the link owes instead, so that the flow
+    // the node takes changes smoothly.
+    // The flow the link delivers at step k with the lag (m³/s over the step). Outside a storm's step
+    // loop (the Rational Method loop), its flow of step k - lag.
+    float DeliveredLinkFlow(const CConveyance& link, int k, int lag) const;
+    // The lag with which the link's flow reached its downstream node at the step: the hand-over
+    // records it, and the pressure network's demands or the nodes outside the network record the lag
+    // they took instead.
+    void RecordDeliveryLag(const CConveyance& link, int lag) { m_StepDeliveryLags[&link] = lag; }
+    // The lag recorded for the step; lag when none was.
+    int DeliveryLag(const CConveyance& link, int lag) const;
+    // After step k: every link has delivered its flow up to step k less the lag recorded.
+    void CompleteDeliveries(int k);
+    bool m_TrackDeliveries = false;
+    // Basic model: what reaches the outlets (plain nodes that pass their water nowhere) at step i,
+    // once the step is done and before its deliveries are completed (m³/s).
+    double OutletInflow(int runIndex, int i, float dt) const;
+    // Basic model: the water held after step last (whose deliveries are complete) by the pits'
+    // ponds, the basins, the routes and the links in transit (WaterBalance.cpp).
+    double BasicModelHeldVolume(int runIndex, int last, float stepLength) const;
+    std::unordered_map<const CConveyance*, int> m_DeliveredThrough;
+    std::unordered_map<const CConveyance*, float> m_OwedFlows;  // m³/s over one step
+    std::unordered_map<const CConveyance*, int> m_StepDeliveryLags;
     // Storms that sub-catchments of this object's storm run instead of the run storm, copied so
     // that no two storm tasks write the same storm.
     std::vector<std::unique_ptr<CStorm>> m_OwnStorms;

@@ -26,6 +26,7 @@
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Globals.h"
+#include "structures/Headwall.h"
 #include "structures/Pit.h"
 
 #include <algorithm>
@@ -520,6 +521,9 @@ int CNetworkAnalysis::ResetResults(CRunDriver*, int runIndex)
         } else if (auto* route = AsRoute(e)) {
             route->m_Unsafe = 0;
             route->m_RoutePeakFlow = 0.0f;
+            route->m_CarriedUphill = 0;
+        } else if (auto* headwall = e->m_Kind == kKindHeadwall ? dynamic_cast<CHeadwall*>(e) : nullptr) {
+            headwall->m_CapacityExceeded = 0;
         }
         if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
             node->m_LargestFlow = 0.0f;

@@ -180,9 +180,14 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         if (node->m_Kind != kKindPit && node->m_Kind != kKindNode) continue;
         auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
         float q = ArrivingFlow(*node);
-        if (k > 0)
-            for (CConveyance* in : node->m_IncomingLinks)
-                if (in && in->m_Kind != kKindOverflowRoute) q += SeriesAt(in->m_CurrentSeries, k - 1);
+        // What the links bring: a pipe from a node in the pressure network its flow of the step (the
+        // pit passes it as far as its outlet takes it), any other link its flow of the step before.
+        for (CConveyance* in : node->m_IncomingLinks) {
+            if (!in || in->m_Kind == kKindOverflowRoute) continue;
+            const int lag = in->m_Kind == kKindPipe && in->m_UpstreamNode && PressureNumberOf(in->m_UpstreamNode) ? 0 : 1;
+            q += DeliveredLinkFlow(*in, k, lag);
+            RecordDeliveryLag(*in, lag);
+        }
         if (pit) {
             if (!pit->m_BaseFlowOn) q += node->m_BaseFlow;
             if (!pit->m_UserInflowOn) q += node->GetInflowHydrographValue(k, dt);

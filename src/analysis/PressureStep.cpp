@@ -159,13 +159,17 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                     for (CConveyance* in : node->m_IncomingLinks) {
                         if (!in) continue;
                         const int lag = in->m_RoutingLag;
-                        if (k - lag < 0) continue;
                         const bool pipeFromOutside =
                             in->m_Kind == kKindPipe && !(in->m_UpstreamNode && numberOf(in->m_UpstreamNode));
                         const int kind = in->m_Kind;
                         if (pipeFromOutside || kind == kKindChannel || kind == kKindIrregularChannel ||
-                            kind == kKindMultiChannel || kind == kKindPump)
-                            q += SeriesAt(in->m_CurrentSeries, k - lag);
+                            kind == kKindMultiChannel || kind == kKindPump) {
+                            q += DeliveredLinkFlow(*in, k, lag);
+                            RecordDeliveryLag(*in, lag);
+                        } else if (in->m_Kind == kKindPipe) {
+                            // A pipe in the network brings its flow of the step through the solution.
+                            RecordDeliveryLag(*in, 0);
+                        }
                     }
                 }
                 if (pit) {

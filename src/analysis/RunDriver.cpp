@@ -223,6 +223,14 @@ void CRunDriver::CollectUnsteadyCounts(const std::vector<std::unique_ptr<CNetwor
     }
 }
 
+void CRunDriver::CollectWaterBalances(const std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count)
+{
+    m_Summary.waterBalances.assign(static_cast<std::size_t>(std::max(count, 0)), StormWaterBalance());
+    for (const auto& run : runs)
+        for (const auto& [k, balance] : run->m_WaterBalanceByStorm)
+            if (k >= 0 && k < count) m_Summary.waterBalances[static_cast<std::size_t>(k)] = balance;
+}
+
 void CRunDriver::ReportIncompleteStorms(const std::vector<int>& results, int count)
 {
     m_Summary.failedStorms.clear();
@@ -413,6 +421,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
                 m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 CollectSolverStatistics(runs, count);
                 CollectUnsteadyCounts(runs, count);
+                CollectWaterBalances(runs, count);
                 g_ResultsAvailable = 0;
                 if (!runs[0]->m_Message.empty()) AfxMessageBox(runs[0]->m_Message);
                 ReportUnconvergedSolutions(count);
@@ -439,6 +448,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
     m_Summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     CollectSolverStatistics(runs, count);
     CollectUnsteadyCounts(runs, count);
+    CollectWaterBalances(runs, count);
 
     // After the basic model's storms the time step is chosen again for later runs; it does not
     // change between the storms of this run, whose results are then the same in any order.

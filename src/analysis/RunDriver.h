@@ -5,6 +5,8 @@
 // statistics, and what went wrong. Progress and Esc pass through the progress service; messages of
 // storm tasks are shown on the thread that started the run, after the loop.
 
+#include "analysis/WaterBalance.h"
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -34,6 +36,8 @@ struct RunSummary {
     std::vector<double> floodedVolumes;
     // Unsteady runs: per run storm, the water (m³) that left the model at its outfalls.
     std::vector<double> outfallVolumes;
+    // Per run storm, its water balance (computed only for the storms whose steps ran).
+    std::vector<StormWaterBalance> waterBalances;
     int suspectLinks = 0;
     double seconds = 0.0;     // time of the storm loop
     bool completed = false;   // results are in place and shown as complete
@@ -123,6 +127,8 @@ private:
     void RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
     // After the loop: what the unsteady run objects counted and kept of their storms.
     void CollectUnsteadyCounts(const std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
+    // After the loop: the water balance of every storm the run objects ran.
+    void CollectWaterBalances(const std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count);
     // After the loop: the failed and stopped storms, said once, and the results withheld.
     void ReportIncompleteStorms(const std::vector<int>& results, int count);
     // After the loop: the pressure solver's statistics of every run object, with the solutions

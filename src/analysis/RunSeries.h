@@ -4,6 +4,7 @@
 
 #include "conveyance/Pipe.h"
 #include "model/Conveyance.h"
+#include "model/ElementKinds.h"
 #include "model/Node.h"
 #include "structures/Pit.h"
 
@@ -57,6 +58,18 @@ inline bool BoltedDown(const Node& node)
 }
 
 inline bool HasSurfaceText(const Node& node) { return node.m_SurfaceLevelText.find_first_not_of(" \t") != std::string::npos; }
+
+// The flow an overflow route delivers to its downstream node at step i of the basic and lite models:
+// routed by its cross-section (method 1), its routed outflow of the step before; routed by another
+// storage-routing method, its routed outflow of the step; translated (and under the Rational
+// Method), its inflow of its lag before.
+inline float RouteDeliveredFlow(const CConveyance& route, int i, bool rational)
+{
+    const int method = GetRouteRoutingMethod(route);
+    if (method == 1) return i >= 1 ? GetRouteRoutedOutflow(route, i - 1) : 0.0f;
+    if (method > 1 && !rational) return GetRouteRoutedOutflow(route, i);
+    return i >= route.m_RoutingLag ? SeriesAt(route.m_CurrentSeries, i - route.m_RoutingLag) : 0.0f;
+}
 
 // The flow a node took in at the step's hand-over: a pit's captured flow, any other node's local
 // inflow (piped inflows come on their own links).

@@ -241,6 +241,59 @@ void CNetworkAnalysis::SavePondVolumes(int runIndex)
     }
 }
 
+float CNetworkAnalysis::DeliveredLinkFlow(const CConveyance& link, int k, int lag) const
+{
+    if (!m_TrackDeliveries) return k - lag >= 0 ? SeriesAt(link.m_CurrentSeries, k - lag) : 0.0f;
+    const auto through = m_DeliveredThrough.find(&link);
+    const int delivered = through == m_DeliveredThrough.end() ? -1 : through->second;
+    // A new step's flow; or, when the lag grew and the node has already taken that step's flow, the
+    // flow the link owes from the steps it skipped when its lag shrank.
+    if (k - lag > delivered) return SeriesAt(link.m_CurrentSeries, k - lag);
+    const auto owed = m_OwedFlows.find(&link);
+    return owed == m_OwedFlows.end() ? 0.0f : owed->second;
+}
+
+int CNetworkAnalysis::DeliveryLag(const CConveyance& link, int lag) const
+{
+    const auto it = m_StepDeliveryLags.find(&link);
+    return it == m_StepDeliveryLags.end() ? lag : it->second;
+}
+
+void CNetworkAnalysis::CompleteDeliveries(int k)
+{
+    for (const auto& [link, lag] : m_StepDeliveryLags) {
+        auto [through, added] = m_DeliveredThrough.try_emplace(link, -1);
+        float& owed = m_OwedFlows[link];
+        const int taken = k - lag;
+        if (taken > through->second) {
+            // The steps the lag skipped stay in the link, owed to the node below.
+            for (int j = through->second + 1; j < taken; ++j) owed += SeriesAt(link->m_CurrentSeries, j);
+            through->second = taken;
+        } else {
+            owed = 0.0f;
+        }
+    }
+    m_StepDeliveryLags.clear();
+}
+
+double CNetworkAnalysis::OutletInflow(int runIndex, int i, float dt) const
+{
+    const bool rational = RationalMethodRun();
+    double q = 0.0;
+    for (Node* master : g_OrderedNodes) {
+        const Node* node = WorkingElement(master, runIndex);
+        if (node->m_Kind != kKindNode || node->m_OutgoingLink || !node->m_OutgoingRoutes.IsEmpty()) continue;
+        if (node->m_Catchment) q += SeriesAt(node->m_Catchment->m_CurrentSeries, i);
+        q += node->m_BaseFlow + node->GetInflowHydrographValue(i, dt);
+        for (const CConveyance* link : node->m_IncomingLinks) {
+            if (!link) continue;
+            q += link->m_Kind == kKindOverflowRoute ? RouteDeliveredFlow(*link, i, rational)
+                                                    : DeliveredLinkFlow(*link, i, DeliveryLag(*link, link->m_RoutingLag));
+        }
+    }
+    return q;
+}
+
 void CNetworkAnalysis::ResetLinkStartValues(int runIndex)
 {
     for (Node* master : g_OrderedNodes) {
@@ -279,6 +332,18 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
     }
     const int r = g_TimeStep > 0.0f ? static_cast<int>(dt / g_TimeStep + 0.0001f) : 1;
     const bool rational = RationalMethodRun();
+    const double seconds = static_cast<double>(dt) * 60.0;
+    m_StormBalance = StormWaterBalance();
+    m_TrackDeliveries = true;
+    m_DeliveredThrough.clear();
+    m_OwedFlows.clear();
+    m_StepDeliveryLags.clear();
+    // Outside this loop (the Rational Method's) links deliver the flow of their lag before.
+    struct StopTracking {
+        bool& tracking;
+        ~StopTracking() { tracking = false; }
+    } stopTracking{m_TrackDeliveries};
+    const double heldAtStart = g_UnsteadyHydraulics ? 0.0 : BasinVolume(runIndex);
     int i = 0;
     int stoppedAt = -1;
     for (; i < n; ++i) {
@@ -295,6 +360,8 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         // Hand-over, upstream first.
         for (Node* master : g_OrderedNodes) {
             Node* node = WorkingElement(master, runIndex);
+            if (const auto* pit = node->m_Kind == kKindPit ? dynamic_cast<const CPit*>(node) : nullptr)
+                m_PreviousPondVolumes[node] = pit->m_StoredVolume;
             float s = 0.0f;
             double p = 0.0;
             const bool outIsPipe = node->m_OutgoingLink && node->m_OutgoingLink->m_Kind == kKindPipe;
@@ -308,16 +375,13 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
                     if (node->m_Kind == kKindDetentionBasin) lag = 1;
                 }
                 if (link->m_Kind == kKindOverflowRoute) {
-                    const int method = GetRouteRoutingMethod(*link);
-                    if (method == 1) {
-                        if (i >= 1) s += GetRouteRoutedOutflow(*link, i - 1);
-                    } else if (method > 1 && !rational) {
-                        s += GetRouteRoutedOutflow(*link, i);
-                    } else if (i >= lag) {
-                        s += SeriesAt(link->m_CurrentSeries, i - lag);
-                    }
-                } else if (i >= lag) {
-                    p += SeriesAt(link->m_CurrentSeries, i - lag);
+                    s += RouteDeliveredFlow(*link, i, rational);
+                } else if (node->m_Kind == kKindDetentionBasin) {
+                    // A basin keeps its own balance of what its links bring.
+                    if (i >= lag) p += SeriesAt(link->m_CurrentSeries, i - lag);
+                } else {
+                    p += DeliveredLinkFlow(*link, i, lag);
+                    RecordDeliveryLag(*link, lag);
                 }
             }
             if (node->m_Catchment) s += SeriesAt(node->m_Catchment->m_CurrentSeries, i);
@@ -329,12 +393,18 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
             for (CConveyance* route : node->m_OutgoingRoutes) {
                 if (!route || !route->m_CurrentSeries) continue;
                 float q = 0.0f;
-                if (route->IsStream())
+                const auto* pit = node->m_Kind == kKindPit ? dynamic_cast<const CPit*>(node) : nullptr;
+                if (pit && pit->m_PitKind == CPit::kSag)
+                    q = std::max(0.0f, pit->m_StoredVolume - std::max(pit->FullPondVolume(), 0.0f)) / static_cast<float>(seconds);
+                else if (route->IsStream())
                     q = node->m_HandedOverFlow;
                 else
                     q = std::max(0.0f, before - s);
                 if (!node->m_OutgoingLink) q += static_cast<float>(p);
                 route->m_CurrentSeries[i] = q;
+                // The route's outflow of the step from this inflow; the overflow pass after the
+                // solution routes the step again with its final inflow and keeps the storage.
+                if (auto* routed = dynamic_cast<COverflowRoute*>(route)) routed->RouteFlowForStep(i, dt, 0);
             }
         }
 
@@ -353,6 +423,10 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         } else if (g_RunMode == 2 && !SolveHglStep(i, runIndex, dt)) {
             return 0;
         }
+        // What reaches the outlets of the network (the nodes that pass their water nowhere) leaves
+        // it; the routes' outflows of the step are final now.
+        if (!g_UnsteadyHydraulics) m_StormBalance.outflow += OutletInflow(runIndex, i, dt) * seconds;
+        CompleteDeliveries(i);
 
         // Peaks of the channel sections, and the running peak of every route from the step before.
         for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
@@ -392,6 +466,22 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         }
     }
     if (unsteady) unsteady->FreeModel();
+    // The water balance over the steps that ran.
+    const int stepsRun = stoppedAt >= 0 ? stoppedAt + 1 : n;
+    AddStormInflows(m_StormBalance, runIndex, stepsRun, dt);
+    if (unsteady) {
+        const auto last = [](const std::vector<std::pair<int, double>>& values) {
+            return values.empty() ? 0.0 : values.back().second;
+        };
+        m_StormBalance.outflow = last(unsteady->m_OutfallVolumeByStorm) - unsteady->m_StormRouteOutfallVolume;
+        m_StormBalance.stored = unsteady->m_StormHeldVolumeChange;
+        if (g_LiteHydraulics) m_StormBalance.stored += RouteHeldVolume(runIndex, stepsRun - 1, dt);
+        m_StormBalance.lost = last(unsteady->m_FloodedVolumeByStorm) + unsteady->m_StormUncapturedVolume;
+    } else {
+        m_StormBalance.stored = BasicModelHeldVolume(runIndex, stepsRun - 1, dt) - heldAtStart;
+    }
+    m_StormBalance.computed = true;
+    m_WaterBalanceByStorm.emplace_back(runIndex, m_StormBalance);
     const int last = stoppedAt >= 0 ? stoppedAt : n;
     storm.m_EndTime = static_cast<float>(last - 1) * dt;
     if (runIndex >= 0 && static_cast<std::size_t>(runIndex) < g_StepCounts.size())

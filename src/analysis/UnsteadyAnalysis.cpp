@@ -53,6 +53,15 @@ bool IsSagPit(const Node& node)
 
 bool Infiltrates(const CDetentionBasin& basin) { return basin.m_FloorPermeable || basin.m_WallsPermeable; }
 
+// The links into a node other than overflow routes.
+int NonRouteIncomingCount(const Node& node)
+{
+    int count = 0;
+    for (const CConveyance* link : node.m_IncomingLinks)
+        if (link && link->m_Kind != kKindOverflowRoute) ++count;
+    return count;
+}
+
 void CountNode(const Node& node, UnsteadyModelCounters& c)
 {
     if (!TakesPart(node)) return;
@@ -82,7 +91,10 @@ void CountNode(const Node& node, UnsteadyModelCounters& c)
         else if (lite || routes)
             ++c.junctions;
         if (IsSagPit(node) && static_cast<const CPit&>(node).m_HasPondTable) ++c.curves;
-    } else if (!node.m_OutgoingLink && !routes) {
+    } else if (!node.m_OutgoingLink && (!routes || (lite && kind == kKindNode && NonRouteIncomingCount(node) < 2))) {
+        // The lite model's routes run outside the engine: a plain node that drains only by routes
+        // and takes in fewer than two other links is an outfall of the engine, as the node writes
+        // itself.
         ++c.outfalls;
     } else {
         ++c.junctions;
@@ -493,6 +505,22 @@ int CUnsteadyAnalysis::WarmUpBaseFlows(int runIndex)
     return 1;
 }
 
+double CUnsteadyAnalysis::RouteOutfallVolume() const
+{
+    if (!m_Engine || !g_LiteHydraulics) return 0.0;
+    double volume = 0.0;
+    for (cadshape* master = m_Network ? m_Network->GetHead() : nullptr; master; master = master->m_Next) {
+        const auto* route = master->m_Kind == kKindOverflowRoute
+                                ? dynamic_cast<const COverflowRoute*>(WorkingElement(master, m_RunIndex))
+                                : nullptr;
+        if (!route || route->m_ModelOutfallNode < 0 || !route->m_UpstreamNode) continue;
+        const int kind = route->m_UpstreamNode->m_Kind;
+        if (kind == kKindDetentionBasin || kind == kKindHeadwall || kind == kKindCulvert)
+            volume += m_Engine->GetOutfallVolume(route->m_ModelOutfallNode) * kCubicFoot;
+    }
+    return volume;
+}
+
 void CUnsteadyAnalysis::FreeModel()
 {
     if (m_Engine) {
@@ -503,6 +531,9 @@ void CUnsteadyAnalysis::FreeModel()
         m_EndStoredVolumeByStorm.emplace_back(m_RunIndex, stored * kCubicFoot);
         m_OutfallVolumeByStorm.emplace_back(m_RunIndex, (m_Engine->GetOutfallVolume() - m_StormOutfallStart) * kCubicFoot);
         m_FloodedVolumeByStorm.emplace_back(m_RunIndex, m_StormFloodedVolume);
+        m_StormHeldVolumeChange = m_Engine->GetHeldVolume() * kCubicFoot - m_StormStartHeldVolume;
+        m_StormUncapturedVolume = m_Engine->GetUncapturedVolume() * kCubicFoot - m_StormStartUncapturedVolume;
+        m_StormRouteOutfallVolume = RouteOutfallVolume() - m_StormStartRouteOutfallVolume;
     }
     m_StormTrialLimitSubSteps = 0;
     m_Engine.reset();

@@ -55,6 +55,21 @@ public:
     // steps (not during the base-flow warm-up); and the engine's count when the storm's steps began.
     std::vector<std::pair<int, double>> m_OutfallVolumeByStorm;
     double m_StormOutfallStart = 0.0;
+    // The water (m³) the engine's nodes and conduits held by their accounts when the storm's steps
+    // began (after the base-flow warm-up), and how much more they held when its model was freed.
+    double m_StormStartHeldVolume = 0.0;
+    double m_StormHeldVolumeChange = 0.0;
+    // The water (m³) on-grade inlets without a bypass link had not captured when the storm's steps
+    // began, and what they let go by during the storm.
+    double m_StormStartUncapturedVolume = 0.0;
+    double m_StormUncapturedVolume = 0.0;
+    // Lite runs: the water (m³) the outfalls at the ends of the channels of routes leaving basins,
+    // headwalls and culverts had taken in when the storm's steps began, and what they took in
+    // during the storm: the time loop hands it on along the routes, so it does not leave.
+    double m_StormStartRouteOutfallVolume = 0.0;
+    double m_StormRouteOutfallVolume = 0.0;
+    // That water (m³) as the engine has counted it since it was built.
+    double RouteOutfallVolume() const;
     // The water (m³) lost over the top of the nodes during the storm being run, and per storm.
     double m_StormFloodedVolume = 0.0;
     std::vector<std::pair<int, double>> m_FloodedVolumeByStorm;

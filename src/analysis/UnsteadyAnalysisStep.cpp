@@ -32,15 +32,6 @@ namespace {
 constexpr float kFoot = 0.3048f;
 constexpr float kCubicFoot = 0.028316846592f;   // m³ per ft³; m³/s per cfs
 
-// Whether a basin empties over a weir, orifice or hydro-brake of its own.
-bool LeavesOverFlowControlDevice(const Node& basin)
-{
-    for (const CConveyance* route : basin.m_OutgoingRoutes)
-        if (route && (route->m_Kind == kKindHydroBrake || route->m_Kind == kKindOrifice || route->m_Kind == kKindWeir))
-            return true;
-    return false;
-}
-
 bool LiteRun() { return g_LiteHydraulics != 0; }
 
 bool TakesPart(const Node& node) { return node.m_ModelIndices.node >= 0; }
@@ -74,7 +65,12 @@ int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
     if (g_ProceduresVersion > 2019.06 && dt > 1.001f && g_TimeStep > 0.0f) n = static_cast<int>(1.0f / g_TimeStep + 0.001f);
     n = std::max(n, 1);
     const bool lite = LiteRun();
-    if (step == 0) m_StormOutfallStart = m_Engine->GetOutfallVolume();
+    if (step == 0) {
+        m_StormOutfallStart = m_Engine->GetOutfallVolume();
+        m_StormStartHeldVolume = m_Engine->GetHeldVolume() * kCubicFoot;
+        m_StormStartUncapturedVolume = m_Engine->GetUncapturedVolume() * kCubicFoot;
+        m_StormStartRouteOutfallVolume = RouteOutfallVolume();
+    }
 
     for (int i = 0; i < n; ++i) {
         // 3. Lateral inflows. Every node takes only what this sub-step gives it: a route's interior
@@ -457,21 +453,17 @@ void CUnsteadyAnalysis::UpdateBasinsAndTotals(int step, int runIndex, float step
         if (auto* basin = node->m_Kind == kKindDetentionBasin ? static_cast<CDetentionBasin*>(node) : nullptr) {
             UnsteadyNodeRecord& record = m_Data.NodeAt(node->m_ModelIndices.node);
             if (!basin->m_HighEarlyDischarge) {
-                // 7. The basin's own mass balance sets its level and volume; the record follows it.
+                // 7. The basin's own mass balance of the step (its flows at the step's end over the
+                // whole step) would set its level and volume and the record would follow it; but the
+                // flows change within the step's sub-steps, so that balance and the engine's own
+                // node balance part, and moving the engine's node to the basin's level would make
+                // or lose the difference. The engine's node balance holds the basin's water, and
+                // the basin follows it.
                 SetAt(node->m_LevelSeries, step, (record.m_Depth + record.m_InvertLevel) * kFoot);
                 basin->UpdateStorageForStep(step, stepLength, &m_Data);
-                const float floor = basin->m_StorageLevels.empty() ? 0.0f : basin->m_StorageLevels.front();
-                if (LeavesOverFlowControlDevice(*basin)) {
-                    // The flow over a weir, orifice or hydro-brake settles within the step's trials
-                    // and its value at the end of the step is not what left the basin: the engine's
-                    // own node balance holds the basin's water, and the basin follows it.
-                    basin->m_Volume = record.m_Volume * kCubicFoot;
-                    SetAt(node->m_LevelSeries, step, (record.m_Depth + record.m_InvertLevel) * kFoot);
-                    if (basin->m_CurrentSeries) basin->m_CurrentSeries[step] = static_cast<float>(basin->m_Volume);
-                } else {
-                    record.m_Volume = static_cast<float>(basin->m_Volume / kCubicFoot);
-                    record.m_Depth = (At(node->m_LevelSeries, step) - floor) / kFoot;
-                }
+                basin->m_Volume = record.m_Volume * kCubicFoot;
+                SetAt(node->m_LevelSeries, step, (record.m_Depth + record.m_InvertLevel) * kFoot);
+                if (basin->m_CurrentSeries) basin->m_CurrentSeries[step] = static_cast<float>(basin->m_Volume);
                 if (CPipe* pipe = basin->GetOutletPipe()) {
                     auto* working = WorkingElement(pipe, runIndex);
                     if (static_cast<std::size_t>(step) < working->m_RunUpstreamLevels.size() &&

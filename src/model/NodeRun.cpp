@@ -230,7 +230,13 @@ int Node::ComputeWaterLevel(int step, double timeStep, int flag)
             if (ChannelCriticalLevel(*link, SeriesValue(link->m_CurrentSeries, step), level)) control = level;
         } else if (kind == kKindOverflowRoute || kind == kKindPump) {
             if (!route) continue;
-            if (RouteRoutesItsFlow(*link)) {
+            // As the step's hand-over takes a route's water: routed through its section, its routed
+            // outflow of the step before; routed otherwise, its routed outflow of the step;
+            // translated, its inflow of its lag before.
+            const int method = kind == kKindOverflowRoute ? GetRouteRoutingMethod(*link) : 0;
+            if (method == 1) {
+                if (step >= 1) addToRoute(GetRouteRoutedOutflow(*link, step - 1));
+            } else if (method > 1 && !RationalMethodRun()) {
                 addToRoute(GetRouteRoutedOutflow(*link, step));
             } else if (step - link->m_RoutingLag >= 0) {
                 addToRoute(SeriesValue(link->m_CurrentSeries, step - link->m_RoutingLag));

@@ -380,6 +380,17 @@ float COverflowRoute::RouteFlowForStep(int step, float timeStep, int keep)
                     m_RoutingMethod, timeStep, inflowAt(j), inflowAt(j - 1), previousOutflow, storage,
                     routingSection ? &*routingSection : nullptr, k, m, m_RoutingTexts[1], m_RoutingTexts[2],
                     static_cast<float>(TextToDouble(m_ReachLength)), TextToDouble(m_Slope), g_NetworkPeakInflowSum));
+                // The search stops within a tolerance of the outflow (or of the level, routing through
+                // the section): the storage carried on follows from the continuity of the step with the
+                // outflow found, so that the route keeps its water exactly; an outflow that would
+                // leave less than nothing stored is cut to what the route holds.
+                const double seconds = static_cast<double>(timeStep) * 60.0;
+                const double inflowMean = (static_cast<double>(inflowAt(j)) + inflowAt(j - 1)) / 2.0;
+                storage = m_RoutingStorage + (inflowMean - (static_cast<double>(previousOutflow) + outflow) / 2.0) * seconds;
+                if (storage < 0.0) {
+                    outflow = static_cast<float>(std::max(0.0, outflow + 2.0 * storage / seconds));
+                    storage = std::max(0.0, m_RoutingStorage + (inflowMean - (static_cast<double>(previousOutflow) + outflow) / 2.0) * seconds);
+                }
                 if (keep) m_RoutingStorage = storage;
             }
         }

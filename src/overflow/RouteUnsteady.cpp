@@ -29,7 +29,6 @@
 #include "structures/Pit.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -350,7 +349,9 @@ void COverflowRoute::AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& dat
 
             UnsteadyNodeRecord& junction = data.NodeAt(node);
             CopyUnsteadyName(junction.m_Name, m_Name);
-            junction.m_InvertLevel = lite ? -std::numeric_limits<float>::infinity() : m_UpstreamInvert;
+            // The lite model's upstream invert here is that of the upstream node (above): a node below
+            // it without end would swallow whatever spills into it.
+            junction.m_InvertLevel = m_UpstreamInvert;
             junction.m_NodeType = kUnsteadyJunction;
             junction.m_FullDepth = 9999.0f;
             junction.m_InitialDepth = 0.0f;

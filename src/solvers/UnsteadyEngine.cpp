@@ -147,6 +147,13 @@ float CUnsteadyEngine::ComputeVariableStep() const
     return static_cast<float>(std::floor(static_cast<double>(step) * 1000.0) / 1000.0);
 }
 
+double CUnsteadyEngine::GetHeldVolume() const
+{
+    double held = 0.0;
+    for (int i : m_NonOutfallNodes) held += m_Account[i];
+    return held;
+}
+
 bool CUnsteadyEngine::RunTrials(double d)
 {
     // 1 to 3.
@@ -175,8 +182,11 @@ bool CUnsteadyEngine::RunTrials(double d)
     // What each node took in over the sub-step is added to the water it holds.
     for (int i : m_NonOutfallNodes) m_Account[i] += m_AccountGain[i];
     for (int i = 0; i < m_NodeCount; ++i)
-        if (m_NodeType[i] == kUnsteadyOutfall)
-            m_OutfallVolume += (m_OldNetInflow[i] * (1.0 - m_Weighting) + m_Weighting * (m_Inflow[i] - m_Outflow[i])) * d;
+        if (m_NodeType[i] == kUnsteadyOutfall) {
+            const double volume = (m_OldNetInflow[i] * (1.0 - m_Weighting) + m_Weighting * (m_Inflow[i] - m_Outflow[i])) * d;
+            m_OutfallVolume += volume;
+            m_NodeOutfallVolume[static_cast<std::size_t>(i)] += volume;
+        }
     m_TrialCount += k;
     m_LastTrialCount = k;
     if (k >= kMaxTrials) ++m_TrialLimitSubStepCount;
@@ -219,6 +229,7 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
     if (first) {
         for (int i : m_NonOutfallNodes) {
             if (!m_AccountStale[i]) continue;
+            if (m_OnGradeSurface[i]) m_UncapturedVolume += m_Account[i] - m_Held[i];
             m_Account[i] = m_Held[i];
             m_AccountStale[i] = 0;
         }

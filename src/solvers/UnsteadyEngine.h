@@ -67,6 +67,17 @@ public:
     // The water (ft³) the outfalls took in: what the links and the lateral inflows brought them,
     // weighted over each sub-step as the nodes' balances weight their flows.
     double GetOutfallVolume() const { return m_OutfallVolume; }
+    // The same for one outfall node (node index); 0 for any other node.
+    double GetOutfallVolume(int node) const
+    {
+        return node >= 0 && static_cast<std::size_t>(node) < m_NodeOutfallVolume.size() ? m_NodeOutfallVolume[static_cast<std::size_t>(node)] : 0.0;
+    }
+    // The water (ft³) the nodes and conduits hold by the nodes' accounts of what they took in: each
+    // node's share of its conduits included.
+    double GetHeldVolume() const;
+    // The water (ft³) that reached the surface of on-grade inlets and that neither their inlets nor
+    // their bypass links took on: it left the model.
+    double GetUncapturedVolume() const { return m_UncapturedVolume; }
     // The first link (in index order) whose irregular section filled in the last model step; -1 when
     // none did.
     int GetLinkAboveSection() const { return m_LinkAboveSection; }
@@ -231,6 +242,7 @@ private:
     long long m_TrialCount = 0;
     long long m_TrialLimitSubStepCount = 0;
     double m_OutfallVolume = 0.0;
+    std::vector<double> m_NodeOutfallVolume;
     int m_LinkAboveSection = -1;
     double m_LastSubStep = 0.0;
     int m_LastTrialCount = 0;
@@ -244,6 +256,11 @@ private:
     std::vector<float> m_Inflow, m_Outflow, m_Overflow, m_LastOverflow, m_NewLateralFlow, m_OldNetInflow,
         m_LateralInflow;
     std::vector<std::uint8_t> m_BypassOverflow;
+    // Per node, 1 for the surface node of an on-grade inlet: the inlet sets its depth at every trial,
+    // and the water the node's account held beyond what that depth holds leaves the model; and the
+    // water (ft³) so lost since the engine was built.
+    std::vector<std::uint8_t> m_OnGradeSurface;
+    double m_UncapturedVolume = 0.0;
     // The water each node holds by continuity (ft³): what it held at the last sub-step boundary, the
     // water its depth and its parts of the conduits hold at the present trial, what the last update
     // of the sub-step took in (inflow less outflow and overflow), and whether the account must be

@@ -503,6 +503,8 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
                     &m_LastOverflow, &m_NewLateralFlow, &m_OldNetInflow, &m_LateralInflow})
         v->assign(nodes, 0.0f);
     m_BypassOverflow.assign(nodes, 0);
+    m_OnGradeSurface.assign(nodes, 0);
+    m_NodeOutfallVolume.assign(nodes, 0.0);
     m_Account.assign(nodes, 0.0);
     m_Held.assign(nodes, 0.0);
     m_AccountGain.assign(nodes, 0.0);

@@ -482,6 +482,7 @@ float CUnsteadyEngine::ComputeOnGradeInletFlow(int j, float U, float D, float s)
     m_Depth[surface] = G - z1;
     // The surface holds what the bypass level gives it, whatever came before.
     m_AccountStale[surface] = 1;
+    m_OnGradeSurface[surface] = 1;
 
     if (blocking < 0.999f) {
         // 4. Shallow flow captures less; water rising through the pit comes out through the grate.

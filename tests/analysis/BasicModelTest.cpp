@@ -3,6 +3,7 @@
 
 #include "PitPipeFixture.h"
 
+#include "analysis/NetworkAnalysis.h"
 #include "analysis/RunCommands.h"
 
 #include "conveyance/Globals.h"
@@ -60,9 +61,12 @@ namespace {
 TEST_F(BasicModelTest, PitsFullToTheirSurfaceInThePressureNetworkCreateNoWater)
 {
     // The chain above with its surfaces below the grade line of the flows (Pit1 101.75 against its
-    // 101.86, Pit2 101.6 against 101.69) and the flows arriving at the surface of simple sag pits:
-    // the pits stand at their surfaces and the pressure network passes what reaches them. Nothing
-    // may leave the outlet pipe faster than the 0.05 + 0.05 = 0.10 m³/s that arrives.
+    // 101.86, Pit2 101.6 against 101.69) and the flows arriving at the surface of pits without a
+    // ponding limit: the pits stand at their surfaces and the pressure network passes what it can of
+    // what reaches them. Nothing may leave the outlet pipe faster than the 0.05 + 0.05 = 0.10 m³/s
+    // that arrives, and what it does not pass stays in the pits' ponds: the 0.1 m³/s that enters over
+    // the run (every step of 0.1 minute, 6 s × 0.1 m³/s = 0.6 m³) leaves at the outlet or is held,
+    // none is lost, within 0.5 %. Before, what the pits could not pass vanished (13.3 of 208.8 m³).
     g_FrictionFormula = 1;
     CPit* pit1 = AddPit("Pit1", 0.05f);
     CPit* pit2 = AddPit("Pit2", 0.05f);
@@ -85,6 +89,15 @@ TEST_F(BasicModelTest, PitsFullToTheirSurfaceInThePressureNetworkCreateNoWater)
     ASSERT_EQ(g_ResultsAvailable, 1);
     EXPECT_LE(last->m_PeakFlow[0], 0.1001f);
     EXPECT_GT(last->m_PeakFlow[0], 0.09f);
+    ASSERT_EQ(driver.m_Summary.waterBalances.size(), 1u);
+    const StormWaterBalance& balance = driver.m_Summary.waterBalances[0];
+    const float dt = GetRunStorm(0)->m_ComputationStep;
+    const double steps = balance.nodeInflow / (0.1 * dt * 60.0);
+    EXPECT_NEAR(steps, std::round(steps), 1e-4);
+    EXPECT_GE(steps, 30.0 / dt);
+    EXPECT_DOUBLE_EQ(balance.lost, 0.0);
+    EXPECT_GT(balance.stored, 1.0);
+    EXPECT_NEAR(balance.outflow + balance.stored, balance.nodeInflow, 0.005 * balance.nodeInflow);
 }
 
 } // namespace

@@ -349,8 +349,9 @@ TEST_F(RouteUnsteadyTest, ASharedBypassRemeasuresTheFirstReachOfTheRouteWrittenB
     EXPECT_FLOAT_EQ(model.LinkAt(first.m_ModelIndices.link).m_UpstreamOffset, 0.0f);
 }
 
-// Lite model, a route out of a basin: a 20 m channel from a structure node without a floor below
-// the basin to a normal-depth outfall 1 m below the basin's invert; the route keeps its own levels.
+// Lite model, a route out of a basin: a 20 m channel from a structure node at the basin node's
+// invert to a normal-depth outfall 1 m below it; the route keeps its own levels. (A structure node
+// without a floor swallowed what spilled into it: the water balance of lite runs shows it.)
 TEST_F(RouteUnsteadyTest, LiteRouteOutOfABasinIsAShortChannelToItsOwnOutfall)
 {
     g_LiteHydraulics = 1;
@@ -375,9 +376,9 @@ TEST_F(RouteUnsteadyTest, LiteRouteOutOfABasinIsAShortChannelToItsOwnOutfall)
     EXPECT_EQ(channel.m_Section.m_TransectIndex, 0);
     EXPECT_FLOAT_EQ(model.data.ConduitAt(route.m_ModelIndices.conduit).m_Length, 20.0f);
 
-    // The structure node has no floor; the weir runs from the basin's node into it.
+    // The structure node lies at the basin node's invert; the weir runs from the basin's node into it.
     const UnsteadyNodeRecord& junction = model.NodeAt(route.m_ModelIndices.secondNode);
-    EXPECT_TRUE(std::isinf(junction.m_InvertLevel) && junction.m_InvertLevel < 0.0f);
+    EXPECT_FLOAT_EQ(junction.m_InvertLevel, 50.0f);
     EXPECT_FLOAT_EQ(junction.m_FullDepth, 9999.0f);
     EXPECT_STREQ(junction.m_Name, "OF1");
     const UnsteadyLinkRecord& spill = model.LinkAt(route.m_ModelIndices.secondLink);

@@ -443,6 +443,22 @@ bool RefuseIncompleteProject()
     return true;
 }
 
+std::string FormatWaterBalanceLines(const RunSummary& summary)
+{
+    std::string text;
+    for (std::size_t k = 0; k < summary.waterBalances.size(); ++k) {
+        const StormWaterBalance& b = summary.waterBalances[k];
+        if (!b.computed) continue;
+        const CStorm* storm = GetRunStorm(static_cast<int>(k));
+        text += Format("water balance of storm %d (%s): rain %.3f m3, hydrological loss %.3f m3, runoff %.3f m3, "
+                       "node inflows %.3f m3, outflow %.3f m3, stored %.3f m3, lost or flooded %.3f m3, "
+                       "difference %.3f m3 (%.3f %%)\n",
+                       static_cast<int>(k) + 1, storm ? storm->m_Name.c_str() : "", b.rain, b.hydrologicalLoss, b.runoff,
+                       b.nodeInflow, b.outflow, b.stored, b.lost, b.Difference(), b.DifferencePercent());
+    }
+    return text;
+}
+
 int ProjectRun(const std::string& path, const RunOptions& options)
 {
     Session session;
@@ -487,6 +503,7 @@ int ProjectRun(const std::string& path, const RunOptions& options)
     std::printf("storms run: %d, failed: %d, stopped: %d, unconverged solutions: %d%s, time: %.3f s\n", summary.stormsRun,
                 summary.stormsFailed, summary.stormsStopped, summary.unconvergedSolutions, unconvergedStorms.c_str(),
                 summary.seconds);
+    std::fputs(FormatWaterBalanceLines(summary).c_str(), stdout);
     if (!summary.completed) {
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;

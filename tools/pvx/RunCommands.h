@@ -11,6 +11,7 @@ class COverflowRoute;
 class CPipe;
 class CVessaDoc;
 class Node;
+struct RunSummary;
 
 // ----- Data that the generated networks and the example project share.
 
@@ -85,6 +86,11 @@ struct RunOptions {
     std::string spreadsheetResults;
 };
 
+// The water balance of every storm of the run whose steps ran, one line each: rain on the
+// sub-catchments, hydrological loss, runoff, node inflows, outflow at the outlets, water stored at
+// the end, water lost or flooded, and the difference (m³ and per cent of runoff + node inflows).
+std::string FormatWaterBalanceLines(const RunSummary& summary);
+
 // The program enables its Analyse commands only while every element's data are complete: true, after
 // naming every incomplete element on standard error (or saying that the network is empty), when the
 // open project is not.
@@ -94,7 +100,8 @@ bool RefuseIncompleteProject();
 // runs, with the same data-complete flags and checks before the run, then writes the results. A
 // project the window would not run is refused with the reason and exit code 1; so is a Rational
 // Method results table asked of a project that is not a Rational Method project. Otherwise prints
-// one summary line; exit code 0 when every storm ran and the results are complete, 1 otherwise.
+// one summary line and a water-balance line per storm; exit code 0 when every storm ran and the
+// results are complete, 1 otherwise.
 int ProjectRun(const std::string& path, const RunOptions& options);
 
 // "pvx design": reads the project, designs it (major: the document's design of pits and pipes,

@@ -1,5 +1,6 @@
 // pvx: works on PLUVIX projects without windows. Tests and benchmarks use it to run the model whole.
 
+#include "BalanceProject.h"
 #include "DxfCommands.h"
 #include "ExportCommands.h"
 #include "NetworkGenerator.h"
@@ -72,6 +73,11 @@ void PrintUsage(std::FILE* out)
                "                                     storms: the network the run benchmarks time (broken:\n"
                "                                     the last pit has no outlet pipe, so that its data are\n"
                "                                     incomplete and a run refuses it)\n"
+               "  balance-project <file.pvx> [full]  write the small network of the water-balance checks:\n"
+               "                                     sag pits, an on-grade pit with bypass, a headwall, a\n"
+               "                                     basin and overflow routes of every routing method\n"
+               "                                     (full: without the RORB and WBNM streams, which the\n"
+               "                                     full unsteady model refuses)\n"
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
                "      [--out results.csv] [--quantities q.txt] [--rational-table r.txt] [--hgl-check h.txt]\n"
                "      [--log log.rtf]\n"
@@ -704,6 +710,8 @@ int main(int argc, char** argv)
             const bool inflows = argc == 6 && std::strcmp(argv[5], "inflows") == 0;
             return BenchProjectWrite(pits, storms, argv[4], broken, inflows);
         }
+        if (command == "balance-project" && (argc == 3 || (argc == 4 && std::strcmp(argv[3], "full") == 0)))
+            return BalanceProjectWrite(argv[2], argc == 3);
         if (command == "run" && argc >= 3) {
             RunOptions options;
             bool good = true;
@@ -800,7 +808,7 @@ int main(int argc, char** argv)
     if (command == "network-write" || command == "network-read" || command == "network-roundtrip" ||
         command == "db-print" || command == "db-write" || command == "db-from-text" || command == "project-write" ||
         command == "roundtrip" || command == "dump" || command == "project-fixture" || command == "bench-project" ||
-        command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
+        command == "balance-project" || command == "run" || command == "tables" || command == "design" || command == "standard-storms" ||
         command == "example-project" || command == "quantities" || command == "export-xml" || command == "import-xml" ||
         command == "export-merge" || command == "import-merge" || command == "import-okrim" ||
         command == "export-shp" || command == "import-shp" || command == "export-mif" || command == "export-12d" ||
