@@ -162,11 +162,17 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
                 // its interior reach nodes, so it has some whatever its length.
                 reaches = std::max(reaches, 3);
             }
+            // A link worked on without copies, storm after storm, keeps the highest level at each of
+            // its points over the run's storms, as the storms' copies of a parallel run give it back.
+            const bool keepPeakProfile =
+                e == master && runIndex > 0 && link->m_MaxLevels && link->m_ReachCount == reaches;
             link->m_ReachCount = reaches;
             const bool liteRoute = link->m_Kind == kKindOverflowRoute && g_UnsteadyHydraulics && g_LiteHydraulics;
             if (g_RunPurpose != 6 && !liteRoute) {
-                delete[] link->m_MaxLevels;
-                link->m_MaxLevels = NewSeries(reaches + 1, -9999.0f);
+                if (!keepPeakProfile) {
+                    delete[] link->m_MaxLevels;
+                    link->m_MaxLevels = NewSeries(reaches + 1, -9999.0f);
+                }
                 float* profile = NewResultSeries(static_cast<long long>(reaches + 1) * values);
                 link->m_LevelSeriesPerStorm.AddTail(profile);
                 link->m_CurrentLevelSeries = profile;

@@ -315,8 +315,10 @@ TEST_F(UnsteadyRunTest, SealedSagPitOfALiteRunKeepsItsPondAtItsSurface)
 // per-storm arrays of the same storms run one after the other.
 TEST_F(UnsteadyRunTest, ParallelStormsGiveTheSequentialRunsPerStormArrays)
 {
+    // A pipe's peak profile is the highest level at each of its points over all the storms, whether
+    // the storms ran one after the other or side by side.
     struct Results {
-        std::vector<float> peaks, levels;
+        std::vector<float> peaks, levels, profiles;
         std::vector<std::vector<float>> series;
     };
     auto take = [&] {
@@ -324,6 +326,7 @@ TEST_F(UnsteadyRunTest, ParallelStormsGiveTheSequentialRunsPerStormArrays)
         for (int i = 1; i <= 6; ++i) {
             const auto* pipe = Find<CPipe>("P" + std::to_string(i));
             const auto* pit = Find<Node>("Pit" + std::to_string(i));
+            if (pipe->m_MaxLevels) r.profiles.insert(r.profiles.end(), pipe->m_MaxLevels, pipe->m_MaxLevels + pipe->m_ReachCount + 1);
             for (int k = 0; k <= 3; ++k) {
                 r.peaks.push_back(pipe->m_PeakFlow[k]);
                 r.levels.push_back(pit->m_HighestLevelPerStorm[static_cast<std::size_t>(k)]);
@@ -340,12 +343,21 @@ TEST_F(UnsteadyRunTest, ParallelStormsGiveTheSequentialRunsPerStormArrays)
         SCOPED_TRACE(model);
         GenerateDendriticProject(document, 6, 3);
         GiveEveryPitAFullInlet();
+        // The storms run largest first (their peaks are 134, 97 and 60 mm/h), so that the last
+        // storm's profile is not the highest.
+        g_MajorStormChoice = 1;
+        std::fill(std::begin(g_MajorStorms), std::end(g_MajorStorms), -1);
+        g_MajorStorms[0] = 2;
+        g_MajorStorms[1] = 1;
+        g_MajorStorms[2] = 0;
         ASSERT_TRUE(Run(model, 1).completed);
         const Results sequential = take();
         ASSERT_TRUE(Run(model, 3).completed);
         const Results parallel = take();
         EXPECT_EQ(parallel.peaks, sequential.peaks);
         EXPECT_EQ(parallel.levels, sequential.levels);
+        ASSERT_EQ(sequential.profiles.size(), 12u);
+        EXPECT_EQ(parallel.profiles, sequential.profiles);
         ASSERT_EQ(parallel.series.size(), sequential.series.size());
         EXPECT_EQ(parallel.series, sequential.series);
     }

@@ -3,6 +3,7 @@
 #include "RunCommands.h"
 #include "Session.h"
 
+#include "analysis/Globals.h"
 #include "app/VessaDoc.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
@@ -71,6 +72,7 @@ CPipe* AddPipe(const char* name, Node* from, Node* to, float upInvert, float dow
     pipe->m_UpstreamInvert = upInvert;
     pipe->m_DownstreamInvert = downInvert;
     pipe->m_Diameter = 300.0f;
+    pipe->m_TypeIndex = GeneratedPipeTypeIndex();
     pipe->m_SizeIndex = 0;
     SetFixedPipeData(*pipe);
     g_ShapeList->AddShape(pipe);
@@ -245,6 +247,9 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     g_MinorStormChoice = 0;
     g_FrictionFormula = 1;
     g_OnGradeBlockageMode = 1;
+    // The project offers the basic hydraulic model in its Run menu, as a project keeps the offer once a
+    // bridge was drawn in it, so that its water balance is checked in all three models.
+    g_BasicModelAvailable = 1;
     document.m_TitleLine1 = "Water balance network";
     g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
 }

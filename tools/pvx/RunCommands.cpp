@@ -179,26 +179,32 @@ void SetRoadRouteData(COverflowRoute& route, int sectionId)
     route.m_SagWeirTexts[0] = "2";
 }
 
+const float kGeneratedPipeSizes[] = {300, 375, 450, 525, 600, 675, 750, 825, 900, 1050, 1200, 1350, 1500, 1650, 1800, 1950, 2100};
+
+int GeneratedPipeTypeIndex()
+{
+    // The generated networks' pipe type, whose sizes are the diameters above in order: a pipe's size
+    // index is its diameter's position. A network generated again in the same data base takes the same
+    // type.
+    int pipeTypeIndex = g_PipeTypeList.FindTypeByName("Generated");
+    if (pipeTypeIndex >= 0) return pipeTypeIndex;
+    auto pipeType = std::make_unique<CPipeType>();
+    pipeType->m_Name = "Generated";
+    for (float diameter : kGeneratedPipeSizes) {
+        auto size = std::make_unique<CPipeSize>();
+        size->m_NominalSize = Format("%.0f", diameter);
+        size->m_InternalDiameter = diameter;
+        pipeType->m_Sizes.push_back(std::move(size));
+    }
+    g_PipeTypeList.AppendType(std::move(pipeType));
+    return g_PipeTypeList.GetTypeCount() - 1;
+}
+
 void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount, bool withoutLastOutlet)
 {
     document.DeleteContents();
     shapelist& list = *g_ShapeList;
-    static const float kSizes[] = {300, 375, 450, 525, 600, 675, 750, 825, 900, 1050, 1200, 1350, 1500, 1650, 1800, 1950, 2100};
-    // The pipes' type, whose sizes are the diameters above in order: a pipe's size index is its
-    // diameter's position. A network generated again in the same data base takes the same type.
-    int pipeTypeIndex = g_PipeTypeList.FindTypeByName("Generated");
-    if (pipeTypeIndex < 0) {
-        auto pipeType = std::make_unique<CPipeType>();
-        pipeType->m_Name = "Generated";
-        for (float diameter : kSizes) {
-            auto size = std::make_unique<CPipeSize>();
-            size->m_NominalSize = Format("%.0f", diameter);
-            size->m_InternalDiameter = diameter;
-            pipeType->m_Sizes.push_back(std::move(size));
-        }
-        g_PipeTypeList.AppendType(std::move(pipeType));
-        pipeTypeIndex = g_PipeTypeList.GetTypeCount() - 1;
-    }
+    const int pipeTypeIndex = GeneratedPipeTypeIndex();
 
     CLossModel* model = UseInitialContinuingLossModel(document);
 
@@ -255,13 +261,13 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         const float upInvert = downInvert + 0.01f * length;
         outletInvert[static_cast<std::size_t>(i)] = upInvert;
         const double flow = 0.03 * upstreamCount[static_cast<std::size_t>(i)];
-        int sizeIndex = static_cast<int>(std::size(kSizes)) - 1;
-        for (int s = 0; s < static_cast<int>(std::size(kSizes)); ++s)
-            if (FullCapacity(kSizes[s], 0.01) >= flow) {
+        int sizeIndex = static_cast<int>(std::size(kGeneratedPipeSizes)) - 1;
+        for (int s = 0; s < static_cast<int>(std::size(kGeneratedPipeSizes)); ++s)
+            if (FullCapacity(kGeneratedPipeSizes[s], 0.01) >= flow) {
                 sizeIndex = s;
                 break;
             }
-        const float diameter = kSizes[sizeIndex];
+        const float diameter = kGeneratedPipeSizes[sizeIndex];
         const int barrels = std::max(1, static_cast<int>(std::ceil(flow / FullCapacity(diameter, 0.01))));
         // 1.5 m of cover over the pipe; the ground falls towards the outlet at least 5 mm per metre of
         // pipe, so that the overflow route beside the pipe runs downhill.
@@ -341,6 +347,9 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
     g_MajorStormChoice = 0;
     g_MinorStormChoice = 0;
     g_FrictionFormula = 1;
+    // The project offers the basic hydraulic model in its Run menu, as a project keeps the offer once a
+    // bridge was drawn in it: the generated networks measure and check all three models.
+    g_BasicModelAvailable = 1;
     document.m_TitleLine1 = Format("Dendritic network of %d pits", n);
     g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
 }
@@ -471,17 +480,25 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         return 1;
     }
     if (RefuseIncompleteProject()) return 1;
+    // The Run menu offers the basic model's Analyse commands only to projects that hold a Rational
+    // Method model or a bridge (and to projects from before the lite and full models).
+    const std::string model = !options.model.empty() ? options.model : g_BasicModelAvailable ? "basic" : "full";
+    if (model == "basic" && !g_BasicModelAvailable) {
+        std::fprintf(stderr, "pvx: the Run menu offers no basic hydraulic model for this project (only projects with a "
+                             "Rational Method model or a bridge have it): run it with --model lite or --model full\n");
+        return 1;
+    }
     CRunDriver driver(&session.document);
     driver.m_ThreadCount = std::max(options.threads, 1);
     driver.m_ParallelBasicModel = options.threads > 1 ? 1 : 0;
     if (options.threads > 1) g_UseMultiCore = 1;
     const bool minor = options.storms == "minor";
-    if (options.model == "basic") {
+    if (model == "basic") {
         if (minor)
             driver.OnAnalyseMinorBasic();
         else
             driver.OnAnalyseMajorBasic();
-    } else if (options.model == "lite") {
+    } else if (model == "lite") {
         if (minor)
             driver.OnAnalyseMinorLite();
         else

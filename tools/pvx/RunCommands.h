@@ -31,6 +31,9 @@ void JoinLink(CConveyance& link, Node* from, Node* to);
 // A pipe analysed as an existing pipe is, without the pipe type an existing pipe needs: new with its
 // size and levels fixed, its own roughness (Colebrook-White k 0.6 mm, Manning's n 0.013).
 void SetFixedPipeData(CPipe& pipe);
+// The position in the pipe data base of the generated networks' pipe type "Generated" (sizes 300 to
+// 2100 mm, each nominal size its internal diameter), added when the data base lacks it.
+int GeneratedPipeTypeIndex();
 // A suburban sub-catchment at its node under the model: 60 % paved (5 minutes) and 40 % grassed
 // (10 minutes), all of the paved area effective impervious.
 void SetSuburbanCatchmentData(CCatchment& catchment, CLossModel* model);
@@ -64,7 +67,9 @@ int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, boo
 
 // The options of "pvx run".
 struct RunOptions {
-    std::string model = "basic";  // basic, lite or full
+    // basic, lite or full; empty: the basic model when the Run menu offers it for the project, else the
+    // full unsteady model
+    std::string model;
     std::string storms = "major"; // major or minor
     int threads = 1;              // above 1: the storms run in parallel on working copies
     std::string out;              // CSV file of the results; empty: none
