@@ -674,35 +674,42 @@ QFont CQtPainterDC::DeviceFont(bool antialiased) const
     return font;
 }
 
+CQtPainterDC::TextPlacement CQtPainterDC::PlaceText(CPoint point, const QFont& font, const QString& text) const
+{
+    const QFontMetrics metrics(font, MetricsDevice());
+    const int width = metrics.horizontalAdvance(text);
+    const int ascent = metrics.ascent(), descent = metrics.descent();
+    TextPlacement placement;
+    switch (GetTextAlign() & TA_HORIZONTAL_MASK) {
+    case TA_RIGHT: placement.x = -width; break;
+    case TA_CENTER: placement.x = -width / 2; break;
+    default: break;
+    }
+    placement.baseline = ascent;
+    switch (GetTextAlign() & TA_VERTICAL_MASK) {
+    case TA_BASELINE: placement.baseline = 0; break;
+    case TA_BOTTOM: placement.baseline = -descent; break;
+    default: break;
+    }
+    CPoint anchor = point;
+    LPtoDP(&anchor);
+    placement.transform.translate(anchor.x, anchor.y);
+    placement.transform.rotate(-Font().lfEscapement / 10.0);
+    placement.box = QRect(placement.x, placement.baseline - ascent, width, ascent + descent);
+    return placement;
+}
+
 void CQtPainterDC::DoTextOut(CPoint point, const std::string& text)
 {
     const int rop = GetROP2();
     if (rop == R2_NOP || text.empty()) return;
     const bool copying = !m_RasterOps || CopiedColour(rop, 0);
     const QFont font = DeviceFont(copying && m_RasterOps);
-    const QFontMetrics metrics(font, MetricsDevice());
     const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const int width = metrics.horizontalAdvance(string);
-    const int ascent = metrics.ascent(), descent = metrics.descent();
-
-    int x = 0;
-    switch (GetTextAlign() & TA_HORIZONTAL_MASK) {
-    case TA_RIGHT: x = -width; break;
-    case TA_CENTER: x = -width / 2; break;
-    default: break;
-    }
-    int baseline = ascent;
-    switch (GetTextAlign() & TA_VERTICAL_MASK) {
-    case TA_BASELINE: baseline = 0; break;
-    case TA_BOTTOM: baseline = -descent; break;
-    default: break;
-    }
-    CPoint anchor = point;
-    LPtoDP(&anchor);
-    QTransform transform;
-    transform.translate(anchor.x, anchor.y);
-    transform.rotate(-Font().lfEscapement / 10.0);
-    const QRect box(x, baseline - ascent, width, ascent + descent);
+    const TextPlacement placement = PlaceText(point, font, string);
+    const QTransform& transform = placement.transform;
+    const QRect& box = placement.box;
+    const int x = placement.x, baseline = placement.baseline;
     const bool opaque = GetBkMode() == OPAQUE;
 
     auto colourOf = [&](COLORREF colour, int mix) {

@@ -19,6 +19,8 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QRect>
+#include <QTransform>
 #include <functional>
 
 class QImage;
@@ -62,6 +64,17 @@ protected:
 public:
     // The selected font as the device draws it.
     QFont DeviceFont(bool antialiased) const;
+
+    // Where a text drawn at the point with the selected font, alignment and escapement lands: the
+    // transform from the text's own frame (origin at the anchor, unrotated) to device pixels, the
+    // box of the text in that frame, and the baseline's start.
+    struct TextPlacement {
+        QTransform transform;
+        QRect box;
+        int x = 0;
+        int baseline = 0;
+    };
+    TextPlacement PlaceText(CPoint point, const QFont& font, const QString& text) const;
 
 private:
     using Geometry = std::function<void(QPainter&)>;

@@ -46,28 +46,8 @@ protected:
     {
         if (!text.empty()) {
             const QFont font = DeviceFont(true);
-            const QFontMetrics metrics(font, MetricsDevice());
-            const int width = metrics.horizontalAdvance(QString::fromStdString(text));
-            const int ascent = metrics.ascent(), descent = metrics.descent();
-            int x = 0;
-            switch (GetTextAlign() & TA_HORIZONTAL_MASK) {
-            case TA_RIGHT: x = -width; break;
-            case TA_CENTER: x = -width / 2; break;
-            default: break;
-            }
-            int baseline = ascent;
-            switch (GetTextAlign() & TA_VERTICAL_MASK) {
-            case TA_BASELINE: baseline = 0; break;
-            case TA_BOTTOM: baseline = -descent; break;
-            default: break;
-            }
-            CPoint anchor = point;
-            LPtoDP(&anchor);
-            QTransform transform;
-            transform.translate(anchor.x, anchor.y);
-            transform.rotate(-Font().lfEscapement / 10.0);
-            const QRect box = transform.mapRect(QRect(x, baseline - ascent, width, ascent + descent));
-            m_Texts.push_back({text, box, font.pixelSize()});
+            const TextPlacement placement = PlaceText(point, font, QString::fromStdString(text));
+            m_Texts.push_back({text, placement.transform.mapRect(placement.box), font.pixelSize()});
         }
         CQtImageDC::DoTextOut(point, text);
     }
