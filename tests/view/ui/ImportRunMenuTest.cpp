@@ -7,6 +7,7 @@
 #include "DxfCommands.h"
 #include "ProjectCommands.h"
 #include "RunCommands.h"
+#include "Session.h"
 #include "SheetCommands.h"
 
 #include "app/CommandIds.h"
@@ -210,6 +211,9 @@ struct ImportCase {
     bool enabledBefore;   // the Analyse commands before the import
     bool enabledAfter;    // and after it: every element complete
     int elementsAfter;    // -1: not counted
+    // The same import by the harness into the same project, written to the path; empty: the
+    // harness imports this kind of file only into a new project.
+    std::function<int(const std::string& out)> harness = {};
 };
 
 TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplete)
@@ -282,8 +286,12 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
         };
     };
     const std::vector<ImportCase> cases = {
-        {"XML, complete", file("pit1-without-family.pvx"), importFile(kIdImportXml, file("complete.xml")), false, true, 9},
-        {"XML, Pit3 incomplete", file("complete.pvx"), importFile(kIdImportXml, file("with-pit3.xml")), true, false, 11},
+        {"XML, complete", file("pit1-without-family.pvx"), importFile(kIdImportXml, file("complete.xml")), false, true, 9,
+         [&](const std::string& out) {
+             return ProjectImportXml(file("complete.xml"), out, file("pit1-without-family.pvx"));
+         }},
+        {"XML, Pit3 incomplete", file("complete.pvx"), importFile(kIdImportXml, file("with-pit3.xml")), true, false, 11,
+         [&](const std::string& out) { return ProjectImportXml(file("with-pit3.xml"), out, file("complete.pvx")); }},
         {"shapefiles, complete", file("pit1-without-family.pvx"),
          importFile(kIdImportShapefiles, file("shp-complete/complete_Nodes.shp"), {IDYES}), false, true, 9},
         {"shapefiles, Pit3 incomplete", file("complete.pvx"),
@@ -292,10 +300,16 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
          importFile(kIdImportMif, file("mif-okrim-complete/okrim-complete_Nodes.mif"), {IDYES}), false, true, 9},
         {"MapInfo, Pit3 incomplete", file("okrim-complete.pvx"),
          importFile(kIdImportMif, file("mif-okrim-with-pit3/okrim-with-pit3_Nodes.mif"), {IDYES}), true, false, 11},
-        {"merge, P2 completes Pit2", file("without-p2.pvx"), importFile(kIdImportMerge, file("part-p2.mrg")), false, true, 9},
-        {"merge, Pit3 incomplete", file("complete.pvx"), importFile(kIdImportMerge, file("part-pit3.mrg")), true, false, 11},
-        {"spreadsheet paste, complete", file("pit1-without-family.pvx"), paste(file("complete.txt")), false, true, 9},
-        {"spreadsheet paste, Pit3 incomplete", file("complete.pvx"), paste(file("with-pit3.txt")), true, false, 11},
+        {"merge, P2 completes Pit2", file("without-p2.pvx"), importFile(kIdImportMerge, file("part-p2.mrg")), false, true, 9,
+         [&](const std::string& out) { return ProjectImportMerge(file("part-p2.mrg"), file("without-p2.pvx"), out); }},
+        {"merge, Pit3 incomplete", file("complete.pvx"), importFile(kIdImportMerge, file("part-pit3.mrg")), true, false, 11,
+         [&](const std::string& out) { return ProjectImportMerge(file("part-pit3.mrg"), file("complete.pvx"), out); }},
+        {"spreadsheet paste, complete", file("pit1-without-family.pvx"), paste(file("complete.txt")), false, true, 9,
+         [&](const std::string& out) {
+             return ProjectPasteData(file("pit1-without-family.pvx"), file("complete.txt"), out);
+         }},
+        {"spreadsheet paste, Pit3 incomplete", file("complete.pvx"), paste(file("with-pit3.txt")), true, false, 11,
+         [&](const std::string& out) { return ProjectPasteData(file("complete.pvx"), file("with-pit3.txt"), out); }},
         // Two on-grade pits without a pit family come in with their pipes and an outlet.
         {"Okrim, pits incomplete", file("complete.pvx"),
          [this](CMainFrame& frame) {
@@ -354,6 +368,20 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
         m_Scripted.Messages().QueueAnswer(IDNO);  // the imported project is not saved
         app.GetDocument()->SetModifiedFlag(false);
         app.ExitInstance();
+    }
+
+    // The harness takes the window's path: its run of the project it writes after the same import
+    // refuses incomplete data, naming the elements, exactly when the window's Analyse commands are
+    // disabled.
+    for (const ImportCase& c : cases) {
+        if (!c.harness) continue;
+        SCOPED_TRACE(std::string("harness: ") + c.name);
+        const std::string out = file("harness.pvx");
+        std::filesystem::remove(out);
+        ASSERT_EQ(c.harness(out), 0);
+        Session session;
+        ASSERT_TRUE(session.document.OpenDocumentFile(out));
+        EXPECT_EQ(RefuseIncompleteProject(), !c.enabledAfter);
     }
 }
 
