@@ -16,6 +16,7 @@
 #include "app/ui/MainFrame.h"
 #include "app/ui/VessaApp.h"
 #include "exchange/cad/DxfCommands.h"
+#include "hydrology/Catchment.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
@@ -363,6 +364,12 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
             EXPECT_EQ(g_ShapeList->CountElements(), c.elementsAfter) << found;
         }
         EXPECT_EQ(AnalyseEnabled(frame), c.enabledAfter) << found;
+        // The sub-catchments keep their times of entry: 5 minutes paved, 10 minutes grassed.
+        for (const char* name : {"Cat1", "Cat2"})
+            if (const auto* catchment = dynamic_cast<const CCatchment*>(Named(name))) {
+                EXPECT_FLOAT_EQ(catchment->m_PavedTime, 5.0f) << name;
+                EXPECT_FLOAT_EQ(catchment->m_GrassedTime, 10.0f) << name;
+            }
 
         m_Scripted.Messages().Clear();
         m_Scripted.Messages().QueueAnswer(IDNO);  // the imported project is not saved
@@ -372,16 +379,19 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
 
     // The harness takes the window's path: its run of the project it writes after the same import
     // refuses incomplete data, naming the elements, exactly when the window's Analyse commands are
-    // disabled.
+    // disabled; otherwise the run goes through its checks and runs the storm.
     for (const ImportCase& c : cases) {
         if (!c.harness) continue;
         SCOPED_TRACE(std::string("harness: ") + c.name);
         const std::string out = file("harness.pvx");
         std::filesystem::remove(out);
         ASSERT_EQ(c.harness(out), 0);
-        Session session;
-        ASSERT_TRUE(session.document.OpenDocumentFile(out));
-        EXPECT_EQ(RefuseIncompleteProject(), !c.enabledAfter);
+        {
+            Session session;
+            ASSERT_TRUE(session.document.OpenDocumentFile(out));
+            EXPECT_EQ(RefuseIncompleteProject(), !c.enabledAfter);
+        }
+        EXPECT_EQ(ProjectRun(out, RunOptions{}), c.enabledAfter ? 0 : 1);
     }
 }
 
