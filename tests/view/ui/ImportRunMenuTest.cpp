@@ -2,6 +2,8 @@
 // as the data the project then holds say: enabled when every element is complete, disabled when one
 // is not. Each case starts from the opposite state, runs the import from its menu with a file the
 // program's own exporters wrote (the spreadsheet text through the clipboard), and opens the Run menu.
+// The sub-catchments come through with their times of entry, and the harness, given the same files,
+// writes a project its run refuses exactly when the window's Analyse commands are disabled.
 
 #include "ExportCommands.h"
 #include "DxfCommands.h"
