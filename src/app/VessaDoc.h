@@ -145,6 +145,13 @@ public:
 
     // Sub-catchments; layout 0 standard, 6 storage-routing, 8 storage-routing with slope and roughness.
     bool ImportCatchmentRecord(const ImportRow& row, std::string& report, int layout);
+    // A sub-catchment row of the shapefile, MapInfo or XML import: cells 3 to 8 are the paved, grassed
+    // and supplementary shares and times, 9 to 17 the lengths, slopes and roughnesses, 18 the lag, as
+    // the exports write them. Under an initial and continuing loss default model these cells are
+    // read as the three-part layout of the spreadsheet (EIA, pervious and RIA), whose cells 3 to 17
+    // are the same; cell 18, the lag here but the rainfall multiplier there, is not read. The layout
+    // the last paste chose stays for the next paste.
+    bool ImportExportedCatchmentRecord(const ImportRow& row, std::string& report);
     // Detention basins (the spreadsheet paste); the basin, or null.
     cadshape* ImportDetentionBasinRecord(const ImportRow& row, std::string& report, bool rawCoordinates);
     // Plain nodes, headwalls and pits. False only when the element was neither found nor creatable,

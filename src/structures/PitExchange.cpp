@@ -474,8 +474,12 @@ void CPit::WriteXml(std::string& text)
     text += "<SurfaceEl>" + EscapeXmlText(m_SurfaceLevelText) + "\r\n";
     if (sag) {
         text += Format("<PondDepth>%.3f\r\n", static_cast<double>(m_FullDepth));
-        text += Format("<SafePondDepthMinor>%.3f\r\n", static_cast<double>(m_MinorSafeDepth));
-        text += Format("<SafePondDepthMajor>%.3f\r\n", static_cast<double>(m_MajorSafeDepth));
+        // A safe depth never given (99999) writes no tag: the import takes 0.05 to 5 m or nothing,
+        // and would refuse the whole pit for it.
+        if (!(m_MinorSafeDepth > 99990.0f))
+            text += Format("<SafePondDepthMinor>%.3f\r\n", static_cast<double>(m_MinorSafeDepth));
+        if (!(m_MajorSafeDepth > 99990.0f))
+            text += Format("<SafePondDepthMajor>%.3f\r\n", static_cast<double>(m_MajorSafeDepth));
     }
     if (m_InflowAlignment == 1)
         text += "<PitMisaligned>Yes\r\n";

@@ -559,10 +559,17 @@ TEST_F(PitExchangeTest, XmlElement)
     auto sag = Pit(CPit::kSag);
     std::string xml;
     sag->WriteXml(xml);
+    // Safe pond depths never given write no tag, so that the pit reads back through the import's
+    // check (0.05 to 5 m or nothing); given ones are written.
     EXPECT_EQ(xml, "<Node>\r\n<PLUVIXid>5\r\n<Name>P1\r\n<Type>Sag\r\n<Family>Fam\r\n<Size>S1\r\n<PondingVol>7\r\n"
-                   "<Ku>1.50\r\n<SurfaceEl>12.5\r\n<PondDepth>0.300\r\n<SafePondDepthMinor>99999.000\r\n"
-                   "<SafePondDepthMajor>99999.000\r\n<BlockFactr>0.5\r\n<BoltDnLid>No\r\n<Xcoord>3.000000\r\n"
-                   "<Ycoord>-4.000000\r\n</Node>\r\n");
+                   "<Ku>1.50\r\n<SurfaceEl>12.5\r\n<PondDepth>0.300\r\n<BlockFactr>0.5\r\n<BoltDnLid>No\r\n"
+                   "<Xcoord>3.000000\r\n<Ycoord>-4.000000\r\n</Node>\r\n");
+    sag->m_MinorSafeDepth = 0.25f;
+    sag->m_MajorSafeDepth = 0.35f;
+    xml.clear();
+    sag->WriteXml(xml);
+    EXPECT_NE(xml.find("<PondDepth>0.300\r\n<SafePondDepthMinor>0.250\r\n<SafePondDepthMajor>0.350\r\n<BlockFactr>"),
+              std::string::npos);
 
     auto onGrade = Pit(CPit::kOnGrade);
     onGrade->m_InflowAlignment = 1;

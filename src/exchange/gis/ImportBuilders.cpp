@@ -534,6 +534,19 @@ bool CVessaDoc::ImportCatchmentRecord(const ImportRow& row, std::string& report,
     return true;
 }
 
+bool CVessaDoc::ImportExportedCatchmentRecord(const ImportRow& row, std::string& report)
+{
+    const CLossModel* model = g_DefaultHydrologicalModel;
+    if (!model || (model->m_Type != 2 && model->m_Type != 9)) return ImportCatchmentRecord(row, report, 0);
+    ImportRow threePart = row;
+    threePart.SetCell(18, "");
+    const int pasteLayout = m_CatchmentPasteLayout;
+    m_CatchmentPasteLayout = 3;
+    const bool imported = ImportCatchmentRecord(threePart, report, 0);
+    m_CatchmentPasteLayout = pasteLayout;
+    return imported;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Detention basins
 

@@ -496,7 +496,7 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
                         if (cadshape* node = SnapToNode(x, y, kCatchmentSnap)) row.SetCell(1, NodeName(*node));
                     map.CopyFields(mid, row);
                     ShiftCatchmentPercentages(row);
-                    ImportCatchmentRecord(row, report, 0);
+                    ImportExportedCatchmentRecord(row, report);
                     stopWhenAborted();
                 });
             ShowLayerReport(report, kCatchmentsHeading);

@@ -353,7 +353,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                     ReadCell(t, i, row.IsCellEmpty(19) ? CatchmentLagTime : CatchmentLagFactor, row, 18);
                     ReadCell(t, i, PluvixId, row, 100);
                     ShiftCatchmentPercentages(row);
-                    ImportCatchmentRecord(row, report, 0);
+                    ImportExportedCatchmentRecord(row, report);
                     if (g_LoadAborted) return refuse("");
                 }
                 ShowLayerReport(report, kCatchmentsHeading);

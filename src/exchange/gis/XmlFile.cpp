@@ -373,7 +373,7 @@ unsigned CVessaDoc::ReadXmlFile(const std::string& path)
                 ImportServiceRow(row, report, false);
             } else if (ContainsIgnoringCase(line, "<Catchment>")) {
                 if (!ReadXmlCatchment(line, file.get(), row)) return refuse(unclosed("Catchment"));
-                ImportCatchmentRecord(row, report, 0);
+                ImportExportedCatchmentRecord(row, report);
                 if (g_LoadAborted) return refuse("");
             } else if (ContainsIgnoringCase(line, "<OverFlowRoute>")) {
                 if (!ReadXmlOverflowRoute(line, file.get(), row)) return refuse(unclosed("OverFlowRoute"));
