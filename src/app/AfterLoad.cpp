@@ -6,6 +6,7 @@
 #include "platform/HelpPages.h"
 
 #include "analysis/Globals.h"
+#include "analysis/NetworkAnalysis.h"
 #include "app/Globals.h"
 #include "app/MessageBoxVorth.h"
 #include "app/ProjectData.h"
@@ -25,9 +26,11 @@
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
 #include "structures/Globals.h"
 #include "view/LongSection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -230,13 +233,53 @@ void CVessaDoc::ApplyLegacyOutletInvert()
     g_LegacyOutletInvert.clear();
 }
 
+void CVessaDoc::RestoreStoredResults()
+{
+    if (!g_ResultsAvailable || !g_DefaultHydrologicalModel || g_DefaultHydrologicalModel->m_Type == 4 ||
+        FileVersionNumber() <= 2005.14)
+        return;
+    // Ensemble statistics keep what the file holds.
+    if (g_EnsembleMode && g_StormSelectionMode == 0) return;
+    // Done after the last item rather than where the run's storms are read: the storm selections and
+    // the ensemble's probabilities the run storms are chosen by are all read by then.
+    CNetworkAnalysis analysis(this);
+    if (FileVersionNumber() <= 2016.04) analysis.AllocateStormResults(-1);
+    analysis.SetUpNetwork(1, 1);
+    const int stored = g_RunStormCount;
+    analysis.BuildRunStormList(g_RunStormSet);
+    bool readable = g_RunStormCount == stored;
+    if (readable) {
+        // The worst case of the stored peaks of every storm.
+        SelectWorstCaseStorms();
+        g_DisplayedStormIndex = g_RunStormCount >= 2 ? g_RunStormCount : 0;
+        if (g_ProceduresVersion > 2019.06)
+            for (CStorm* storm : g_RunStorms) {
+                const float step = std::min(storm->m_Duration / 50.0f, 1.0f);
+                storm->m_ComputationStep = step;
+                storm->m_StorageStep = step;
+            }
+        // Each storm's peaks again from its stored series; the pipes keep the grade lines the file
+        // holds, whose series it does not.
+        for (int i = 0; i < g_RunStormCount && readable; ++i) {
+            readable = g_ShapeList && g_ShapeList->SelectStormResults(i) && static_cast<std::size_t>(i) < g_StepCounts.size();
+            if (readable) analysis.StoreStormResults(GetRunStorm(i), i, this, g_StepCounts[static_cast<std::size_t>(i)], 1);
+        }
+    }
+    if (readable) return;
+    // A storm the stored results do not belong to, or whose results are not all there.
+    g_ResultsAvailable = 0;
+    g_RunStorms.RemoveAll();
+    g_RunStormCount = 0;
+    AfxMessageBox("There was a problem reading results.  Unable to recover results stored in file.  You will need to "
+                  "re-run the job.");
+}
+
 void CVessaDoc::AfterLastItem()
 {
     // Waits for the plan view: the ensemble or the standard menu becomes the frame's menu again.
-    // Waits for the run driver and the plan view: the stored results of every run storm are
-    // selected and stored for display (a storm whose results cannot be selected switches results
-    // off with "There was a problem reading results.  Unable to recover results stored in file.  You
-    // will need to re-run the job."), the storm list box is filled, or the ensemble caption shown.
+    // The stored results of every run storm are selected and stored for display; the plan view
+    // fills the storm list box from the run storms, or shows the ensemble caption.
+    RestoreStoredResults();
     // Results of an old ensemble file run with the lite model are not kept; the plan view clears
     // them from its windows, or else draws the results caption.
     if (g_LegacyEnsembleFile && g_EnsembleMode && g_LiteHydraulics && g_StormSelectionMode == 0)
