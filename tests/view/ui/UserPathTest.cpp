@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -196,20 +197,25 @@ protected:
         return offered;
     }
 
-    // The harness run of the example file as it is on disk, in a process of its own: its CSV by
-    // element name.
+    // The harness in a process of its own: its exit code and what it wrote to standard error.
+    static std::pair<int, std::string> Harness(const QStringList& arguments)
+    {
+        QProcess pvx;
+        pvx.start(PLUVIX_PVX_EXECUTABLE, arguments);
+        pvx.waitForFinished(-1);
+        EXPECT_EQ(pvx.exitStatus(), QProcess::NormalExit);
+        return {pvx.exitCode(), pvx.readAllStandardError().toStdString()};
+    }
+
+    // The harness run of the example file as it is on disk: its CSV by element name.
     std::map<std::string, HarnessRow> HarnessRun(const std::string& model, const std::string& storms)
     {
         std::map<std::string, HarnessRow> rows;
         const std::string csv = m_Folder.File("harness-" + model + "-" + storms + ".csv");
-        QProcess pvx;
-        pvx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        pvx.start(PLUVIX_PVX_EXECUTABLE,
-                  {"run", QString::fromStdString(m_Example), "--model", QString::fromStdString(model), "--storms",
-                   QString::fromStdString(storms), "--out", QString::fromStdString(csv)});
-        pvx.waitForFinished(-1);
-        EXPECT_EQ(pvx.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(pvx.exitCode(), 0) << pvx.readAllStandardOutput().toStdString();
+        const auto [exitCode, errors] =
+            Harness({"run", QString::fromStdString(m_Example), "--model", QString::fromStdString(model), "--storms",
+                     QString::fromStdString(storms), "--out", QString::fromStdString(csv)});
+        EXPECT_EQ(exitCode, 0) << errors;
         std::ifstream file(csv);
         std::string line;
         std::getline(file, line);
@@ -465,4 +471,27 @@ TEST_F(UserPathTest, DeleteAndTheUndoKeysOnTheExample)
     EXPECT_EQ(Element("Pit4"), nullptr);
     EXPECT_EQ(g_ShapeList->CountElements(), 51);
     EXPECT_EQ(m_Scripted.Messages().Texts(), std::vector<std::string>{});
+
+    // Saved so, the harness refuses to run it as the window does, for the elements the plan marks
+    // as incomplete ("??" on their labels).
+    const std::string saved = m_Folder.File("without-Pit4.pvx");
+    m_Scripted.Files().QueuePath(saved);
+    Choose(kIdFileSaveAs);
+    for (const auto& [id, enabled] : AnalyseCommandsOffered()) EXPECT_FALSE(enabled) << id;
+    std::set<std::string> marked;
+    for (const auto& [name, label] : Labels())
+        if (label.first.rfind("??", 0) == 0) marked.insert(name);
+    const auto [exitCode, errors] = Harness({"run", QString::fromStdString(saved), "--model", "lite"});
+    EXPECT_EQ(exitCode, 1);
+    const std::string reason = " are incomplete, so the Analyse commands are disabled: ";
+    const std::size_t list = errors.find(reason);
+    ASSERT_NE(list, std::string::npos) << errors;
+    std::set<std::string> refused;
+    std::istringstream names(errors.substr(list + reason.size()));
+    for (std::string entry; std::getline(names, entry, ',');) {
+        if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+        refused.insert(entry.substr(entry.rfind(' ') + 1));
+    }
+    EXPECT_EQ(refused, marked);
+    EXPECT_FALSE(marked.empty());
 }
