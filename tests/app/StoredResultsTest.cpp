@@ -89,12 +89,15 @@ protected:
 
 } // namespace
 
+// In each hydraulic model (the basic model's results come from projects that offer it).
 TEST_F(StoredResultsTest, TheResultsOfARunComeBackWithTheProject)
 {
     const struct {
         const char* model;
         void (CRunDriver::*analyse)();
-    } models[] = {{"lite", &CRunDriver::OnAnalyseMajorLite}, {"full", &CRunDriver::OnAnalyseMajorFull}};
+    } models[] = {{"basic", &CRunDriver::OnAnalyseMajorBasic},
+                  {"lite", &CRunDriver::OnAnalyseMajorLite},
+                  {"full", &CRunDriver::OnAnalyseMajorFull}};
     for (const auto& m : models) {
         SCOPED_TRACE(m.model);
         Run(m.analyse);
