@@ -69,6 +69,7 @@ protected:
     {
         if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
         g_RunStorms.RemoveAll();
+        g_BurstStormList.DeleteAllAndClear();
         StartFreshProject();
     }
     // The major storms run in a model, one after the other.
@@ -149,4 +150,57 @@ TEST_F(StoredResultsTest, ResultsThatAreNotThoseOfTheRunStormsAreRefused)
     EXPECT_TRUE(g_RunStorms.IsEmpty());
     // The network itself is there.
     EXPECT_EQ(g_ShapeList->CountElements(), 3 + 3 + 3 + 3 + 1);
+}
+
+// Ensembles of storms: two ensembles of the 1 % AEP, each of four constant bursts in 5-minute
+// periods (10 minutes at 40, 70, 100 and 130 mm/h, 15 minutes at 30, 60, 90 and 120 mm/h). The
+// plan shows the median storm of the critical ensemble, which is not the storm of the highest peak:
+// it is what the project shows again when it is opened.
+TEST_F(StoredResultsTest, EnsembleStatisticsComeBackAsTheRunFormedThem)
+{
+    g_EnsembleMode = 1;
+    g_StormSelectionMode = 0;
+    g_EnsembleResultKind = 0;
+    g_MajorAep = "1%";
+    g_EnsembleStormList = &g_BurstStormList;
+    std::fill(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), 0);
+    g_SelectedDurations[1] = g_SelectedDurations[2] = 1;  // 10 and 15 minutes
+    const float intensities[2][4] = {{40.0f, 70.0f, 100.0f, 130.0f}, {30.0f, 60.0f, 90.0f, 120.0f}};
+    for (int d = 0; d < 2; ++d)
+        for (int k = 0; k < 4; ++k) {
+            auto* burst = new CStorm(10.0f + 5.0f * static_cast<float>(d), 5.0f);
+            burst->m_Name = "Burst " + std::to_string(d + 1) + "-" + std::to_string(k + 1);
+            burst->m_Aep = "1%";
+            burst->m_DurationText = d == 0 ? "10 min" : "15 min";
+            std::fill(burst->m_Pattern.begin(), burst->m_Pattern.end(), intensities[d][k]);
+            g_BurstStormList.AddTail(burst);
+        }
+    CRunDriver driver(&m_Document);
+    driver.m_ThreadCount = 1;
+    driver.OnAnalyseMajorLite();
+    ASSERT_TRUE(driver.m_Summary.completed) << (m_Scripted.Messages().Count() ? m_Scripted.Messages().Last().text : "");
+    ASSERT_EQ(g_RunStormCount, 8);
+    const auto peaks = Peaks();
+    // Every peak grows with the burst's intensity: the worst case (entry 8) is a median storm's, below
+    // the highest peak of the run.
+    for (const char* name : {"Pit1", "P1", "Cat1"}) {
+        const std::vector<float>& values = peaks.at(name);
+        ASSERT_GE(values.size(), 9u) << name;
+        EXPECT_LT(values[8], *std::max_element(values.begin(), values.begin() + 8)) << name;
+    }
+    const std::string path = m_Folder.File("ensembles.pvx");
+    ASSERT_TRUE(m_Document.OnSaveDocument(path));
+
+    m_Scripted.Messages().Clear();
+    ASSERT_TRUE(m_Document.OnOpenDocument(path));
+    EXPECT_EQ(m_Scripted.Messages().Texts(), std::vector<std::string>{});
+    ASSERT_TRUE(g_ResultsAvailable);
+    ASSERT_EQ(g_RunStormCount, 8);
+    EXPECT_EQ(g_DisplayedStormIndex, 8);
+    const auto read = Peaks();
+    for (const char* name : {"Pit1", "Pit2", "Pit3", "Out", "P1", "P2", "P3", "Cat1", "Cat2", "Cat3", "OF1"}) {
+        SCOPED_TRACE(name);
+        ASSERT_GE(read.at(name).size(), 9u);
+        EXPECT_FLOAT_EQ(read.at(name)[8], peaks.at(name)[8]);
+    }
 }
