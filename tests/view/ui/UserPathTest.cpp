@@ -187,7 +187,7 @@ protected:
         QMenu* menu = View().ContextMenu();
         if (!menu || !menu->isVisible()) return false;
         QAction* item = menu->findChild<QAction*>(QString::number(id));
-        const bool offered = item && item->isEnabled() && item->isVisible();
+        const bool offered = item && menu->actions().contains(item) && item->isEnabled() && item->isVisible();
         menu->close();
         QApplication::processEvents();
         if (offered) {
@@ -251,19 +251,19 @@ protected:
             const auto found = labels.find(name);
             ASSERT_NE(found, labels.end());
             const auto& [line1, line2] = found->second;
+            std::string shown = line1;
+            std::string computed = !row.flow.empty() ? row.flow : row.runoff;
+            Shown how = Shown::kThreeFigures;
             if (!row.level.empty()) {
                 // A sag pit under the unsteady models shows its pond's surface first and its peak
                 // level below it.
-                const std::string& level = row.kind == "pit" && !line2.empty() ? line2 : line1;
-                EXPECT_TRUE(SameToShownPrecision(level, row.level, Shown::kDecimals)) << "label " << level << ", harness " << row.level;
-                ++compared;
-            } else if (!row.flow.empty()) {
-                EXPECT_TRUE(SameToShownPrecision(line1, row.flow, Shown::kThreeFigures)) << "label " << line1 << ", harness " << row.flow;
-                ++compared;
-            } else if (!row.runoff.empty()) {
-                EXPECT_TRUE(SameToShownPrecision(line1, row.runoff, Shown::kThreeFigures)) << "label " << line1 << ", harness " << row.runoff;
-                ++compared;
+                if (row.kind == "pit" && !line2.empty()) shown = line2;
+                computed = row.level;
+                how = Shown::kDecimals;
             }
+            if (computed.empty()) continue;
+            EXPECT_TRUE(SameToShownPrecision(shown, computed, how)) << "label " << shown << ", harness " << computed;
+            ++compared;
         }
         // 14 nodes, 13 pipes, 13 overflow routes and 12 sub-catchments.
         EXPECT_EQ(compared, 52);
@@ -387,8 +387,8 @@ TEST_F(UserPathTest, TheExampleRunsInEveryModelOfTheRunMenuAndKeepsItsResults)
     });
     ASSERT_TRUE(ChooseFromContextMenu("P4", kIdViewPeakFlowChart));
     ASSERT_EQ(peaks.size(), 8u);
-    EXPECT_TRUE(SameToShownPrecision(Format("%.3f", *std::max_element(peaks.begin(), peaks.end())), harness.at("P4").flow,
-                                     Shown::kDecimals));
+    const std::string largest = Format("%.3f", *std::max_element(peaks.begin(), peaks.end()));
+    EXPECT_TRUE(SameToShownPrecision(largest, harness.at("P4").flow, Shown::kDecimals)) << largest;
 
     // The plan printed on a computer without a printer: to a PDF file, and the person is told where.
     class CNoPrinters final : public CPrinterService {
