@@ -55,6 +55,16 @@ void StoreEndVolumes(int k, int count)
     }
 }
 
+// The status bar's text for the results of a run of the lite or the full unsteady model.
+const char* UnsteadyResultsStatus()
+{
+    if (g_LiteHydraulics)
+        return g_RunStormSet == 1 ? "Results of Lite Hydraulic Analysis for major storms"
+                                  : "Results of Lite Hydraulic Analysis for minor storms";
+    return g_RunStormSet == 1 ? "Results of Full Unsteady Hydraulic Analysis for major storms"
+                              : "Results of Full Unsteady Hydraulic Anaysis for minor storms";
+}
+
 } // namespace
 
 void CRunDriver::WriteRunLog()
@@ -396,6 +406,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         RunStormsInParallel(runs, count);
         ShowQueuedMessages();
         g_ShapeList->MergeWorkingCopyResults();
+        if (g_UnsteadyHydraulics) ProgressService().SetStatusText(UnsteadyResultsStatus());
     } else {
         if (!rational) ProgressService().CreateProgressBar("Setting up the model.  Please wait...", 50, 100, false, 0);
         std::vector<int> results(static_cast<std::size_t>(count), 0);
@@ -436,6 +447,10 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
             m_Summary.stormsRun = k + 1;
         }
         if (!rational) ProgressService().ClearProgressBar();
+        // The plan's drawing names the lite model's results but says nothing of the full model's: the
+        // status bar would go on naming the results of an earlier run. A run of one storm, or with
+        // multi-core processing off, names its model as a parallel run does.
+        if (!rational && g_UnsteadyHydraulics) ProgressService().SetStatusText(UnsteadyResultsStatus());
         if (rational) {
             // The one pass is entry 0 of every array: a storm shown from an earlier run is gone.
             g_DisplayedStormIndex = 0;

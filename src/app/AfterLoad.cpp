@@ -5,7 +5,9 @@
 #include "app/VessaDoc.h"
 #include "platform/HelpPages.h"
 
+#include "analysis/EnsembleStatistics.h"
 #include "analysis/Globals.h"
+#include "analysis/NetworkAnalysis.h"
 #include "app/Globals.h"
 #include "app/MessageBoxVorth.h"
 #include "app/ProjectData.h"
@@ -25,9 +27,11 @@
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
 #include "structures/Globals.h"
 #include "view/LongSection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -230,17 +234,72 @@ void CVessaDoc::ApplyLegacyOutletInvert()
     g_LegacyOutletInvert.clear();
 }
 
+void CVessaDoc::RestoreStoredResults()
+{
+    if (!g_ResultsAvailable || !g_DefaultHydrologicalModel || g_DefaultHydrologicalModel->m_Type == 4 ||
+        FileVersionNumber() <= 2005.14)
+        return;
+    // Done after the last item rather than where the run's storms are read: the storm selections and
+    // the ensemble's probabilities the run storms are chosen by are all read by then.
+    CNetworkAnalysis analysis(this);
+    if (FileVersionNumber() <= 2016.04) analysis.AllocateStormResults(-1);
+    analysis.SetUpNetwork(1, 1);
+    const int stored = g_RunStormCount;
+    analysis.BuildRunStormList(g_RunStormSet);
+    const bool ensembleStatistics = g_EnsembleMode && g_StormSelectionMode == 0;
+    if (ensembleStatistics && g_RunStormCount != stored) {
+        // Ensembles that are no longer the storms of the run (an older file whose probabilities were
+        // changed since, of which the person is told): the results stay as the file holds them.
+        g_RunStorms.RemoveAll();
+        g_RunStormCount = stored;
+        return;
+    }
+    bool readable = g_RunStormCount == stored;
+    if (readable) {
+        if (ensembleStatistics) {
+            // The statistics of the ensembles from the stored peaks of their storms, as the run formed
+            // them: the plan shows the critical ensemble's median (or mean) again, not the highest
+            // peak of any of its storms.
+            ComputeEnsembleStatistics(analysis);
+            g_DisplayedStormIndex = g_RunStormCount;
+        } else {
+            // The worst case of the stored peaks of every storm.
+            SelectWorstCaseStorms();
+            g_DisplayedStormIndex = g_RunStormCount >= 2 ? g_RunStormCount : 0;
+        }
+        if (g_ProceduresVersion > 2019.06)
+            for (CStorm* storm : g_RunStorms) {
+                const float step = std::min(storm->m_Duration / 50.0f, 1.0f);
+                storm->m_ComputationStep = step;
+                storm->m_StorageStep = step;
+            }
+    }
+    // Each storm's peaks again from its stored series; the pipes keep the grade lines the file holds,
+    // whose series it does not.
+    for (int i = 0; readable && !ensembleStatistics && i < g_RunStormCount; ++i) {
+        readable = g_ShapeList && g_ShapeList->SelectStormResults(i) &&
+                   static_cast<std::size_t>(i) < g_StepCounts.size();
+        if (readable) analysis.StoreStormResults(GetRunStorm(i), i, this, g_StepCounts[static_cast<std::size_t>(i)], 1);
+    }
+    if (readable) return;
+    // A storm the stored results do not belong to, or whose results are not all there.
+    g_ResultsAvailable = 0;
+    g_RunStorms.RemoveAll();
+    g_RunStormCount = 0;
+    AfxMessageBox("There was a problem reading results.  Unable to recover results stored in file.  You will need to "
+                  "re-run the job.");
+}
+
 void CVessaDoc::AfterLastItem()
 {
     // Waits for the plan view: the ensemble or the standard menu becomes the frame's menu again.
-    // Waits for the run driver and the plan view: the stored results of every run storm are
-    // selected and stored for display (a storm whose results cannot be selected switches results
-    // off with "There was a problem reading results.  Unable to recover results stored in file.  You
-    // will need to re-run the job."), the storm list box is filled, or the ensemble caption shown.
     // Results of an old ensemble file run with the lite model are not kept; the plan view clears
     // them from its windows, or else draws the results caption.
     if (g_LegacyEnsembleFile && g_EnsembleMode && g_LiteHydraulics && g_StormSelectionMode == 0)
         g_ResultsAvailable = 0;
+    // The stored results of every run storm are selected and stored for display; the plan view
+    // fills the storm list box from the run storms, or shows the ensemble caption.
+    RestoreStoredResults();
     // Saved long sections whose end nodes are gone, or between whose nodes no route runs any more.
     DropLongSectionsWithoutRoute();
     ConvertOldIlClCatchments();

@@ -496,9 +496,8 @@ void CVessaDoc::ReadProject(CArchive& ar)
     }
     g_Arr87Procedures = g_EnsembleMode == 0 ? 1 : 0;
     CorrectRunStormSet();
-    // Waits for the run driver: the worst case of the stored results is made displayable again
-    // (the analysis set up for the stored run storms, the worst-case storms selected or the
-    // ensemble peaks merged, the run storms' time steps renewed) and the plan view repainted.
+    // The worst case of the stored results is made displayable again after the last item
+    // (RestoreStoredResults).
     if (After(1.19)) g_MinFallAcrossPits = ar.ReadFloat();
     if (After(2002.23)) g_MinServiceClearance = ar.ReadFloat();
     if (!After(99.08) && g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);

@@ -302,6 +302,9 @@ private:
     void AfterBasicModelItem();
     void AfterOptionItems(const std::string& path);  // path: the file being read
     void AfterLastItem();
+    // The results the file holds made displayable: the run storms found again, the worst case
+    // selected and every storm's peaks taken from its stored series.
+    void RestoreStoredResults();
     void ApplyChainageDirectionToPipes();
     void DropLongSectionsWithoutRoute();
     void UpgradeOldPipeSizes();

@@ -103,7 +103,8 @@ TEST_F(PipeRunTest, NegativeLengthsAndInvertsSurviveSavesAndOpensOfAProjectWithR
     TempFolder folder;
     auto document = std::make_unique<CVessaDoc>();
     document->DeleteContents();
-    CPipe* pipe = AddTwoNodeNetwork().pipe;
+    const TwoNodeNetwork network = AddTwoNodeNetwork();
+    CPipe* pipe = network.pipe;
     pipe->m_Length = -12.345f;
     pipe->m_UpstreamInvert = -1.234f;
     pipe->m_DownstreamInvert = -2.5f;
@@ -115,6 +116,12 @@ TEST_F(PipeRunTest, NegativeLengthsAndInvertsSurviveSavesAndOpensOfAProjectWithR
     g_ResultsAvailable = 1;
     g_RunStormCount = 1;
     g_StepCounts[0] = 3;
+    // The results of the one storm hold every node's stored water levels, as a run leaves them: the
+    // reader refuses results without them.
+    for (Node* node : {network.up, network.down}) {
+        node->m_LevelSeriesPerStorm.AddTail(NewResultSeries(3));
+        node->m_SeriesCPerStorm.AddTail(NewResultSeries(3));
+    }
 
     auto fileBytes = [](const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -63,7 +63,7 @@ protected:
         // The crash backup and the temporary files of the run go to the test's own folder.
         ::setenv("TMP", m_Folder.Path().c_str(), 1);
         m_App.SetSingleInstanceCheck([] { return false; });
-        ASSERT_TRUE(m_App.InitInstance({}));
+        ASSERT_TRUE(m_App.InitInstance(CommandLine()));
         Frame().resize(1200, 900);
         Frame().show();
         QApplication::processEvents();
@@ -76,6 +76,9 @@ protected:
         m_App.ExitInstance();
         ::unsetenv("TMP");
     }
+
+    // The arguments the program is started with: none, a new project.
+    virtual QStringList CommandLine() { return {}; }
 
     CMainFrame& Frame() { return *m_App.GetMainFrame(); }
     CPluvixView& View() { return *Frame().GetView(); }

@@ -8,6 +8,7 @@
 #include "analysis/RunDriver.h"
 #include "platform/Files.h"
 #include "platform/qt/PrinterService.h"
+#include "rainfall/StormDialogData.h"
 #include "view/ui/PrnFontDlg.h"
 #include "view/ui/TraceFrame.h"
 #include "view/ui/ZoomDlg.h"
@@ -333,4 +334,47 @@ TEST_F(WholeProgramTest, WithoutAPrinterPrintsGoToAPdfFile)
     EXPECT_TRUE(CanOpenForReading(graph));
     CloseAllTraceFrames();
     InstallPrinterService(previous);
+}
+
+// The status bar names the model of the results the plan shows, whether the storms ran one after
+// the other (a run of one storm) or side by side: a full unsteady run after a lite run does not go on
+// saying "Lite".
+TEST_F(WholeProgramTest, TheStatusBarNamesTheModelOfEveryRun)
+{
+    OpenSmallProject();
+    ConfirmOutletData();
+    auto chooseStorms = [this](int command, std::vector<int> positions) {
+        m_Scripted.Dialogs().RegisterDialog("CSelectStormsDialog", [positions](CDialogData& base) {
+            auto& data = dynamic_cast<CSelectStormsData&>(base);
+            std::fill(std::begin(data.m_Positions), std::end(data.m_Positions), -1);
+            std::copy(positions.begin(), positions.end(), data.m_Positions);
+            data.m_Choice = 1;
+            data.m_Changed = 1;
+            return IDOK;
+        });
+        Choose(command);
+    };
+    // The standard storms: the 5-year storms first, then the 100-year ones, shortest first.
+    const struct {
+        int selectCommand;
+        std::vector<int> storms;
+        int runCommand;
+        const char* status;
+    } runs[] = {
+        {kIdSelectMajorStorms, {8}, kIdAnalyseMajorLite, "Results of Lite Hydraulic Analysis for major storms"},
+        {kIdSelectMajorStorms, {8}, kIdAnalyseMajorFull, "Results of Full Unsteady Hydraulic Analysis for major storms"},
+        {kIdSelectMinorStorms, {0}, kIdAnalyseMinorLite, "Results of Lite Hydraulic Analysis for minor storms"},
+        {kIdSelectMinorStorms, {0}, kIdAnalyseMinorFull, "Results of Full Unsteady Hydraulic Anaysis for minor storms"},
+        {kIdSelectMinorStorms, {0, 1}, kIdAnalyseMinorLite, "Results of Lite Hydraulic Analysis for minor storms"},
+        {kIdSelectMinorStorms, {0, 1}, kIdAnalyseMinorFull, "Results of Full Unsteady Hydraulic Anaysis for minor storms"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.status + std::string(", storms ") + std::to_string(run.storms.size()));
+        chooseStorms(run.selectCommand, run.storms);
+        Choose(run.runCommand);
+        ASSERT_TRUE(g_ResultsAvailable) << (m_Scripted.Messages().Count() ? m_Scripted.Messages().Last().text : "");
+        QApplication::processEvents();
+        ASSERT_FALSE(m_Scripted.Progress().StatusTexts().empty());
+        EXPECT_EQ(m_Scripted.Progress().StatusTexts().back(), run.status);
+    }
 }
