@@ -5,6 +5,7 @@
 // by P2 and OF2), with one storm, changed as the case says, to a project file and runs it.
 
 #include "RunCommands.h"
+#include "RunFixture.h"
 
 #include "app/VessaDoc.h"
 #include "conveyance/Pipe.h"
@@ -25,14 +26,6 @@
 #include <string>
 
 namespace {
-
-template <class T>
-T* Find(const std::string& name)
-{
-    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-        if (e->GetName() == name) return dynamic_cast<T*>(e);
-    return nullptr;
-}
 
 class HarnessRunTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // arrays, the failures a storm reports, and parallel runs that give the sequential run's results.
 
 #include "RunCommands.h"
+#include "RunFixture.h"
 #include "ShippedFiles.h"
 
 #include "analysis/Globals.h"
@@ -44,37 +45,8 @@
 
 namespace {
 
-class UnsteadyRunTest : public ::testing::Test {
+class UnsteadyRunTest : public DocumentRunTest {
 protected:
-    void SetUp() override { StartFreshProject(); }
-    void TearDown() override
-    {
-        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
-        g_UseMultiCore = 0;
-        StartFreshProject();
-    }
-
-    template <class T>
-    T* Find(const std::string& name) const
-    {
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            if (e->GetName() == name) return dynamic_cast<T*>(e);
-        return nullptr;
-    }
-
-    // One run of the model ("lite" or "full") over the major storms, on threads threads.
-    RunSummary Run(const std::string& model, int threads = 1)
-    {
-        CRunDriver driver(&document);
-        driver.m_ThreadCount = threads;
-        g_UseMultiCore = threads > 1 ? 1 : 0;
-        if (model == "lite")
-            driver.OnAnalyseMajorLite();
-        else
-            driver.OnAnalyseMajorFull();
-        return driver.m_Summary;
-    }
-
     // Every pit of the generated network an on-grade inlet that captures all the flow that reaches
     // it (its capture table takes every approach flow whole up to 1 m³/s; a run refuses unlimited
     // inlets).
@@ -113,10 +85,6 @@ protected:
         EXPECT_NE(overRoute, nullptr);
         return Volume(Find<CPipe>("P1")->m_CurrentSeries, count, dt) + (overRoute ? Volume(overRoute, count, dt) : 0.0);
     }
-
-    CScriptedServices services;
-    ScopedServices useServices{services.Services()};
-    CVessaDoc document;
 };
 
 // ---------------------------------------------------------------------------------------------

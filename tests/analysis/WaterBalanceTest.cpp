@@ -305,37 +305,20 @@ TEST_F(WaterBalanceTest, AHeadwallSpillsToItsRouteAtTheWeirLevelOrOvertopsAndIsR
 // ---------------------------------------------------------------------------------------------
 // Whole networks
 
-class WholeNetworkBalanceTest : public ::testing::Test {
+class WholeNetworkBalanceTest : public DocumentRunTest {
 protected:
-    void SetUp() override { StartFreshProject(); }
-    void TearDown() override
-    {
-        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
-        g_UseMultiCore = 0;
-        StartFreshProject();
-    }
+    // A run of the model on one thread, which completes.
     RunSummary Run(const std::string& model)
     {
-        CRunDriver driver(&document);
-        driver.m_ThreadCount = 1;
-        if (model == "basic")
-            driver.OnAnalyseMajorBasic();
-        else if (model == "lite")
-            driver.OnAnalyseMajorLite();
-        else
-            driver.OnAnalyseMajorFull();
-        EXPECT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        return driver.m_Summary;
+        const RunSummary summary = DocumentRunTest::Run(model);
+        EXPECT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        return summary;
     }
     // The example is held to the limits a run must keep: 0.5 % (basic) and 0.1 % (lite and full).
     static double Tolerance(const std::string& model) { return model == "basic" ? 0.5 : 0.1; }
     // The generated network is small and its storm short, so the balance of every step counts: its
     // every model keeps it within 0.02 %.
     static constexpr double kGeneratedTolerance = 0.02;
-
-    CScriptedServices services;
-    ScopedServices useServices{services.Services()};
-    CVessaDoc document;
 };
 
 // The generated network of every feature (sag pits that pond and spill, an on-grade pit whose inlet

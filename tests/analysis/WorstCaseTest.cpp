@@ -43,32 +43,17 @@
 
 namespace {
 
-class WorstCaseTest : public ::testing::Test {
+class WorstCaseTest : public DocumentRunTest {
 protected:
     void SetUp() override
     {
-        StartFreshProject();
+        DocumentRunTest::SetUp();
         GenerateDendriticProject(document, 2, 1);
         pit1 = Find<CPit>("Pit1");
         pit2 = Find<CPit>("Pit2");
         of1 = Find<COverflowRoute>("OF1");
         of2 = Find<COverflowRoute>("OF2");
         ASSERT_TRUE(pit1 && pit2 && of1 && of2);
-    }
-    void TearDown() override
-    {
-        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
-        g_RunStorms.RemoveAll();
-        g_UseMultiCore = 0;
-        StartFreshProject();
-    }
-
-    template <class T>
-    T* Find(const std::string& name) const
-    {
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            if (e->GetName() == name) return dynamic_cast<T*>(e);
-        return nullptr;
     }
 
     // Pit2's lid is sealed and its pond holds next to nothing: all the runoff of its sub-catchment
@@ -128,9 +113,6 @@ protected:
         return driver.m_Summary;
     }
 
-    CScriptedServices services;
-    ScopedServices useServices{services.Services()};
-    CVessaDoc document;
     CLossModel rational{"Rational", 4};
     CPit* pit1 = nullptr;
     CPit* pit2 = nullptr;
