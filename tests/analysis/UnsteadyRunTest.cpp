@@ -760,17 +760,7 @@ TEST_F(UnsteadyStructuresTest, ANetworkOfEveryStructureKeepsTheWaterBalanceAndCa
         SCOPED_TRACE(model);
         Build();
         // Pit2's inlet takes half of every approach flow.
-        auto family = std::make_unique<CPitFamily>();
-        family->m_Name = "Half capture";
-        auto size = std::make_unique<CPitSize>();
-        size->m_Name = "Half";
-        size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-        size->m_OnGradeCaptured = {0.0f, 0.5f, 5.0f};
-        size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-        size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
-        family->AppendSize(std::move(size));
-        g_PitFamilyList.push_back(std::move(family));
-        Find<CPit>("Pit2")->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+        Find<CPit>("Pit2")->m_FamilyIndex = AddHalfCaptureInletFamily();
         // Its inflow arrives on the road, at the grate.
         Find<CPit>("Pit2")->m_UserInflowOn = 1;
 
@@ -1093,18 +1083,8 @@ TEST_F(UnsteadyRunTest, OverflowRoutesOfAnyLengthCarryTheirShareInTheFullModel)
         auto* pit2 = Find<CPit>("Pit2");
         if (c.pitKind == CPit::kOnGrade) {
             // An inlet that takes half of the flow that reaches it.
-            auto family = std::make_unique<CPitFamily>();
-            family->m_Name = "Half capture";
-            auto size = std::make_unique<CPitSize>();
-            size->m_Name = "Half";
-            size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-            size->m_OnGradeCaptured = {0.0f, 0.5f, 5.0f};
-            size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-            size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
-            family->AppendSize(std::move(size));
-            g_PitFamilyList.push_back(std::move(family));
             pit2->m_PitKind = CPit::kOnGrade;
-            pit2->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+            pit2->m_FamilyIndex = AddHalfCaptureInletFamily();
             pit2->m_SizeIndex = 0;
         }
         auto* route = Find<COverflowRoute>("OF2");

@@ -32,24 +32,6 @@
 
 namespace {
 
-// A pit family of one size with the given sag and on-grade tables; returns its index.
-int AddInletFamily(const char* name, std::vector<float> sagDepth, std::vector<float> sagCapacity,
-                   std::vector<float> onGradeFlow, std::vector<float> onGradeCaptured)
-{
-    auto family = std::make_unique<CPitFamily>();
-    family->m_Name = name;
-    auto size = std::make_unique<CPitSize>();
-    size->m_Name = "Only";
-    size->m_SagDepth = std::move(sagDepth);
-    size->m_SagCapacity = std::move(sagCapacity);
-    size->m_OnGradeFlow = std::move(onGradeFlow);
-    size->m_OnGradeCaptured = std::move(onGradeCaptured);
-    family->AppendSize(std::move(size));
-    g_PitFamilyList.push_back(std::move(family));
-    g_PitDataFormat = 1;
-    return static_cast<int>(g_PitFamilyList.size()) - 1;
-}
-
 template <class T>
 T* Place(T* node, const char* name, double x, float surface)
 {
@@ -144,9 +126,9 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
         g_HydrologicalModels.AddTail(emulation);
     }
 
-    const int sagFamily = AddInletFamily("Small sag", {0.0f, 0.1f, 0.3f}, {0.0f, 0.05f, 0.15f}, {0.0f, 1.0f}, {0.0f, 1.0f});
-    const int halfFamily = AddInletFamily("Half capture", {0.0f, 0.2f, 1.0f}, {0.0f, 0.5f, 10.0f}, {0.0f, 1.0f, 10.0f},
-                                          {0.0f, 0.5f, 5.0f});
+    const int sagFamily =
+        AddInletFamily("Small sag", "Only", {0.0f, 0.1f, 0.3f}, {0.0f, 0.05f, 0.15f}, {0.0f, 1.0f}, {0.0f, 1.0f});
+    const int halfFamily = AddHalfCaptureInletFamily();
     const int road = AddRoadSection();
 
     Node* n1 = Place(new Node(), "N1", 0.0, 21.5f);

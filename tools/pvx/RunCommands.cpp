@@ -117,20 +117,33 @@ int AddRoadSection()
     return id;
 }
 
-int AddFullCaptureInletFamily()
+int AddInletFamily(const char* familyName, const char* sizeName, std::vector<float> sagDepth,
+                   std::vector<float> sagCapacity, std::vector<float> onGradeFlow, std::vector<float> onGradeCaptured)
 {
     auto family = std::make_unique<CPitFamily>();
-    family->m_Name = "Full capture";
+    family->m_Name = familyName;
     auto size = std::make_unique<CPitSize>();
-    size->m_Name = "All";
-    size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-    size->m_OnGradeCaptured = {0.0f, 1.0f, 9.9f};
-    size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-    size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
+    size->m_Name = sizeName;
+    size->m_SagDepth = std::move(sagDepth);
+    size->m_SagCapacity = std::move(sagCapacity);
+    size->m_OnGradeFlow = std::move(onGradeFlow);
+    size->m_OnGradeCaptured = std::move(onGradeCaptured);
     family->AppendSize(std::move(size));
     g_PitFamilyList.push_back(std::move(family));
     g_PitDataFormat = 1;
     return static_cast<int>(g_PitFamilyList.size()) - 1;
+}
+
+int AddFullCaptureInletFamily()
+{
+    return AddInletFamily("Full capture", "All", {0.0f, 0.2f, 1.0f}, {0.0f, 0.5f, 10.0f}, {0.0f, 1.0f, 10.0f},
+                          {0.0f, 1.0f, 9.9f});
+}
+
+int AddHalfCaptureInletFamily()
+{
+    return AddInletFamily("Half capture", "Half", {0.0f, 0.2f, 1.0f}, {0.0f, 0.5f, 10.0f}, {0.0f, 1.0f, 10.0f},
+                          {0.0f, 0.5f, 5.0f});
 }
 
 void JoinLink(CConveyance& link, Node* from, Node* to)
