@@ -223,17 +223,9 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     // run ends at 35 minutes.
     storm->m_Pattern = {0.0f, 60.0f, 120.0f, 90.0f, 0.0f, 0.0f};
     g_StormList.AddTail(storm);
-    g_EnsembleMode = 0;
-    g_Arr87Procedures = 0;
-    g_MajorStormChoice = 0;
-    g_MinorStormChoice = 0;
-    g_FrictionFormula = 1;
     g_OnGradeBlockageMode = 1;
-    // The project offers the basic hydraulic model in its Run menu, as a project keeps the offer once a
-    // bridge was drawn in it, so that its water balance is checked in all three models.
-    g_BasicModelAvailable = 1;
-    document.m_TitleLine1 = "Water balance network";
-    g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
+    // With the basic model offered, the water balance is checked in all three models.
+    UseGeneratedProjectSettings(document, "Water balance network");
 }
 
 int BalanceProjectWrite(const std::string& path, bool storageRouting)

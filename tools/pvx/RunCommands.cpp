@@ -117,6 +117,20 @@ int AddRoadSection()
     return id;
 }
 
+void UseGeneratedProjectSettings(CVessaDoc& document, const std::string& title)
+{
+    g_EnsembleMode = 0;
+    g_Arr87Procedures = 0;
+    g_MajorStormChoice = 0;
+    g_MinorStormChoice = 0;
+    g_FrictionFormula = 1;
+    // The project offers the basic hydraulic model in its Run menu, as a project keeps the offer once a
+    // bridge was drawn in it: the generated networks measure and check all three models.
+    g_BasicModelAvailable = 1;
+    document.m_TitleLine1 = title;
+    g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
+}
+
 int AddInletFamily(const char* familyName, const char* sizeName, std::vector<float> sagDepth,
                    std::vector<float> sagCapacity, std::vector<float> onGradeFlow, std::vector<float> onGradeCaptured)
 {
@@ -355,16 +369,7 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         }
         g_StormList.AddTail(storm);
     }
-    g_EnsembleMode = 0;
-    g_Arr87Procedures = 0;
-    g_MajorStormChoice = 0;
-    g_MinorStormChoice = 0;
-    g_FrictionFormula = 1;
-    // The project offers the basic hydraulic model in its Run menu, as a project keeps the offer once a
-    // bridge was drawn in it: the generated networks measure and check all three models.
-    g_BasicModelAvailable = 1;
-    document.m_TitleLine1 = Format("Dendritic network of %d pits", n);
-    g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
+    UseGeneratedProjectSettings(document, Format("Dendritic network of %d pits", n));
 }
 
 void UseTriangularPitInflows()
