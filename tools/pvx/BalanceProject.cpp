@@ -44,13 +44,20 @@ T* Place(T* node, const char* name, double x, float surface)
     return node;
 }
 
+// The link named, joined from one node to the other, as long as the distance between them.
+template <class T>
+T* Joined(T* link, const char* name, Node* from, Node* to)
+{
+    link->SetName(name);
+    link->m_IsLink = 1;
+    JoinLink(*link, from, to);
+    link->m_Length = static_cast<float>(to->m_X - from->m_X);
+    return link;
+}
+
 CPipe* AddPipe(const char* name, Node* from, Node* to, float upInvert, float downInvert)
 {
-    auto* pipe = new CPipe();
-    pipe->SetName(name);
-    pipe->m_IsLink = 1;
-    JoinLink(*pipe, from, to);
-    pipe->m_Length = static_cast<float>(to->m_X - from->m_X);
+    auto* pipe = Joined(new CPipe(), name, from, to);
     pipe->m_UpstreamInvert = upInvert;
     pipe->m_DownstreamInvert = downInvert;
     pipe->m_Diameter = 300.0f;
@@ -63,16 +70,12 @@ CPipe* AddPipe(const char* name, Node* from, Node* to, float upInvert, float dow
 
 COverflowRoute* AddRoute(const char* name, Node* from, Node* to, int section, int method)
 {
-    auto* route = new COverflowRoute();
-    route->SetName(name);
-    route->m_IsLink = 1;
-    JoinLink(*route, from, to);
+    auto* route = Joined(new COverflowRoute(), name, from, to);
     // From the downstream end, bending 20 units off the pipes' line.
     route->AppendVertex(to->m_X, to->m_Y);
     route->AppendVertex((from->m_X + to->m_X) / 2.0, to->m_Y - 20.0);
     route->AppendVertex(from->m_X, from->m_Y);
     route->FindMiddleVertex();
-    route->m_Length = static_cast<float>(to->m_X - from->m_X);
     SetRoadRouteData(*route, section);
     route->m_RoutingMethod = method;
     route->m_TravelTime = 2.0f;
@@ -161,11 +164,7 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     AddPipe("P1", pits[0], pits[1], 19.0f, 18.7f);
     AddPipe("P2", pits[1], pits[2], 18.65f, 18.35f);
     AddPipe("P3", pits[2], n3, 18.3f, 18.1f);
-    auto* channel = new CIrregularChannel();
-    channel->SetName("CH3");
-    channel->m_IsLink = 1;
-    JoinLink(*channel, n3, headwall);
-    channel->m_Length = 20.0f;
+    auto* channel = Joined(new CIrregularChannel(), "CH3", n3, headwall);
     channel->m_UpstreamInvert = 18.1f;
     channel->m_DownstreamInvert = 18.0f;
     channel->m_ManningN = 0.03f;
