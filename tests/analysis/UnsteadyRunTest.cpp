@@ -587,6 +587,22 @@ protected:
         device->AppendVertex(basin->m_X, basin->m_Y);
         Join(device, basin, pit2);
     }
+    // A weir "W1" from the basin to Pit2, 1 m long (discharge coefficient 1.7, vertical sides), its
+    // crest at the level (to the centimetre).
+    void AddWeirToPit2(float crest)
+    {
+        auto* weir = new CWeir();
+        weir->SetName("W1");
+        weir->m_WeirType = kWeirRectangularTransverse;
+        weir->m_WeirCrestLength = "1";
+        weir->m_Cdisch = "1.7";
+        weir->m_SideSlope = "0";
+        weir->m_WeirCrestLevel = Format("%.2f", crest);
+        weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
+        weir->m_UpstreamInvert = weir->m_CrestLevel;
+        weir->m_DownstreamInvert = weir->m_CrestLevel;
+        JoinBasinToPit2(weir);
+    }
     // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
     // 3600 s × 0.03 m³/s = 162 m³ = out at P1 and over OF1 + what the model holds at the end + what
     // flooded. Out is what the outfalls took in: P1's stored flows, taken every ten model steps,
@@ -643,17 +659,7 @@ TEST_F(UnsteadyStructuresTest, ABasinSpillingOverAWeirToAPitKeepsTheWaterBalance
         basin->m_StorageValues = {20.0f, 20.0f};
         // Pit2's underground junction lies at the invert of its outgoing pipe.
         const float crest = Find<CPipe>("P2")->m_UpstreamInvert + c.crestAbovePitInvert;
-        auto* weir = new CWeir();
-        weir->SetName("W1");
-        weir->m_WeirType = kWeirRectangularTransverse;
-        weir->m_WeirCrestLength = "1";
-        weir->m_Cdisch = "1.7";
-        weir->m_SideSlope = "0";
-        weir->m_WeirCrestLevel = Format("%.2f", crest);
-        weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
-        weir->m_UpstreamInvert = weir->m_CrestLevel;
-        weir->m_DownstreamInvert = weir->m_CrestLevel;
-        JoinBasinToPit2(weir);
+        AddWeirToPit2(crest);
 
         ExpectWaterBalance("full");
         if (HasFailure()) return;
@@ -764,19 +770,7 @@ TEST_F(UnsteadyStructuresTest, ANetworkOfEveryStructureKeepsTheWaterBalanceAndCa
         // Its inflow arrives on the road, at the grate.
         Find<CPit>("Pit2")->m_UserInflowOn = 1;
 
-        if (std::string(model) == "full") {
-            auto* weir = new CWeir();
-            weir->SetName("W1");
-            weir->m_WeirType = kWeirRectangularTransverse;
-            weir->m_WeirCrestLength = "1";
-            weir->m_Cdisch = "1.7";
-            weir->m_SideSlope = "0";
-            weir->m_WeirCrestLevel = Format("%.2f", basin->m_StorageLevels.front() + 0.4f);
-            weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
-            weir->m_UpstreamInvert = weir->m_CrestLevel;
-            weir->m_DownstreamInvert = weir->m_CrestLevel;
-            JoinBasinToPit2(weir);
-        }
+        if (std::string(model) == "full") AddWeirToPit2(basin->m_StorageLevels.front() + 0.4f);
 
         // P1 now ends at the node N1, 40 m short of the outlet, at its old outlet invert; a channel
         // 3 m wide at the bottom and 2 m deep runs 20 m from N1 to the culvert C1 and on 20 m to the
