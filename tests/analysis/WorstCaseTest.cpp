@@ -43,6 +43,18 @@
 
 namespace {
 
+// The route section of the run log when OF2 alone was unsafe, and when every route was safe.
+const std::string kOf2Unsafe = "\\line The maximum flow in these overflow routes is unsafe: OF2";
+const std::string kRoutesSafe = "\\line Flows were safe in all overflow routes.";
+
+// A safe depth of OF2 (m), and the verdict of the run: the route section of the run log and OF2's
+// unsafe flag.
+struct RouteVerdict {
+    float safeDepth;
+    std::string section;
+    int unsafe;
+};
+
 class WorstCaseTest : public DocumentRunTest {
 protected:
     void SetUp() override
@@ -130,16 +142,11 @@ protected:
 // road carries 62.9 x 0.3^(8/3) = 2.5 m³/s at that depth). OF1 carries nothing: Pit1 takes it all.
 TEST_F(WorstCaseTest, ARouteDeeperThanItsSafeDepthIsUnsafeInTheRunLog)
 {
-    struct Case {
-        float safeDepth;
-        const char* section;
-        int unsafe;
+    const RouteVerdict cases[] = {
+        {0.02f, kOf2Unsafe, 1},
+        {0.3f, kRoutesSafe, 0},
     };
-    const Case cases[] = {
-        {0.02f, "\\line The maximum flow in these overflow routes is unsafe: OF2", 1},
-        {0.3f, "\\line Flows were safe in all overflow routes.", 0},
-    };
-    for (const Case& c : cases) {
+    for (const RouteVerdict& c : cases) {
         SCOPED_TRACE(c.safeDepth);
         SealPit2();
         SetSafeDepth(*of2, c.safeDepth);
@@ -176,7 +183,7 @@ TEST_F(WorstCaseTest, ARouteIsJudgedByItsSectionsSafeDepthInAParallelRun)
         ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         EXPECT_FLOAT_EQ(of2->m_SafeDepthMajor, 0.02f);
         EXPECT_EQ(of2->m_Unsafe, 1);
-        EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF2");
+        EXPECT_EQ(RouteSection(), kOf2Unsafe);
         TearDown();
         SetUp();
     }
@@ -197,7 +204,7 @@ TEST_F(WorstCaseTest, TheShareOfTheRunoffBelowARouteCountsInItsPeak)
     EXPECT_NEAR(of2->m_RoutePeakFlow, 0.5f * cat1->m_PeakTotalFlow[0], 1e-6f);
     EXPECT_GT(of2->m_RoutePeakFlow, 0.007f);
     EXPECT_EQ(of2->m_Unsafe, 1);
-    EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF2");
+    EXPECT_EQ(RouteSection(), kOf2Unsafe);
 }
 
 // The full unsteady model takes a route's depths from the engine's levels along it: the outlet's
@@ -384,16 +391,11 @@ TEST_F(EnsembleRunTest, ARouteThatCarriesNothingStandsAtThePondBelowIt)
 // run's running peak exceeds what the route carries safely at it, the median storm does not.
 TEST_F(EnsembleRunTest, ALiteRoutesVerdictIsThatOfTheMedianStorm)
 {
-    struct Case {
-        float safeDepth;
-        const char* section;
-        int unsafe;
+    const RouteVerdict cases[] = {
+        {0.063f, kRoutesSafe, 0},
+        {0.055f, kOf2Unsafe, 1},
     };
-    const Case cases[] = {
-        {0.063f, "\\line Flows were safe in all overflow routes.", 0},
-        {0.055f, "\\line The maximum flow in these overflow routes is unsafe: OF2", 1},
-    };
-    for (const Case& c : cases) {
+    for (const RouteVerdict& c : cases) {
         SCOPED_TRACE(c.safeDepth);
         SealPit2();
         SetSafeDepth(*of2, c.safeDepth);
@@ -577,11 +579,11 @@ TEST_F(WorstCaseTest, ARationalRunJudgesItsRoutesAndPitsByItsLastStep)
 {
     struct Case {
         float safeDepth;
-        const char* section;
+        std::string section;
     };
     const Case cases[] = {
-        {0.02f, "\\line The maximum flow in these overflow routes is unsafe: OF2"},
-        {0.3f, "\\line Flows were safe in all overflow routes."},
+        {0.02f, kOf2Unsafe},
+        {0.3f, kRoutesSafe},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.safeDepth);
