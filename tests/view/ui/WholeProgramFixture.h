@@ -38,6 +38,7 @@
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
 #include "support/TestSupport.h"
+#include "support/DialogTestHelpers.h"
 #include "view/Globals.h"
 #include "view/ui/PluvixView.h"
 
@@ -57,11 +58,7 @@ class WholeProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_Folder.Path()));
-        QCoreApplication::setOrganizationName(CVessaApp::kOrganisationName);
-        QCoreApplication::setApplicationName("PLUVIX");
-        QSettings().clear();
+        KeepProgramSettingsIn(m_Folder.Path());
         // The crash backup and the temporary files of the run go to the test's own folder.
         ::setenv("TMP", m_Folder.Path().c_str(), 1);
         m_App.SetSingleInstanceCheck([] { return false; });
