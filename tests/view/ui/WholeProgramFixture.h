@@ -32,13 +32,14 @@
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
 #include "platform/Text.h"
+#include "platform/qt/PrinterService.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
-#include "support/TestSupport.h"
 #include "support/DialogTestHelpers.h"
+#include "support/TestSupport.h"
 #include "view/Globals.h"
 #include "view/ui/PluvixView.h"
 
@@ -53,6 +54,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+
+// A computer without any printer.
+class CNoPrinters final : public CPrinterService {
+public:
+    bool TakeDefaultPrinter(QPrinter&) override { return false; }
+    bool AnyPrinterInstalled() override { return false; }
+    bool RunPrintSetup(QPrinter&, QWidget*) override { return false; }
+    bool RunPrintDialog(QPrinter&, QWidget*) override { return false; }
+};
 
 class WholeProgramTest : public ::testing::Test {
 protected:
