@@ -77,6 +77,26 @@ protected:
         return v;
     }
 
+    // The run's first storm keeps its water within 0.1 %: what the sub-catchments gave (their runoff
+    // series over the storm's steps) = what left at the outfalls + what the model holds at the end +
+    // what flooded.
+    static void ExpectRunoffBalance(const RunSummary& summary)
+    {
+        const CStorm* storm = g_StormList.GetHead();
+        const float dt = storm->m_StorageStep;
+        const int count = g_StepCounts[0];
+        double in = 0.0;
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
+                in += Volume(catchment->m_CurrentSeries, count, dt);
+        const double out = summary.outfallVolumes.at(0);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        ASSERT_GT(in, 10.0);
+        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
+            << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+    }
+
     // What leaves the generated network over the storm (m³): through P1 into the outlet and over the
     // overflow route OF1 beside it.
     double OutletVolume(int count, float dt) const
@@ -154,20 +174,8 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
         if (!sag) GiveEveryPitAFullInlet();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        const CStorm* storm = g_StormList.GetHead();
-        const float dt = storm->m_StorageStep;
-        const int count = g_StepCounts[0];
-        double in = 0.0;
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
-                in += Volume(catchment->m_CurrentSeries, count, dt);
-        const double out = summary.outfallVolumes.at(0);
         // Water the inlets have not taken yet stays on the pits' surfaces at the end of the storm.
-        const double stored = summary.endStoredVolumes.at(0);
-        const double flooded = summary.floodedVolumes.at(0);
-        ASSERT_GT(in, 10.0);
-        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
-            << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+        ASSERT_NO_FATAL_FAILURE(ExpectRunoffBalance(summary));
     }
 }
 
@@ -1110,18 +1118,9 @@ TEST_F(UnsteadyRunTest, OverflowRoutesOfAnyLengthCarryTheirShareInTheFullModel)
             EXPECT_GT(route->m_PeakFlow[0], 0.001f);
         }
 
-        const CStorm* storm = g_StormList.GetHead();
-        const float dt = storm->m_StorageStep;
+        ASSERT_NO_FATAL_FAILURE(ExpectRunoffBalance(summary));
+        const float dt = g_StormList.GetHead()->m_StorageStep;
         const int count = g_StepCounts[0];
-        double in = 0.0;
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            if (const auto* catchment = dynamic_cast<const CCatchment*>(e)) in += Volume(catchment->m_CurrentSeries, count, dt);
-        const double out = summary.outfallVolumes.at(0);
-        const double stored = summary.endStoredVolumes.at(0);
-        const double flooded = summary.floodedVolumes.at(0);
-        ASSERT_GT(in, 10.0);
-        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
-            << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
 
         // The route's downstream end delivers at least its share of Pit1's runoff and at most that
         // and all of Pit2's.
