@@ -5,6 +5,7 @@
 // by P2 and OF2), with one storm, changed as the case says, to a project file and runs it.
 
 #include "RunCommands.h"
+#include "RunFixture.h"
 
 #include "app/VessaDoc.h"
 #include "conveyance/Pipe.h"
@@ -26,13 +27,12 @@
 
 namespace {
 
-template <class T>
-T* Find(const std::string& name)
-{
-    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-        if (e->GetName() == name) return dynamic_cast<T*>(e);
-    return nullptr;
-}
+// A change to the generated network, and what the harness says of the project so changed.
+struct Change {
+    const char* name;
+    std::function<void()> change;
+    std::string said;
+};
 
 class HarnessRunTest : public ::testing::Test {
 protected:
@@ -71,6 +71,15 @@ protected:
         options.model = model;
         return options;
     }
+    // The network with the change, run in each model; the check sees each outcome.
+    void RunInEveryModel(const Change& c, const std::function<void(const Outcome&)>& check)
+    {
+        const std::string path = WriteProject(c.change);
+        for (const char* model : {"basic", "lite", "full"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + model);
+            check(Run(path, Model(model)));
+        }
+    }
 
     TempFolder m_Folder;
 };
@@ -89,12 +98,8 @@ TEST_F(HarnessRunTest, ACompleteProjectRunsAndItsLogNamesTheFile)
 // names it and runs nothing, in every model.
 TEST_F(HarnessRunTest, AnIncompleteElementIsNamedAndNothingRuns)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> change;
-        std::string element;
-    };
-    const Case cases[] = {
+    // What is said: the element named.
+    const Change cases[] = {
         {"a pit without a pit family", [] { Find<CPit>("Pit1")->m_FamilyIndex = -1; }, "pit Pit1"},
         {"an overflow route without a cross-section", [] { Find<COverflowRoute>("OF1")->m_SectionId = -1; }, "route OF1"},
         {"a pipe of length 0", [] { Find<CPipe>("P1")->m_Length = 0.0f; }, "pipe P1"},
@@ -127,19 +132,15 @@ TEST_F(HarnessRunTest, AnIncompleteElementIsNamedAndNothingRuns)
          },
          "route OFB"},
     };
-    for (const Case& c : cases) {
-        const std::string path = WriteProject(c.change);
-        for (const char* model : {"basic", "lite", "full"}) {
-            SCOPED_TRACE(std::string(c.name) + ", " + model);
-            const Outcome outcome = Run(path, Model(model));
+    for (const Change& c : cases)
+        RunInEveryModel(c, [&c](const Outcome& outcome) {
             EXPECT_EQ(outcome.code, 1);
             EXPECT_NE(outcome.err.find("pvx: the data of 1 element are incomplete, so the Analyse commands are disabled: " +
-                                       c.element + "\n"),
+                                       c.said + "\n"),
                       std::string::npos)
                 << outcome.err;
             EXPECT_EQ(outcome.out, "");
-        }
-    }
+        });
 }
 
 // What the checks before a run refuse, the harness refuses with the same message: a storm of 0
@@ -148,12 +149,8 @@ TEST_F(HarnessRunTest, AnIncompleteElementIsNamedAndNothingRuns)
 // unsteady models failed with an error that named nothing.
 TEST_F(HarnessRunTest, TheChecksBeforeARunRefuseAStormOfNoTimeAndALoopInEveryModel)
 {
-    struct Case {
-        const char* name;
-        std::function<void()> change;
-        std::string message;
-    };
-    const Case cases[] = {
+    // What is said: the message of the check.
+    const Change cases[] = {
         {"a storm of 0 minutes", [] { g_StormList.GetHead()->m_Duration = 0.0f; },
          "pvx: [PLUVIX] ERROR:  The storm Storm 1 lasts 0 minutes.  Please give it a duration (under Project/Rainfall "
          "data) or leave it out of the storms to run, then try again.\n"},
@@ -163,17 +160,13 @@ TEST_F(HarnessRunTest, TheChecksBeforeARunRefuseAStormOfNoTimeAndALoopInEveryMod
          "comes back to where it started.  PLUVIX cannot analyse links that go round in circles.  Please reverse or "
          "delete one of the links of the loop, then try again.\n"},
     };
-    for (const Case& c : cases) {
-        const std::string path = WriteProject(c.change);
-        for (const char* model : {"basic", "lite", "full"}) {
-            SCOPED_TRACE(std::string(c.name) + ", " + model);
-            const Outcome outcome = Run(path, Model(model));
+    for (const Change& c : cases)
+        RunInEveryModel(c, [&c](const Outcome& outcome) {
             EXPECT_EQ(outcome.code, 1);
-            EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
             EXPECT_EQ(outcome.err.find("Error 5"), std::string::npos);
             EXPECT_NE(outcome.out.find("storms run: 0, failed: 0"), std::string::npos) << outcome.out;
-        }
-    }
+        });
 }
 
 // The Rational Method results table is the program's only for a Rational Method project: asked of

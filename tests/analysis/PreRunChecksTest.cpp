@@ -345,6 +345,14 @@ TEST_F(PreRunChecksTest, LinksOfNoLengthAndLoopsStopTheRunInEveryModel)
                "): the water comes back to where it started.  PLUVIX cannot analyse links that go round in circles.  "
                "Please reverse or delete one of the links of the loop, then try again.";
     };
+    // Pits A and B piped in a line to Out, with an overflow route from B back up to A.
+    const auto routeBackUp = [](PreRunChecksTest& t) {
+        Node* a = t.AddPit("A");
+        Node* b = t.AddPit("B");
+        t.AddPipe(a, b);
+        t.AddPipe(b, t.AddNode("Out"));
+        return t.AddRoute(b, a);
+    };
     struct Case {
         const char* name;
         std::function<void(PreRunChecksTest&)> build;
@@ -392,22 +400,10 @@ TEST_F(PreRunChecksTest, LinksOfNoLengthAndLoopsStopTheRunInEveryModel)
              t.AddPipe(d, t.AddNode("Out"));
          },
          ""},
-        {"an overflow route back up beside the pipe",
-         [](PreRunChecksTest& t) {
-             Node* a = t.AddPit("A");
-             Node* b = t.AddPit("B");
-             t.AddPipe(a, b);
-             t.AddPipe(b, t.AddNode("Out"));
-             t.AddRoute(b, a);
-         },
-         ""},
+        {"an overflow route back up beside the pipe", [routeBackUp](PreRunChecksTest& t) { routeBackUp(t); }, ""},
         {"a storage-routed overflow route back up that the set-up found to carry water uphill",
-         [](PreRunChecksTest& t) {
-             Node* a = t.AddPit("A");
-             Node* b = t.AddPit("B");
-             t.AddPipe(a, b);
-             t.AddPipe(b, t.AddNode("Out"));
-             COverflowRoute* route = t.AddRoute(b, a);
+         [routeBackUp](PreRunChecksTest& t) {
+             COverflowRoute* route = routeBackUp(t);
              route->m_RoutingMethod = COverflowRoute::kRoutingSection;
              route->m_CarriedUphill = 1;
          },

@@ -1,12 +1,14 @@
 #pragma once
 // A small network in the project's own container for the run tests: plain nodes joined by links
 // of a kind without hydraulics of their own (TestLink) (so that a node's level is its outlet's), fresh project
-// state, scripted services that record every message, and storms made to measure.
+// state, scripted services that record every message, and storms made to measure. Also the fixture
+// of the runs of a whole project in a document, as the window's Analyse commands run it.
 
 #include "analysis/Globals.h"
 #include "analysis/NetworkAnalysis.h"
 #include "analysis/RunDriver.h"
 #include "app/Globals.h"
+#include "app/VessaDoc.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
@@ -23,6 +25,49 @@
 
 #include <memory>
 #include <string>
+
+// The element of the name in the open project's network, as a T (null when there is none or it is
+// of another kind).
+template <class T>
+T* Find(const std::string& name)
+{
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (e->GetName() == name) return dynamic_cast<T*>(e);
+    return nullptr;
+}
+
+// A project in a document (generated, or read from a file) run through the run driver: fresh project
+// state before and after each test, and scripted services that record every message.
+class DocumentRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { StartFreshProject(); }
+    void TearDown() override
+    {
+        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
+        g_RunStorms.RemoveAll();
+        g_UseMultiCore = 0;
+        StartFreshProject();
+    }
+
+    // One run of the model ("basic", "lite" or "full") over the major storms, on threads threads.
+    RunSummary Run(const std::string& model, int threads = 1)
+    {
+        CRunDriver driver(&document);
+        driver.m_ThreadCount = threads;
+        g_UseMultiCore = threads > 1 ? 1 : 0;
+        if (model == "basic")
+            driver.OnAnalyseMajorBasic();
+        else if (model == "lite")
+            driver.OnAnalyseMajorLite();
+        else
+            driver.OnAnalyseMajorFull();
+        return driver.m_Summary;
+    }
+
+    CScriptedServices services;
+    ScopedServices useServices{services.Services()};
+    CVessaDoc document;
+};
 
 class RunTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // arrays, the failures a storm reports, and parallel runs that give the sequential run's results.
 
 #include "RunCommands.h"
+#include "RunFixture.h"
 #include "ShippedFiles.h"
 
 #include "analysis/Globals.h"
@@ -44,37 +45,8 @@
 
 namespace {
 
-class UnsteadyRunTest : public ::testing::Test {
+class UnsteadyRunTest : public DocumentRunTest {
 protected:
-    void SetUp() override { StartFreshProject(); }
-    void TearDown() override
-    {
-        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
-        g_UseMultiCore = 0;
-        StartFreshProject();
-    }
-
-    template <class T>
-    T* Find(const std::string& name) const
-    {
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            if (e->GetName() == name) return dynamic_cast<T*>(e);
-        return nullptr;
-    }
-
-    // One run of the model ("lite" or "full") over the major storms, on threads threads.
-    RunSummary Run(const std::string& model, int threads = 1)
-    {
-        CRunDriver driver(&document);
-        driver.m_ThreadCount = threads;
-        g_UseMultiCore = threads > 1 ? 1 : 0;
-        if (model == "lite")
-            driver.OnAnalyseMajorLite();
-        else
-            driver.OnAnalyseMajorFull();
-        return driver.m_Summary;
-    }
-
     // Every pit of the generated network an on-grade inlet that captures all the flow that reaches
     // it (its capture table takes every approach flow whole up to 1 m³/s; a run refuses unlimited
     // inlets).
@@ -105,6 +77,26 @@ protected:
         return v;
     }
 
+    // The run's first storm keeps its water within 0.1 %: what the sub-catchments gave (their runoff
+    // series over the storm's steps) = what left at the outfalls + what the model holds at the end +
+    // what flooded.
+    static void ExpectRunoffBalance(const RunSummary& summary)
+    {
+        const CStorm* storm = g_StormList.GetHead();
+        const float dt = storm->m_StorageStep;
+        const int count = g_StepCounts[0];
+        double in = 0.0;
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
+                in += Volume(catchment->m_CurrentSeries, count, dt);
+        const double out = summary.outfallVolumes.at(0);
+        const double stored = summary.endStoredVolumes.at(0);
+        const double flooded = summary.floodedVolumes.at(0);
+        ASSERT_GT(in, 10.0);
+        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
+            << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+    }
+
     // What leaves the generated network over the storm (m³): through P1 into the outlet and over the
     // overflow route OF1 beside it.
     double OutletVolume(int count, float dt) const
@@ -113,10 +105,6 @@ protected:
         EXPECT_NE(overRoute, nullptr);
         return Volume(Find<CPipe>("P1")->m_CurrentSeries, count, dt) + (overRoute ? Volume(overRoute, count, dt) : 0.0);
     }
-
-    CScriptedServices services;
-    ScopedServices useServices{services.Services()};
-    CVessaDoc document;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -186,20 +174,8 @@ TEST_F(UnsteadyRunTest, WhatTheSubCatchmentsGiveLeavesAtTheOutletWithinAThousand
         if (!sag) GiveEveryPitAFullInlet();
         const RunSummary summary = Run(model);
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        const CStorm* storm = g_StormList.GetHead();
-        const float dt = storm->m_StorageStep;
-        const int count = g_StepCounts[0];
-        double in = 0.0;
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
-                in += Volume(catchment->m_CurrentSeries, count, dt);
-        const double out = summary.outfallVolumes.at(0);
         // Water the inlets have not taken yet stays on the pits' surfaces at the end of the storm.
-        const double stored = summary.endStoredVolumes.at(0);
-        const double flooded = summary.floodedVolumes.at(0);
-        ASSERT_GT(in, 10.0);
-        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
-            << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
+        ASSERT_NO_FATAL_FAILURE(ExpectRunoffBalance(summary));
     }
 }
 
@@ -619,6 +595,22 @@ protected:
         device->AppendVertex(basin->m_X, basin->m_Y);
         Join(device, basin, pit2);
     }
+    // A weir "W1" from the basin to Pit2, 1 m long (discharge coefficient 1.7, vertical sides), its
+    // crest at the level (to the centimetre).
+    void AddWeirToPit2(float crest)
+    {
+        auto* weir = new CWeir();
+        weir->SetName("W1");
+        weir->m_WeirType = kWeirRectangularTransverse;
+        weir->m_WeirCrestLength = "1";
+        weir->m_Cdisch = "1.7";
+        weir->m_SideSlope = "0";
+        weir->m_WeirCrestLevel = Format("%.2f", crest);
+        weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
+        weir->m_UpstreamInvert = weir->m_CrestLevel;
+        weir->m_DownstreamInvert = weir->m_CrestLevel;
+        JoinBasinToPit2(weir);
+    }
     // Runs the model over the storm and checks its water balance within 0.1 %: in = 3 pits × ½ ×
     // 3600 s × 0.03 m³/s = 162 m³ = out at P1 and over OF1 + what the model holds at the end + what
     // flooded. Out is what the outfalls took in: P1's stored flows, taken every ten model steps,
@@ -675,17 +667,7 @@ TEST_F(UnsteadyStructuresTest, ABasinSpillingOverAWeirToAPitKeepsTheWaterBalance
         basin->m_StorageValues = {20.0f, 20.0f};
         // Pit2's underground junction lies at the invert of its outgoing pipe.
         const float crest = Find<CPipe>("P2")->m_UpstreamInvert + c.crestAbovePitInvert;
-        auto* weir = new CWeir();
-        weir->SetName("W1");
-        weir->m_WeirType = kWeirRectangularTransverse;
-        weir->m_WeirCrestLength = "1";
-        weir->m_Cdisch = "1.7";
-        weir->m_SideSlope = "0";
-        weir->m_WeirCrestLevel = Format("%.2f", crest);
-        weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
-        weir->m_UpstreamInvert = weir->m_CrestLevel;
-        weir->m_DownstreamInvert = weir->m_CrestLevel;
-        JoinBasinToPit2(weir);
+        AddWeirToPit2(crest);
 
         ExpectWaterBalance("full");
         if (HasFailure()) return;
@@ -792,33 +774,11 @@ TEST_F(UnsteadyStructuresTest, ANetworkOfEveryStructureKeepsTheWaterBalanceAndCa
         SCOPED_TRACE(model);
         Build();
         // Pit2's inlet takes half of every approach flow.
-        auto family = std::make_unique<CPitFamily>();
-        family->m_Name = "Half capture";
-        auto size = std::make_unique<CPitSize>();
-        size->m_Name = "Half";
-        size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-        size->m_OnGradeCaptured = {0.0f, 0.5f, 5.0f};
-        size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-        size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
-        family->AppendSize(std::move(size));
-        g_PitFamilyList.push_back(std::move(family));
-        Find<CPit>("Pit2")->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+        Find<CPit>("Pit2")->m_FamilyIndex = AddHalfCaptureInletFamily();
         // Its inflow arrives on the road, at the grate.
         Find<CPit>("Pit2")->m_UserInflowOn = 1;
 
-        if (std::string(model) == "full") {
-            auto* weir = new CWeir();
-            weir->SetName("W1");
-            weir->m_WeirType = kWeirRectangularTransverse;
-            weir->m_WeirCrestLength = "1";
-            weir->m_Cdisch = "1.7";
-            weir->m_SideSlope = "0";
-            weir->m_WeirCrestLevel = Format("%.2f", basin->m_StorageLevels.front() + 0.4f);
-            weir->m_CrestLevel = static_cast<float>(std::atof(weir->m_WeirCrestLevel.c_str()));
-            weir->m_UpstreamInvert = weir->m_CrestLevel;
-            weir->m_DownstreamInvert = weir->m_CrestLevel;
-            JoinBasinToPit2(weir);
-        }
+        if (std::string(model) == "full") AddWeirToPit2(basin->m_StorageLevels.front() + 0.4f);
 
         // P1 now ends at the node N1, 40 m short of the outlet, at its old outlet invert; a channel
         // 3 m wide at the bottom and 2 m deep runs 20 m from N1 to the culvert C1 and on 20 m to the
@@ -1125,18 +1085,8 @@ TEST_F(UnsteadyRunTest, OverflowRoutesOfAnyLengthCarryTheirShareInTheFullModel)
         auto* pit2 = Find<CPit>("Pit2");
         if (c.pitKind == CPit::kOnGrade) {
             // An inlet that takes half of the flow that reaches it.
-            auto family = std::make_unique<CPitFamily>();
-            family->m_Name = "Half capture";
-            auto size = std::make_unique<CPitSize>();
-            size->m_Name = "Half";
-            size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-            size->m_OnGradeCaptured = {0.0f, 0.5f, 5.0f};
-            size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-            size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
-            family->AppendSize(std::move(size));
-            g_PitFamilyList.push_back(std::move(family));
             pit2->m_PitKind = CPit::kOnGrade;
-            pit2->m_FamilyIndex = static_cast<int>(g_PitFamilyList.size()) - 1;
+            pit2->m_FamilyIndex = AddHalfCaptureInletFamily();
             pit2->m_SizeIndex = 0;
         }
         auto* route = Find<COverflowRoute>("OF2");
@@ -1168,18 +1118,9 @@ TEST_F(UnsteadyRunTest, OverflowRoutesOfAnyLengthCarryTheirShareInTheFullModel)
             EXPECT_GT(route->m_PeakFlow[0], 0.001f);
         }
 
-        const CStorm* storm = g_StormList.GetHead();
-        const float dt = storm->m_StorageStep;
+        ASSERT_NO_FATAL_FAILURE(ExpectRunoffBalance(summary));
+        const float dt = g_StormList.GetHead()->m_StorageStep;
         const int count = g_StepCounts[0];
-        double in = 0.0;
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            if (const auto* catchment = dynamic_cast<const CCatchment*>(e)) in += Volume(catchment->m_CurrentSeries, count, dt);
-        const double out = summary.outfallVolumes.at(0);
-        const double stored = summary.endStoredVolumes.at(0);
-        const double flooded = summary.floodedVolumes.at(0);
-        ASSERT_GT(in, 10.0);
-        EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
-            << "in " << in << " m³, out " << out << " m³, stored " << stored << " m³, flooded " << flooded << " m³";
 
         // The route's downstream end delivers at least its share of Pit1's runoff and at most that
         // and all of Pit2's.

@@ -57,6 +57,15 @@ public:
         node.m_InflowHydrograph = CStorm(60.0f, 20.0f);
         node.m_InflowHydrograph.m_Pattern = {0.0f, peak, peak, 0.0f};
     }
+    // A plain node at x = 0 with its surface at the level, taking the trapezoidal inflow of the peak.
+    Node* AddInflowNode(const std::string& name, const char* surface, float peak)
+    {
+        Node* node = AddNode(name);
+        node->m_SurfaceLevelText = surface;
+        node->m_X = 0;
+        GiveTrapezoidalInflow(*node, peak);
+        return node;
+    }
     // Runs the basic model over the major storms; the summary.
     RunSummary RunBasic()
     {
@@ -64,6 +73,15 @@ public:
         driver.OnAnalyseMajorBasic();
         EXPECT_EQ(g_ResultsAvailable, 1) << (services.Messages().Count() ? services.Messages().Last().text : "");
         return driver.m_Summary;
+    }
+    // Runs the basic model over one individual storm of the minutes with a constant pattern, the only
+    // major storm; the summary.
+    RunSummary RunBasicOverOneStorm(const std::string& name, float minutes)
+    {
+        AddStorm(name, minutes);
+        g_EnsembleMode = 0;
+        g_MajorStormChoice = 0;
+        return RunBasic();
     }
     // The body of the run log, without its header and frame.
     static std::string LogBody() { return g_RunLog; }
@@ -99,10 +117,7 @@ TEST_F(WaterBalanceTest, EveryRoutingMethodDeliversTheRoutesInflowBelowIt)
         TearDown();
         SetUp();
         g_FrictionFormula = 1;
-        Node* n1 = AddNode("N1");
-        n1->m_SurfaceLevelText = "106";
-        n1->m_X = 0;
-        GiveTrapezoidalInflow(*n1, 0.1f);
+        Node* n1 = AddInflowNode("N1", "106", 0.1f);
         CPit* pit = AddPit("Pit1", 0.0f);
         pit->m_PitKind = CPit::kIlludas;
         pit->m_X = 50;
@@ -114,11 +129,8 @@ TEST_F(WaterBalanceTest, EveryRoutingMethodDeliversTheRoutesInflowBelowIt)
         COverflowRoute* route = AddRoute("OF", n1, pit, c.method);
         route->m_RoutingTexts[1] = c.method == COverflowRoute::kRoutingKQm ? "60" : "1";
         route->m_RoutingTexts[2] = c.method == COverflowRoute::kRoutingKQm ? "0.8" : "1.5";
-        AddStorm("Hour", 60.0f);
-        g_EnsembleMode = 0;
-        g_MajorStormChoice = 0;
 
-        const RunSummary summary = RunBasic();
+        const RunSummary summary = RunBasicOverOneStorm("Hour", 60.0f);
         ASSERT_EQ(summary.waterBalances.size(), 1u);
         const StormWaterBalance& b = summary.waterBalances[0];
         EXPECT_NEAR(b.nodeInflow, 240.0, 0.5);
@@ -186,11 +198,8 @@ TEST_F(WaterBalanceTest, WhatAPitFullToItsSurfaceCannotPassIsPondedSpilledOrRepo
             uphill->m_UpstreamInvert = 101.6f;
             uphill->m_DownstreamInvert = 101.1f;
         }
-        AddStorm("Steady", 30.0f);
-        g_EnsembleMode = 0;
-        g_MajorStormChoice = 0;
 
-        const RunSummary summary = RunBasic();
+        const RunSummary summary = RunBasicOverOneStorm("Steady", 30.0f);
         ASSERT_EQ(summary.waterBalances.size(), 1u);
         const StormWaterBalance& b = summary.waterBalances[0];
         ExpectBalance(b, 0.5);
@@ -230,10 +239,7 @@ TEST_F(WaterBalanceTest, AHeadwallSpillsToItsRouteAtTheWeirLevelOrOvertopsAndIsR
         TearDown();
         SetUp();
         g_FrictionFormula = 1;
-        Node* n0 = AddNode("N0");
-        n0->m_SurfaceLevelText = "102.5";
-        n0->m_X = 0;
-        GiveTrapezoidalInflow(*n0, 0.5f);
+        Node* n0 = AddInflowNode("N0", "102.5", 0.5f);
         auto* headwall = new CHeadwall();
         headwall->SetName("HW1");
         headwall->m_IsNode = 1;
@@ -268,11 +274,8 @@ TEST_F(WaterBalanceTest, AHeadwallSpillsToItsRouteAtTheWeirLevelOrOvertopsAndIsR
             route->m_WeirCoefficient = 1.7f;
             route->m_CrestLength = 5.0f;
         }
-        AddStorm("Hour", 60.0f);
-        g_EnsembleMode = 0;
-        g_MajorStormChoice = 0;
 
-        const RunSummary summary = RunBasic();
+        const RunSummary summary = RunBasicOverOneStorm("Hour", 60.0f);
         ASSERT_EQ(summary.waterBalances.size(), 1u);
         const StormWaterBalance& b = summary.waterBalances[0];
         EXPECT_NEAR(b.nodeInflow, 0.5 * 2400.0, 1.0);
@@ -305,37 +308,20 @@ TEST_F(WaterBalanceTest, AHeadwallSpillsToItsRouteAtTheWeirLevelOrOvertopsAndIsR
 // ---------------------------------------------------------------------------------------------
 // Whole networks
 
-class WholeNetworkBalanceTest : public ::testing::Test {
+class WholeNetworkBalanceTest : public DocumentRunTest {
 protected:
-    void SetUp() override { StartFreshProject(); }
-    void TearDown() override
-    {
-        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
-        g_UseMultiCore = 0;
-        StartFreshProject();
-    }
+    // A run of the model on one thread, which completes.
     RunSummary Run(const std::string& model)
     {
-        CRunDriver driver(&document);
-        driver.m_ThreadCount = 1;
-        if (model == "basic")
-            driver.OnAnalyseMajorBasic();
-        else if (model == "lite")
-            driver.OnAnalyseMajorLite();
-        else
-            driver.OnAnalyseMajorFull();
-        EXPECT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        return driver.m_Summary;
+        const RunSummary summary = DocumentRunTest::Run(model);
+        EXPECT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        return summary;
     }
     // The example is held to the limits a run must keep: 0.5 % (basic) and 0.1 % (lite and full).
     static double Tolerance(const std::string& model) { return model == "basic" ? 0.5 : 0.1; }
     // The generated network is small and its storm short, so the balance of every step counts: its
     // every model keeps it within 0.02 %.
     static constexpr double kGeneratedTolerance = 0.02;
-
-    CScriptedServices services;
-    ScopedServices useServices{services.Services()};
-    CVessaDoc document;
 };
 
 // The generated network of every feature (sag pits that pond and spill, an on-grade pit whose inlet

@@ -43,32 +43,29 @@
 
 namespace {
 
-class WorstCaseTest : public ::testing::Test {
+// The route section of the run log when OF2 alone was unsafe, and when every route was safe.
+const std::string kOf2Unsafe = "\\line The maximum flow in these overflow routes is unsafe: OF2";
+const std::string kRoutesSafe = "\\line Flows were safe in all overflow routes.";
+
+// A safe depth of OF2 (m), and the verdict of the run: the route section of the run log and OF2's
+// unsafe flag.
+struct RouteVerdict {
+    float safeDepth;
+    std::string section;
+    int unsafe;
+};
+
+class WorstCaseTest : public DocumentRunTest {
 protected:
     void SetUp() override
     {
-        StartFreshProject();
+        DocumentRunTest::SetUp();
         GenerateDendriticProject(document, 2, 1);
         pit1 = Find<CPit>("Pit1");
         pit2 = Find<CPit>("Pit2");
         of1 = Find<COverflowRoute>("OF1");
         of2 = Find<COverflowRoute>("OF2");
         ASSERT_TRUE(pit1 && pit2 && of1 && of2);
-    }
-    void TearDown() override
-    {
-        if (g_ShapeList) g_ShapeList->DeleteWorkingCopies();
-        g_RunStorms.RemoveAll();
-        g_UseMultiCore = 0;
-        StartFreshProject();
-    }
-
-    template <class T>
-    T* Find(const std::string& name) const
-    {
-        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            if (e->GetName() == name) return dynamic_cast<T*>(e);
-        return nullptr;
     }
 
     // Pit2's lid is sealed and its pond holds next to nothing: all the runoff of its sub-catchment
@@ -128,9 +125,6 @@ protected:
         return driver.m_Summary;
     }
 
-    CScriptedServices services;
-    ScopedServices useServices{services.Services()};
-    CVessaDoc document;
     CLossModel rational{"Rational", 4};
     CPit* pit1 = nullptr;
     CPit* pit2 = nullptr;
@@ -148,16 +142,11 @@ protected:
 // road carries 62.9 x 0.3^(8/3) = 2.5 m³/s at that depth). OF1 carries nothing: Pit1 takes it all.
 TEST_F(WorstCaseTest, ARouteDeeperThanItsSafeDepthIsUnsafeInTheRunLog)
 {
-    struct Case {
-        float safeDepth;
-        const char* section;
-        int unsafe;
+    const RouteVerdict cases[] = {
+        {0.02f, kOf2Unsafe, 1},
+        {0.3f, kRoutesSafe, 0},
     };
-    const Case cases[] = {
-        {0.02f, "\\line The maximum flow in these overflow routes is unsafe: OF2", 1},
-        {0.3f, "\\line Flows were safe in all overflow routes.", 0},
-    };
-    for (const Case& c : cases) {
+    for (const RouteVerdict& c : cases) {
         SCOPED_TRACE(c.safeDepth);
         SealPit2();
         SetSafeDepth(*of2, c.safeDepth);
@@ -194,7 +183,7 @@ TEST_F(WorstCaseTest, ARouteIsJudgedByItsSectionsSafeDepthInAParallelRun)
         ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         EXPECT_FLOAT_EQ(of2->m_SafeDepthMajor, 0.02f);
         EXPECT_EQ(of2->m_Unsafe, 1);
-        EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF2");
+        EXPECT_EQ(RouteSection(), kOf2Unsafe);
         TearDown();
         SetUp();
     }
@@ -215,7 +204,7 @@ TEST_F(WorstCaseTest, TheShareOfTheRunoffBelowARouteCountsInItsPeak)
     EXPECT_NEAR(of2->m_RoutePeakFlow, 0.5f * cat1->m_PeakTotalFlow[0], 1e-6f);
     EXPECT_GT(of2->m_RoutePeakFlow, 0.007f);
     EXPECT_EQ(of2->m_Unsafe, 1);
-    EXPECT_EQ(RouteSection(), "\\line The maximum flow in these overflow routes is unsafe: OF2");
+    EXPECT_EQ(RouteSection(), kOf2Unsafe);
 }
 
 // The full unsteady model takes a route's depths from the engine's levels along it: the outlet's
@@ -315,23 +304,7 @@ protected:
     void SetUp() override
     {
         WorstCaseTest::SetUp();
-        g_EnsembleMode = 1;
-        g_StormSelectionMode = 0;
-        g_EnsembleResultKind = 0;
-        g_MajorAep = "1%";
-        g_EnsembleStormList = &g_BurstStormList;
-        std::fill(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), 0);
-        g_SelectedDurations[1] = g_SelectedDurations[2] = 1;  // 10 and 15 minutes
-        const float intensities[2][4] = {{40.0f, 70.0f, 100.0f, 130.0f}, {30.0f, 60.0f, 90.0f, 120.0f}};
-        for (int d = 0; d < 2; ++d)
-            for (int k = 0; k < 4; ++k) {
-                auto* burst = new CStorm(10.0f + 5.0f * static_cast<float>(d), 5.0f);
-                burst->m_Name = Format("Burst %d-%d", d + 1, k + 1);
-                burst->m_Aep = "1%";
-                burst->m_DurationText = d == 0 ? "10 min" : "15 min";
-                std::fill(burst->m_Pattern.begin(), burst->m_Pattern.end(), intensities[d][k]);
-                g_BurstStormList.AddTail(burst);
-            }
+        UseTwoBurstEnsembles();
     }
     void TearDown() override
     {
@@ -418,16 +391,11 @@ TEST_F(EnsembleRunTest, ARouteThatCarriesNothingStandsAtThePondBelowIt)
 // run's running peak exceeds what the route carries safely at it, the median storm does not.
 TEST_F(EnsembleRunTest, ALiteRoutesVerdictIsThatOfTheMedianStorm)
 {
-    struct Case {
-        float safeDepth;
-        const char* section;
-        int unsafe;
+    const RouteVerdict cases[] = {
+        {0.063f, kRoutesSafe, 0},
+        {0.055f, kOf2Unsafe, 1},
     };
-    const Case cases[] = {
-        {0.063f, "\\line Flows were safe in all overflow routes.", 0},
-        {0.055f, "\\line The maximum flow in these overflow routes is unsafe: OF2", 1},
-    };
-    for (const Case& c : cases) {
+    for (const RouteVerdict& c : cases) {
         SCOPED_TRACE(c.safeDepth);
         SealPit2();
         SetSafeDepth(*of2, c.safeDepth);
@@ -611,11 +579,11 @@ TEST_F(WorstCaseTest, ARationalRunJudgesItsRoutesAndPitsByItsLastStep)
 {
     struct Case {
         float safeDepth;
-        const char* section;
+        std::string section;
     };
     const Case cases[] = {
-        {0.02f, "\\line The maximum flow in these overflow routes is unsafe: OF2"},
-        {0.3f, "\\line Flows were safe in all overflow routes."},
+        {0.02f, kOf2Unsafe},
+        {0.3f, kRoutesSafe},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.safeDepth);

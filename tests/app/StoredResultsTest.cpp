@@ -158,23 +158,7 @@ TEST_F(StoredResultsTest, ResultsThatAreNotThoseOfTheRunStormsAreRefused)
 // it is what the project shows again when it is opened.
 TEST_F(StoredResultsTest, EnsembleStatisticsComeBackAsTheRunFormedThem)
 {
-    g_EnsembleMode = 1;
-    g_StormSelectionMode = 0;
-    g_EnsembleResultKind = 0;
-    g_MajorAep = "1%";
-    g_EnsembleStormList = &g_BurstStormList;
-    std::fill(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), 0);
-    g_SelectedDurations[1] = g_SelectedDurations[2] = 1;  // 10 and 15 minutes
-    const float intensities[2][4] = {{40.0f, 70.0f, 100.0f, 130.0f}, {30.0f, 60.0f, 90.0f, 120.0f}};
-    for (int d = 0; d < 2; ++d)
-        for (int k = 0; k < 4; ++k) {
-            auto* burst = new CStorm(10.0f + 5.0f * static_cast<float>(d), 5.0f);
-            burst->m_Name = "Burst " + std::to_string(d + 1) + "-" + std::to_string(k + 1);
-            burst->m_Aep = "1%";
-            burst->m_DurationText = d == 0 ? "10 min" : "15 min";
-            std::fill(burst->m_Pattern.begin(), burst->m_Pattern.end(), intensities[d][k]);
-            g_BurstStormList.AddTail(burst);
-        }
+    UseTwoBurstEnsembles();
     CRunDriver driver(&m_Document);
     driver.m_ThreadCount = 1;
     driver.OnAnalyseMajorLite();

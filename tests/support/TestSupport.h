@@ -10,6 +10,12 @@
 // aborted load.
 void StartFreshProject();
 
+// Ensembles of storms for the major storms, each ensemble's median storm the result: two ensembles of
+// the 1 % AEP in the burst storm list ("Burst 1-1" to "Burst 2-4"), each of four constant bursts in
+// 5-minute periods: 10 minutes at 40, 70, 100 and 130 mm/h and 15 minutes at 30, 60, 90 and
+// 120 mm/h.
+void UseTwoBurstEnsembles();
+
 // Folder of the small fixture files (tests/data).
 std::string TestDataPath(const std::string& name);
 

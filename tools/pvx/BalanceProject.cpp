@@ -32,24 +32,6 @@
 
 namespace {
 
-// A pit family of one size with the given sag and on-grade tables; returns its index.
-int AddInletFamily(const char* name, std::vector<float> sagDepth, std::vector<float> sagCapacity,
-                   std::vector<float> onGradeFlow, std::vector<float> onGradeCaptured)
-{
-    auto family = std::make_unique<CPitFamily>();
-    family->m_Name = name;
-    auto size = std::make_unique<CPitSize>();
-    size->m_Name = "Only";
-    size->m_SagDepth = std::move(sagDepth);
-    size->m_SagCapacity = std::move(sagCapacity);
-    size->m_OnGradeFlow = std::move(onGradeFlow);
-    size->m_OnGradeCaptured = std::move(onGradeCaptured);
-    family->AppendSize(std::move(size));
-    g_PitFamilyList.push_back(std::move(family));
-    g_PitDataFormat = 1;
-    return static_cast<int>(g_PitFamilyList.size()) - 1;
-}
-
 template <class T>
 T* Place(T* node, const char* name, double x, float surface)
 {
@@ -62,13 +44,20 @@ T* Place(T* node, const char* name, double x, float surface)
     return node;
 }
 
+// The link named, joined from one node to the other, as long as the distance between them.
+template <class T>
+T* Joined(T* link, const char* name, Node* from, Node* to)
+{
+    link->SetName(name);
+    link->m_IsLink = 1;
+    JoinLink(*link, from, to);
+    link->m_Length = static_cast<float>(to->m_X - from->m_X);
+    return link;
+}
+
 CPipe* AddPipe(const char* name, Node* from, Node* to, float upInvert, float downInvert)
 {
-    auto* pipe = new CPipe();
-    pipe->SetName(name);
-    pipe->m_IsLink = 1;
-    JoinLink(*pipe, from, to);
-    pipe->m_Length = static_cast<float>(to->m_X - from->m_X);
+    auto* pipe = Joined(new CPipe(), name, from, to);
     pipe->m_UpstreamInvert = upInvert;
     pipe->m_DownstreamInvert = downInvert;
     pipe->m_Diameter = 300.0f;
@@ -81,16 +70,12 @@ CPipe* AddPipe(const char* name, Node* from, Node* to, float upInvert, float dow
 
 COverflowRoute* AddRoute(const char* name, Node* from, Node* to, int section, int method)
 {
-    auto* route = new COverflowRoute();
-    route->SetName(name);
-    route->m_IsLink = 1;
-    JoinLink(*route, from, to);
+    auto* route = Joined(new COverflowRoute(), name, from, to);
     // From the downstream end, bending 20 units off the pipes' line.
     route->AppendVertex(to->m_X, to->m_Y);
     route->AppendVertex((from->m_X + to->m_X) / 2.0, to->m_Y - 20.0);
     route->AppendVertex(from->m_X, from->m_Y);
     route->FindMiddleVertex();
-    route->m_Length = static_cast<float>(to->m_X - from->m_X);
     SetRoadRouteData(*route, section);
     route->m_RoutingMethod = method;
     route->m_TravelTime = 2.0f;
@@ -144,9 +129,9 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
         g_HydrologicalModels.AddTail(emulation);
     }
 
-    const int sagFamily = AddInletFamily("Small sag", {0.0f, 0.1f, 0.3f}, {0.0f, 0.05f, 0.15f}, {0.0f, 1.0f}, {0.0f, 1.0f});
-    const int halfFamily = AddInletFamily("Half capture", {0.0f, 0.2f, 1.0f}, {0.0f, 0.5f, 10.0f}, {0.0f, 1.0f, 10.0f},
-                                          {0.0f, 0.5f, 5.0f});
+    const int sagFamily =
+        AddInletFamily("Small sag", "Only", {0.0f, 0.1f, 0.3f}, {0.0f, 0.05f, 0.15f}, {0.0f, 1.0f}, {0.0f, 1.0f});
+    const int halfFamily = AddHalfCaptureInletFamily();
     const int road = AddRoadSection();
 
     Node* n1 = Place(new Node(), "N1", 0.0, 21.5f);
@@ -179,11 +164,7 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     AddPipe("P1", pits[0], pits[1], 19.0f, 18.7f);
     AddPipe("P2", pits[1], pits[2], 18.65f, 18.35f);
     AddPipe("P3", pits[2], n3, 18.3f, 18.1f);
-    auto* channel = new CIrregularChannel();
-    channel->SetName("CH3");
-    channel->m_IsLink = 1;
-    JoinLink(*channel, n3, headwall);
-    channel->m_Length = 20.0f;
+    auto* channel = Joined(new CIrregularChannel(), "CH3", n3, headwall);
     channel->m_UpstreamInvert = 18.1f;
     channel->m_DownstreamInvert = 18.0f;
     channel->m_ManningN = 0.03f;
@@ -241,17 +222,9 @@ void GenerateBalanceProject(CVessaDoc& document, bool storageRouting)
     // run ends at 35 minutes.
     storm->m_Pattern = {0.0f, 60.0f, 120.0f, 90.0f, 0.0f, 0.0f};
     g_StormList.AddTail(storm);
-    g_EnsembleMode = 0;
-    g_Arr87Procedures = 0;
-    g_MajorStormChoice = 0;
-    g_MinorStormChoice = 0;
-    g_FrictionFormula = 1;
     g_OnGradeBlockageMode = 1;
-    // The project offers the basic hydraulic model in its Run menu, as a project keeps the offer once a
-    // bridge was drawn in it, so that its water balance is checked in all three models.
-    g_BasicModelAvailable = 1;
-    document.m_TitleLine1 = "Water balance network";
-    g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
+    // With the basic model offered, the water balance is checked in all three models.
+    UseGeneratedProjectSettings(document, "Water balance network");
 }
 
 int BalanceProjectWrite(const std::string& path, bool storageRouting)

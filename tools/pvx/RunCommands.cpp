@@ -117,20 +117,47 @@ int AddRoadSection()
     return id;
 }
 
-int AddFullCaptureInletFamily()
+void UseGeneratedProjectSettings(CVessaDoc& document, const std::string& title)
+{
+    g_EnsembleMode = 0;
+    g_Arr87Procedures = 0;
+    g_MajorStormChoice = 0;
+    g_MinorStormChoice = 0;
+    g_FrictionFormula = 1;
+    // The project offers the basic hydraulic model in its Run menu, as a project keeps the offer once a
+    // bridge was drawn in it: the generated networks measure and check all three models.
+    g_BasicModelAvailable = 1;
+    document.m_TitleLine1 = title;
+    g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
+}
+
+int AddInletFamily(const char* familyName, const char* sizeName, std::vector<float> sagDepth,
+                   std::vector<float> sagCapacity, std::vector<float> onGradeFlow, std::vector<float> onGradeCaptured)
 {
     auto family = std::make_unique<CPitFamily>();
-    family->m_Name = "Full capture";
+    family->m_Name = familyName;
     auto size = std::make_unique<CPitSize>();
-    size->m_Name = "All";
-    size->m_OnGradeFlow = {0.0f, 1.0f, 10.0f};
-    size->m_OnGradeCaptured = {0.0f, 1.0f, 9.9f};
-    size->m_SagDepth = {0.0f, 0.2f, 1.0f};
-    size->m_SagCapacity = {0.0f, 0.5f, 10.0f};
+    size->m_Name = sizeName;
+    size->m_SagDepth = std::move(sagDepth);
+    size->m_SagCapacity = std::move(sagCapacity);
+    size->m_OnGradeFlow = std::move(onGradeFlow);
+    size->m_OnGradeCaptured = std::move(onGradeCaptured);
     family->AppendSize(std::move(size));
     g_PitFamilyList.push_back(std::move(family));
     g_PitDataFormat = 1;
     return static_cast<int>(g_PitFamilyList.size()) - 1;
+}
+
+int AddFullCaptureInletFamily()
+{
+    return AddInletFamily("Full capture", "All", {0.0f, 0.2f, 1.0f}, {0.0f, 0.5f, 10.0f}, {0.0f, 1.0f, 10.0f},
+                          {0.0f, 1.0f, 9.9f});
+}
+
+int AddHalfCaptureInletFamily()
+{
+    return AddInletFamily("Half capture", "Half", {0.0f, 0.2f, 1.0f}, {0.0f, 0.5f, 10.0f}, {0.0f, 1.0f, 10.0f},
+                          {0.0f, 0.5f, 5.0f});
 }
 
 void JoinLink(CConveyance& link, Node* from, Node* to)
@@ -342,16 +369,7 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         }
         g_StormList.AddTail(storm);
     }
-    g_EnsembleMode = 0;
-    g_Arr87Procedures = 0;
-    g_MajorStormChoice = 0;
-    g_MinorStormChoice = 0;
-    g_FrictionFormula = 1;
-    // The project offers the basic hydraulic model in its Run menu, as a project keeps the offer once a
-    // bridge was drawn in it: the generated networks measure and check all three models.
-    g_BasicModelAvailable = 1;
-    document.m_TitleLine1 = Format("Dendritic network of %d pits", n);
-    g_RunLog = "{\\rtf1\\ansi\\deff0{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n\\par }";
+    UseGeneratedProjectSettings(document, Format("Dendritic network of %d pits", n));
 }
 
 void UseTriangularPitInflows()

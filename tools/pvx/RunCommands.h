@@ -3,6 +3,7 @@
 // project without windows that writes each element's worst-case results as CSV.
 
 #include <string>
+#include <vector>
 
 class CCatchment;
 class CConveyance;
@@ -18,14 +19,27 @@ struct RunSummary;
 // Makes the initial and continuing loss model "ILCL" (1 mm impervious and 10 mm pervious initial
 // loss, 5 mm/h continuing loss) the project's only and default hydrological model; returns it.
 CLossModel* UseInitialContinuingLossModel(CVessaDoc& document);
+// The settings of a generated project: individual storms, every storm of the list for the major and
+// the minor storms, the newer procedures (not ARR87), Manning's n; the basic hydraulic model offered
+// in the Run menu; the title, and an empty run log.
+void UseGeneratedProjectSettings(CVessaDoc& document, const std::string& title);
 // Appends to the overflow cross-section data base a V-shaped road 20 m wide and 0.5 m deep at its
 // edges, low in the middle, n 0.02; returns its id.
 int AddRoadSection();
+// Appends to the pit data base a family of one size with the given sag table (ponding depth, m, to
+// flow taken, m³/s) and on-grade table (approach flow to flow captured, m³/s); the project takes the
+// newer pit data format. Returns the family's index.
+int AddInletFamily(const char* familyName, const char* sizeName, std::vector<float> sagDepth,
+                   std::vector<float> sagCapacity, std::vector<float> onGradeFlow, std::vector<float> onGradeCaptured);
 // Appends to the pit data base a family "Full capture" of one size, "All", whose on-grade inlet
 // captures every approach flow whole up to 1 m³/s (its last point lets a little pass, so that its
 // capacity is not unlimited) and whose sag inlet takes 0.5 m³/s at 0.2 m of ponding; the project
 // takes the newer pit data format. Returns the family's index.
 int AddFullCaptureInletFamily();
+// Appends to the pit data base a family "Half capture" of one size, "Half", whose on-grade inlet
+// captures half of every approach flow up to 10 m³/s and whose sag inlet is the full-capture one's;
+// the project takes the newer pit data format. Returns the family's index.
+int AddHalfCaptureInletFamily();
 // Joins the link from one node to the other: its end nodes, end points and position.
 void JoinLink(CConveyance& link, Node* from, Node* to);
 // A pipe analysed as an existing pipe is, without the pipe type an existing pipe needs: new with its

@@ -13,6 +13,7 @@
 #include "model/Shapelist.h"
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
+#include "support/DialogTestHelpers.h"
 #include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
@@ -40,9 +41,7 @@ protected:
 
     void SetUp() override
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_SettingsFolder.Path()));
-        QSettings().clear();
+        KeepProgramSettingsIn(m_SettingsFolder.Path());
         ::setenv("TMP", m_Temporary.Path().c_str(), 1);
         m_App.SetSingleInstanceCheck([] { return false; });
         // A copy of the example: the edits stay with the test.

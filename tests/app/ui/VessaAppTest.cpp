@@ -17,6 +17,7 @@
 #include "platform/Scripted.h"
 #include "RunCommands.h"
 #include "structures/Pit.h"
+#include "support/DialogTestHelpers.h"
 #include "support/SleepingProcess.h"
 #include "support/TestSupport.h"
 #include "view/CrashBackup.h"
@@ -58,11 +59,7 @@ protected:
 
     void SetUp() override
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_SettingsFolder.Path()));
-        QCoreApplication::setOrganizationName(CVessaApp::kOrganisationName);
-        QCoreApplication::setApplicationName("PLUVIX");
-        QSettings().clear();
+        KeepProgramSettingsIn(m_SettingsFolder.Path());
         m_App.SetSingleInstanceCheck([] { return false; });
     }
 
@@ -545,25 +542,6 @@ TEST_F(VessaAppTest, AnOpenedProjectEnablesTheRunMenuOnlyWhenItsDataAreComplete)
     const std::string complete = write("complete.pvx", true);
     const std::string incomplete = write("incomplete.pvx", false);
 
-    // Whether every Analyse command of the Run menu is enabled as the person opens the menu; fails
-    // when they differ.
-    const auto analyseEnabled = [](CMainFrame& frame) {
-        std::vector<bool> states;
-        for (QAction* top : frame.menuBar()->actions()) {
-            if (!top->menu() || top->menu()->title() != "&Run") continue;
-            emit top->menu()->aboutToShow();
-            for (QAction* item : top->menu()->actions()) {
-                const int id = item->property("commandId").toInt();
-                if (id == kIdAnalyseMajorLite || id == kIdAnalyseMinorLite || id == kIdAnalyseMajorFull ||
-                    id == kIdAnalyseMinorFull || id == kIdAnalyseMajorBasic || id == kIdAnalyseMinorBasic)
-                    states.push_back(item->isEnabled());
-            }
-        }
-        EXPECT_EQ(states.size() >= 4 ? std::count(states.begin(), states.end(), states.front()) : 0,
-                  static_cast<std::ptrdiff_t>(states.size()));
-        return !states.empty() && states.front();
-    };
-
     enum class Way { FileOpen, CommandLine, RecentFile, RecoveredBackup };
     struct Case {
         const char* name;
@@ -598,7 +576,7 @@ TEST_F(VessaAppTest, AnOpenedProjectEnablesTheRunMenuOnlyWhenItsDataAreComplete)
                 frame.FindCommand(kIdFileMruFile1)->trigger();
             }
             EXPECT_EQ(g_ShapeList->CountElements(), 9);
-            EXPECT_EQ(analyseEnabled(frame), completeData);
+            EXPECT_EQ(RunMenuAnalyseEnabled(frame, 4), completeData);
             app.GetDocument()->SetModifiedFlag(false);
             app.ExitInstance();
         }

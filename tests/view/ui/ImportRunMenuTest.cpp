@@ -31,6 +31,7 @@
 #include "platform/Scripted.h"
 #include "platform/Text.h"
 #include "structures/Pit.h"
+#include "support/DialogTestHelpers.h"
 #include "support/TestSupport.h"
 #include "view/ui/PluvixView.h"
 
@@ -160,36 +161,10 @@ class ImportRunMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_Folder.Path()));
-        QCoreApplication::setOrganizationName(CVessaApp::kOrganisationName);
-        QCoreApplication::setApplicationName("PLUVIX");
-        QSettings().clear();
+        KeepProgramSettingsIn(m_Folder.Path());
         ::setenv("TMP", m_Folder.Path().c_str(), 1);
     }
     void TearDown() override { ::unsetenv("TMP"); }
-
-    // Whether the Analyse commands of the Run menu are enabled as the person opening the menu sees
-    // them; fails when they differ from one another.
-    static bool AnalyseEnabled(CMainFrame& frame)
-    {
-        std::vector<bool> states;
-        for (QAction* top : frame.menuBar()->actions()) {
-            if (!top->menu() || top->menu()->title() != "&Run") continue;
-            emit top->menu()->aboutToShow();
-            for (QAction* item : top->menu()->actions()) {
-                const int id = item->property("commandId").toInt();
-                if (id == kIdAnalyseMajorLite || id == kIdAnalyseMinorLite || id == kIdAnalyseMajorFull ||
-                    id == kIdAnalyseMinorFull || id == kIdAnalyseMajorBasic || id == kIdAnalyseMinorBasic)
-                    states.push_back(item->isEnabled());
-            }
-            emit top->menu()->aboutToHide();
-        }
-        EXPECT_FALSE(states.empty());
-        EXPECT_EQ(std::count(states.begin(), states.end(), !states.empty() && states.front()),
-                  static_cast<std::ptrdiff_t>(states.size()));
-        return !states.empty() && states.front();
-    }
 
     static void Choose(CMainFrame& frame, int id)
     {
@@ -350,7 +325,7 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
             Choose(frame, kIdFileOpen);
             ASSERT_EQ(app.GetDocument()->GetPathName(), c.project);
         }
-        EXPECT_EQ(AnalyseEnabled(frame), c.enabledBefore) << "before the import";
+        EXPECT_EQ(RunMenuAnalyseEnabled(frame, 1), c.enabledBefore) << "before the import";
 
         const std::size_t reportsBefore = m_Scripted.Reports().Reports().size();
         c.import(frame);
@@ -365,7 +340,7 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
         if (c.elementsAfter >= 0) {
             EXPECT_EQ(g_ShapeList->CountElements(), c.elementsAfter) << found;
         }
-        EXPECT_EQ(AnalyseEnabled(frame), c.enabledAfter) << found;
+        EXPECT_EQ(RunMenuAnalyseEnabled(frame, 1), c.enabledAfter) << found;
         // The sub-catchments keep their times of entry: 5 minutes paved, 10 minutes grassed.
         for (const char* name : {"Cat1", "Cat2"})
             if (const auto* catchment = dynamic_cast<const CCatchment*>(Named(name))) {

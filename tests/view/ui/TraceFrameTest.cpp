@@ -53,6 +53,13 @@ std::unique_ptr<CTextBoxDC> DrawnWithTextBoxes(const CTraceGraph& graph, QSize s
     return dc;
 }
 
+// A section with two low parts (bed 8.0 at 2 m and at 6 m, 8.5 at 8 m) under a peak water level of 9.0.
+void ShapeTwoLowParts(CCrossSection& section)
+{
+    section.SetPoints({0, 2, 4, 6, 8, 10}, {10, 8, 9.5f, 8, 8.5f, 10});
+    section.m_PeakWaterLevel = 9.0f;
+}
+
 std::string BoxText(const CTextBoxDC::DrawnText* text)
 {
     if (!text) return "(not drawn)";
@@ -77,6 +84,23 @@ protected:
         for (CTraceFrame* frame : g_TraceFrames)
             if (frame && (!newest || frame->m_CreationNumber > newest->m_CreationNumber)) newest = frame;
         return newest;
+    }
+    // The chart of the section at 25.0 m on channel "Ch1", opened as after a run of one storm that
+    // peaked at 0.5 m³/s in the channel.
+    CTraceFrame* OpenCrossSectionAfterOneStorm(CCrossSection& section, CIrregularChannel& channel)
+    {
+        channel.SetName("Ch1");
+        float peaks[1] = {0.5f};
+        channel.m_PeakFlow = peaks;
+        channel.m_ResultCount = 1;
+        g_ResultsAvailable = 1;
+        g_RunStormCount = 1;
+        View().ShowCrossSectionChart(section, "25.0", channel);
+        QApplication::processEvents();
+        channel.m_PeakFlow = nullptr;
+        g_ResultsAvailable = 0;
+        g_RunStormCount = 0;
+        return g_TraceFrames[0];
     }
     void Save(QWidget& widget, const std::string& name)
     {
@@ -302,24 +326,13 @@ TEST_F(TraceFrameTest, ACrossSectionChartOpensOnTheChannelWithItsWaterLines)
     // A section with two low parts under a peak water level of 9.0 and banks at 2 and 9 m, on a
     // channel whose one storm peaked at 0.5 m³/s.
     CCrossSection section;
-    section.SetPoints({0, 2, 4, 6, 8, 10}, {10, 8, 9.5f, 8, 8.5f, 10});
-    section.m_PeakWaterLevel = 9.0f;
+    ShapeTwoLowParts(section);
     section.m_LeftBankX = "2";
     section.m_RightBankX = "9";
     CIrregularChannel channel;
-    channel.SetName("Ch1");
-    float peaks[1] = {0.5f};
-    channel.m_PeakFlow = peaks;
-    channel.m_ResultCount = 1;
-    g_ResultsAvailable = 1;
-    g_RunStormCount = 1;
-    View().ShowCrossSectionChart(section, "25.0", channel);
-    QApplication::processEvents();
-    channel.m_PeakFlow = nullptr;
-    g_ResultsAvailable = 0;
-    g_RunStormCount = 0;
-    ASSERT_NE(g_TraceFrames[0], nullptr);
-    CTraceFrame& frame = *g_TraceFrames[0];
+    CTraceFrame* opened = OpenCrossSectionAfterOneStorm(section, channel);
+    ASSERT_NE(opened, nullptr);
+    CTraceFrame& frame = *opened;
     EXPECT_EQ(frame.windowTitle().toStdString(), "Ch1 - 25.0 m from Upstream Node");
     EXPECT_EQ(frame.m_PointCount, 6);
     // Two water lines (one per low part), the critical level and two bank markers: all drawn.
@@ -336,22 +349,11 @@ TEST_F(TraceFrameTest, TheCriticalDepthLegendAndTheNoteAreShownWhole)
     // The cross-section chart of a channel after a run (a red critical-depth line, no note), and a
     // channel's profile of maximum water levels with its velocity note, in windows of three shapes.
     CCrossSection section;
-    section.SetPoints({0, 2, 4, 6, 8, 10}, {10, 8, 9.5f, 8, 8.5f, 10});
-    section.m_PeakWaterLevel = 9.0f;
+    ShapeTwoLowParts(section);
     CIrregularChannel channel;
-    channel.SetName("Ch1");
-    float peaks[1] = {0.5f};
-    channel.m_PeakFlow = peaks;
-    channel.m_ResultCount = 1;
-    g_ResultsAvailable = 1;
-    g_RunStormCount = 1;
-    View().ShowCrossSectionChart(section, "25.0", channel);
-    QApplication::processEvents();
-    channel.m_PeakFlow = nullptr;
-    g_ResultsAvailable = 0;
-    g_RunStormCount = 0;
-    ASSERT_NE(g_TraceFrames[0], nullptr);
-    CTraceFrame& crossSection = *g_TraceFrames[0];
+    CTraceFrame* opened = OpenCrossSectionAfterOneStorm(section, channel);
+    ASSERT_NE(opened, nullptr);
+    CTraceFrame& crossSection = *opened;
 
     ResultChart profile;
     profile.x = {0, 10, 20, 30, 40};

@@ -391,13 +391,7 @@ TEST_F(UserPathTest, TheExampleRunsInEveryModelOfTheRunMenuAndKeepsItsResults)
     EXPECT_TRUE(SameToShownPrecision(largest, harness.at("P4").flow, Shown::kDecimals)) << largest;
 
     // The plan printed on a computer without a printer: to a PDF file, and the person is told where.
-    class CNoPrinters final : public CPrinterService {
-    public:
-        bool TakeDefaultPrinter(QPrinter&) override { return false; }
-        bool AnyPrinterInstalled() override { return false; }
-        bool RunPrintSetup(QPrinter&, QWidget*) override { return false; }
-        bool RunPrintDialog(QPrinter&, QWidget*) override { return false; }
-    } noPrinters;
+    CNoPrinters noPrinters;
     CPrinterService* previous = InstallPrinterService(&noPrinters);
     View().TakeDefaultPrinter();
     m_Scripted.Dialogs().RegisterDialog("CPrnFontDlg", [](CDialogData&) { return IDOK; });

@@ -4,10 +4,12 @@
 // commands chosen from the frame's menus and keys, with every question answered from a script.
 //
 // The project: three on-grade pits in a row draining east to an outlet node through three pipes of
-// the default data base's first pipe type, a sub-catchment at each pit under an initial and
-// continuing loss model, and an overflow route from the first pit to the third bending south of the
-// pipes. Its major storms are the two shortest 100-year standard storms, its minor storms the two
-// shortest 5-year ones.
+// the default data base's first pipe type, a suburban sub-catchment at each pit under the harness's
+// initial and continuing loss model, and an overflow route from the first pit to the third bending
+// south of the pipes. Its major storms are the two shortest 100-year standard storms, its minor
+// storms the two shortest 5-year ones.
+
+#include "RunCommands.h"
 
 #include "analysis/Globals.h"
 #include "app/CommandIds.h"
@@ -30,11 +32,13 @@
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
 #include "platform/Text.h"
+#include "platform/qt/PrinterService.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
+#include "support/DialogTestHelpers.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
 #include "view/ui/PluvixView.h"
@@ -51,15 +55,20 @@
 #include <cstdlib>
 #include <string>
 
+// A computer without any printer.
+class CNoPrinters final : public CPrinterService {
+public:
+    bool TakeDefaultPrinter(QPrinter&) override { return false; }
+    bool AnyPrinterInstalled() override { return false; }
+    bool RunPrintSetup(QPrinter&, QWidget*) override { return false; }
+    bool RunPrintDialog(QPrinter&, QWidget*) override { return false; }
+};
+
 class WholeProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QSettings::setDefaultFormat(QSettings::IniFormat);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_Folder.Path()));
-        QCoreApplication::setOrganizationName(CVessaApp::kOrganisationName);
-        QCoreApplication::setApplicationName("PLUVIX");
-        QSettings().clear();
+        KeepProgramSettingsIn(m_Folder.Path());
         // The crash backup and the temporary files of the run go to the test's own folder.
         ::setenv("TMP", m_Folder.Path().c_str(), 1);
         m_App.SetSingleInstanceCheck([] { return false; });
@@ -182,15 +191,7 @@ private:
         ASSERT_FALSE(g_OverflowCrossSectionList.empty());
         ASSERT_GE(g_StormList.GetCount(), 16);
 
-        Document().ClearHydrologicalModels();
-        auto* model = new CContinuingLossModel(2);
-        model->m_Name = "ILCL";
-        model->m_ImperviousInitialLoss = "1";
-        model->m_PerviousInitialLoss = "10";
-        model->m_PerviousContinuingLoss = "5";
-        g_HydrologicalModels.AddTail(model);
-        g_DefaultHydrologicalModel = model;
-        g_DefaultModelIndex = 0;
+        CLossModel* model = UseInitialContinuingLossModel(Document());
         g_EnsembleMode = 0;
         // The standard storms hold the 5-year storms first, then the 100-year ones, shortest first.
         std::fill(std::begin(g_MajorStorms), std::end(g_MajorStorms), -1);
@@ -255,16 +256,7 @@ private:
             catchment->SetName(Format("Cat%d", i + 1));
             catchment->m_Node = nodes[i];
             catchment->m_Area = 0.3f;
-            catchment->m_PavedPercent = 60.0f;
-            catchment->m_SupplementaryPercent = 0.0f;
-            catchment->m_GrassedPercent = 40.0f;
-            catchment->m_EffectiveImperviousPercent = 60.0f;
-            catchment->m_RemainingImperviousPercent = 0.0f;
-            catchment->m_PerviousPercent = 40.0f;
-            catchment->m_PavedTime = 5.0f;
-            catchment->m_SupplementaryTime = 5.0f;
-            catchment->m_GrassedTime = 10.0f;
-            catchment->m_Model = model;
+            SetSuburbanCatchmentData(*catchment, model);
             catchment->m_X = nodes[i]->m_X - 12;
             catchment->m_Y = nodes[i]->m_Y - 12;
             nodes[i]->m_Catchment = catchment;
@@ -297,14 +289,7 @@ private:
     }
     static void Join(CConveyance& link, Node* from, Node* to)
     {
-        link.m_UpstreamNode = from;
-        link.m_DownstreamNode = to;
-        link.m_StartX = from->m_X;
-        link.m_StartY = from->m_Y;
-        link.m_EndX = to->m_X;
-        link.m_EndY = to->m_Y;
-        link.m_X = (from->m_X + to->m_X) / 2;
-        link.m_Y = (from->m_Y + to->m_Y) / 2;
+        JoinLink(link, from, to);
         link.m_DataComplete = 1;
     }
 };

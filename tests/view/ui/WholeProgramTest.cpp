@@ -263,13 +263,7 @@ TEST_F(WholeProgramTest, TheResultsOfADesignShowNoLevels)
 // same "Print" dialog, and says where the file went; so does a graph window's Print.
 TEST_F(WholeProgramTest, WithoutAPrinterPrintsGoToAPdfFile)
 {
-    class CNoPrinters final : public CPrinterService {
-    public:
-        bool TakeDefaultPrinter(QPrinter&) override { return false; }
-        bool AnyPrinterInstalled() override { return false; }
-        bool RunPrintSetup(QPrinter&, QWidget*) override { return false; }
-        bool RunPrintDialog(QPrinter&, QWidget*) override { return false; }
-    } noPrinters;
+    CNoPrinters noPrinters;
     CPrinterService* previous = InstallPrinterService(&noPrinters);
     OpenSmallProject();
     View().TakeDefaultPrinter();
