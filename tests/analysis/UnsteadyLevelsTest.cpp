@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -97,6 +98,92 @@ TEST_F(UnsteadyLevelsTest, TheExampleGradeLinesHaveNoSpike)
         }
         EXPECT_GT(checked, 100);
         for (const StormWaterBalance& b : summary.waterBalances) EXPECT_LE(std::fabs(b.DifferencePercent()), 0.1);
+    }
+}
+
+// Lowers every pipe of the generated network so that it ends at the invert of the pit below (that
+// pit's outlet invert) instead of 0.05 m above it; each pipe keeps its length and its 1 % grade.
+// Pipe Pi leaves pit i and drains to a pit of lower number or to the outlet, whose level stays.
+void RemoveDropsAtPits(int pits)
+{
+    std::map<const Node*, float> outletInvert;
+    for (int i = 1; i <= pits; ++i) {
+        CPipe* pipe = nullptr;
+        for (cadshape* e = g_ShapeList->GetHead(); e && !pipe; e = e->m_Next)
+            if (e->GetName() == "P" + std::to_string(i)) pipe = dynamic_cast<CPipe*>(e);
+        ASSERT_NE(pipe, nullptr);
+        const auto below = outletInvert.find(pipe->m_DownstreamNode);
+        const float down = below != outletInvert.end() ? below->second : pipe->m_DownstreamInvert;
+        pipe->m_DownstreamInvert = down;
+        pipe->m_UpstreamInvert = down + 0.01f * pipe->m_Length;
+        outletInvert[pipe->m_UpstreamNode] = pipe->m_UpstreamInvert;
+    }
+}
+
+// The pits upstream of a node through the pipes, the node itself included when it is a pit.
+int PitsUpstream(const Node* node, std::map<const Node*, int>& memo)
+{
+    if (const auto found = memo.find(node); found != memo.end()) return found->second;
+    int count = node->m_Kind == kKindPit ? 1 : 0;
+    for (const CConveyance* link : node->m_IncomingLinks)
+        if (link && link->m_Kind == kKindPipe && link->m_UpstreamNode) count += PitsUpstream(link->m_UpstreamNode, memo);
+    memo[node] = count;
+    return count;
+}
+
+// The generated network of 100 pits (pvx bench-project 100 1 inflows), as generated (each pipe
+// falling 0.05 m into the pit below) and without the drops, in the full model: every pit takes a
+// triangular inflow of 0 to 0.03 m³/s at 30 minutes and back to 0 at 60. Backwater reaches the
+// upper pits as the network fills towards the peak. While the inflows change smoothly:
+//   - no pit's level moves by more than 0.4 m between results 0.1 minute apart (its pits swung by
+//     1.3 to 1.6 m, a 300 mm pipe's pit from 25.58 to 27.08 m and back within 0.3 minute, as the
+//     pipe filled from below);
+//   - no pipe's peak flow exceeds the sum of the peak inflows of the pits upstream of it (0.03 m³/s
+//     each) by more than 50 % (leaf pipes that carry one pit's 0.03 m³/s peaked at twice that);
+//   - the water balance of the storm within 0.1 %.
+TEST_F(UnsteadyLevelsTest, GeneratedNetworkLevelsAndFlowsFollowSmoothInflows)
+{
+    constexpr int kPits = 100;
+    for (const bool drops : {true, false}) {
+        SCOPED_TRACE(drops ? "pipes falling 0.05 m into each pit" : "no drops");
+        GenerateDendriticProject(document, kPits, 1);
+        UseTriangularPitInflows();
+        if (!drops) RemoveDropsAtPits(kPits);
+        const RunSummary summary = Run("full");
+        ASSERT_EQ(g_StepCounts.size(), 1u);
+        const int count = g_StepCounts[0];
+        const int s = StepsInATenthOfAMinute(0);
+        std::map<const Node*, int> memo;
+        double jump = 0.0;
+        std::string jumpAt;
+        double ratio = 0.0;
+        std::string ratioAt;
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+            if (const auto* node = e->m_Kind == kKindPit ? dynamic_cast<const Node*>(e) : nullptr; node && node->m_LevelSeries) {
+                for (int i = s; i < count; ++i) {
+                    const double change = std::fabs(node->m_LevelSeries[i] - node->m_LevelSeries[i - s]);
+                    if (change > jump) {
+                        jump = change;
+                        jumpAt = node->GetName() + " at step " + std::to_string(i);
+                    }
+                }
+            }
+            if (const auto* pipe = e->m_Kind == kKindPipe ? dynamic_cast<const CPipe*>(e) : nullptr;
+                pipe && pipe->m_PeakFlow && pipe->m_UpstreamNode) {
+                const double r = pipe->m_PeakFlow[0] / (0.03 * PitsUpstream(pipe->m_UpstreamNode, memo));
+                if (r > ratio) {
+                    ratio = r;
+                    ratioAt = pipe->GetName();
+                }
+            }
+        }
+        EXPECT_LE(jump, 0.4) << jumpAt;
+        EXPECT_LE(ratio, 1.5) << ratioAt;
+        ASSERT_EQ(summary.waterBalances.size(), 1u);
+        EXPECT_LE(std::fabs(summary.waterBalances[0].DifferencePercent()), 0.1);
+        std::printf("%s: largest level change %.3f m (%s), largest peak ratio %.3f (%s), balance %.4f %%\n",
+                    drops ? "drops" : "no drops", jump, jumpAt.c_str(), ratio, ratioAt.c_str(),
+                    summary.waterBalances[0].DifferencePercent());
     }
 }
 
