@@ -638,8 +638,13 @@ void CUnsteadyEngine::FindHeldVolumes()
         if (m_NodeStorage[i] >= 0) {
             m_Held[i] = m_Volume[i];
         } else {
-            const float area = std::max(m_MinSurfaceArea, m_PondedArea[i]);
+            const float ponded = m_PondedArea[i];
+            const float area = ponded > 0.001f ? ponded : std::max(m_MinSurfaceArea, ponded);
             m_Held[i] = static_cast<double>(area) * m_Depth[i];
+            // Above the crown a pit's level moves over at least the minimum surface area (RunTrial).
+            if (ponded > 0.001f && ponded < m_MinSurfaceArea)
+                m_Held[i] += static_cast<double>(m_MinSurfaceArea - ponded) *
+                             std::max(0.0f, m_Invert[i] + m_Depth[i] - m_CrownLevel[i]);
         }
     }
     for (int j : m_ConduitLinks) {
