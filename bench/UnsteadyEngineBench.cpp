@@ -1,7 +1,8 @@
 // Speed of the dynamic-wave engine on generated dendritic pipe networks: one storm on one core.
 //
 // Each network has n pits; pit i > 0 drains to one of the 8 pits before it, pit 0 to a free outfall.
-// Pipes are 30 to 90 m long at 1 %, arriving 0.05 m above the invert of the pit they enter, and sized
+// Pipes are 30 to 90 m long at 1 %, arriving 0.05 m (or, second argument, the given drop in mm) above
+// the invert of the pit they enter, and sized
 // from 300 to 2,100 mm for 0.03 m³/s per pit upstream. Every pit receives a triangular inflow rising
 // from 0 to 0.03 m³/s at 30 minutes and back to 0 at 60 minutes; the storm runs 187.5 minutes in the
 // program's model steps of 0.005 minutes (0.3 s) for pipe networks. The records are generated here
@@ -9,7 +10,9 @@
 //
 // Counters: sub-steps per model step, trials per sub-step, nanoseconds per link and sub-step, the
 // memory the engine and its records take (and what one storm task allocates while stepping, which is
-// nothing), the process's peak resident memory, and the continuity error of the storm.
+// nothing), the process's peak resident memory, the continuity error of the storm, the largest change
+// of a pit's level between results 0.1 minutes apart (level_jump_m) and the largest ratio of a pipe's
+// peak flow to the sum of the peak inflows upstream of it (peak_ratio).
 //
 // Baseline measured in the same run: one section-table read per link and sub-step
 // (InterpolateSectionTable on the circular area table), against which the engine's cost per link and
@@ -73,6 +76,7 @@ constexpr double kPeakInflow = 0.03;          // m³/s per pit
 struct Network {
     UnsteadyNetworkData data;
     int pits = 0;
+    std::vector<int> upstreamPits;   // per pit: the pits that drain through it, itself included
 };
 
 // The smallest standard size (mm) whose full-bore capacity at 1 % (n 0.013) carries the flow;
@@ -89,7 +93,7 @@ float PipeSize(double flow)
     return 2100.0f;
 }
 
-std::unique_ptr<Network> BuildNetwork(int pits)
+std::unique_ptr<Network> BuildNetwork(int pits, float drop)
 {
     auto net = std::make_unique<Network>();
     net->pits = pits;
@@ -103,6 +107,7 @@ std::unique_ptr<Network> BuildNetwork(int pits)
         lengths[static_cast<std::size_t>(i)] = 30.0f + 60.0f * static_cast<float>(random() % 10001) / 10000.0f;
     }
     for (int i = pits - 1; i > 0; --i) upstreamPits[static_cast<std::size_t>(drainsTo[static_cast<std::size_t>(i)])] += upstreamPits[static_cast<std::size_t>(i)];
+    net->upstreamPits = upstreamPits;
 
     // Pits from the outlet upwards: each pit's invert is its pipe's upstream invert.
     data.m_Nodes.resize(static_cast<std::size_t>(pits) + 1);
@@ -116,7 +121,6 @@ std::unique_ptr<Network> BuildNetwork(int pits)
         const int to = i == 0 ? outfall : drainsTo[static_cast<std::size_t>(i)];
         const float length = lengths[static_cast<std::size_t>(i)];
         const float size = PipeSize(kPeakInflow * upstreamPits[static_cast<std::size_t>(i)]);
-        const float drop = 0.05f;
         inverts[static_cast<std::size_t>(i)] = inverts[static_cast<std::size_t>(to)] + drop + 0.01f * length;
 
         UnsteadyNodeRecord& pit = data.m_Nodes[static_cast<std::size_t>(i)];
@@ -185,6 +189,7 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
 {
     ResetProjectGlobals(ProjectGlobalsReset::Construct, [](const std::string&) { return false; });
     const int pits = static_cast<int>(state.range(0));
+    const float drop = static_cast<float>(state.range(1)) / 1000.0f;   // mm
     const int steps = static_cast<int>(std::lround(kStormLength / kModelStep));
     long long subSteps = 0;
     long long trials = 0;
@@ -194,9 +199,12 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
     double recordBytes = 0.0;
     double stormSeconds = 0.0;
     double continuityError = 0.0;
+    double levelJump = 0.0;
+    double peakRatio = 0.0;
+    std::string jumpAt;
     for (auto _ : state) {
         state.PauseTiming();
-        auto net = BuildNetwork(pits);
+        auto net = BuildNetwork(pits, drop);
         UnsteadyNetworkData& data = net->data;
         recordBytes = static_cast<double>(data.m_Nodes.size() * sizeof(UnsteadyNodeRecord) +
                                           data.m_Links.size() * sizeof(UnsteadyLinkRecord) +
@@ -217,6 +225,12 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
         double inflow = 0.0;
         double outflow = 0.0;
         double flooded = 0.0;
+        // Node depths at the last 0.1-minute result, and each pipe's peak flow.
+        std::vector<float> lastDepths(data.m_Nodes.size(), 0.0f);
+        std::vector<float> peaks(data.m_Links.size(), 0.0f);
+        peakRatio = 0.0;
+        levelJump = 0.0;
+        const int resultSteps = static_cast<int>(std::lround(6.0 / kModelStep));
         g_AllocationCount = 0;
         g_CountAllocations = true;
         for (int k = 0; k < steps; ++k) {
@@ -231,7 +245,26 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
             const UnsteadyLinkRecord& last = data.m_Links[0];
             outflow += (static_cast<double>(last.m_OldFlow) + last.m_NewFlow) / 2.0 * kModelStep;
             for (int i = 0; i < pits; ++i) flooded += data.m_Nodes[static_cast<std::size_t>(i)].m_Overflow * kModelStep;
+            for (int i = 0; i < pits; ++i)
+                peaks[static_cast<std::size_t>(i)] = std::max(peaks[static_cast<std::size_t>(i)], data.m_Links[static_cast<std::size_t>(i)].m_NewFlow);
+            if ((k + 1) % resultSteps == 0) {
+                for (int i = 0; i < pits; ++i) {
+                    const float depth = data.m_Nodes[static_cast<std::size_t>(i)].m_Depth;
+                    const double change = std::fabs(static_cast<double>(depth) - lastDepths[static_cast<std::size_t>(i)]) * kFoot;
+                    if (k + 1 > resultSteps && change > levelJump) {
+                        levelJump = change;
+                        jumpAt = "Pit" + std::to_string(i) + " at " + std::to_string((k + 1) * kModelStep / 60.0) +
+                                 " min from " + std::to_string(lastDepths[static_cast<std::size_t>(i)] * kFoot) + " to " +
+                                 std::to_string(depth * kFoot) + " m deep of " +
+                                 std::to_string(data.m_Nodes[static_cast<std::size_t>(i)].m_FullDepth * kFoot);
+                    }
+                    lastDepths[static_cast<std::size_t>(i)] = depth;
+                }
+            }
         }
+        for (int i = 0; i < pits; ++i)
+            peakRatio = std::max(peakRatio, peaks[static_cast<std::size_t>(i)] * kCubicFoot /
+                                                (kPeakInflow * net->upstreamPits[static_cast<std::size_t>(i)]));
         g_CountAllocations = false;
         stepAllocations = g_AllocationCount.load();
         stormSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -246,6 +279,7 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
     const double nsPerLinkSubStep = stormSeconds * 1e9 / (static_cast<double>(pits) * static_cast<double>(subSteps));
     const double tableRead = TableReadNanoseconds(1 << 22);
     state.counters["pits"] = pits;
+    state.counters["drop_mm"] = static_cast<double>(state.range(1));
     state.counters["storm_s"] = stormSeconds;
     state.counters["substeps_per_step"] = static_cast<double>(subSteps) / steps;
     state.counters["trials_per_substep"] = static_cast<double>(trials) / static_cast<double>(subSteps);
@@ -257,7 +291,14 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
     state.counters["allocations_while_stepping"] = static_cast<double>(stepAllocations);
     state.counters["peak_rss_MB"] = static_cast<double>(PeakResidentKilobytes()) / 1024.0;
     state.counters["continuity_error_pct"] = continuityError * 100.0;
+    state.counters["level_jump_m"] = levelJump;
+    state.counters["peak_ratio"] = peakRatio;
+    state.SetLabel("largest jump: " + jumpAt);
 }
-BENCHMARK(BM_UnsteadyEngineStorm)->Arg(100)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_UnsteadyEngineStorm)
+    ->ArgsProduct({{100, 500, 2000}, {50, 0}})
+    ->ArgNames({"pits", "drop_mm"})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -199,7 +199,14 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
     for (int i = 0; i < m_NodeCount; ++i) {
         double area = m_NodeStorage[i] >= 0 ? StorageSurfaceArea(i, m_Depth[i]) : 0.0;
         if (area < m_MinSurfaceArea) area = std::max(m_MinSurfaceArea, m_PondedArea[i]);
-        if (m_NodeType[i] == kUnsteadyJunction && m_PondedArea[i] > 0.001f) area = m_PondedArea[i];
+        // A junction with a ponded area uses it; but once its level stands above the crown of its
+        // pipes, never less than the minimum surface area. A pit's ponded area is twice the bore
+        // of its outlet (0.14 m² above a 300 mm pipe), and once the pipes around it run full that
+        // is all the area its level has, so that a pit a tenth of a real pit's plan area swung its
+        // level by a metre and more within a minute as backwater arrived, and its pipes' flows
+        // with it.
+        if (m_NodeType[i] == kUnsteadyJunction && m_PondedArea[i] > 0.001f)
+            area = m_Invert[i] + m_Depth[i] > m_CrownLevel[i] ? std::max(m_PondedArea[i], m_MinSurfaceArea) : m_PondedArea[i];
         m_NewSurfaceArea[i] = area;
         m_HeldArea[i] = area;
         m_Inflow[i] = m_NewLateralFlow[i];

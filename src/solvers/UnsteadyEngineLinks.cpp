@@ -450,8 +450,11 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
         Q += limitShare * (limited - Q);
     }
 
-    // 17. Relaxation, and the rules for a change of direction and dry ends.
-    Q = (1.0f - m_Omega) * q + m_Omega * Q;
+    // 17. Relaxation, and the rules for a change of direction and dry ends. The first trial of a
+    // sub-step relaxes neither the flows nor the depths: its nodes take the whole continuity step
+    // (UpdateNodeDepth), so its flows take the whole momentum step from the flows the sub-step
+    // started with; relaxing only the flows made them lag the depths at every sub-step.
+    if (!m_FirstTrial) Q = (1.0f - m_Omega) * q + m_Omega * Q;
     if (Q * q < 0.0f) Q = kNoFlow * Sign(Q);
     else if (Q > 0.0f && q > 0.0f && m_Depth[n1] <= kDryDepth) Q = kNoFlow;
     else if (Q < 0.0f && q < 0.0f && m_Depth[n2] <= kDryDepth) Q = -kNoFlow;
@@ -523,8 +526,8 @@ float CUnsteadyEngine::ComputeOtherLinkFlow(int j, double d)
         if (from >= 0 && m_NodeType[from] == kUnsteadyOutfall && m_Outfalls[m_Nodes[from].m_SubIndex].m_FlapGate)
             q = 0.0f;
     }
-    // 5. Relaxation.
-    if (relax) q = (1.0f - m_Omega) * c + m_Omega * q;
+    // 5. Relaxation (not in the first trial of a sub-step, as for conduits).
+    if (relax && !m_FirstTrial) q = (1.0f - m_Omega) * c + m_Omega * q;
     // 6. A change of direction passes through a small flow.
     if (q * m_OldFlow[j] < 0.0f) q = kNoFlow * Sign(q);
     return q;
@@ -635,8 +638,13 @@ void CUnsteadyEngine::FindHeldVolumes()
         if (m_NodeStorage[i] >= 0) {
             m_Held[i] = m_Volume[i];
         } else {
-            const float area = m_PondedArea[i] > 0.001f ? m_PondedArea[i] : std::max(m_MinSurfaceArea, m_PondedArea[i]);
+            const float ponded = m_PondedArea[i];
+            const float area = ponded > 0.001f ? ponded : std::max(m_MinSurfaceArea, ponded);
             m_Held[i] = static_cast<double>(area) * m_Depth[i];
+            // Above the crown a pit's level moves over at least the minimum surface area (RunTrial).
+            if (ponded > 0.001f && ponded < m_MinSurfaceArea)
+                m_Held[i] += static_cast<double>(m_MinSurfaceArea - ponded) *
+                             std::max(0.0f, m_Invert[i] + m_Depth[i] - m_CrownLevel[i]);
         }
     }
     for (int j : m_ConduitLinks) {

@@ -1,0 +1,147 @@
+// Steadiness of the unsteady models' levels and flows on the generated dendritic networks (pvx
+// bench-project), as a person runs them: every pit takes a triangular inflow rising from 0 to
+// 0.03 m³/s at 30 minutes and back to 0 at 60 minutes, and the network is run through the Analyse
+// command of the lite or full model. The networks come as generated, each pipe arriving 0.05 m
+// above the invert of the pit it enters, and without those drops (every pipe ending at the invert
+// of the pit below, on the same 1 % grades).
+//
+// Arguments: pits, drops (1 with, 0 without), model (0 full, 1 lite).
+// Counters:
+//   level_jump_m        the largest change of any node's level between results 0.1 minutes apart
+//   peak_ratio          the largest ratio of a pipe's peak flow to the sum of the peak inflows of
+//                       the pits upstream of it (0.03 m³/s each)
+//   balance_pct         the storm's water balance difference, % of its inflow
+//   trial_limit_substeps  sub-steps of the engine accepted on their 15th trial
+// Checks (the run is reported as an error when one fails): level_jump_m <= 0.25, peak_ratio <= 1.1,
+// |balance_pct| <= 0.1.
+
+#include "RunCommands.h"
+#include "Session.h"
+
+#include "analysis/Globals.h"
+#include "analysis/RunDriver.h"
+#include "conveyance/Pipe.h"
+#include "model/Globals.h"
+#include "model/Node.h"
+#include "model/Shapelist.h"
+#include "rainfall/Globals.h"
+#include "rainfall/Storm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace {
+
+template <class T>
+T* FindElement(const std::string& name)
+{
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+        if (e->GetName() == name) return dynamic_cast<T*>(e);
+    return nullptr;
+}
+
+// Lowers every pipe of the generated network so that it ends at the invert of the pit below (the
+// pit's own outlet invert) instead of 0.05 m above it; each pipe keeps its length and its 1 % grade.
+// Pipe Pi leaves pit i and drains to a pit of lower number (or the outlet, whose invert stays).
+void RemoveDropsAtPits(int pits)
+{
+    std::map<const Node*, float> outletInvert;
+    for (int i = 1; i <= pits; ++i) {
+        auto* pipe = FindElement<CPipe>("P" + std::to_string(i));
+        if (!pipe) continue;
+        const auto below = outletInvert.find(pipe->m_DownstreamNode);
+        const float down = below != outletInvert.end() ? below->second : pipe->m_DownstreamInvert;
+        pipe->m_DownstreamInvert = down;
+        pipe->m_UpstreamInvert = down + 0.01f * pipe->m_Length;
+        outletInvert[pipe->m_UpstreamNode] = pipe->m_UpstreamInvert;
+    }
+}
+
+// The pits upstream of each node, itself included (the network is a tree of pipes).
+int PitsUpstream(const Node* node, std::map<const Node*, int>& memo)
+{
+    if (const auto found = memo.find(node); found != memo.end()) return found->second;
+    int count = node->m_Kind == kKindPit ? 1 : 0;
+    for (const CConveyance* link : node->m_IncomingLinks)
+        if (link && link->m_Kind == kKindPipe && link->m_UpstreamNode) count += PitsUpstream(link->m_UpstreamNode, memo);
+    memo[node] = count;
+    return count;
+}
+
+void BM_UnsteadyLevelsCheck(benchmark::State& state)
+{
+    const int pits = static_cast<int>(state.range(0));
+    const bool drops = state.range(1) != 0;
+    const bool lite = state.range(2) != 0;
+    Session session;
+    GenerateDendriticProject(session.document, pits, 1);
+    UseTriangularPitInflows();
+    if (!drops) RemoveDropsAtPits(pits);
+    RunSummary summary;
+    for (auto _ : state) {
+        CRunDriver driver(&session.document);
+        driver.m_ThreadCount = 1;
+        if (lite)
+            driver.OnAnalyseMajorLite();
+        else
+            driver.OnAnalyseMajorFull();
+        summary = driver.m_Summary;
+    }
+    if (!summary.completed || g_StepCounts.empty()) {
+        state.SkipWithError("the run did not complete");
+        return;
+    }
+    const CStorm* storm = g_StormList.GetHead();
+    const int count = g_StepCounts[0];
+    const float dt = storm->m_StorageStep;
+    const int stride = std::max(1, static_cast<int>(std::lround(0.1 / dt)));
+    double jump = 0.0;
+    std::string jumpAt;
+    double ratio = 0.0;
+    std::string ratioAt;
+    std::map<const Node*, int> memo;
+    for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+        if (const auto* node = e->m_IsNode ? dynamic_cast<const Node*>(e) : nullptr; node && node->m_LevelSeries) {
+            for (int k = stride; k < count; ++k) {
+                const double change = std::fabs(node->m_LevelSeries[k] - node->m_LevelSeries[k - stride]);
+                if (change > jump) {
+                    jump = change;
+                    jumpAt = node->GetName() + " at " + std::to_string(k * dt) + " min";
+                }
+            }
+        }
+        if (const auto* pipe = e->m_Kind == kKindPipe ? dynamic_cast<const CPipe*>(e) : nullptr;
+            pipe && pipe->m_PeakFlow && pipe->m_UpstreamNode) {
+            const double bound = 0.03 * PitsUpstream(pipe->m_UpstreamNode, memo);
+            if (pipe->m_PeakFlow[0] / bound > ratio) {
+                ratio = pipe->m_PeakFlow[0] / bound;
+                ratioAt = pipe->GetName();
+            }
+        }
+    }
+    const StormWaterBalance& balance = summary.waterBalances.at(0);
+    state.counters["pits"] = pits;
+    state.counters["drops"] = drops ? 1 : 0;
+    state.counters["level_jump_m"] = jump;
+    state.counters["peak_ratio"] = ratio;
+    state.counters["balance_pct"] = balance.DifferencePercent();
+    state.counters["trial_limit_substeps"] = static_cast<double>(summary.trialLimitStepsTotal);
+    state.counters["storm_s"] = summary.seconds;
+    state.SetLabel((lite ? "lite; " : "full; ") + std::string("jump ") + jumpAt + "; ratio " + ratioAt);
+    if (jump > 0.25 || ratio > 1.1 || std::fabs(balance.DifferencePercent()) > 0.1)
+        state.SkipWithError(("levels or flows not steady: jump " + std::to_string(jump) + " m (" + jumpAt + "), ratio " +
+                             std::to_string(ratio) + " (" + ratioAt + "), balance " +
+                             std::to_string(balance.DifferencePercent()) + " %")
+                                .c_str());
+}
+BENCHMARK(BM_UnsteadyLevelsCheck)
+    ->ArgsProduct({{100, 200, 500, 2000}, {1, 0}, {0, 1}})
+    ->ArgNames({"pits", "drops", "lite"})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
+
+} // namespace
