@@ -14,6 +14,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "conveyance/PrismaticChannel.h"
+#include "conveyance/ThreadMemo.h"
 #include "model/Node.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
@@ -304,6 +305,17 @@ double DepthOfSectionFactor(double r, double c)
     return r * (1.0 - std::cos(0.5 * angle));
 }
 
+// The depth of DepthOfSectionFactor for a barrel of the diameter (mm) carrying the flow q per barrel
+// with the loss coefficient K, remembered per thread: within a time step the same pipe asks again
+// for the same flow with other start depths, and again at each pressure solution of the step.
+double ControlDepthOfCircle(float diameter, float q, float lossCoefficient)
+{
+    return ThreadMemo<3, double>::Get({diameter, q, lossCoefficient}, [&] {
+        const double c = static_cast<double>(lossCoefficient) * q * q / static_cast<double>(kGravity);
+        return DepthOfSectionFactor(diameter / 2000.0, c);
+    });
+}
+
 } // namespace
 
 void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
@@ -332,7 +344,8 @@ void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
         return q / (s.area * std::sqrt(kGravity * s.area / s.width));
     };
     const double target = 1.0 / std::sqrt(static_cast<double>(lossCoefficient));
-    if (target > froude(depth)) return;
+    // No flow, or a reversed one, has a Froude number of 0 or less: no control.
+    if (!(q > 0.0f)) return;
 
     // The control depth is where the Froude number falls to the target: it falls as the depth
     // rises, to 0 in the full section. The search halves the interval from the depth to 5 m until it
@@ -345,18 +358,23 @@ void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
     const float fall = m_UpstreamInvert - m_DownstreamInvert;
     const double sectionInvert = m_Length > 0.0f ? m_DownstreamInvert + static_cast<double>(m_Length) / m_Length * fall
                                                  : m_DownstreamInvert;
-    const double radius = m_Diameter / 2000.0;
-    const double c = static_cast<double>(lossCoefficient) * q * q / static_cast<double>(kGravity);
-    const double root = std::min(DepthOfSectionFactor(radius, c), m_Diameter / 1000.0 - 0.001) + sectionInvert -
-                        static_cast<double>(m_UpstreamInvert);
+    const double root = std::min(ControlDepthOfCircle(m_Diameter, q, lossCoefficient), m_Diameter / 1000.0 - 0.001) +
+                        sectionInvert - static_cast<double>(m_UpstreamInvert);
     const double whisker = 1.0e-4 + 1.0e-3 * std::fabs(root);
+    const double dry = sectionInvert - static_cast<double>(m_UpstreamInvert) + whisker;
+    // Whether the Froude number at a depth is below the target: above the control depth, or on a dry
+    // section (a depth at or below the section's invert has no free surface either).
+    const auto aboveControl = [&](float y) {
+        if (std::fabs(y - root) <= whisker || y <= dry) return target > froude(y);
+        return y > root;
+    };
+    if (aboveControl(depth)) return;
     float low = depth;
     float high = 5.0f;
     float middle = depth;
     while (high - low > 0.001f) {
         middle = (low + high) / 2.0f;
-        const bool above = std::fabs(middle - root) <= whisker ? target > froude(middle) : middle > root;
-        if (above)
+        if (aboveControl(middle))
             high = middle;
         else
             low = middle;
