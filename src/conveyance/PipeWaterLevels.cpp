@@ -374,10 +374,9 @@ void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
     float middle = depth;
     while (high - low > 0.001f) {
         middle = (low + high) / 2.0f;
-        if (aboveControl(middle))
-            high = middle;
-        else
-            low = middle;
+        const bool above = aboveControl(middle);
+        high = above ? middle : high;
+        low = above ? low : middle;
     }
     depth = middle;
 }
