@@ -24,6 +24,10 @@ IMPLEMENT_SERIAL(CPipe, CConveyance, 0)
 
 namespace {
 
+// The tables of the results remembered per thread.
+struct VelocityAtInvertSlopeTag;
+struct CircularCriticalDepthTag;
+
 // The pipe hydraulics use these rounded constants throughout.
 constexpr double kPi = 3.14159;
 constexpr double kGravity = 9.8;
@@ -394,7 +398,7 @@ float CPipe::ComputeFullCapacity(float slope)
     // depth and every entry loss reads the full capacity): it is remembered per thread.
     const Roughness roughness = GetRoughness();
     const int formula = g_FrictionFormula;
-    const double velocity = ThreadMemo<6, double>::Get(
+    const double velocity = ThreadMemo<VelocityAtInvertSlopeTag, 6, double>::Get(
         {s, diameter, static_cast<double>(formula), roughness.k, roughness.n, roughness.c},
         [&] { return VelocityAtSlope(s, diameter, formula, roughness); });
     const double n = m_Barrels;
@@ -610,7 +614,7 @@ float CPipe::ComputeCriticalLevel(float flow, float baseLevel)
     const double dm = m_Diameter / 1000.0;
     if (dm <= 0.0) return baseLevel;
     // Remembered per thread: each step asks for the critical depth of the same flows many times.
-    const double yc = ThreadMemo<2, double>::Get({q, dm}, [&] {
+    const double yc = ThreadMemo<CircularCriticalDepthTag, 2, double>::Get({q, dm}, [&] {
         double depth = dm * std::pow(q / (3.005 * std::pow(dm, 2.5)), 0.51);
         if (depth / dm >= 0.82) depth = dm * std::pow(q / (4.038 * std::pow(dm, 2.5)), 0.287);
         return depth;

@@ -308,9 +308,10 @@ double DepthOfSectionFactor(double r, double c)
 // The depth of DepthOfSectionFactor for a barrel of the diameter (mm) carrying the flow q per barrel
 // with the loss coefficient K, remembered per thread: within a time step the same pipe asks again
 // for the same flow with other start depths, and again at each pressure solution of the step.
+struct EntryControlDepthTag;
 double ControlDepthOfCircle(float diameter, float q, float lossCoefficient)
 {
-    return ThreadMemo<3, double>::Get({diameter, q, lossCoefficient}, [&] {
+    return ThreadMemo<EntryControlDepthTag, 3, double>::Get({diameter, q, lossCoefficient}, [&] {
         const double c = static_cast<double>(lossCoefficient) * q * q / static_cast<double>(kGravity);
         return DepthOfSectionFactor(diameter / 2000.0, c);
     });

@@ -3,7 +3,8 @@
 // for each of a few thousand argument sets, looked up by their exact bits. A hit returns exactly what
 // the function returned for the same arguments, so remembering never changes a result; a collision
 // only costs the function's evaluation. Each thread has its own table, so a parallel storm loop
-// shares nothing through it.
+// shares nothing through it. The tag (a type of the caller's own) gives each function its own
+// table, so two functions of the same argument count never read each other's results.
 
 #include <array>
 #include <cstddef>
@@ -11,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-template <std::size_t Arguments, typename Result, std::size_t Entries = 4096>
+template <typename Tag, std::size_t Arguments, typename Result, std::size_t Entries = 4096>
 class ThreadMemo {
 public:
     using Key = std::array<double, Arguments>;
