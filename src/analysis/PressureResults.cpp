@@ -71,7 +71,10 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         const int nb = std::max(out->m_Barrels, 1);
         const float q = static_cast<float>(nb) * flows[static_cast<std::size_t>(n)] / 1000.0f;
         SetSeriesAt(out->m_CurrentSeries, k, q);
-        float h = out->ComputeNormalDepth(q) + out->m_UpstreamInvert;
+        // The normal depth and the entry loss of the full pipe for the solved flow are each worked
+        // out once here and used wherever the step needs them again.
+        const float normalDepth = out->ComputeNormalDepth(q);
+        float h = normalDepth + out->m_UpstreamInvert;
         int full = 0;
         (void)out->ComputeInletHeadLoss(q, full, 0.0f);
         if (dsNumber)
@@ -80,7 +83,8 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             h = std::min(h, out->ComputeUpstreamHgl(SeriesAt(ds->m_LevelSeries, k - 1), q));
         h += out->ComputeInletHeadLoss(q, full, h - out->m_UpstreamInvert);
         int fullFlag = 1;
-        h = std::min(h, BarrelHeight(*out) + out->m_UpstreamInvert + out->ComputeInletHeadLoss(q, fullFlag, 0.0f));
+        const float fullEntryLoss = out->ComputeInletHeadLoss(q, fullFlag, 0.0f);
+        h = std::min(h, BarrelHeight(*out) + out->m_UpstreamInvert + fullEntryLoss);
         if (node->m_Kind == kKindPit && !BoltedDown(*node))
             h = std::min(h, node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, r, k));
         const float solved = head(n);
@@ -91,15 +95,14 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         SetSeriesAt(node->m_LevelSeries, k, std::max(h, solved));
         const float level = SeriesAt(node->m_LevelSeries, k);
         if (control(node) == 1) {
-            int one = 1;
-            const float hgl = level - out->ComputeInletHeadLoss(q, one, 0.0f);
+            const float hgl = level - fullEntryLoss;
             SetSeriesAt(node->m_SeriesB, k, hgl);
             SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
             if (!dsNumber && ds) SetSeriesAt(out->m_RunDownstreamLevels, k, FreeOutletLevel(*out, q, SeriesAt(ds->m_LevelSeries, k)));
         } else {
             float hgl = 0.0f;
             if (dsNumber) {
-                hgl = std::max(out->ComputeFrictionLoss(q) + head(dsNumber), out->ComputeNormalDepth(q) + out->m_UpstreamInvert);
+                hgl = std::max(out->ComputeFrictionLoss(q) + head(dsNumber), normalDepth + out->m_UpstreamInvert);
             } else {
                 const float downstream = FreeOutletLevel(*out, q, ds ? SeriesAt(ds->m_LevelSeries, k) : out->m_DownstreamInvert);
                 SetSeriesAt(out->m_RunDownstreamLevels, k, downstream);

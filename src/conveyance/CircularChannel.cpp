@@ -77,16 +77,16 @@ void CCircularChannel::Serialize(CArchive& ar)
 // ---------------------------------------------------------------------------------------------
 // Part-full hydraulics
 
-CCircularChannel::PartFullSection CCircularChannel::ComputeSectionProperties(double level, double x, float) const
+CCircularChannel::PartFullSection CCircularChannel::ComputeSectionGeometry(double level, double x, double& perimeter) const
 {
     PartFullSection out;
+    perimeter = 0.0;
     const double diameter = m_Diameter / 1000.0;
     if (diameter <= 0.0) return out;
     const float fall = m_UpstreamInvert - m_DownstreamInvert;
     const double invert = m_Length > 0.0f ? m_DownstreamInvert + x / m_Length * fall : m_DownstreamInvert;
     const double depth = level - invert;
     const float r = static_cast<float>(diameter / 2.0);
-    double perimeter = 0.0;
     if (level >= invert + diameter - 0.001) {
         out.area = m_Diameter * kPi * m_Diameter / 4000000.0;
         out.width = 0.0;
@@ -104,6 +104,19 @@ CCircularChannel::PartFullSection CCircularChannel::ComputeSectionProperties(dou
         else
             out.area = sector + chord * (depth - r);
     }
+    return out;
+}
+
+CCircularChannel::PartFullSection CCircularChannel::ComputeAreaAndWidth(double level, double x) const
+{
+    double perimeter = 0.0;
+    return ComputeSectionGeometry(level, x, perimeter);
+}
+
+CCircularChannel::PartFullSection CCircularChannel::ComputeSectionProperties(double level, double x, float) const
+{
+    double perimeter = 0.0;
+    PartFullSection out = ComputeSectionGeometry(level, x, perimeter);
     if (perimeter <= 0.0 || out.area <= 0.0) return out;
     out.radius = out.area / perimeter;
     if (m_ManningN > 0.0f) out.conveyance = std::pow(out.radius, 0.66667) * out.area / m_ManningN;

@@ -51,6 +51,9 @@ public:
 
     // The part-full section at a water level, a distance x from the downstream end.
     PartFullSection ComputeSectionProperties(double level, double x, float flow) const;
+    // The flow area and water-surface width alone (no radius, no conveyance), as the full
+    // properties give them: for the Froude number of a level.
+    PartFullSection ComputeAreaAndWidth(double level, double x) const;
     // Base level + critical depth of the flow (at most the diameter).
     double ComputeCriticalLevel(float flow, double baseLevel) const;
     // Copies the link part and the diameter.
@@ -61,6 +64,8 @@ public:
 
 private:
     void ApplyCircularDefaults(bool countName);
+    // Area and width at the level, with the wetted perimeter (0 when dry).
+    PartFullSection ComputeSectionGeometry(double level, double x, double& perimeter) const;
 };
 
 // What the circular channel dialog ("CCircChannelDlg") shows and returns.

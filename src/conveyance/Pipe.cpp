@@ -5,6 +5,7 @@
 #include "app/Numeric.h"
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
+#include "conveyance/ThreadMemo.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "platform/Archive.h"
@@ -22,6 +23,10 @@
 IMPLEMENT_SERIAL(CPipe, CConveyance, 0)
 
 namespace {
+
+// The tables of the results remembered per thread.
+struct VelocityAtInvertSlopeTag;
+struct CircularCriticalDepthTag;
 
 // The pipe hydraulics use these rounded constants throughout.
 constexpr double kPi = 3.14159;
@@ -389,7 +394,13 @@ float CPipe::ComputeFullCapacity(float slope)
     }
     if (s <= 0.0) return 0.0f;
     const double diameter = HydraulicDiameter();
-    const double velocity = VelocityAtSlope(s, diameter, g_FrictionFormula, GetRoughness());
+    // The velocity at the invert slope is asked for again and again through a run (every normal
+    // depth and every entry loss reads the full capacity): it is remembered per thread.
+    const Roughness roughness = GetRoughness();
+    const int formula = g_FrictionFormula;
+    const double velocity = ThreadMemo<VelocityAtInvertSlopeTag, 6, double>::Get(
+        {s, diameter, static_cast<double>(formula), roughness.k, roughness.n, roughness.c},
+        [&] { return VelocityAtSlope(s, diameter, formula, roughness); });
     const double n = m_Barrels;
     if (m_Shape == kShapeRectangular) return static_cast<float>(velocity * m_Width * m_Height * n);
     const double dm = diameter / 1000.0;
@@ -602,8 +613,12 @@ float CPipe::ComputeCriticalLevel(float flow, float baseLevel)
     }
     const double dm = m_Diameter / 1000.0;
     if (dm <= 0.0) return baseLevel;
-    double yc = dm * std::pow(q / (3.005 * std::pow(dm, 2.5)), 0.51);
-    if (yc / dm >= 0.82) yc = dm * std::pow(q / (4.038 * std::pow(dm, 2.5)), 0.287);
+    // Remembered per thread: each step asks for the critical depth of the same flows many times.
+    const double yc = ThreadMemo<CircularCriticalDepthTag, 2, double>::Get({q, dm}, [&] {
+        double depth = dm * std::pow(q / (3.005 * std::pow(dm, 2.5)), 0.51);
+        if (depth / dm >= 0.82) depth = dm * std::pow(q / (4.038 * std::pow(dm, 2.5)), 0.287);
+        return depth;
+    });
     return static_cast<float>(baseLevel + std::min(yc, dm));
 }
 

@@ -14,6 +14,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "conveyance/PrismaticChannel.h"
+#include "conveyance/ThreadMemo.h"
 #include "model/Node.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -229,6 +231,94 @@ float CPipe::ComputeInletHeadLoss(float flow, int& runsFull, float depth)
 // ---------------------------------------------------------------------------------------------
 // Control depth at the entry
 
+namespace {
+
+// ln(A³ / T) of a circle of unit radius whose wetted arc spans the central angle (A the flow area,
+// T the water-surface width), and its derivative with respect to the angle. It rises from minus
+// infinity at the invert to plus infinity at the crown; a circle of radius r has r⁵ times the ratio.
+double LogSectionFactor(double angle, double& slope)
+{
+    const double halfSine = std::sin(0.5 * angle);
+    const double halfCosine = std::cos(0.5 * angle);
+    const double segment = angle - 2.0 * halfSine * halfCosine;   // θ - sin θ
+    slope = 6.0 * halfSine * halfSine / segment - 0.5 * halfCosine / halfSine;
+    return 3.0 * std::log(0.5 * segment) - std::log(2.0 * halfSine);
+}
+
+// The unit circle's ln(A³ / T) at evenly spaced angles, made once: a first guess of the angle for
+// a ratio.
+struct SectionFactorTable {
+    static constexpr int kPoints = 1024;
+    double step = 0.0;
+    std::vector<double> logFactor;
+    SectionFactorTable()
+    {
+        constexpr double twoPi = 6.283185307179586;
+        step = twoPi / (kPoints + 1);
+        logFactor.resize(kPoints);
+        double slope = 0.0;
+        for (int i = 0; i < kPoints; ++i) logFactor[static_cast<std::size_t>(i)] = LogSectionFactor((i + 1) * step, slope);
+    }
+    // The angle whose ratio is exp(x), interpolated; outside the table 0 or 2π.
+    double Angle(double x) const
+    {
+        const auto it = std::lower_bound(logFactor.begin(), logFactor.end(), x);
+        if (it == logFactor.begin()) return 0.0;
+        if (it == logFactor.end()) return (kPoints + 1) * step;
+        const auto i = static_cast<double>(it - logFactor.begin());
+        const double x0 = *(it - 1);
+        const double x1 = *it;
+        return step * (i + (x - x0) / (x1 - x0));
+    }
+};
+
+// The depth in a circular barrel of radius r (m) at which A³ / T equals c: the depth of Froude
+// number 1 / sqrt(K) for c = K q² / g, found by Newton steps on the angle from the table's guess,
+// kept inside a shrinking bracket (a halving when a step leaves it).
+double DepthOfSectionFactor(double r, double c)
+{
+    static const SectionFactorTable table;
+    constexpr double twoPi = 6.283185307179586;
+    const double target = std::log(c) - 5.0 * std::log(r);
+    double low = 0.0;
+    double high = twoPi;
+    double angle = table.Angle(target);
+    if (angle <= 0.0) angle = std::pow(1728.0 * std::exp(target), 0.125);   // A ~ θ³ / 12, T ~ θ
+    if (!(angle > 0.0 && angle < twoPi)) return 2.0 * r;
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        double slope = 0.0;
+        const double value = LogSectionFactor(angle, slope) - target;
+        if (value > 0.0)
+            high = angle;
+        else
+            low = angle;
+        const double step = value / slope;
+        if (value == 0.0 || std::fabs(step) < 1.0e-10) {
+            angle -= step;
+            break;
+        }
+        double next = angle - step;
+        if (!(next > low && next < high)) next = 0.5 * (low + high);
+        angle = next;
+        if (high - low < 1.0e-10) break;
+    }
+    return r * (1.0 - std::cos(0.5 * angle));
+}
+
+// The depth of DepthOfSectionFactor for a barrel of the diameter (mm) carrying the flow q per barrel
+// with the loss coefficient K, remembered per thread: within a time step the same pipe asks again
+// for the same flow with other start depths, and again at each pressure solution of the step.
+struct EntryControlDepthTag;
+double ControlDepthOfCircle(float diameter, float q, float lossCoefficient)
+{
+    return ThreadMemo<EntryControlDepthTag, 3, double>::Get({diameter, q, lossCoefficient}, [&] {
+        const double c = static_cast<double>(lossCoefficient) * q * q / static_cast<double>(kGravity);
+        return DepthOfSectionFactor(diameter / 2000.0, c);
+    });
+}
+
+} // namespace
+
 void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
 {
     if (lossCoefficient <= 0.0f) return;   // no loss: no control above the entry
@@ -246,26 +336,48 @@ void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
     channel.m_Length = m_Length;
     channel.m_UpstreamInvert = m_UpstreamInvert;
     channel.m_DownstreamInvert = m_DownstreamInvert;
-    channel.m_ManningN = ChannelManningN(*this);
     // The Froude number at the entry for a depth; a full section has no free surface (0).
     const auto froude = [&](float y) {
         const CCircularChannel::PartFullSection s =
-            channel.ComputeSectionProperties(static_cast<double>(m_UpstreamInvert) + y, m_Length, flow);
+            channel.ComputeAreaAndWidth(static_cast<double>(m_UpstreamInvert) + y, m_Length);
         if (s.width <= 0.0) return 0.0;
         if (s.area <= 0.0) return 1.0e30;
         return q / (s.area * std::sqrt(kGravity * s.area / s.width));
     };
     const double target = 1.0 / std::sqrt(static_cast<double>(lossCoefficient));
-    if (target > froude(depth)) return;
+    // No flow, or a reversed one, has a Froude number of 0 or less: no control.
+    if (!(q > 0.0f)) return;
+
+    // The control depth is where the Froude number falls to the target: it falls as the depth
+    // rises, to 0 in the full section. The search halves the interval from the depth to 5 m until it
+    // is 1 mm wide and takes its last midpoint. The depth where the Froude number meets the target is
+    // found first from the section's own geometry, so each halving knows its side without
+    // evaluating the section; only a midpoint within a whisker of that depth (where rounding could
+    // decide the side) is evaluated as the halving itself would.
+    // The section stands on the invert the channel gives its upstream end (the downstream invert for
+    // a pipe without length), which may differ from the pipe's upstream invert.
+    const float fall = m_UpstreamInvert - m_DownstreamInvert;
+    const double sectionInvert = m_Length > 0.0f ? m_DownstreamInvert + static_cast<double>(m_Length) / m_Length * fall
+                                                 : m_DownstreamInvert;
+    const double root = std::min(ControlDepthOfCircle(m_Diameter, q, lossCoefficient), m_Diameter / 1000.0 - 0.001) +
+                        sectionInvert - static_cast<double>(m_UpstreamInvert);
+    const double whisker = 1.0e-4 + 1.0e-3 * std::fabs(root);
+    const double dry = sectionInvert - static_cast<double>(m_UpstreamInvert) + whisker;
+    // Whether the Froude number at a depth is below the target: above the control depth, or on a dry
+    // section (a depth at or below the section's invert has no free surface either).
+    const auto aboveControl = [&](float y) {
+        if (std::fabs(y - root) <= whisker || y <= dry) return target > froude(y);
+        return y > root;
+    };
+    if (aboveControl(depth)) return;
     float low = depth;
     float high = 5.0f;
     float middle = depth;
     while (high - low > 0.001f) {
         middle = (low + high) / 2.0f;
-        if (target > froude(middle))
-            high = middle;
-        else
-            low = middle;
+        const bool above = aboveControl(middle);
+        high = above ? middle : high;
+        low = above ? low : middle;
     }
     depth = middle;
 }

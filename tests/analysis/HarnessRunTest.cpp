@@ -17,13 +17,19 @@
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Pit.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,6 +189,59 @@ TEST_F(HarnessRunTest, ARationalMethodTableOfAnotherProjectIsRefused)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");
     EXPECT_FALSE(std::filesystem::exists(options.rationalTable));
+}
+
+} // namespace
+
+namespace {
+
+// --peaks lists, for every link and node, each storm's peak and then the worst case, which is the
+// largest of the storms' peaks (two storms, no ensemble); the worst-case flows are those of --out.
+TEST_F(HarnessRunTest, ThePeaksFileHoldsEveryStormAndTheWorstCaseOfEachElement)
+{
+    const std::string path = m_Folder.File("two.pvx");
+    {
+        CVessaDoc document;
+        GenerateDendriticProject(document, 2, 2);
+        ASSERT_TRUE(document.OnSaveDocument(path));
+    }
+    RunOptions options = Model("basic");
+    options.peaks = m_Folder.File("peaks.csv");
+    options.out = m_Folder.File("out.csv");
+    const Outcome outcome = Run(path, options);
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+
+    // name -> entries of the flow column (links) or the level column (nodes).
+    std::map<std::string, std::vector<double>> flows;
+    std::map<std::string, std::vector<double>> levels;
+    std::istringstream peaks(ReadFileText(options.peaks));
+    std::string line;
+    std::getline(peaks, line);
+    EXPECT_EQ(line, "kind,name,entry,peak flow (m3/s),peak upstream level (m),peak downstream level (m),peak level (m)\r");
+    while (std::getline(peaks, line)) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell);
+        ASSERT_GE(cells.size(), 4u) << line;
+        const std::size_t entry = std::stoul(cells[2]);
+        auto& column = cells[3].empty() ? levels[cells[1]] : flows[cells[1]];
+        EXPECT_EQ(column.size(), entry) << line;
+        column.push_back(std::stod(cells[3].empty() ? cells.back() : cells[3]));
+    }
+    for (const char* link : {"P1", "P2", "OF1", "OF2"}) {
+        SCOPED_TRACE(link);
+        ASSERT_EQ(flows[link].size(), 3u);
+        EXPECT_EQ(flows[link][2], std::max(flows[link][0], flows[link][1]));
+        char text[32];
+        std::snprintf(text, sizeof text, ",%.4f,", flows[link][2]);
+        EXPECT_NE(ReadFileText(options.out).find(std::string(link) + text), std::string::npos);
+    }
+    EXPECT_GT(flows["P1"][0], 0.0);
+    for (const char* node : {"Pit1", "Pit2"}) {
+        SCOPED_TRACE(node);
+        ASSERT_EQ(levels[node].size(), 3u);
+        EXPECT_EQ(levels[node][2], std::max(levels[node][0], levels[node][1]));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "analysis/Globals.h"
 #include "app/ProjectData.h"
 #include "app/ProjectGlobals.h"
+#include "conveyance/CircularChannel.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
 #include "model/Node.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -174,6 +176,78 @@ TEST_F(PipeWaterLevel, ControlDepthOfACircleBisectsTheFroudeNumber)
         pipe.RaiseToControlDepth(depth, 0.1f, c.coefficient);
         EXPECT_NEAR(depth, c.expected, 0.0011);
     }
+}
+
+// The control depth as the halving search of the entry finds it: from the depth to 5 m, the upper
+// bound moving down while the Froude number of the part-full circle at the midpoint is below
+// 1 / sqrt(K), until the bounds are 1 mm apart; the last midpoint.
+float BisectedControlDepth(const CPipe& pipe, float depth, float flow, float coefficient)
+{
+    CCircularChannel circle(false);
+    circle.m_Diameter = pipe.m_Diameter;
+    circle.m_Length = pipe.m_Length;
+    circle.m_UpstreamInvert = pipe.m_UpstreamInvert;
+    circle.m_DownstreamInvert = pipe.m_DownstreamInvert;
+    circle.m_ManningN = 0.013f;
+    const float q = flow / static_cast<float>(std::max(pipe.m_Barrels, 1));
+    const auto froude = [&](float y) {
+        const auto s = circle.ComputeSectionProperties(static_cast<double>(pipe.m_UpstreamInvert) + y, pipe.m_Length, flow);
+        if (s.width <= 0.0) return 0.0;
+        if (s.area <= 0.0) return 1.0e30;
+        return q / (s.area * std::sqrt(9.8f * s.area / s.width));
+    };
+    const double target = 1.0 / std::sqrt(static_cast<double>(coefficient));
+    if (coefficient <= 0.0f || target > froude(depth)) return depth;
+    float low = depth, high = 5.0f, middle = depth;
+    while (high - low > 0.001f) {
+        middle = (low + high) / 2.0f;
+        if (target > froude(middle))
+            high = middle;
+        else
+            low = middle;
+    }
+    return middle;
+}
+
+TEST_F(PipeWaterLevel, ControlDepthIsTheHalvingSearchsLastMidpointForEveryCircle)
+{
+    // Barrels from 100 mm to 3.6 m, level, falling and rising, short and zero length, one and three
+    // barrels; flows from a trickle to far beyond capacity, coefficients from 0.05 to 8, and start
+    // depths from a film to the crown.
+    struct Pipe {
+        float diameter;
+        float upstream;
+        float downstream;
+        float length;
+        int barrels;
+    };
+    const Pipe pipes[] = {
+        {100.0f, 10.05f, 10.0f, 12.0f, 1},  {225.0f, 31.417f, 30.983f, 47.3f, 1}, {375.0f, 5.0f, 5.0f, 20.0f, 1},
+        {600.0f, 10.5f, 10.0f, 50.0f, 1},   {600.0f, 10.5f, 10.0f, 50.0f, 3},    {900.0f, 2.1f, 2.3f, 80.0f, 1},
+        {1350.0f, -3.27f, -3.4f, 0.0f, 1},  {2100.0f, 101.9f, 100.0f, 150.0f, 2}, {3600.0f, 12.0f, 11.0f, 400.0f, 1},
+    };
+    const float flows[] = {0.0004f, 0.003f, 0.02f, 0.1f, 0.37f, 1.0f, 2.9f, 8.0f, 30.0f};
+    const float coefficients[] = {0.05f, 0.3f, 0.5f, 1.0f, 1.5f, 2.7f, 8.0f};
+    const float fractions[] = {0.0001f, 0.01f, 0.1f, 0.3f, 0.55f, 0.8f, 0.97f, 1.0f};
+    int raised = 0;
+    for (const Pipe& p : pipes) {
+        CPipe pipe(false);
+        MakeCircular(pipe, p.upstream, p.downstream, p.length);
+        pipe.m_Diameter = p.diameter;
+        pipe.m_Barrels = p.barrels;
+        for (float flow : flows)
+            for (float coefficient : coefficients)
+                for (float fraction : fractions) {
+                    const float start = fraction * p.diameter / 1000.0f;
+                    const float expected = BisectedControlDepth(pipe, start, flow, coefficient);
+                    float depth = start;
+                    pipe.RaiseToControlDepth(depth, flow, coefficient);
+                    ASSERT_EQ(depth, expected) << p.diameter << " mm, " << flow << " m3/s, K " << coefficient
+                                               << ", from " << start;
+                    if (depth != start) ++raised;
+                }
+    }
+    EXPECT_GT(raised, 500);   // most cases are raised, so the search itself is what is compared
 }
 
 // ----- Entry head loss

@@ -419,6 +419,28 @@ std::string FormatRunResultsCsv()
     return csv;
 }
 
+std::string FormatRunPeaksCsv()
+{
+    std::string csv = "kind,name,entry,peak flow (m3/s),peak upstream level (m),peak downstream level (m),peak level (m)\r\n";
+    std::vector<const cadshape*> elements;
+    for (const cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next) elements.push_back(e);
+    for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        const cadshape* e = *it;
+        const std::string head = std::string(KindName(e->m_Kind)) + "," + CsvCell(e->GetName()) + ",";
+        if (const auto* link = dynamic_cast<const CConveyance*>(e); link && link->m_PeakFlow) {
+            for (int k = 0; k < link->m_ResultCount; ++k) {
+                const std::string up = link->m_MaxUpstreamLevels ? Format("%.9g", link->m_MaxUpstreamLevels[k]) : "";
+                const std::string down = link->m_MaxDownstreamLevels ? Format("%.9g", link->m_MaxDownstreamLevels[k]) : "";
+                csv += head + Format("%d,%.9g,", k, link->m_PeakFlow[k]) + up + "," + down + ",\r\n";
+            }
+        }
+        if (const auto* node = dynamic_cast<const Node*>(e))
+            for (std::size_t k = 0; k < node->m_HighestLevelPerStorm.size(); ++k)
+                csv += head + Format("%d,,,,%.9g\r\n", static_cast<int>(k), node->m_HighestLevelPerStorm[k]);
+    }
+    return csv;
+}
+
 std::string FormatResultTablesText(bool peakOnly)
 {
     std::string text;
@@ -545,6 +567,7 @@ int ProjectRun(const std::string& path, const RunOptions& options)
     }
     if (!options.log.empty() && !WriteTextFile(options.log, g_RunLog)) return 1;
     if (!options.out.empty() && !WriteTextFile(options.out, FormatRunResultsCsv())) return 1;
+    if (!options.peaks.empty() && !WriteTextFile(options.peaks, FormatRunPeaksCsv())) return 1;
     if (!options.quantities.empty()) {
         std::string text;
         WriteQuantitiesReport(text);

@@ -87,6 +87,9 @@ struct RunOptions {
     std::string storms = "major"; // major or minor
     int threads = 1;              // above 1: the storms run in parallel on working copies
     std::string out;              // CSV file of the results; empty: none
+    // CSV file of every per-storm peak (and the worst case) of every link and node at full
+    // precision, for comparing two runs; empty: none.
+    std::string peaks;
     // Text reports written after the run (empty: none): the quantities report, the Rational Method
     // results table and the check-HGL table (the QUDM table with the Rational Method), each as the
     // program puts it on the clipboard.
@@ -132,6 +135,10 @@ int ProjectDesign(const std::string& path, const std::string& out, bool major);
 // peak runoff (m³/s) of the worst case (the one storm of a one-storm run); an empty cell where the
 // element has no such value.
 std::string FormatRunResultsCsv();
+// Every entry of every element's per-storm peak arrays (the storms in run order, then the worst
+// case): link flows, pipe end levels and node levels, with nine significant digits, one row per
+// element and entry.
+std::string FormatRunPeaksCsv();
 
 // "pvx quantities": reads the project and writes its quantities report (Run / Quantities) as text.
 int ProjectQuantities(const std::string& path, const std::string& out);

@@ -80,7 +80,7 @@ void PrintUsage(std::FILE* out)
                "                                     full unsteady model refuses)\n"
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
                "      [--out results.csv] [--quantities q.txt] [--rational-table r.txt] [--hgl-check h.txt]\n"
-               "      [--log log.rtf]\n"
+               "      [--log log.rtf] [--peaks peaks.csv]\n"
                "      [--shp folder] [--ts1 folder] [--ts1-step minutes]\n"
                "                                     run the analysis as the window's Analyse command does\n"
                "                                     and write each element's worst-case peak flow, peak\n"
@@ -96,7 +96,10 @@ void PrintUsage(std::FILE* out)
                "                                     (--log: the run log, empty when the run wrote none);\n"
                "                                     without --model the basic model when the project's\n"
                "                                     Run menu offers it, else the full unsteady model; the\n"
-               "                                     basic model is refused where the menu does not offer it\n"
+               "                                     basic model is refused where the menu does not offer it;\n"
+               "                                     --peaks: every storm's peaks and the worst case of\n"
+               "                                     every link and node at full precision, for comparing\n"
+               "                                     runs\n"
                "  export-shp <file.pvx> <folder>     write the network as a set of six shapefile layers\n"
                "                                     <folder>/<project>_Pipes.shp, _Nodes.shp, ...\n"
                "  import-shp <folder|base> <out.pvx> read a shapefile set (base_Nodes.shp, ...) into a new\n"
@@ -727,6 +730,8 @@ int main(int argc, char** argv)
                     good = options.threads >= 1 && options.threads <= 1024;
                 } else if (option == "--out" && hasValue) {
                     options.out = argv[++i];
+                } else if (option == "--peaks" && hasValue) {
+                    options.peaks = argv[++i];
                 } else if (option == "--log" && hasValue) {
                     options.log = argv[++i];
                 } else if (option == "--quantities" && hasValue) {

@@ -1,0 +1,46 @@
+#pragma once
+// A small per-thread memory of a pure function's results: a direct-mapped table of the last result
+// for each of a few thousand argument sets, looked up by their exact bits. A hit returns exactly what
+// the function returned for the same arguments, so remembering never changes a result; a collision
+// only costs the function's evaluation. Each thread has its own table, so a parallel storm loop
+// shares nothing through it. The tag (a type of the caller's own) gives each function its own
+// table, so two functions of the same argument count never read each other's results.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+template <typename Tag, std::size_t Arguments, typename Result, std::size_t Entries = 4096>
+class ThreadMemo {
+public:
+    using Key = std::array<double, Arguments>;
+
+    // The remembered result for the arguments, or compute(arguments) remembered now.
+    template <typename Compute>
+    static Result Get(const Key& arguments, Compute&& compute)
+    {
+        thread_local std::vector<Entry> table(Entries);
+        std::uint64_t hash = 1469598103934665603ull;
+        for (double a : arguments) {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &a, sizeof(double));
+            hash = (hash ^ bits) * 1099511628211ull;
+        }
+        Entry& entry = table[static_cast<std::size_t>((hash ^ (hash >> 29)) % Entries)];
+        if (!entry.used || std::memcmp(entry.arguments.data(), arguments.data(), sizeof(Key)) != 0) {
+            entry.result = compute();
+            entry.arguments = arguments;
+            entry.used = true;
+        }
+        return entry.result;
+    }
+
+private:
+    struct Entry {
+        Key arguments{};
+        Result result{};
+        bool used = false;
+    };
+};
