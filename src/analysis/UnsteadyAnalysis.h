@@ -12,6 +12,7 @@
 // driver shows it after the storm loop), so a storm's outcome never depends on the thread that ran it.
 
 #include "analysis/NetworkAnalysis.h"
+#include "analysis/RunDriver.h"
 #include "solvers/UnsteadyNetworkData.h"
 
 #include <memory>
@@ -48,6 +49,9 @@ public:
     // per storm this object ran (run index, count), kept when the storm's model is freed.
     long long m_StormTrialLimitSubSteps = 0;
     std::vector<std::pair<int, long long>> m_TrialLimitStepsByStorm;
+    // Per storm this object ran (run index, work): the engine's sub-steps and trials and the links of
+    // its network, for the speed measurements.
+    std::vector<std::pair<int, UnsteadyEngineWork>> m_EngineWorkByStorm;
     // Per storm this object ran (run index, m³): the water its model held in nodes and links at
     // the storm's end, kept when the storm's model is freed.
     std::vector<std::pair<int, double>> m_EndStoredVolumeByStorm;
