@@ -15,6 +15,8 @@
 // (InterpolateSectionTable on the circular area table), against which the engine's cost per link and
 // sub-step is given as a multiple.
 
+#include "AllocationCount.h"
+
 #include "app/Numeric.h"
 #include "app/ProjectGlobals.h"
 #include "solvers/CircularSectionTables.h"
@@ -40,11 +42,12 @@
 // ---------------------------------------------------------------------------------------------
 // Allocations, counted while a storm is being measured.
 
-namespace {
+namespace bench_allocations {
 std::atomic<bool> g_CountAllocations{false};
 std::atomic<long long> g_AllocatedBytes{0};
 std::atomic<long long> g_AllocationCount{0};
-} // namespace
+} // namespace bench_allocations
+using namespace bench_allocations;
 
 // The replacements pair malloc with free themselves, which the compiler cannot see.
 #pragma GCC diagnostic push
@@ -246,6 +249,7 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
     const double nsPerLinkSubStep = stormSeconds * 1e9 / (static_cast<double>(pits) * static_cast<double>(subSteps));
     const double tableRead = TableReadNanoseconds(1 << 22);
     state.counters["pits"] = pits;
+    state.counters["run_minutes"] = kStormLength / 60.0;
     state.counters["storm_s"] = stormSeconds;
     state.counters["substeps_per_step"] = static_cast<double>(subSteps) / steps;
     state.counters["trials_per_substep"] = static_cast<double>(trials) / static_cast<double>(subSteps);
