@@ -18,6 +18,8 @@
 // (InterpolateSectionTable on the circular area table), against which the engine's cost per link and
 // sub-step is given as a multiple.
 
+#include "AllocationCount.h"
+
 #include "app/Numeric.h"
 #include "app/ProjectGlobals.h"
 #include "solvers/CircularSectionTables.h"
@@ -43,11 +45,12 @@
 // ---------------------------------------------------------------------------------------------
 // Allocations, counted while a storm is being measured.
 
-namespace {
+namespace bench_allocations {
 std::atomic<bool> g_CountAllocations{false};
 std::atomic<long long> g_AllocatedBytes{0};
 std::atomic<long long> g_AllocationCount{0};
-} // namespace
+} // namespace bench_allocations
+using namespace bench_allocations;
 
 // The replacements pair malloc with free themselves, which the compiler cannot see.
 #pragma GCC diagnostic push
@@ -280,6 +283,7 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
     const double tableRead = TableReadNanoseconds(1 << 22);
     state.counters["pits"] = pits;
     state.counters["drop_mm"] = static_cast<double>(state.range(1));
+    state.counters["run_minutes"] = kStormLength / 60.0;
     state.counters["storm_s"] = stormSeconds;
     state.counters["substeps_per_step"] = static_cast<double>(subSteps) / steps;
     state.counters["trials_per_substep"] = static_cast<double>(trials) / static_cast<double>(subSteps);

@@ -1,18 +1,30 @@
-// Speed of full unsteady runs on the generated dendritic networks (pvx bench-project): every pit
-// takes a triangular inflow rising from 0 to 0.03 m³/s at 30 minutes and back to 0 at 60 minutes
-// (no rain falls), over storms of 187.5 minutes. One storm on one core for 100, 500 and 2,000 pits;
-// and 64 storms on one core and on every core, whose ratio gives the parallel efficiency
-// (time on one core / (cores × time on all cores)).
+// Speed of full unsteady runs on the generated dendritic networks (pvx bench-project ... inflows):
+// every pit takes a triangular inflow rising from 0 to 0.03 m³/s at 30 minutes and back to 0 at 60
+// minutes (no rain falls), over storms of 120 minutes, which the unsteady models run for
+// (120 + 5) × 1.5 = 187.5 minutes, as the engine's benchmark does. One storm on one core for 100, 500
+// and 2,000 pits: the whole run as pvx run --model full makes it (network model, engine, hand-over
+// and results), in processor time of the thread that runs it per engine link and per pipe and
+// sub-step; the engine's trials per sub-step and sub-steps at its trial limit; the allocations of the
+// run (of which the steps make none: what is counted is the set-up of the run and its results) per
+// hydrology step; and the process's peak resident memory. And 64 storms on one core and on every
+// core, whose ratio gives the parallel efficiency (time on one core / (cores × time on all cores)).
 
+#include "AllocationCount.h"
 #include "RunCommands.h"
 #include "Session.h"
 
 #include "analysis/Globals.h"
+#include "analysis/NetworkAnalysis.h"
 #include "analysis/RunDriver.h"
+#include "rainfall/Storm.h"
 
 #include <benchmark/benchmark.h>
 
 #include <omp.h>
+
+#include <sys/resource.h>
+
+#include <ctime>
 
 namespace {
 
@@ -32,15 +44,52 @@ RunSummary RunFull(CVessaDoc& document, int threads)
     return driver.m_Summary;
 }
 
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void BM_FullStorm(benchmark::State& state)
 {
     Session session;
-    MakeTriangularInflowProject(session.document, static_cast<int>(state.range(0)), 1);
+    const int pits = static_cast<int>(state.range(0));
+    MakeTriangularInflowProject(session.document, pits, 1);
     RunSummary summary;
-    for (auto _ : state) summary = RunFull(session.document, 1);
+    double cpuSeconds = 0.0;
+    long long allocations = 0;
+    for (auto _ : state) {
+        bench_allocations::g_AllocationCount = 0;
+        bench_allocations::g_CountAllocations = true;
+        const double start = ThreadCpuSeconds();
+        summary = RunFull(session.document, 1);
+        cpuSeconds = ThreadCpuSeconds() - start;
+        bench_allocations::g_CountAllocations = false;
+        allocations = bench_allocations::g_AllocationCount.load();
+    }
+    const UnsteadyEngineWork work = summary.engineWork.empty() ? UnsteadyEngineWork() : summary.engineWork.front();
+    const CStorm* storm = GetRunStorm(0);
+    const int steps = g_StepCounts.empty() ? 0 : g_StepCounts.front();
+    const double subSteps = static_cast<double>(std::max(work.subSteps, 1LL));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["pits"] = pits;
+    state.counters["run_minutes"] = storm ? steps * storm->m_ComputationStep : 0.0;
+    state.counters["hydrology_steps"] = steps;
+    state.counters["engine_links"] = work.links;
     state.counters["seconds_per_storm"] = summary.seconds;
-    state.counters["failed"] = summary.stormsFailed;
+    state.counters["cpu_seconds"] = cpuSeconds;
+    state.counters["substeps"] = static_cast<double>(work.subSteps);
+    state.counters["trials_per_substep"] = static_cast<double>(work.trials) / subSteps;
     state.counters["trial_limit_steps"] = static_cast<double>(summary.trialLimitStepsTotal);
+    state.counters["ns_per_link_substep"] = cpuSeconds * 1e9 / (std::max(work.links, 1) * subSteps);
+    state.counters["ns_per_pipe_substep"] = cpuSeconds * 1e9 / (pits * subSteps);
+    state.counters["allocations_per_step"] = steps > 0 ? static_cast<double>(allocations) / steps : 0.0;
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["failed"] = summary.stormsFailed;
+    if (summary.waterBalances.size() == 1 && summary.waterBalances.front().computed)
+        state.counters["balance_error_pct"] = summary.waterBalances.front().DifferencePercent();
 }
 BENCHMARK(BM_FullStorm)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -165,7 +165,7 @@ protected:
     // The lag with which the link's flow reached its downstream node at the step: the hand-over
     // records it, and the pressure network's demands or the nodes outside the network record the lag
     // they took instead.
-    void RecordDeliveryLag(const CConveyance& link, int lag) { m_StepDeliveryLags[&link] = lag; }
+    void RecordDeliveryLag(const CConveyance& link, int lag) { m_StepDeliveryLags[&link] = {lag, m_DeliveryStep}; }
     // The lag recorded for the step; lag when none was.
     int DeliveryLag(const CConveyance& link, int lag) const;
     // After step k: every link has delivered its flow up to step k less the lag recorded.
@@ -179,7 +179,15 @@ protected:
     double BasicModelHeldVolume(int runIndex, int last, float stepLength) const;
     std::unordered_map<const CConveyance*, int> m_DeliveredThrough;
     std::unordered_map<const CConveyance*, float> m_OwedFlows;  // m³/s over one step
-    std::unordered_map<const CConveyance*, int> m_StepDeliveryLags;
+    // Per link, the lag recorded and the count of completed steps when it was recorded: only the
+    // entries of the step being run (m_DeliveryStep) count, and the entries stay from step to step,
+    // so that a step allocates nothing.
+    struct RecordedLag {
+        int lag = 0;
+        long long step = -1;
+    };
+    std::unordered_map<const CConveyance*, RecordedLag> m_StepDeliveryLags;
+    long long m_DeliveryStep = 0;
     // Storms that sub-catchments of this object's storm run instead of the run storm, copied so
     // that no two storm tasks write the same storm.
     std::vector<std::unique_ptr<CStorm>> m_OwnStorms;

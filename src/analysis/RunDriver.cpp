@@ -69,7 +69,8 @@ const char* UnsteadyResultsStatus()
 
 void CRunDriver::WriteRunLog()
 {
-    ::WriteRunLog(RunLogProjectTitle(m_Document ? m_Document->GetTitle() : std::string()));
+    ::WriteRunLog(RunLogProjectTitle(m_Document ? m_Document->GetTitle() : std::string()),
+                  g_UnsteadyHydraulics ? m_Summary.trialLimitSteps : std::vector<long long>());
 }
 
 CRunDriver::CRunDriver(CVessaDoc* document) : m_Document(document) {}
@@ -214,6 +215,7 @@ void CRunDriver::CollectUnsteadyCounts(const std::vector<std::unique_ptr<CNetwor
 {
     m_Summary.trialLimitSteps.assign(static_cast<std::size_t>(std::max(count, 0)), 0);
     m_Summary.trialLimitStepsTotal = 0;
+    m_Summary.engineWork.assign(static_cast<std::size_t>(std::max(count, 0)), UnsteadyEngineWork());
     m_Summary.endStoredVolumes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
     m_Summary.floodedVolumes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
     m_Summary.outfallVolumes.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
@@ -224,6 +226,8 @@ void CRunDriver::CollectUnsteadyCounts(const std::vector<std::unique_ptr<CNetwor
             if (k >= 0 && k < count) m_Summary.trialLimitSteps[static_cast<std::size_t>(k)] += steps;
             m_Summary.trialLimitStepsTotal += steps;
         }
+        for (const auto& [k, work] : unsteady->m_EngineWorkByStorm)
+            if (k >= 0 && k < count) m_Summary.engineWork[static_cast<std::size_t>(k)] = work;
         for (const auto& [k, volume] : unsteady->m_EndStoredVolumeByStorm)
             if (k >= 0 && k < count) m_Summary.endStoredVolumes[static_cast<std::size_t>(k)] = volume;
         for (const auto& [k, volume] : unsteady->m_FloodedVolumeByStorm)

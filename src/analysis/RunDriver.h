@@ -15,6 +15,14 @@
 class CNetworkAnalysis;
 class CVessaDoc;
 
+// What the dynamic-wave engine did over one storm of an unsteady run: its sub-steps and trials (the
+// base-flow warm-up included) and the links of the storm's network model.
+struct UnsteadyEngineWork {
+    long long subSteps = 0;
+    long long trials = 0;
+    int links = 0;
+};
+
 // What a run came to, for the harness and the tests.
 struct RunSummary {
     int stormsRun = 0;        // storms whose step loop finished
@@ -30,6 +38,8 @@ struct RunSummary {
     // converging, and their sum; and the links whose peak flows looked suspect.
     std::vector<long long> trialLimitSteps;
     long long trialLimitStepsTotal = 0;
+    // Unsteady runs: per run storm, what the engine did.
+    std::vector<UnsteadyEngineWork> engineWork;
     // Unsteady runs: per run storm, the water (m³) the model held at the storm's end.
     std::vector<double> endStoredVolumes;
     // Unsteady runs: per run storm, the water (m³) lost over the top of the model's nodes.

@@ -249,9 +249,40 @@ int CheckRunoffVolume()
     return runoff > rainfall * 1.1f + 0.001f ? 1 : 0;
 }
 
-void WriteRunLog(const std::string& projectTitle) { WriteRunLog(projectTitle, Now()); }
+std::string TrialLimitText(const std::vector<long long>& trialLimitSteps)
+{
+    if (trialLimitSteps.empty()) return std::string();
+    const std::string head = "Sub-steps of the unsteady hydraulic model that reached its limit of 15 trials: ";
+    const int count = static_cast<int>(trialLimitSteps.size());
+    auto nameOf = [](int k) {
+        const CStorm* storm = GetRunStorm(k);
+        return EscapeRichText(storm ? storm->m_Name : Format("Storm %d", k + 1));
+    };
+    if (count > 20) {
+        // Many storms (an ensemble run): the total, and the storm with the most.
+        long long total = 0;
+        int most = 0;
+        for (int k = 0; k < count; ++k) {
+            total += trialLimitSteps[static_cast<std::size_t>(k)];
+            if (trialLimitSteps[static_cast<std::size_t>(k)] > trialLimitSteps[static_cast<std::size_t>(most)]) most = k;
+        }
+        std::string text = head + Format("%lld in %d storms", total, count);
+        if (total > 0)
+            text += Format(", most (%lld) in ", trialLimitSteps[static_cast<std::size_t>(most)]) + nameOf(most);
+        return text + ".";
+    }
+    std::string text = head;
+    for (int k = 0; k < count; ++k)
+        text += (k > 0 ? ", " : "") + Format("%lld in ", trialLimitSteps[static_cast<std::size_t>(k)]) + nameOf(k);
+    return text + ".";
+}
 
-void WriteRunLog(const std::string& projectTitle, const RunLogClock& clock)
+void WriteRunLog(const std::string& projectTitle, const std::vector<long long>& trialLimitSteps)
+{
+    WriteRunLog(projectTitle, Now(), trialLimitSteps);
+}
+
+void WriteRunLog(const std::string& projectTitle, const RunLogClock& clock, const std::vector<long long>& trialLimitSteps)
 {
     if (!g_ResultsAvailable || !g_ShapeList) return;
     const std::string time = Format("%02d:%02d:%02d", clock.hour, clock.minute, clock.second);
@@ -487,6 +518,12 @@ void WriteRunLog(const std::string& projectTitle, const RunLogClock& clock)
                 "specified at pits or high downstream tailwater levels which the Lite Hydraulic model cannot handle.  "
                 "Analysing the latter requires solving the full unsteady flow equations in overflow routes using the "
                 "Full Unsteady Hydraulic model (Formerly Premium Hydraulic model).\\cf1 ";
+    }
+
+    // The unsteady engine's sub-steps that it accepted at its trial limit, unconverged.
+    if (!basic) {
+        const std::string trialLimit = TrialLimitText(trialLimitSteps);
+        if (!trialLimit.empty()) body += "\\line \\line " + trialLimit;
     }
 
     // Section I, hint.

@@ -6,6 +6,7 @@
 // project file keeps and View / Last Run Report shows again; the report service shows it at once.
 
 #include <string>
+#include <vector>
 
 // The RTF frame of every log around a body.
 std::string FrameRunLog(const std::string& body);
@@ -21,12 +22,19 @@ int CheckRunoffVolume();
 // Builds and shows the log of the run that has just ended. projectTitle is the main window's caption
 // up to its first "-". Nothing when g_ResultsAvailable is 0 (the log and header are then left as
 // they are). The local time of the header comes from the clock unless the caller gives it
-// (hours, minutes, seconds, day, month, year), as the tests do.
+// (hours, minutes, seconds, day, month, year), as the tests do. trialLimitSteps: after a run of the
+// lite or full unsteady model, per run storm, the engine's sub-steps that reached its limit of 15
+// trials; the log says how many each storm had (nothing for the basic model or an empty list).
 struct RunLogClock {
     int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
 };
-void WriteRunLog(const std::string& projectTitle);
-void WriteRunLog(const std::string& projectTitle, const RunLogClock& clock);
+void WriteRunLog(const std::string& projectTitle, const std::vector<long long>& trialLimitSteps = {});
+void WriteRunLog(const std::string& projectTitle, const RunLogClock& clock,
+                 const std::vector<long long>& trialLimitSteps = {});
+
+// The run log's line on the sub-steps of an unsteady run that reached the limit of 15 trials, per
+// run storm (escaped for the log); empty when the list is.
+std::string TrialLimitText(const std::vector<long long>& trialLimitSteps);
 
 // The project title of the log for a document title: the caption "<title> - PLUVIX" up to its first
 // "-".

@@ -262,12 +262,14 @@ float CNetworkAnalysis::DeliveredLinkFlow(const CConveyance& link, int k, int la
 int CNetworkAnalysis::DeliveryLag(const CConveyance& link, int lag) const
 {
     const auto it = m_StepDeliveryLags.find(&link);
-    return it == m_StepDeliveryLags.end() ? lag : it->second;
+    return it == m_StepDeliveryLags.end() || it->second.step != m_DeliveryStep ? lag : it->second.lag;
 }
 
 void CNetworkAnalysis::CompleteDeliveries(int k)
 {
-    for (const auto& [link, lag] : m_StepDeliveryLags) {
+    for (const auto& [link, recorded] : m_StepDeliveryLags) {
+        if (recorded.step != m_DeliveryStep) continue;
+        const int lag = recorded.lag;
         auto [through, added] = m_DeliveredThrough.try_emplace(link, -1);
         float& owed = m_OwedFlows[link];
         const int taken = k - lag;
@@ -279,7 +281,7 @@ void CNetworkAnalysis::CompleteDeliveries(int k)
             owed = 0.0f;
         }
     }
-    m_StepDeliveryLags.clear();
+    ++m_DeliveryStep;
 }
 
 double CNetworkAnalysis::OutletInflow(int runIndex, int i, float dt) const

@@ -525,6 +525,11 @@ void CUnsteadyAnalysis::FreeModel()
 {
     if (m_Engine) {
         m_TrialLimitStepsByStorm.emplace_back(m_RunIndex, m_StormTrialLimitSubSteps);
+        UnsteadyEngineWork work;
+        work.subSteps = m_Engine->GetSubStepCount();
+        work.trials = m_Engine->GetTrialCount();
+        work.links = static_cast<int>(m_Data.m_Links.size());
+        m_EngineWorkByStorm.emplace_back(m_RunIndex, work);
         double stored = 0.0;
         for (const UnsteadyNodeRecord& node : m_Data.m_Nodes) stored += node.m_Volume;
         for (const UnsteadyLinkRecord& link : m_Data.m_Links) stored += link.m_NewVolume;

@@ -12,6 +12,7 @@
 // driver shows it after the storm loop), so a storm's outcome never depends on the thread that ran it.
 
 #include "analysis/NetworkAnalysis.h"
+#include "analysis/RunDriver.h"
 #include "solvers/UnsteadyNetworkData.h"
 
 #include <memory>
@@ -20,6 +21,8 @@
 
 class CUnsteadyEngine;
 
+class CCatchment;
+class COverflowRoute;
 class CPipe;
 class CPit;
 
@@ -48,6 +51,9 @@ public:
     // per storm this object ran (run index, count), kept when the storm's model is freed.
     long long m_StormTrialLimitSubSteps = 0;
     std::vector<std::pair<int, long long>> m_TrialLimitStepsByStorm;
+    // Per storm this object ran (run index, work): the engine's sub-steps and trials and the links of
+    // its network, for the speed measurements.
+    std::vector<std::pair<int, UnsteadyEngineWork>> m_EngineWorkByStorm;
     // Per storm this object ran (run index, m³): the water its model held in nodes and links at
     // the storm's end, kept when the storm's model is freed.
     std::vector<std::pair<int, double>> m_EndStoredVolumeByStorm;
@@ -77,6 +83,32 @@ public:
     float m_StepLength = 0.0f;
 
 private:
+    // A node that takes inflows at the model steps of the storm, with what stays the same over the
+    // storm (found at its first step): its working copy, its sub-catchment, its records (-1: none),
+    // where its base flow and hydrograph go, and its incoming overflow routes (working copies,
+    // routeCount of them from firstRoute in m_InflowRoutes). hydrograph: its inflow hydrograph's value
+    // at the hydrology step being run.
+    struct InflowNode {
+        Node* node = nullptr;
+        CCatchment* catchment = nullptr;
+        int own = -1;
+        int second = -1;
+        int baseTo = -1;
+        int hydrographTo = -1;
+        int firstRoute = 0;
+        int routeCount = 0;
+        float hydrograph = 0.0f;
+    };
+    // Step 3 of the time step: the lateral inflows of the records at sub-step i of a hydrology step.
+    void PutLateralInflows(int step, int i, bool lite);
+    // The list of the storm's nodes that take inflows, in the network's order.
+    void ListInflowNodes(int runIndex);
+
+    std::vector<InflowNode> m_InflowNodes;
+    std::vector<COverflowRoute*> m_InflowRoutes;
+    // The levels at a link's reach ends at the step, kept between links and steps.
+    std::vector<float> m_LinkLevels;
+
     // Steps 9 to 12 of the build: overflow links of the pits, fixed outfall levels, starting levels
     // and depths. 0 after a message.
     int SetStartingConditions(int stormNumber, int runIndex);

@@ -66,60 +66,20 @@ int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
     n = std::max(n, 1);
     const bool lite = LiteRun();
     if (step == 0) {
+        ListInflowNodes(runIndex);
         m_StormOutfallStart = m_Engine->GetOutfallVolume();
         m_StormStartHeldVolume = m_Engine->GetHeldVolume() * kCubicFoot;
         m_StormStartUncapturedVolume = m_Engine->GetUncapturedVolume() * kCubicFoot;
         m_StormStartRouteOutfallVolume = RouteOutfallVolume();
     }
 
+    // The nodes' own hydrographs hold their values over the hydrology step's model steps.
+    for (InflowNode& entry : m_InflowNodes)
+        if (entry.hydrographTo >= 0) entry.hydrograph = entry.node->GetInflowHydrographValue(step, dt);
+
     for (int i = 0; i < n; ++i) {
-        // 3. Lateral inflows. Every node takes only what this sub-step gives it: a route's interior
-        // reach nodes, which no node element owns, would otherwise keep the share of the runoff they
-        // got at every sub-step before and fill the route steadily.
-        for (UnsteadyNodeRecord& record : m_Data.m_Nodes) record.m_LateralInflow = 0.0f;
-        for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
-            auto* node = master->m_IsNode ? dynamic_cast<Node*>(WorkingElement(master, runIndex)) : nullptr;
-            if (!node) continue;
-            const bool inModel = TakesPart(*node);
-            CCatchment* catchment = CatchmentOf(*node);
-            float c = inModel && catchment ? catchment->GetRunoffAtSubStep(step, i, g_TimeStep) : 0.0f;
-            UnsteadyNodeRecord* own = inModel ? &m_Data.NodeAt(node->m_ModelIndices.node) : nullptr;
-            UnsteadyNodeRecord* second =
-                inModel && node->m_ModelIndices.secondNode >= 0 ? &m_Data.NodeAt(node->m_ModelIndices.secondNode) : nullptr;
-            for (UnsteadyNodeRecord* r : {own, second})
-                if (r) r->m_LateralInflow = r->m_LastOverflow = 0.0f;
-            const bool routesIn = !inModel || lite || c > 1e-4f;
-            if (step >= 1 && routesIn) {
-                for (CConveyance* incoming : node->m_IncomingLinks) {
-                    if (!incoming || incoming->m_Kind != kKindOverflowRoute) continue;
-                    auto* route = dynamic_cast<COverflowRoute*>(WorkingElement(incoming, runIndex));
-                    if (!route) continue;
-                    if (lite) {
-                        if (inModel) c += At(route->m_CurrentOutflowSeries, step - 1);
-                        continue;
-                    }
-                    const float share = route->m_DownstreamAreaShare;
-                    const int reaches = route->m_ReachCount;
-                    if (!(share > 0.001f) || reaches <= 1 || route->m_FirstReachNode < 0 || !catchment) continue;
-                    const float g = share / 100.0f * At(catchment->m_CurrentSeries, step) / static_cast<float>(reaches - 1);
-                    for (int k = 0; k < reaches - 1; ++k) {
-                        m_Data.NodeAt(route->m_FirstReachNode + k).m_LateralInflow += g / kCubicFoot;
-                        c -= g;
-                    }
-                }
-            }
-            if (!inModel) continue;
-            own->m_LateralInflow = c;
-            if (node->m_Kind == kKindNode || node->m_Kind == kKindPit) {
-                const auto* pit = node->m_Kind == kKindPit ? static_cast<const CPit*>(node) : nullptr;
-                UnsteadyNodeRecord* baseTo = !pit || pit->m_BaseFlowOn || !second ? own : second;
-                UnsteadyNodeRecord* hydrographTo = !pit || pit->m_UserInflowOn || !second ? own : second;
-                baseTo->m_LateralInflow += node->m_BaseFlow;
-                hydrographTo->m_LateralInflow += node->GetInflowHydrographValue(step, dt);
-            }
-            own->m_LateralInflow /= kCubicFoot;
-            if (second) second->m_LateralInflow /= kCubicFoot;
-        }
+        // 3. Lateral inflows.
+        PutLateralInflows(step, i, lite);
 
         // 4. The engine over one model step.
         std::string message;
@@ -155,6 +115,81 @@ int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
     TakeLinkResults(step, runIndex);
     UpdateBasinsAndTotals(step, runIndex, dt);
     return 1;
+}
+
+void CUnsteadyAnalysis::ListInflowNodes(int runIndex)
+{
+    m_InflowNodes.clear();
+    m_InflowRoutes.clear();
+    for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
+        auto* node = master->m_IsNode ? dynamic_cast<Node*>(WorkingElement(master, runIndex)) : nullptr;
+        if (!node) continue;
+        InflowNode entry;
+        entry.node = node;
+        entry.catchment = CatchmentOf(*node);
+        if (TakesPart(*node)) {
+            entry.own = node->m_ModelIndices.node;
+            entry.second = node->m_ModelIndices.secondNode >= 0 ? node->m_ModelIndices.secondNode : -1;
+            if (node->m_Kind == kKindNode || node->m_Kind == kKindPit) {
+                const auto* pit = node->m_Kind == kKindPit ? static_cast<const CPit*>(node) : nullptr;
+                entry.baseTo = !pit || pit->m_BaseFlowOn || entry.second < 0 ? entry.own : entry.second;
+                entry.hydrographTo = !pit || pit->m_UserInflowOn || entry.second < 0 ? entry.own : entry.second;
+            }
+        }
+        entry.firstRoute = static_cast<int>(m_InflowRoutes.size());
+        for (CConveyance* incoming : node->m_IncomingLinks) {
+            if (!incoming || incoming->m_Kind != kKindOverflowRoute) continue;
+            if (auto* route = dynamic_cast<COverflowRoute*>(WorkingElement(incoming, runIndex)))
+                m_InflowRoutes.push_back(route);
+        }
+        entry.routeCount = static_cast<int>(m_InflowRoutes.size()) - entry.firstRoute;
+        // A node outside the model with no routes in takes nothing.
+        if (entry.own < 0 && entry.routeCount == 0) continue;
+        m_InflowNodes.push_back(entry);
+    }
+}
+
+void CUnsteadyAnalysis::PutLateralInflows(int step, int i, bool lite)
+{
+    // Every node takes only what this sub-step gives it: a route's interior reach nodes, which no
+    // node element owns, would otherwise keep the share of the runoff they got at every sub-step
+    // before and fill the route steadily.
+    for (UnsteadyNodeRecord& record : m_Data.m_Nodes) record.m_LateralInflow = 0.0f;
+    for (const InflowNode& entry : m_InflowNodes) {
+        const bool inModel = entry.own >= 0;
+        CCatchment* catchment = entry.catchment;
+        float c = inModel && catchment ? catchment->GetRunoffAtSubStep(step, i, g_TimeStep) : 0.0f;
+        UnsteadyNodeRecord* own = inModel ? &m_Data.NodeAt(entry.own) : nullptr;
+        UnsteadyNodeRecord* second = entry.second >= 0 ? &m_Data.NodeAt(entry.second) : nullptr;
+        for (UnsteadyNodeRecord* r : {own, second})
+            if (r) r->m_LateralInflow = r->m_LastOverflow = 0.0f;
+        const bool routesIn = !inModel || lite || c > 1e-4f;
+        if (step >= 1 && routesIn) {
+            for (int k = entry.firstRoute; k < entry.firstRoute + entry.routeCount; ++k) {
+                const COverflowRoute* route = m_InflowRoutes[static_cast<std::size_t>(k)];
+                if (lite) {
+                    if (inModel) c += At(route->m_CurrentOutflowSeries, step - 1);
+                    continue;
+                }
+                const float share = route->m_DownstreamAreaShare;
+                const int reaches = route->m_ReachCount;
+                if (!(share > 0.001f) || reaches <= 1 || route->m_FirstReachNode < 0 || !catchment) continue;
+                const float g = share / 100.0f * At(catchment->m_CurrentSeries, step) / static_cast<float>(reaches - 1);
+                for (int r = 0; r < reaches - 1; ++r) {
+                    m_Data.NodeAt(route->m_FirstReachNode + r).m_LateralInflow += g / kCubicFoot;
+                    c -= g;
+                }
+            }
+        }
+        if (!inModel) continue;
+        own->m_LateralInflow = c;
+        if (entry.baseTo >= 0) {
+            m_Data.NodeAt(entry.baseTo).m_LateralInflow += entry.node->m_BaseFlow;
+            m_Data.NodeAt(entry.hydrographTo).m_LateralInflow += entry.hydrograph;
+        }
+        own->m_LateralInflow /= kCubicFoot;
+        if (second) second->m_LateralInflow /= kCubicFoot;
+    }
 }
 
 void CUnsteadyAnalysis::TakeNodeResults(int step, int runIndex)
@@ -345,7 +380,8 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
         if (link->m_MaxLevels) {
             const Node* up = link->m_UpstreamNode;
             const Node* down = link->m_DownstreamNode;
-            std::vector<float> levels(static_cast<std::size_t>(reaches) + 1, -9999.0f);
+            std::vector<float>& levels = m_LinkLevels;
+            levels.assign(static_cast<std::size_t>(reaches) + 1, -9999.0f);
             if (up && TakesPart(*up))
                 levels.front() = levelOf(up->m_ModelIndices.secondNode >= 0 && up->m_Kind != kKindDetentionBasin
                                              ? up->m_ModelIndices.secondNode

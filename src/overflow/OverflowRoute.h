@@ -417,6 +417,18 @@ private:
     // Keeps the four corners of the flood outline (m_FloodCorners) from the edges.
     void StoreFloodCorners();
 
+    // The roughness texts of a section (main channel, left and right overbanks, flow correction
+    // factor) as the route last read them, and their values: a run asks for the route's depths at
+    // every step, and the texts are read again only for another section or when they changed.
+    struct RoughnessRead {
+        const CCrossSection* section = nullptr;
+        std::string texts[4];
+        double values[4] = {};
+    };
+    RoughnessRead m_RoughnessRead;
+    // The values of the section's roughness texts, read through m_RoughnessRead.
+    const double* ReadSectionRoughness(const CCrossSection& section);
+
     // A point of the flood outline: drawing position, chainage along the path and water depth.
     struct FloodPoint {
         double x = 0.0;

@@ -106,10 +106,11 @@ struct DepthSearch {
 // that carries more than the flow lowers the upper end, any other raises the lower end, and the next
 // probe is the middle of the new bracket. testFirst: the bracket is tested before each pass (else
 // after). A section less than 1 mm deep gives its probe's depth at once.
-DepthSearch BisectNormalDepth(CCrossSection& section, float flow, double slope, bool testFirst)
+DepthSearch BisectNormalDepth(CCrossSection& section, float flow, double slope, bool testFirst,
+                              const SectionRoughness* read = nullptr)
 {
     DepthSearch search;
-    const SectionRoughness roughness = ReadRoughness(section);
+    const SectionRoughness roughness = read ? *read : ReadRoughness(section);
     const double top = TopLevel(section);
     const double bed = section.GetBedLevel();
     float z = static_cast<float>(top - 0.0001);
@@ -179,11 +180,29 @@ double COverflowRoute::GetNormalDepthSlope() const
 // ---------------------------------------------------------------------------------------------
 // Depths
 
+const double* COverflowRoute::ReadSectionRoughness(const CCrossSection& section)
+{
+    RoughnessRead& read = m_RoughnessRead;
+    const std::string* texts[4] = {&section.m_MainN, &section.m_LOBn, &section.m_ROBn, &section.m_FlowCorrectionFactor};
+    bool same = read.section == &section;
+    for (int i = 0; i < 4 && same; ++i) same = read.texts[i] == *texts[i];
+    if (!same) {
+        read.section = &section;
+        for (int i = 0; i < 4; ++i) {
+            read.texts[i] = *texts[i];
+            read.values[i] = TextToDouble(*texts[i]);
+        }
+    }
+    return read.values;
+}
+
 float COverflowRoute::DepthForFlow(float flow)
 {
     CCrossSection* section = FindCrossSection();
     if (!HasGroundLine(section)) return 0.0f;
-    return BisectNormalDepth(*section, flow, GetNormalDepthSlope(), false).depth;
+    const double* values = ReadSectionRoughness(*section);
+    const SectionRoughness roughness{{values[0], values[1], values[2]}, values[3]};
+    return BisectNormalDepth(*section, flow, GetNormalDepthSlope(), false, &roughness).depth;
 }
 
 float COverflowRoute::NormalDepthForFlow(float flow)
@@ -191,7 +210,9 @@ float COverflowRoute::NormalDepthForFlow(float flow)
     if (flow < 0.0005f || m_SectionId == -1) return 0.0f;
     CCrossSection* section = FindCrossSectionOrLast();
     if (!HasGroundLine(section)) return 0.0f;
-    return BisectNormalDepth(*section, flow, GetNormalDepthSlope(), true).depth;
+    const double* values = ReadSectionRoughness(*section);
+    const SectionRoughness roughness{{values[0], values[1], values[2]}, values[3]};
+    return BisectNormalDepth(*section, flow, GetNormalDepthSlope(), true, &roughness).depth;
 }
 
 float COverflowRoute::CriticalDepthForFlow(float flow)

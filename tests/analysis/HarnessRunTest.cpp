@@ -100,6 +100,40 @@ TEST_F(HarnessRunTest, ACompleteProjectRunsAndItsLogNamesTheFile)
     EXPECT_NE(outcome.err.find("pvx: [Run Log for job.pvx  run at "), std::string::npos) << outcome.err;
 }
 
+// A run of the lite or full unsteady model says how many of the engine's sub-steps reached its limit
+// of 15 trials, per storm, on its summary line and in its run log; the two storms of the generated
+// two-pit network drain quietly and have none, which shows as 0. The basic model has no such
+// sub-steps and says nothing of them.
+TEST_F(HarnessRunTest, TheSubStepsAtTheTrialLimitAreShownPerStormAfterAnUnsteadyRun)
+{
+    const std::string path = m_Folder.File("two-storms.pvx");
+    {
+        CVessaDoc document;
+        GenerateDendriticProject(document, 2, 2);
+        ASSERT_TRUE(document.OnSaveDocument(path));
+    }
+    for (const char* model : {"basic", "lite", "full"}) {
+        SCOPED_TRACE(model);
+        RunOptions options = Model(model);
+        options.log = m_Folder.File(std::string(model) + ".rtf");
+        const Outcome outcome = Run(path, options);
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        const std::string log = ReadFileText(options.log);
+        const std::string line = "sub-steps at the trial limit: 0 (storm 1: 0, storm 2: 0), time: ";
+        const std::string text = "\\line \\line Sub-steps of the unsteady hydraulic model that reached its limit of 15 "
+                                 "trials: 0 in Storm 1, 0 in Storm 2.\\line ";
+        if (std::string(model) == "basic") {
+            EXPECT_EQ(outcome.out.find("trial limit"), std::string::npos) << outcome.out;
+            EXPECT_EQ(log.find("limit of 15 trials"), std::string::npos) << log;
+        } else {
+            EXPECT_NE(outcome.out.find("storms run: 2, failed: 0, stopped: 0, unconverged solutions: 0, " + line),
+                      std::string::npos)
+                << outcome.out;
+            EXPECT_NE(log.find(text), std::string::npos) << log;
+        }
+    }
+}
+
 // An element whose data are incomplete keeps the window's Analyse commands disabled: the harness
 // names it and runs nothing, in every model.
 TEST_F(HarnessRunTest, AnIncompleteElementIsNamedAndNothingRuns)

@@ -173,6 +173,36 @@ TEST_F(RunLogTest, NamesAreEscaped)
     EXPECT_EQ(depth, 0);
 }
 
+// After an unsteady run the log says, per storm, how many sub-steps of the engine reached its limit
+// of 15 trials (a storm without any says 0); beyond 20 storms the total and the storm with the most.
+// The basic model has no such sub-steps: nothing is said.
+TEST_F(RunLogTest, SubStepsAtTheTrialLimitPerStormOfAnUnsteadyRun)
+{
+    AddPit("P");
+    const std::string upwelling = "No water upwelling from any pit. Freeboard was adequate at all pits.";
+    const std::string head = "\\line \\line Sub-steps of the unsteady hydraulic model that reached its limit of 15 trials: ";
+    g_RunStorms.AddTail(AddStorm("1 in 100 {year}", 10.0f, 5.0f));
+    g_RunStorms.AddTail(AddStorm("1 in 100 year 20 min", 20.0f, 5.0f));
+    for (int lite : {0, 1}) {
+        g_UnsteadyHydraulics = 1;
+        g_LiteHydraulics = lite;
+        WriteRunLog("Job ", kClock, {0, 7});
+        EXPECT_EQ(Body(), upwelling + head + "0 in 1 in 100 \\{year\\}, 7 in 1 in 100 year 20 min." + kHint);
+    }
+    g_LiteHydraulics = 0;
+    for (int k = 2; k < 25; ++k) g_RunStorms.AddTail(AddStorm("S" + std::to_string(k + 1), 10.0f, 5.0f));
+    std::vector<long long> counts(25, 1);
+    counts[17] = 4;
+    WriteRunLog("Job ", kClock, counts);
+    EXPECT_EQ(Body(), upwelling + head + "28 in 25 storms, most (4) in S18." + kHint);
+    WriteRunLog("Job ", kClock, std::vector<long long>(25, 0));
+    EXPECT_EQ(Body(), upwelling + head + "0 in 25 storms." + kHint);
+
+    g_UnsteadyHydraulics = 0;
+    WriteRunLog("Job ", kClock, {0, 7});
+    EXPECT_EQ(Body(), upwelling + kHint);
+}
+
 // Rainfall on a 1 ha sub-catchment: 60 mm/h for 10 minutes (two 5-minute periods) is
 // 1 x 120 x 1 / 2 x (10 / 60) x 1 x 10 = 100 m³. Runoff of ten 1-minute values of q is 600 q m³:
 // 0.2 m³/s gives 120 m³ (more than 110.001), 0.18 m³/s gives 108 m³.

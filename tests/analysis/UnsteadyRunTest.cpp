@@ -140,7 +140,8 @@ TEST_F(UnsteadyRunTest, FullAndLiteRunsOfPitsAndPipesCompleteWithResultsAtEveryE
 
 // Mass balance over the storm: what the pits take in reaches the outlet once the network has drained
 // (no storage or flooding in this network), within 0.1 %. In: 6 pits × ½ × 3600 s × 0.03 m³/s
-// = 324 m³.
+// = 324 m³. The storm of the speed measurements lasts 120 minutes, so the run lasts as long as the
+// engine's benchmark: (120 + 5) × 1.5 = 187.5 minutes.
 TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
 {
     for (const char* model : {"full", "lite"}) {
@@ -148,6 +149,8 @@ TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
         GenerateDendriticProject(document, 6, 1);
         UseTriangularPitInflows();
         ASSERT_TRUE(Run(model).completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        ASSERT_NE(GetRunStorm(0), nullptr);
+        EXPECT_NEAR(g_StepCounts[0] * GetRunStorm(0)->m_ComputationStep, 187.5, 1e-3);
         const CStorm* storm = g_StormList.GetHead();
         const double out = OutletVolume(g_StepCounts[0], storm->m_StorageStep);
         EXPECT_NEAR(out / 324.0, 1.0, 0.001) << "out " << out << " m³";

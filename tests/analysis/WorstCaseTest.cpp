@@ -82,14 +82,17 @@ protected:
         route.m_SafeDepthMajor = depth;
         route.m_SafeDepthMinor = depth;
     }
-    // The route section of the run log, from its line break to the hint that follows it.
+    // The route section of the run log, from its line break to the next section (an unsteady run's
+    // sub-steps at the trial limit, or the hint).
     static std::string RouteSection()
     {
         const std::size_t at = g_RunLog.find("\\line The maximum flow");
         const std::size_t safe = g_RunLog.find("\\line Flows were safe");
         const std::size_t start = std::min(at, safe);
         if (start == std::string::npos) return "<none>";
-        return g_RunLog.substr(start, g_RunLog.find("\\line \\line To see", start) - start);
+        const std::size_t end = std::min(g_RunLog.find("\\line \\line Sub-steps of the unsteady", start),
+                                         g_RunLog.find("\\line \\line To see", start));
+        return g_RunLog.substr(start, end - start);
     }
 
     // The Rational Method as the default model, with ARR87 100-year intensities of 150 mm/h over 6

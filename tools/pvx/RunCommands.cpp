@@ -374,7 +374,16 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
 
 void UseTriangularPitInflows()
 {
-    for (CStorm* storm : g_StormList) std::fill(storm->m_Pattern.begin(), storm->m_Pattern.end(), 0.0f);
+    // Storms of 120 minutes without rain: the unsteady models run (120 + 5) x 1.5 = 187.5 minutes, the
+    // length the engine's own benchmark runs.
+    for (CStorm* storm : g_StormList) {
+        const float step = storm->m_PatternStep;
+        const std::string name = storm->m_Name;
+        const std::string ari = storm->m_Ari;
+        *storm = CStorm(kTriangularInflowStormMinutes, step);
+        storm->m_Name = name;
+        storm->m_Ari = ari;
+    }
     for (cadshape* e = g_ShapeList ? g_ShapeList->GetHead() : nullptr; e; e = e->m_Next)
         if (auto* pit = e->m_Kind == kKindPit ? dynamic_cast<CPit*>(e) : nullptr) {
             pit->m_InflowHydrograph = CStorm(60.0f, 30.0f);
@@ -508,6 +517,14 @@ std::string FormatWaterBalanceLines(const RunSummary& summary)
     return text;
 }
 
+std::string FormatTrialLimitCounts(const RunSummary& summary)
+{
+    std::string text = Format(", sub-steps at the trial limit: %lld", summary.trialLimitStepsTotal);
+    for (std::size_t k = 0; k < summary.trialLimitSteps.size(); ++k)
+        text += Format("%s%d: %lld", k == 0 ? " (storm " : ", storm ", static_cast<int>(k) + 1, summary.trialLimitSteps[k]);
+    return summary.trialLimitSteps.empty() ? text : text + ")";
+}
+
 int ProjectRun(const std::string& path, const RunOptions& options)
 {
     Session session;
@@ -557,9 +574,9 @@ int ProjectRun(const std::string& path, const RunOptions& options)
             unconvergedStorms += Format("%s%d: %d", unconvergedStorms.empty() ? " (storm " : ", storm ",
                                         static_cast<int>(k) + 1, summary.unconvergedByStorm[k]);
     if (!unconvergedStorms.empty()) unconvergedStorms += ")";
-    std::printf("storms run: %d, failed: %d, stopped: %d, unconverged solutions: %d%s, time: %.3f s\n", summary.stormsRun,
+    std::printf("storms run: %d, failed: %d, stopped: %d, unconverged solutions: %d%s%s, time: %.3f s\n", summary.stormsRun,
                 summary.stormsFailed, summary.stormsStopped, summary.unconvergedSolutions, unconvergedStorms.c_str(),
-                summary.seconds);
+                model == "basic" ? "" : FormatTrialLimitCounts(summary).c_str(), summary.seconds);
     std::fputs(FormatWaterBalanceLines(summary).c_str(), stdout);
     if (!summary.completed) {
         std::fprintf(stderr, "pvx: the run has no complete results\n");

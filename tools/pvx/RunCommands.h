@@ -71,7 +71,9 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
 
 // In the open project, no rain falls and every pit takes, inside the pit, a triangular inflow rising
 // from 0 to 0.03 m³/s at 30 minutes and back to 0 at 60 minutes (54 m³ a pit): the load of the
-// unsteady models' speed measurements.
+// unsteady models' speed measurements. The storms become storms of 120 minutes without rain, so that
+// the unsteady models run (120 + 5) × 1.5 = 187.5 minutes, as the engine's benchmark does.
+constexpr float kTriangularInflowStormMinutes = 120.0f;
 void UseTriangularPitInflows();
 
 // "pvx bench-project": writes a generated dendritic project; with triangularInflows its pits take
@@ -112,6 +114,11 @@ struct RunOptions {
 // sub-catchments, hydrological loss, runoff, node inflows, outflow at the outlets, water stored at
 // the end, water lost or flooded, and the difference (m³ and per cent of runoff + node inflows).
 std::string FormatWaterBalanceLines(const RunSummary& summary);
+
+// The part of the summary line of a lite or full unsteady run on the engine's sub-steps that
+// reached its limit of 15 trials: ", sub-steps at the trial limit: <all> (storm 1: <n>, ...)", every
+// run storm by its number in the run.
+std::string FormatTrialLimitCounts(const RunSummary& summary);
 
 // The program enables its Analyse commands only while every element's data are complete: true, after
 // naming every incomplete element on standard error (or saying that the network is empty), when the
