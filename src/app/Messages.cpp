@@ -209,6 +209,15 @@ std::string NoWritePermissionMessage(const std::string& path)
            ".  If you cannot change permissions please ask your system administrator to do if for you.";
 }
 
+std::string NoFolderWritePermissionMessage(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    return "ERROR: You do not have write permission for the folder " + folder + ", so " + path +
+           " cannot be written there.  If you cannot change permissions please ask your system administrator to do "
+           "if for you.";
+}
+
 bool DeleteFileWithPermissionCheck(const std::string& path)
 {
     // The read-only mark of the file (a link has none of its own) or of its folder protects the file

@@ -77,5 +77,9 @@ bool DeleteFileWithPermissionCheck(const std::string& path);
 // shown when a project file cannot be written for want of permission.
 std::string NoWritePermissionMessage(const std::string& path);
 
+// The permission message when the folder that holds the file may not be written (the file itself
+// may be writable): it names the folder.
+std::string NoFolderWritePermissionMessage(const std::string& path);
+
 // "ERROR - Unable to write to disk.  Check if the disk is full."
 inline constexpr const char* kUnableToWriteToDiskMessage = "ERROR - Unable to write to disk.  Check if the disk is full.";

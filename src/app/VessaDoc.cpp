@@ -171,6 +171,7 @@ std::string ProjectTooLargeMessage(const std::string& path)
 
 std::string ProjectCannotBeWrittenMessage(const std::string& path, const FileResult& result)
 {
+    if (result.IsFolderProblem()) return NoFolderWritePermissionMessage(path);
     if (result.IsPermissionProblem()) return NoWritePermissionMessage(path);
     return "The file " + path + " could not be written (" + result.Reason() + ").  The file on disk is unchanged.";
 }

@@ -205,9 +205,12 @@ public:
     // background; into an empty drawing it becomes pipes and pits (fileNew runs first when the
     // project has no storms). A refused network import leaves the project as it was. Each command
     // returns what the plan view must do afterwards.
+    // WriteDxfPlanFile and WriteBackgroundDxf put the drawing in place only when it is complete and
+    // say why when it cannot be written (false then).
     unsigned OnExportDxfPlan();
     unsigned ExportDxfPlan(const std::string& chosenPath);
-    void WriteBackgroundDxf(const std::string& fileName);
+    bool WriteDxfPlanFile(const std::string& chosenPath);
+    bool WriteBackgroundDxf(const std::string& fileName);
     unsigned OnImportDxf(const std::function<void()>& fileNew);
     unsigned ImportDxfFile(const std::string& path, const std::function<void()>& fileNew);
     // The spreadsheet exchange (exchange/sheet/). Edit / Copy Data to Spreadsheet and Copy Results to

@@ -363,6 +363,15 @@ void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoi
     // The project's pit format follows the file only when pits are taken from it: a file in the old
     // pit format imported for its pipes or sections must not turn the project's pit families into
     // data that the next save leaves out.
+    // Appended pits must be of the project's own format: old-format pit types beside pit families
+    // would switch the project to one format and the next save would drop the other, every pit's
+    // family and size among them. They are refused with a message; the rest of the file comes in.
+    const bool projectHasFamilies = g_PitDataFormat != 0;
+    if (pitChoice == kImportAppend && ((block.m_OldPitsRead && projectHasFamilies) ||
+                                       (block.m_FamiliesRead && !projectHasFamilies))) {
+        AfxMessageBox(projectHasFamilies ? kOldPitsIntoFamiliesMessage : kFamiliesIntoOldPitsMessage);
+        pitChoice = kImportIgnore;
+    }
     if (pitChoice != kImportIgnore && (block.m_OldPitsRead || block.m_FamiliesRead)) {
         g_PitDataFormat = block.m_PitDataFormat;
         if (block.m_OldPitsRead) {

@@ -111,16 +111,6 @@ double ExportedRoughness(const CPipe& pipe)
     return g_FrictionFormula == 1 ? D(type->m_n) : D(type->m_k);
 }
 
-// The XML roughness: the own k when the pipe has its own roughness with a k of at least 0.00001,
-// else the type's k under Colebrook-White and its n under the two other formulas.
-double XmlRoughness(const CPipe& pipe)
-{
-    if (pipe.m_OwnRoughness && pipe.m_RoughnessK >= 0.00001f) return D(pipe.m_RoughnessK);
-    const CPipeType* type = pipe.GetPipeType();
-    if (!type) return 0.0;
-    return g_FrictionFormula == 0 ? D(type->m_k) : D(type->m_n);
-}
-
 std::string UpstreamName(const CPipe& pipe)
 {
     return pipe.m_UpstreamNode ? pipe.m_UpstreamNode->m_Name : pipe.m_UpstreamNodeName;
@@ -348,7 +338,9 @@ void CPipe::WriteXml(std::string& text)
         text += Format("<NomDia>%.0f x %.0f\n", D(m_Width) * 1000.0, D(m_Height) * 1000.0);
     else
         text += "<NomDia>" + EscapeXmlText(size->m_NominalSize) + "\n";
-    text += Format("<Roughness>%g\n", XmlRoughness(*this));
+    // The roughness of the project's friction formula, as the shapefile and MIF records carry it and
+    // the import reads it back.
+    text += Format("<Roughness>%g\n", ExportedRoughness(*this));
     text += Format("<Status>%s\n", StatusText(m_Status));
     text += Format("<NumPipes>%d\n", m_Barrels);
     const WorstCase worst = FindWorstCase(*this);

@@ -122,8 +122,20 @@ enum DataBaseImportChoice { kImportAppend = 0, kImportReplace = 1, kImportIgnore
 // Reads the database block from the archive into temporary lists and merges them into the project's
 // data bases with one choice each. Appended cross-sections get ids after the existing ones. The
 // project's pit format (g_PitDataFormat) and its old pit list change only when pits are taken from a
-// file that holds pit data. Throws on a damaged block, leaving the project's data bases as they were.
+// file that holds pit data. Pits appended from a file of the other pit format (old-format pit types
+// into a project with pit families, or the reverse) are refused with a message, since the project
+// keeps one format and would lose the other at its next save. Throws on a damaged block, leaving the
+// project's data bases as they were.
 void ImportDataBase(CArchive& ar, int pitChoice, int pipeChoice, int sectionChoice);
+
+inline constexpr const char* kOldPitsIntoFamiliesMessage =
+    "The pit data in this data base file is in the old format, and this project uses pit families.  The two cannot "
+    "be mixed, so the pit data of the file was not imported.  Choose Replace Existing Data in a new project to use "
+    "the old format.";
+inline constexpr const char* kFamiliesIntoOldPitsMessage =
+    "The pit data in this data base file uses pit families, and this project uses the old pit data format.  The two "
+    "cannot be mixed, so the pit data of the file was not imported.  Choose Replace Existing Data in a new project "
+    "to use pit families.";
 
 // The file dialog of the commands that read a database file ("*.db1"); nothing when cancelled.
 std::optional<std::string> ChooseDataBaseFileToOpen();

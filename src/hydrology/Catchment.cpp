@@ -895,7 +895,8 @@ void CCatchment::WriteMifRecord(std::FILE* mif, std::FILE* mid)
         for (const std::string* attribute : m_ImportedAttributes) line += "," + QuoteMidText(attribute ? *attribute : std::string());
         line += "," + Format("\"%.3f\"", ExportedPeakFlow());
     } else {
-        line += ",\"N/A\",\"N/A\"";
+        // One result column, the peak flow.
+        line += ",\"N/A\"";
     }
     line += "\n";
     std::fputs(line.c_str(), mid);

@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
@@ -117,7 +120,7 @@ FileResult ReadToEnd(int fd, std::vector<std::uint8_t>& buffer)
 
 bool FileResult::IsPermissionProblem() const
 {
-    if (kind == readOnly) return true;
+    if (kind == readOnly || kind == folderReadOnly) return true;
     if (kind == ok || kind == isFolder || kind == tooLarge) return false;
     return systemError == EACCES || systemError == EPERM || systemError == EROFS;
 }
@@ -230,6 +233,11 @@ bool CSafeFileWriter::Open(const std::string& path)
     // The new file lies beside the target, so that the rename stays on one file system. It is
     // created with the permissions a new file gets (the user's file-creation mask applies).
     const std::string folder = FolderOf(m_Target);
+    // A folder marked read-only keeps its files as they are, as a file marked read-only does, whoever
+    // runs the program: the new file could not take the target's place in it.
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) == 0 && S_ISDIR(folderInfo.st_mode) && IsReadOnlyFile(folder, folderInfo))
+        return Fail(FileResult::folderReadOnly, EACCES);
     const std::string name = NameOf(m_Target).substr(0, kMaxNameInTemporary);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = (folder == "/" ? std::string("/") : folder + "/") + "." + name + "." + UniqueSuffix() + ".part";
@@ -238,6 +246,7 @@ bool CSafeFileWriter::Open(const std::string& path)
             m_Temporary = std::move(temporary);
             return true;
         }
+        if (errno == EACCES || errno == EPERM || errno == EROFS) return Fail(FileResult::folderReadOnly, errno);
         if (errno != EEXIST) return Fail(FileResult::cannotCreate, errno);
     }
     return Fail(FileResult::cannotCreate, EEXIST);
@@ -307,6 +316,83 @@ bool CSafeFileWriter::Commit()
     if (::rename(m_Temporary.c_str(), m_Target.c_str()) != 0) return Fail(FileResult::writeFailed, errno);
     m_Temporary.clear();
     FlushFolder(FolderOf(m_Target));
+    return true;
+}
+
+bool CSafeFileWriter::Flush()
+{
+    if (m_Fd < 0) return false;
+    if (!FlushBuffer()) return false;
+    if (m_InPlace) return true;
+    if (::fsync(m_Fd) != 0) return Fail(FileResult::writeFailed, errno);
+    return true;
+}
+
+// ----- Sets of files
+
+CSafeFileSet::~CSafeFileSet()
+{
+    Abandon();
+}
+
+void CSafeFileSet::Abandon()
+{
+    for (Entry& entry : m_Entries) {
+        if (entry.stream) std::fclose(entry.stream);
+        std::free(entry.data);
+    }
+    m_Entries.clear();
+}
+
+std::FILE* CSafeFileSet::Open(const std::string& path)
+{
+    Entry& entry = m_Entries.emplace_back();
+    entry.path = path;
+    entry.fromStream = true;
+    entry.stream = ::open_memstream(&entry.data, &entry.size);
+    return entry.stream;
+}
+
+void CSafeFileSet::Add(const std::string& path, std::string bytes)
+{
+    Entry& entry = m_Entries.emplace_back();
+    entry.path = path;
+    entry.bytes = std::move(bytes);
+}
+
+bool CSafeFileSet::Commit()
+{
+    m_FailedPath.clear();
+    m_Result = {};
+    const auto fail = [&](const std::string& path, FileResult result) {
+        m_FailedPath = path;
+        m_Result = result;
+        Abandon();
+        return false;
+    };
+    // The streams' bytes, complete.
+    for (Entry& entry : m_Entries) {
+        if (!entry.fromStream) continue;
+        if (!entry.stream) return fail(entry.path, {FileResult::writeFailed, ENOMEM});
+        const bool bad = std::ferror(entry.stream) != 0;
+        const bool closed = std::fclose(entry.stream) == 0;
+        entry.stream = nullptr;
+        if (bad || !closed) return fail(entry.path, {FileResult::writeFailed, ENOMEM});
+        entry.bytes.assign(entry.data ? entry.data : "", entry.size);
+        std::free(entry.data);
+        entry.data = nullptr;
+    }
+    // Every file written and on the disk before the first takes its target's place.
+    std::vector<std::unique_ptr<CSafeFileWriter>> writers;
+    for (Entry& entry : m_Entries) {
+        auto writer = std::make_unique<CSafeFileWriter>();
+        if (!writer->Open(entry.path) || !writer->Write(entry.bytes) || !writer->Flush())
+            return fail(entry.path, writer->Result());
+        writers.push_back(std::move(writer));
+    }
+    for (std::size_t i = 0; i < writers.size(); ++i)
+        if (!writers[i]->Commit()) return fail(m_Entries[i].path, writers[i]->Result());
+    Abandon();
     return true;
 }
 

@@ -5,13 +5,16 @@
 // Writing goes through one routine, CSafeFileWriter. The bytes are written to a new file in the
 // target's own folder, flushed to the disk, given the target's permissions and only then renamed over
 // the target, so a full disk, a file-size limit or a crash part-way leaves the earlier file as it
-// was, and no partial file is left behind. A target marked read-only is refused, a symbolic link is
+// was, and no partial file is left behind. A target marked read-only, or one in a folder marked
+// read-only, is refused, a symbolic link is
 // written through to the file it names, and a device (such as /dev/null) is written in place.
 //
 // Reading takes the whole file into memory at once, in one block of the file's size.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +25,9 @@ struct FileResult {
         ok,
         isFolder,      // the path names a folder
         readOnly,      // the target is marked read-only (see IsReadOnly)
-        cannotCreate,  // the new file could not be made (folder missing, no permission, ...)
+        cannotCreate,  // the new file could not be made (folder missing, name too long, ...)
+        folderReadOnly,  // the new file may not be made in the target's folder (no write permission
+                         // for the folder, or a read-only file system), whatever the target's own mark
         writeFailed,   // writing, flushing or renaming failed (disk full, file-size limit, ...)
         cannotOpen,    // reading: the file is missing or may not be read
         tooLarge,      // reading: the file is larger than the memory the program can have for it
@@ -36,6 +41,8 @@ struct FileResult {
     // True when the failure is for want of permission: a read-only target, or the system refusing
     // access (also on a read-only file system).
     bool IsPermissionProblem() const;
+    // True when the cause is the folder that holds the file rather than the file itself.
+    bool IsFolderProblem() const { return kind == folderReadOnly; }
     // The reason in a few words for a message, e.g. "No space left on device"; empty when ok.
     std::string Reason() const;
 };
@@ -75,6 +82,9 @@ public:
     // Flushes the new file to the disk, gives it the target's permissions and renames it over the
     // target. On failure the new file is removed and the target is as it was.
     bool Commit();
+    // Hands every byte written so far to the disk, so that Commit has only the rename left. On
+    // failure the new file is removed and the target is as it was.
+    bool Flush();
     // Removes the new file; the target is as it was.
     void Abandon();
 
@@ -96,6 +106,49 @@ private:
     std::string m_Target;
     std::string m_Temporary;
     std::vector<char> m_Buffer;
+    FileResult m_Result;
+};
+
+// A set of files that belong together (the layers of an exchange set, a drawing), each written
+// through a C stream into memory and put in place with CSafeFileWriter once all are complete. Every
+// file is written out and flushed to the disk before the first one replaces its target, so a full
+// disk or a file-size limit leaves every target as it was and no partial file behind.
+//
+//     CSafeFileSet files;
+//     std::FILE* out = files.Open(path);   // null when the memory stream cannot be made
+//     std::fputs(..., out); ...
+//     if (!files.Commit()) ... files.FailedPath() and files.Result() say which and why
+class CSafeFileSet {
+public:
+    CSafeFileSet() = default;
+    ~CSafeFileSet();
+    CSafeFileSet(const CSafeFileSet&) = delete;
+    CSafeFileSet& operator=(const CSafeFileSet&) = delete;
+
+    // A stream whose bytes become the file path at Commit; null when it cannot be made.
+    std::FILE* Open(const std::string& path);
+    // The finished bytes of the file path.
+    void Add(const std::string& path, std::string bytes);
+    // Writes the files in the order they were opened or added; false when any cannot be written.
+    bool Commit();
+    // Drops every file; nothing is written.
+    void Abandon();
+
+    const std::string& FailedPath() const { return m_FailedPath; }
+    const FileResult& Result() const { return m_Result; }
+
+private:
+    struct Entry {
+        std::string path;
+        bool fromStream = false;
+        std::FILE* stream = nullptr;
+        char* data = nullptr;
+        std::size_t size = 0;
+        std::string bytes;
+    };
+    // A deque: the streams write through pointers to their entry's fields, which must not move.
+    std::deque<Entry> m_Entries;
+    std::string m_FailedPath;
     FileResult m_Result;
 };
 

@@ -493,8 +493,9 @@ TEST_F(ProjectFileTest, ARationalMethodProjectIsSavedWithoutResultsOrQuestions)
     EXPECT_EQ(g_ResultsAvailable, 0);
 }
 
-// A data base file in the old pit format imported for its pipes, or not at all, leaves the project's
-// pit families in force: the next save still holds them, and each pit keeps its family and size.
+// A data base file in the old pit format imported for its pipes, or not at all, or with the dialog's
+// default choices (pits: append, which is refused with a message), leaves the project's pit families
+// in force: the next save still holds them, and each pit keeps its family and size.
 TEST_F(ProjectFileTest, ASaveAfterImportingAnOldPitFormatFileWithoutItsPitsKeepsThePits)
 {
     // A format-17 block in the old pit format, laid out field by field: one type "VCP" with one size
@@ -507,8 +508,10 @@ TEST_F(ProjectFileTest, ASaveAfterImportingAnOldPitFormatFileWithoutItsPitsKeeps
     for (int i = 0; i < 7; ++i) file.Float(0.0f);
     file.Int(0);
 
-    for (int pipeChoice : {kImportIgnore, kImportAppend}) {
-        SCOPED_TRACE(pipeChoice);
+    const std::pair<int, int> choices[] = {
+        {kImportIgnore, kImportIgnore}, {kImportIgnore, kImportAppend}, {kImportAppend, kImportIgnore}};
+    for (const auto& [pitChoice, pipeChoice] : choices) {
+        SCOPED_TRACE(testing::Message() << "pits " << pitChoice << " pipes " << pipeChoice);
         m_Document.reset();
         SetUp();
         BuildProject();
@@ -532,8 +535,10 @@ TEST_F(ProjectFileTest, ASaveAfterImportingAnOldPitFormatFileWithoutItsPitsKeeps
         g_ShapeList->AddShape(pit);
 
         CArchive ar(file.Get(), "old.db1");
-        ImportDataBase(ar, kImportIgnore, pipeChoice, kImportIgnore);
+        const int messages = m_Scripted.Messages().Count();
+        ImportDataBase(ar, pitChoice, pipeChoice, kImportIgnore);
         EXPECT_EQ(g_PitDataFormat, 1);
+        EXPECT_EQ(m_Scripted.Messages().Count(), messages + (pitChoice == kImportAppend ? 1 : 0));
 
         ASSERT_TRUE(m_Document->OnOpenDocument(Save("after-import.pvx"))) << m_Scripted.Messages().Last().text;
         EXPECT_EQ(g_PitDataFormat, 1);

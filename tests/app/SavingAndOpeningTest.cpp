@@ -108,6 +108,27 @@ TEST_F(SavingAndOpeningTest, SaveAsOntoAReadOnlyFileIsRefused)
     EXPECT_EQ(FileNamesIn(m_Folder.Path()), std::vector<std::string>{"locked.pvx"});
 }
 
+// A writable file in a folder marked read-only cannot be replaced (the new file is made beside it): the
+// message names the folder as the cause, and the file keeps its bytes.
+TEST_F(SavingAndOpeningTest, SavingInAReadOnlyFolderNamesTheFolder)
+{
+    fs::create_directory(m_Folder.File("locked"));
+    const std::string path = m_Folder.File("locked/a.pvx");
+    std::ofstream(path) << "earlier";
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(m_Folder.File("locked").c_str(), 0555), 0);
+
+    EXPECT_FALSE(m_Document->OnSaveDocument(path));
+    EXPECT_EQ(m_Scripted.Messages().Last().text,
+              "ERROR: You do not have write permission for the folder " + m_Folder.File("locked") + ", so " + path +
+                  " cannot be written there.  If you cannot change permissions please ask your system administrator "
+                  "to do if for you.");
+    EXPECT_EQ(m_Scripted.Messages().Last().style, MB_OK | MB_ICONERROR);
+    ::chmod(m_Folder.File("locked").c_str(), 0755);
+    EXPECT_EQ(ReadFileText(path), "earlier");
+    EXPECT_EQ(FileNamesIn(m_Folder.File("locked")), std::vector<std::string>{"a.pvx"});
+}
+
 // A backup marked read-only stays as it is, with the permission message; the save itself goes on.
 TEST_F(SavingAndOpeningTest, AReadOnlyBackupIsNotReplacedAndTheSaveGoesOn)
 {

@@ -8,6 +8,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "platform/Archive.h"
+#include "platform/Scripted.h"
 #include "structures/Globals.h"
 #include "structures/PitFamily.h"
 
@@ -398,34 +399,45 @@ TEST_F(DataBaseFormatsTest, ImportWithoutPitsKeepsTheProjectsPitFormat)
     }
 }
 
-// Pits taken from a file bring its pit format with them: append puts the file's records after the
-// project's, replace puts them in place of every pit record of the project. A file that holds no pit
-// data (older than format 9) gives no pits, whatever the choice, and changes nothing.
+// Pits taken from a file bring its pit format with them: replace puts them in place of every pit
+// record of the project, append puts the file's records after the project's when both are of one
+// format. Appending pits of the other format is refused with a message (the project keeps one format
+// and its next save would drop the other). A file that holds no pit data (older than format 9) gives
+// no pits, whatever the choice, and changes nothing.
 TEST_F(DataBaseFormatsTest, ImportedPitsBringTheirFormat)
 {
     struct Case {
+        int projectPitFormat;
         int fileFormat, filePitFormat, pitChoice;
         int pitFormat;
         Names oldPits, families;
+        const char* message;
     };
     const Case cases[] = {
-        {17, 0, kImportAppend, 0, {"Kept pit", "SA1", "SA2"}, {"Kept family"}},
-        {17, 0, kImportReplace, 0, {"SA1", "SA2"}, {}},
-        {21, 1, kImportAppend, 1, {"Kept pit"}, {"Kept family", "Grate"}},
-        {21, 1, kImportReplace, 1, {"Kept pit"}, {"Grate"}},
-        {8, 0, kImportAppend, 1, {"Kept pit"}, {"Kept family"}},
-        {8, 0, kImportReplace, 1, {"Kept pit"}, {"Kept family"}},
+        {1, 17, 0, kImportAppend, 1, {"Kept pit"}, {"Kept family"}, kOldPitsIntoFamiliesMessage},
+        {1, 17, 0, kImportReplace, 0, {"SA1", "SA2"}, {}, nullptr},
+        {1, 21, 1, kImportAppend, 1, {"Kept pit"}, {"Kept family", "Grate"}, nullptr},
+        {1, 21, 1, kImportReplace, 1, {"Kept pit"}, {"Grate"}, nullptr},
+        {0, 17, 0, kImportAppend, 0, {"Kept pit", "SA1", "SA2"}, {"Kept family"}, nullptr},
+        {0, 21, 1, kImportAppend, 0, {"Kept pit"}, {"Kept family"}, kFamiliesIntoOldPitsMessage},
+        {1, 8, 0, kImportAppend, 1, {"Kept pit"}, {"Kept family"}, nullptr},
+        {1, 8, 0, kImportReplace, 1, {"Kept pit"}, {"Kept family"}, nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "file format " << c.fileFormat << "/" << c.filePitFormat << ", pits "
-                                        << c.pitChoice);
+        SCOPED_TRACE(testing::Message() << "project pit format " << c.projectPitFormat << ", file format "
+                                        << c.fileFormat << "/" << c.filePitFormat << ", pits " << c.pitChoice);
         SetUp();
+        CScriptedServices scripted;
+        ScopedServices use(scripted.Services());
+        g_PitDataFormat = c.projectPitFormat;
         CArchive ar(BlockOfFormat(c.fileFormat, c.filePitFormat), "import.db1");
         ImportDataBase(ar, c.pitChoice, kImportIgnore, kImportIgnore);
         EXPECT_EQ(g_PitDataFormat, c.pitFormat);
         EXPECT_EQ(OldPitNames(), c.oldPits);
         EXPECT_EQ(FamilyNames(), c.families);
         EXPECT_EQ(TypeNames(), (Names{"Own"}));
+        EXPECT_EQ(scripted.Messages().Texts(),
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
     }
 }
 

@@ -285,37 +285,39 @@ TEST_F(PipeExchangeTest, XmlOfACircularPipeWithResultsSurveyAndService)
 
 TEST_F(PipeExchangeTest, XmlOfARectangularPipeWithoutResults)
 {
-    // The XML roughness under the third formula is the type's n; a pipe drawn against the flow
-    // gives its end point as the upstream coordinates.
+    // The XML roughness under the third formula is the type's k, which the import reads back under
+    // it; a pipe drawn against the flow gives its end point as the upstream coordinates.
     g_FrictionFormula = 2;
     auto pipe = Rectangular();
     pipe->m_Direction = 0;
     std::string text;
     pipe->WriteXml(text);
     EXPECT_EQ(text, "<Pipe>\n<Name>Box\n<FromNode>N1\n<ToNode>N2\n<PLUVIXid>8\n<Length>100\n"
-                    "<UpStreamIL>20\n<DownStrmIL>19.5\n<Type>RCBC\n<NomDia>1200 x 900\n<Roughness>0.014\n"
+                    "<UpStreamIL>20\n<DownStrmIL>19.5\n<Type>RCBC\n<NomDia>1200 x 900\n<Roughness>0.3\n"
                     "<Status>New\n<NumPipes>2\n<U_S_Xcoord>1100.000000\n<U_S_Ycoord>5020.000000\n"
                     "<D_S_Xcoord>1000.000000\n<D_S_Ycoord>5000.000000\n</Pipe>\n");
 }
 
-TEST_F(PipeExchangeTest, XmlRoughnessIsTheOwnKWhenGivenAndLeavesThePipeAlone)
+// The XML roughness is the value of the project's friction formula, as the import reads it back: the
+// pipe's own n under Manning and its own k under Colebrook-White, else the type's (n 0.013, k 0.6).
+TEST_F(PipeExchangeTest, XmlRoughnessIsThatOfTheFrictionFormulaAndLeavesThePipeAlone)
 {
     struct Case {
         int formula;
-        float ownK;
+        int own;
         const char* expected;
     };
-    for (const Case c : {Case{1, 1.5f, "1.5"}, Case{1, 0.0f, "0.013"}, Case{0, 0.0f, "0.6"}}) {
-        SCOPED_TRACE(c.ownK);
+    for (const Case c : {Case{1, 1, "0.02"}, Case{0, 1, "1.5"}, Case{1, 0, "0.013"}, Case{0, 0, "0.6"}}) {
+        SCOPED_TRACE(testing::Message() << "formula " << c.formula << " own " << c.own);
         g_FrictionFormula = c.formula;
         auto pipe = Circular();
-        pipe->m_OwnRoughness = 1;
-        pipe->m_RoughnessK = c.ownK;
+        pipe->m_OwnRoughness = c.own;
+        pipe->m_RoughnessK = 1.5f;
         pipe->m_ManningN = 0.02f;
         std::string text;
         pipe->WriteXml(text);
         EXPECT_EQ(exchange_test::XmlLineValue(text, "Roughness"), c.expected);
-        EXPECT_EQ(pipe->m_RoughnessK, c.ownK);
+        EXPECT_EQ(pipe->m_RoughnessK, 1.5f);
         EXPECT_EQ(pipe->m_ManningN, 0.02f);
     }
 }

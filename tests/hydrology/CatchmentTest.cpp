@@ -586,7 +586,7 @@ TEST_F(CatchmentTest, MidLineByDataLevel)
     c.m_LagTime = 0.5f;
     c.m_DataLevel = 0;
     EXPECT_EQ(midLine(c), "\"M\",3,\"1\",\"-1\",\"-1\",\"-1\",\"5\",\"-1\",\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\","
-                          "\"\",\"0.5\",\"\",\"\",\"\",\"\",\"N/A\",\"N/A\"\n");
+                          "\"\",\"0.5\",\"\",\"\",\"\",\"\",\"N/A\"\n");   // one result column
     c.m_DataLevel = 2;
     g_ResultsAvailable = 1;
     g_RunStormCount = 3;

@@ -25,13 +25,9 @@ int ProjectExportDxf(const std::string& path, const std::string& out)
     Session session;
     if (!session.document.OnOpenDocument(path)) return 1;
     UseProgramFolder();
-    session.document.ExportDxfPlan(out);
-    const std::string written = DxfPlanPath(out);
-    if (!CanOpenForReading(written)) {
-        std::fprintf(stderr, "pvx: cannot write %s\n", written.c_str());
-        return 1;
-    }
-    std::printf("written: %s\n", written.c_str());
+    // A drawing that cannot be written is named, with the reason, by the program's own message.
+    if (!session.document.WriteDxfPlanFile(out)) return 1;
+    std::printf("written: %s\n", DxfPlanPath(out).c_str());
     return 0;
 }
 
@@ -41,6 +37,7 @@ int ProjectImportDxf(const std::string& in, const std::string& out, const std::s
     Session session;
     UseProgramFolder();
     if (!session.document.OnNewDocument()) return 1;
+    WarnWithoutDefaultDataBase();
     // The layer dialog, answered with the layers given; the file's layers are printed.
     DialogService().RegisterDialog("CReadDXFDlg", [&](CDialogData& data) {
         auto& layers = static_cast<CReadDXFData&>(data);

@@ -17,6 +17,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -52,10 +53,11 @@ int ExportShapefileSet(const std::string& projectPath, const std::string& folder
     }
     std::string failedPath;
     std::string unfitValues;
-    const bool written = WriteShapefileSet(*g_ShapeList, base, withResults, failedPath, unfitValues);
+    FileResult result;
+    const bool written = WriteShapefileSet(*g_ShapeList, base, withResults, failedPath, unfitValues, &result);
     ClearImportedAttributes(*g_ShapeList);
     if (!written) {
-        std::fprintf(stderr, "pvx: cannot create %s.shp\n", failedPath.c_str());
+        std::fprintf(stderr, "pvx: %s\n", ProjectCannotBeWrittenMessage(failedPath, result).c_str());
         return 1;
     }
     if (!unfitValues.empty()) std::fprintf(stderr, "pvx: values too long for their columns:\n%s", unfitValues.c_str());
@@ -95,8 +97,9 @@ int ProjectExportMif(const std::string& path, const std::string& folder)
     std::string header = session.document.m_MapInfoHeader;
     if (header.find("CoordSys") == std::string::npos) header += MapProjectionCoordSys(0, 0) + "\n";
     std::string failedPath;
-    if (!WriteMifSet(*g_ShapeList, base, header, suffix, failedPath)) {
-        std::fprintf(stderr, "pvx: cannot create %s\n", failedPath.c_str());
+    FileResult result;
+    if (!WriteMifSet(*g_ShapeList, base, header, suffix, failedPath, &result)) {
+        std::fprintf(stderr, "pvx: %s\n", ProjectCannotBeWrittenMessage(failedPath, result).c_str());
         return 1;
     }
     std::printf("mif set: %s%s\n", base.c_str(), g_ResultsAvailable ? " (with results)" : "");
@@ -148,6 +151,7 @@ int ImportSetIntoNewProject(const std::string& folderOrBase, const std::string& 
     if (!FindNodeLayer(folderOrBase, ending, nodes)) return 1;
     Session session;
     if (!session.document.OnNewDocument()) return 1;
+    WarnWithoutDefaultDataBase();
     // The MapInfo import reads sub-catchments for an Okrim default model only: the new project gets
     // one, as an engineer would choose before importing.
     if (needsOkrimModel && (!g_DefaultHydrologicalModel || g_DefaultHydrologicalModel->m_Type != 1)) {

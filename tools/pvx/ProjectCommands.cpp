@@ -244,6 +244,7 @@ int ProjectImportXml(const std::string& xml, const std::string& out, const std::
     Session session;
     const bool opened = into.empty() ? session.document.OnNewDocument() : session.document.OnOpenDocument(into);
     if (!opened) return 1;
+    if (into.empty()) WarnWithoutDefaultDataBase();
     const int before = g_ShapeList->CountElements();
     if (session.document.ReadXmlFile(xml) == 0) {
         std::printf("imported: nothing\nelements: %d\n", g_ShapeList->CountElements());
@@ -286,6 +287,7 @@ int ProjectImportOkrim(const std::string& pipeFile, const std::string& runFile, 
 {
     Session session;
     if (!session.document.OnNewDocument()) return 1;
+    WarnWithoutDefaultDataBase();
     int runResult = -1;
     const int result = ImportOkrimFiles(session.document, runFile, pipeFile, &runResult);
     std::printf("read: %s\nelements: %d\nstorms: %d\n", pipeFile.c_str(), g_ShapeList->CountElements(),

@@ -22,6 +22,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -70,10 +71,10 @@ double FullCapacity(double diameterMm, double slope)
 // Writes the text as it is; false, after saying so, when the file cannot be written.
 bool WriteTextFile(const std::string& path, const std::string& text)
 {
-    std::ofstream file(path, std::ios::binary);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file) return true;
-    std::fprintf(stderr, "pvx: cannot write %s\n", path.c_str());
+    // Whole or not at all, as the program's own files.
+    const FileResult result = WriteFileSafely(path, text.data(), text.size());
+    if (result) return true;
+    std::fprintf(stderr, "pvx: %s\n", ProjectCannotBeWrittenMessage(path, result).c_str());
     return false;
 }
 

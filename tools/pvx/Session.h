@@ -5,6 +5,8 @@
 // database file is therefore read with the same defaults as the data base inside a project file.
 
 #include "app/VessaDoc.h"
+#include "conveyance/Globals.h"
+#include "platform/Paths.h"
 #include "platform/Services.h"
 
 #include <cstdio>
@@ -53,3 +55,16 @@ struct Session {
     ScopedServices use{PlatformServices{.messages = &messages, .reports = &reports}};
     CVessaDoc document;
 };
+
+// A new project takes its pipe types and pit families from the default data base. Without one, every
+// pipe of an import that names its type is refused as "Type not found": the imports into a new
+// project name the cause first.
+inline void WarnWithoutDefaultDataBase()
+{
+    if (CanOpenForReading(g_DefaultDataBasePath)) return;
+    std::fprintf(stderr,
+                 "pvx: the default data base %s is missing: the new project has no pipe types or pit families, so "
+                 "every pipe that names a type is refused; set PLUVIX_DATA_DIR to the folder that holds "
+                 "Pluvix.db1\n",
+                 g_DefaultDataBasePath.c_str());
+}

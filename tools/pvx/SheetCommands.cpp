@@ -18,10 +18,10 @@ namespace {
 
 bool WriteText(const std::string& path, const std::string& text)
 {
-    std::ofstream file(path, std::ios::binary);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    if (file) return true;
-    std::fprintf(stderr, "pvx: cannot write %s\n", path.c_str());
+    // Whole or not at all, as the program's own files.
+    const FileResult result = WriteFileSafely(path, text.data(), text.size());
+    if (result) return true;
+    std::fprintf(stderr, "pvx: %s\n", ProjectCannotBeWrittenMessage(path, result).c_str());
     return false;
 }
 

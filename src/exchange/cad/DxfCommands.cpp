@@ -13,6 +13,7 @@
 #include "model/Cadshape.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "rainfall/Globals.h"
 #include "view/BkgShape.h"
@@ -32,13 +33,14 @@ void RefreshDrawing(CVessaDoc& document)
     document.SetModifiedFlag(true);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file) std::fclose(file);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Puts a drawing in place; a drawing that cannot be written is named with the reason.
+bool CommitDxfFile(CSafeFileSet& files, const std::string& path)
+{
+    if (files.Commit()) return true;
+    AfxMessageBox(ProjectCannotBeWrittenMessage(path, files.Result()), MB_OK | MB_ICONERROR);
+    return false;
+}
 
 } // namespace
 
@@ -67,31 +69,40 @@ unsigned CVessaDoc::OnExportDxfPlan()
 
 unsigned CVessaDoc::ExportDxfPlan(const std::string& chosenPath)
 {
-    RefreshDrawing(*this);
-    std::ifstream templateFile(DxfTemplatePath(), std::ios::binary);
-    if (!templateFile) {
-        ShowMissingDxfTemplateMessage();
-        return kViewRepaint;
-    }
-    DXFfile reader(this, nullptr);
-    FilePtr output(std::fopen(DxfPlanPath(chosenPath).c_str(), "w"));
-    if (!output) return kViewRepaint;
-    WriteDxfPlan(reader, output.get(), templateFile);
+    WriteDxfPlanFile(chosenPath);
     return kViewRepaint;
 }
 
-void CVessaDoc::WriteBackgroundDxf(const std::string& fileName)
+bool CVessaDoc::WriteDxfPlanFile(const std::string& chosenPath)
 {
-    FilePtr output(std::fopen(fileName.c_str(), "w+"));
-    if (!output) return;
     RefreshDrawing(*this);
     std::ifstream templateFile(DxfTemplatePath(), std::ios::binary);
     if (!templateFile) {
         ShowMissingDxfTemplateMessage();
-        return;
+        return false;
     }
     DXFfile reader(this, nullptr);
-    WriteBackgroundDxfEntities(reader, output.get(), templateFile);
+    // The drawing takes the place of an earlier one only when complete.
+    CSafeFileSet files;
+    const std::string path = DxfPlanPath(chosenPath);
+    std::FILE* output = files.Open(path);
+    if (output) WriteDxfPlan(reader, output, templateFile);
+    return CommitDxfFile(files, path);
+}
+
+bool CVessaDoc::WriteBackgroundDxf(const std::string& fileName)
+{
+    RefreshDrawing(*this);
+    std::ifstream templateFile(DxfTemplatePath(), std::ios::binary);
+    if (!templateFile) {
+        ShowMissingDxfTemplateMessage();
+        return false;
+    }
+    DXFfile reader(this, nullptr);
+    CSafeFileSet files;
+    std::FILE* output = files.Open(fileName);
+    if (output) WriteBackgroundDxfEntities(reader, output, templateFile);
+    return CommitDxfFile(files, fileName);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "platform/DC.h"
+#include "platform/Files.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "structures/DetentionBasin.h"
@@ -44,14 +45,6 @@ double ComputePreviewScreenScale(float longest)
 }
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const
-    {
-        if (file) std::fclose(file);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Sets g_DxfScreenDC for the drawing and clears it whatever way the drawing ends.
 class ScreenEcho {
@@ -402,20 +395,32 @@ int DrawLongSectionDrawing(const shapelist& network, const LongSectionDefinition
         ShowMissingDxfTemplateMessage();
         return 0;
     }
-    FilePtr output;
+    // The drawing is put in place only when complete.
+    CSafeFileSet files;
+    std::FILE* output = nullptr;
     if (!fileName.empty()) {
-        output.reset(std::fopen(fileName.c_str(), "w+"));
+        output = files.Open(fileName);
         if (!output) {
             AfxMessageBox(Format(kDxfCannotOpenFormat, fileName.c_str()));
             return 0;
         }
-        CopyDxfTemplateHead(templateFile, output.get());
+        CopyDxfTemplateHead(templateFile, output);
     }
     if (top) {
-        Drawing drawing(style, output.get(), dc, results && g_ResultsAvailable, L, D, C0);
+        Drawing drawing(style, output, dc, results && g_ResultsAvailable, L, D, C0);
         drawing.Draw(top, bottom, route, Lr, O);
     }
-    if (output) std::fputs(kDxfSectionEnd, output.get());
+    if (output) {
+        std::fputs(kDxfSectionEnd, output);
+        if (!files.Commit()) {
+            const FileResult& result = files.Result();
+            if (result.kind == FileResult::isFolder || result.kind == FileResult::cannotCreate)
+                AfxMessageBox(Format(kDxfCannotOpenFormat, fileName.c_str()));
+            else
+                AfxMessageBox(ProjectCannotBeWrittenMessage(fileName, result), MB_OK | MB_ICONERROR);
+            return 0;
+        }
+    }
     return 1;
 }
 

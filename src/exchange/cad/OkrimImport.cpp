@@ -226,12 +226,15 @@ private:
     bool Stop(const std::string& message)
     {
         AfxMessageBox(message);
+        m_Stopped = true;
         return false;
     }
+    int ReadRecords(std::FILE* file);
     cadshape* FindBranch(const std::string& branch, bool anyCase) const;
 
     shapelist& m_List;
     std::string& m_Notes;
+    bool m_Stopped = false;   // a message said why the import stopped
     CVessaDoc* m_Document;
 
     std::vector<cadshape*> m_Branches;
@@ -834,15 +837,30 @@ int OkrimPipeImport::Run(const std::string& fileName)
         AfxMessageBox(Format("ERROR:  Cannot read from %s", fileName.c_str()));
         return 0;
     }
-    if (!FirstPass(file.get())) return 0;
-    std::rewind(file.get());
+    const int result = ReadRecords(file.get());
+    // A file that could not be read (a folder among them) or that ended before its "end" line would
+    // otherwise stop the import without a word.
+    if (result == 0 && !m_Stopped) {
+        if (std::ferror(file.get()))
+            AfxMessageBox(Format("ERROR:  Cannot read from %s", fileName.c_str()));
+        else if (std::feof(file.get()))
+            AfxMessageBox(Format(kOkrimPipeFileEndedMessage, fileName.c_str()));
+    }
+    return result;
+}
+
+int OkrimPipeImport::ReadRecords(std::FILE* file)
+{
+    if (!FirstPass(file)) return 0;
+    if (std::ferror(file)) return 0;
+    std::rewind(file);
 
     bool ok = false;
     bool titleTaken = false;
     bool previousWas4D = false;
     std::string previousLine;
     for (;;) {
-        const std::string line = ReadLine(file.get(), ok);
+        const std::string line = ReadLine(file, ok);
         if (!ok) return 0; // the file ended before its "end" line
         if (!titleTaken && !Words(line).empty()) {
             titleTaken = true;
@@ -872,7 +890,7 @@ int OkrimPipeImport::Run(const std::string& fileName)
         } else {
             const std::vector<std::string> header = Words(line);
             if (!header.empty()) {
-                if (!Record(file.get(), header, line)) return 0;
+                if (!Record(file, header, line)) return 0;
                 m_HasPending = false;
                 m_Pending.clear();
                 m_Survey.clear();
@@ -1096,7 +1114,8 @@ int ImportOkrimFiles(CVessaDoc& document, const std::string& runFile, const std:
         }
     }
     g_ShapeList->ReconnectNetwork(nullptr, 1);
-    document.SetModifiedFlag(true);
+    // A pipe file that was refused left the project as it was: only what was read changes it.
+    if (result == 1 || run == 1) document.SetModifiedFlag(true);
     if (runResult) *runResult = run;
     return result;
 }

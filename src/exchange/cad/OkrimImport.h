@@ -21,6 +21,9 @@ inline constexpr const char* kOkrimPipeProblemsMessage =
     "following problems in the pipe file, and try again.";
 inline constexpr const char* kOkrimNotesTitle = "Notes on Okrim File";
 inline constexpr const char* kOkrimRunFileError = "Error reading Okrim Run and Rainfall file";
+// A pipe data file that ends before its "end" line: empty, damaged or cut short.
+inline constexpr const char* kOkrimPipeFileEndedMessage =
+    "ERROR: %s ended before its \"end\" line.  The file is empty, damaged or cut short.  Nothing was imported.";
 
 // Both files of an Okrim project into the document's project: the pipe file, then (unless the pipe
 // file left notes) the run file when one is given. Messages go through the message service. Returns

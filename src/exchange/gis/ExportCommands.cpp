@@ -14,6 +14,7 @@
 #include "exchange/gis/Ts1Export.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "view/BkgShape.h"
@@ -113,10 +114,15 @@ unsigned CVessaDoc::OnExportShapefiles()
     }
     std::string failedPath;
     std::string unfitValues;
-    const bool written = WriteShapefileSet(container, base, withResults, failedPath, unfitValues);
+    FileResult result;
+    const bool written = WriteShapefileSet(container, base, withResults, failedPath, unfitValues, &result);
     ClearImportedAttributes(container);
     if (!written) {
-        AfxMessageBox(kCannotOpenShapefilesMessage);
+        // A file that cannot be made gets the program's own words; any other failure its reason.
+        if (result.kind == FileResult::cannotCreate || result.kind == FileResult::isFolder)
+            AfxMessageBox(kCannotOpenShapefilesMessage);
+        else
+            AfxMessageBox(ProjectCannotBeWrittenMessage(failedPath, result), MB_OK | MB_ICONERROR);
         return 0;
     }
     // The background drawing goes beside the set.
@@ -166,8 +172,10 @@ unsigned CVessaDoc::OnExportMapinfo()
         m_MapInfoHeader += coordSys + "\n";
     }
     std::string failedPath;
-    const bool written = WriteMifSet(container, base, m_MapInfoHeader, suffix, failedPath);
+    FileResult result;
+    const bool written = WriteMifSet(container, base, m_MapInfoHeader, suffix, failedPath, &result);
     ClearImportedAttributes(container);
+    if (!written) AfxMessageBox(ProjectCannotBeWrittenMessage(failedPath, result), MB_OK | MB_ICONERROR);
     // The background drawing goes beside a complete set.
     if (written && !g_BackgroundShapes.IsEmpty()) WriteBackgroundDxf(base + ".dxf");
     return 0;

@@ -128,6 +128,27 @@ cadshape* FindForRow(const ImportRow& row, int idCell, int kind, bool& foundById
     return g_ShapeList->FindByName(row.Cell(0), kind);
 }
 
+// A new element never shares its id with another element (ids name one element across the whole
+// project), nor a new node its name with another node (links find their nodes by name). A row that
+// would make such a twin of an element of another kind is refused with a report line.
+bool RefusedAsTwin(const ImportRow& row, int id, bool node, std::string& report, const shapelist* receiver = nullptr)
+{
+    if (id > 0) {
+        const cadshape* holder = g_ShapeList->FindById(id);
+        if (!holder && receiver) holder = receiver->FindById(id);
+        if (holder) {
+            report += Format("%s not created.  Its PLUVIXid %d is already used by %s.\r\n", row.Cell(0).c_str(), id,
+                             holder->m_Name.c_str());
+            return true;
+        }
+    }
+    if (node && g_ShapeList->FindNodeByName(NameOf(row))) {
+        report += Format("%s not created.  A node of another kind already has this name.\r\n", row.Cell(0).c_str());
+        return true;
+    }
+    return false;
+}
+
 const char* const kDuplicateIdLine1 =
     "%s and %s have duplicate PLUVIXid.  You should not specify a value for PLUVIXid (ie leave the field blank).";
 const char* const kDuplicateIdLine2 = "  If Pluvix has provided a value from a previous export, you should not change it.\r\n";
@@ -564,6 +585,7 @@ cadshape* CVessaDoc::ImportDetentionBasinRecord(const ImportRow& row, std::strin
             report += Format("%s Not found\r\n", row.Cell(0).c_str());
             return nullptr;
         }
+        if (RefusedAsTwin(row, IdOf(row, 15), true, report)) return nullptr;
         basin = new CDetentionBasin();
         TakeId(*basin, IdOf(row, 15));
         g_ShapeList->AddShape(basin);
@@ -648,6 +670,7 @@ bool CVessaDoc::ImportNodeRecord(const ImportRow& row, std::string& report, bool
                 report += Format("%s  %s  Not found\r\n", row.Cell(0).c_str(), row.Cell(1).c_str());
             return false;
         }
+        if (RefusedAsTwin(row, IdOf(row, 13), true, report)) return false;
         element = kind == kKindNode ? static_cast<cadshape*>(new Node())
                   : kind == kKindHeadwall ? static_cast<cadshape*>(new CHeadwall())
                                           : static_cast<cadshape*>(new CPit());
@@ -747,6 +770,7 @@ bool CVessaDoc::ImportOverflowRouteRecord(const ImportRow& row, std::string& rep
                              row.Cell(0).c_str());
             return false;
         }
+        if (RefusedAsTwin(row, id, false, report, &receiver)) return false;
         route = new COverflowRoute();
         TakeId(*route, id);
         route->m_LabelOffsetX = 5;
@@ -911,6 +935,7 @@ bool CVessaDoc::ImportPipeRecord(const ImportRow& row, std::string& report, int 
                              row.Cell(0).c_str());
             return false;
         }
+        if (RefusedAsTwin(row, id, false, report)) return false;
         pipe = new CPipe();
         TakeId(*pipe, id);
         g_ShapeList->AddShape(pipe);

@@ -5,8 +5,10 @@
 #include "exchange/gis/DBField.h"
 #include "model/Cadshape.h"
 #include "model/Shapelist.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -140,24 +142,18 @@ std::string Declarations(int ownAndResultCount, const std::string& own, const CS
     return Format("Columns %d\n", count) + own + carriedLines + results + "Data\n\n";
 }
 
+// The two streams of a layer, collected in memory by the set until every file of it is complete.
 struct FilePair {
     std::FILE* mif = nullptr;
     std::FILE* mid = nullptr;
-    ~FilePair() { Close(); }
-    void Close()
+    bool Open(CSafeFileSet& files, const std::string& name, std::string& failedPath)
     {
-        if (mif) std::fclose(mif);
-        if (mid) std::fclose(mid);
-        mif = mid = nullptr;
-    }
-    bool Open(const std::string& name, std::string& failedPath)
-    {
-        mif = std::fopen((name + ".mif").c_str(), "wt");
+        mif = files.Open(name + ".mif");
         if (!mif) {
             failedPath = name + ".mif";
             return false;
         }
-        mid = std::fopen((name + ".mid").c_str(), "wt");
+        mid = files.Open(name + ".mid");
         if (!mid) {
             failedPath = name + ".mid";
             return false;
@@ -165,6 +161,10 @@ struct FilePair {
         return true;
     }
 };
+
+// The layers' streams, written into the set (defined below).
+bool WriteMifLayers(CSafeFileSet& files, shapelist& container, const std::string& base, const std::string& header,
+                    const std::string& suffix, std::string& failedPath);
 
 } // namespace
 
@@ -221,7 +221,23 @@ bool ReadExistingMifResults(shapelist& container, const std::string& base, const
 }
 
 bool WriteMifSet(shapelist& container, const std::string& base, const std::string& header, const std::string& suffix,
-                 std::string& failedPath)
+                 std::string& failedPath, FileResult* result)
+{
+    CSafeFileSet files;
+    if (!WriteMifLayers(files, container, base, header, suffix, failedPath)) {
+        if (result) *result = {FileResult::writeFailed, ENOMEM};
+        return false;
+    }
+    if (files.Commit()) return true;
+    failedPath = files.FailedPath();
+    if (result) *result = files.Result();
+    return false;
+}
+
+namespace {
+
+bool WriteMifLayers(CSafeFileSet& files, shapelist& container, const std::string& base, const std::string& header,
+                    const std::string& suffix, std::string& failedPath)
 {
     const char* s = suffix.c_str();
     auto carried = [&](int list) { return &container.m_AttributeFields[static_cast<std::size_t>(list)]; };
@@ -229,7 +245,7 @@ bool WriteMifSet(shapelist& container, const std::string& base, const std::strin
     // Pipes with their survey points and service crossings.
     {
         FilePair pipes, survey, services;
-        if (!pipes.Open(base + "_Pipes", failedPath)) return false;
+        if (!pipes.Open(files, base + "_Pipes", failedPath)) return false;
         std::fputs((header + Declarations(13,
                                           "  Name char (11)\n  PLUVIXid decimal (5,0)\n"
                                           "  Length char (7)\n  UpStreamIL char (8)\n  DownStrmIL char (8)\n"
@@ -239,9 +255,9 @@ bool WriteMifSet(shapelist& container, const std::string& base, const std::strin
                                           Format("  Flow_%s char (7)\n  V_%s char(5)\n", s, s)))
                        .c_str(),
                    pipes.mif);
-        if (!survey.Open(base + "_Survey", failedPath)) return false;
+        if (!survey.Open(files, base + "_Survey", failedPath)) return false;
         std::fputs((header + "Columns 1\n  Elev char (8)\nData\n\n").c_str(), survey.mif);
-        if (!services.Open(base + "_Services", failedPath)) return false;
+        if (!services.Open(files, base + "_Services", failedPath)) return false;
         std::fputs((header + "Columns 2\n  BottomEl char (8)\n  ServHt char (6)\nData\n\n").c_str(), services.mif);
         for (cadshape* e = container.GetHead(); e; e = e->m_Next) {
             if (!IsPipe(e)) continue;
@@ -288,7 +304,7 @@ bool WriteMifSet(shapelist& container, const std::string& base, const std::strin
     };
     for (const Layer& layer : layers) {
         FilePair pair;
-        if (!pair.Open(base + layer.file, failedPath)) return false;
+        if (!pair.Open(files, base + layer.file, failedPath)) return false;
         std::fputs((header + Declarations(layer.count, layer.own, carried(layer.list), layer.results)).c_str(),
                    pair.mif);
         for (cadshape* e = container.GetHead(); e; e = e->m_Next)
@@ -296,3 +312,5 @@ bool WriteMifSet(shapelist& container, const std::string& base, const std::strin
     }
     return true;
 }
+
+} // namespace

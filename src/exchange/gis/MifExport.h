@@ -7,6 +7,7 @@
 #include <vector>
 
 class shapelist;
+struct FileResult;
 
 // The header text a project starts with, before any "CoordSys" line.
 extern const char* const kDefaultMifHeader;
@@ -25,7 +26,8 @@ std::string MapProjectionCoordSys(int category, int member);
 bool ReadExistingMifResults(shapelist& container, const std::string& base, const std::string& suffix);
 
 // Writes the twelve files of the set: each ".mif" begins with the header text, then the layer's
-// declarations (result columns named with the suffix) and its objects. False when a file cannot be
-// created (failedPath then names it; the files written before stay).
+// declarations (result columns named with the suffix) and its objects. The files are put in place
+// together once all are complete (see CSafeFileSet): false when one cannot be written, failedPath
+// then names it and result says why, and every file of an earlier set is as it was.
 bool WriteMifSet(shapelist& container, const std::string& base, const std::string& header, const std::string& suffix,
-                 std::string& failedPath);
+                 std::string& failedPath, FileResult* result = nullptr);

@@ -4,11 +4,18 @@
 #include "exchange/gis/DBField.h"
 #include "model/Cadshape.h"
 #include "model/Shapelist.h"
+#include "platform/Files.h"
 #include "platform/Text.h"
 
 #include <shapefil.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -18,6 +25,123 @@ const char* const kCannotOpenShapefilesMessage =
     ".  Please close that application and try again.";
 
 namespace {
+
+// shapelib writes the layers through these hooks into files held in memory; the set puts them in
+// place once every layer is complete. The files of the export under way belong to its thread.
+struct MemoryFile {
+    std::string bytes;
+    std::size_t position = 0;
+};
+
+struct MemoryFiles {
+    std::vector<std::pair<std::string, std::unique_ptr<MemoryFile>>> files;
+    std::vector<std::string> removed;   // companions that shapelib removes (an old code-page file)
+
+    MemoryFile* Find(const std::string& name)
+    {
+        for (auto& [path, file] : files)
+            if (path == name) return file.get();
+        return nullptr;
+    }
+};
+
+thread_local MemoryFiles* t_MemoryFiles = nullptr;
+
+MemoryFile* AsFile(SAFile file) { return reinterpret_cast<MemoryFile*>(file); }
+
+SAFile MemoryOpen(const char* name, const char* access)
+{
+    if (!t_MemoryFiles || !name || !access) return nullptr;
+    MemoryFile* file = t_MemoryFiles->Find(name);
+    if (access[0] == 'w') {
+        if (!file) {
+            t_MemoryFiles->files.emplace_back(name, std::make_unique<MemoryFile>());
+            file = t_MemoryFiles->files.back().second.get();
+        }
+        file->bytes.clear();
+    }
+    if (!file) return nullptr;
+    file->position = 0;
+    return reinterpret_cast<SAFile>(file);
+}
+
+SAOffset MemoryRead(void* data, SAOffset size, SAOffset count, SAFile handle)
+{
+    MemoryFile* file = AsFile(handle);
+    if (size == 0 || file->position >= file->bytes.size()) return 0;
+    const SAOffset whole = std::min<SAOffset>(count, (file->bytes.size() - file->position) / size);
+    std::memcpy(data, file->bytes.data() + file->position, whole * size);
+    file->position += whole * size;
+    return whole;
+}
+
+SAOffset MemoryWrite(void* data, SAOffset size, SAOffset count, SAFile handle)
+{
+    MemoryFile* file = AsFile(handle);
+    const std::size_t length = size * count;
+    if (file->bytes.size() < file->position + length) file->bytes.resize(file->position + length);
+    std::memcpy(file->bytes.data() + file->position, data, length);
+    file->position += length;
+    return count;
+}
+
+SAOffset MemorySeek(SAFile handle, SAOffset offset, int whence)
+{
+    MemoryFile* file = AsFile(handle);
+    if (whence == SEEK_SET)
+        file->position = offset;
+    else if (whence == SEEK_CUR)
+        file->position += offset;
+    else
+        file->position = file->bytes.size() + offset;
+    return 0;
+}
+
+SAOffset MemoryTell(SAFile handle) { return AsFile(handle)->position; }
+int MemoryFlush(SAFile) { return 0; }
+int MemoryClose(SAFile) { return 0; }
+
+int MemoryRemove(const char* name)
+{
+    if (!t_MemoryFiles || !name) return -1;
+    auto& files = t_MemoryFiles->files;
+    std::erase_if(files, [&](const auto& entry) { return entry.first == name; });
+    t_MemoryFiles->removed.emplace_back(name);
+    return 0;
+}
+
+void MemoryError(const char*) {}
+
+double MemoryAtof(const char* text) { return std::atof(text); }
+
+SAHooks MemoryHooks()
+{
+    SAHooks hooks{};
+    hooks.FOpen = MemoryOpen;
+    hooks.FRead = MemoryRead;
+    hooks.FWrite = MemoryWrite;
+    hooks.FSeek = MemorySeek;
+    hooks.FTell = MemoryTell;
+    hooks.FFlush = MemoryFlush;
+    hooks.FClose = MemoryClose;
+    hooks.Remove = MemoryRemove;
+    hooks.Error = MemoryError;
+    hooks.Atof = MemoryAtof;
+    return hooks;
+}
+
+// The memory files of one export for as long as it runs.
+class MemoryFilesInUse {
+public:
+    MemoryFilesInUse() { t_MemoryFiles = &m_Files; }
+    ~MemoryFilesInUse() { t_MemoryFiles = nullptr; }
+    MemoryFilesInUse(const MemoryFilesInUse&) = delete;
+    MemoryFilesInUse& operator=(const MemoryFilesInUse&) = delete;
+    MemoryFiles& Files() { return m_Files; }
+
+private:
+    MemoryFiles m_Files;
+};
 
 CDBField& Field(int index) { return g_GisFields[static_cast<std::size_t>(index)]; }
 
@@ -186,9 +310,11 @@ void ClearImportedAttributes(shapelist& container)
 }
 
 bool WriteShapefileSet(shapelist& container, const std::string& base, bool withResults, std::string& failedPath,
-                       std::string& unfitValues)
+                       std::string& unfitValues, FileResult* result)
 {
     using namespace GisField;
+    MemoryFilesInUse memory;
+    SAHooks hooks = MemoryHooks();
     CDBFieldUnfitValues unfit;
     // Each element appends its shape and writes its row at the next record, which is the record
     // index that appending the shape gives.
@@ -256,8 +382,8 @@ bool WriteShapefileSet(shapelist& container, const std::string& base, bool withR
         for (cadshape* e = container.GetHead(); e; e = e->m_Next) {
             if (!layer.belongs(e)) continue;
             if (!shp) {
-                shp = SHPCreate(name.c_str(), layer.shapeType);
-                dbf = DBFCreate((name + ".dbf").c_str());
+                shp = SHPCreateLL(name.c_str(), layer.shapeType, &hooks);
+                dbf = DBFCreateLL((name + ".dbf").c_str(), "LDID/87", &hooks);
                 if (!shp || !dbf) {
                     if (shp) SHPClose(shp);
                     if (dbf) DBFClose(dbf);
@@ -274,5 +400,19 @@ bool WriteShapefileSet(shapelist& container, const std::string& base, bool withR
         if (dbf) DBFClose(dbf);
     }
     unfitValues = unfit.Lines();
-    return written;
+    if (!written) {
+        if (result) *result = {FileResult::writeFailed, ENOMEM};
+        return false;
+    }
+    // Every layer complete: the files take their places together.
+    CSafeFileSet files;
+    for (auto& [path, file] : memory.Files().files) files.Add(path, std::move(file->bytes));
+    if (!files.Commit()) {
+        failedPath = files.FailedPath();
+        if (result) *result = files.Result();
+        return false;
+    }
+    for (const std::string& path : memory.Files().removed)
+        if (!memory.Files().Find(path)) std::remove(path.c_str());
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 class shapelist;
+struct FileResult;
 
 // The names of the seven result columns of an export.
 struct ShapefileResultNames {
@@ -34,11 +35,12 @@ void ClearImportedAttributes(shapelist& container);
 
 // Writes the six layers of the container's network to base + "_Pipes", "_Nodes", "_Survey",
 // "_Services", "_OverflowRoutes" and "_Catchments"; with results the result columns (after the
-// carried-over ones) are added. A layer without elements makes no files. False when a layer's files
-// cannot be created (failedPath then names it; the layers written before stay). Values too wide for
-// any column are listed in unfitValues.
+// carried-over ones) are added. A layer without elements makes no files. The files are put in place
+// together once every layer is complete (see CSafeFileSet): false when one cannot be written,
+// failedPath then names it and result says why, and every file of an earlier set is as it was.
+// Values too wide for any column are listed in unfitValues.
 bool WriteShapefileSet(shapelist& container, const std::string& base, bool withResults, std::string& failedPath,
-                       std::string& unfitValues);
+                       std::string& unfitValues, FileResult* result = nullptr);
 
 // The message of a layer whose files cannot be created.
 extern const char* const kCannotOpenShapefilesMessage;

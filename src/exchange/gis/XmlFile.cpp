@@ -266,10 +266,14 @@ bool CVessaDoc::WriteXmlFile(const std::string& path)
         AfxMessageBox(kXmlOldPitFormatExportMessage);
         return false;
     }
+    // Whole or not at all; a file that cannot be written is named with the reason.
     CTextFileWriter file;
-    if (!file.Open(path)) return false;
-    file.WriteString(FormatXmlNetwork());
-    return file.Close();
+    if (file.Open(path)) {
+        file.WriteString(FormatXmlNetwork());
+        if (file.Close()) return true;
+    }
+    AfxMessageBox(ProjectCannotBeWrittenMessage(path, file.Result()), MB_OK | MB_ICONERROR);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -492,10 +492,12 @@ void CPluvixView::OnImportOkrimFiles()
     const std::optional<std::string> pipeFile = FileDialogService().ChooseFile(pipeChoice);
     if (!pipeFile) return;
     int runResult = -1;
-    ImportOkrimFiles(m_Document, runFile.value_or(std::string()), *pipeFile, &runResult);
+    const int result = ImportOkrimFiles(m_Document, runFile.value_or(std::string()), *pipeFile, &runResult);
     if (runResult == 1) {
         OnSelectMinorStorms();
         OnSelectMajorStorms();
     }
-    ApplyDocumentUpdate(kViewUpdateCompleteFlags | kViewClearResults | kViewRedrawNow);
+    // Files that were refused leave the project, and its results, as they were.
+    const bool changed = result == 1 || runResult == 1;
+    ApplyDocumentUpdate(kViewUpdateCompleteFlags | (changed ? kViewClearResults : 0u) | kViewRedrawNow);
 }

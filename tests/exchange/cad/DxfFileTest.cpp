@@ -13,6 +13,7 @@
 #include "model/Shapelist.h"
 #include "platform/Scripted.h"
 #include "structures/Pit.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 #include "view/BkgShape.h"
 #include "view/Globals.h"
@@ -20,6 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -516,10 +521,53 @@ TEST_F(DxfExportTest, MissingTemplateIsReported)
     EXPECT_EQ(m_Services.Messages().Last().text, expected);
     EXPECT_EQ(m_Services.Messages().Last().caption, "ERROR - File not found");
     EXPECT_FALSE(std::ifstream(m_Folder.File("plan.dxf")).good());
-    // The background export leaves its file empty.
-    m_Document->WriteBackgroundDxf(m_Folder.File("bkg.dxf"));
-    EXPECT_TRUE(std::ifstream(m_Folder.File("bkg.dxf")).good());
-    EXPECT_EQ(ReadFile(m_Folder.File("bkg.dxf")), "");
+    // The background export makes no file either.
+    EXPECT_FALSE(m_Document->WriteBackgroundDxf(m_Folder.File("bkg.dxf")));
+    EXPECT_FALSE(std::ifstream(m_Folder.File("bkg.dxf")).good());
+}
+
+// A drawing that cannot be written whole (here a file-size limit, as a full disk) is named with the
+// reason; the earlier drawing keeps its bytes and no partial or empty file is left. A folder marked
+// read-only is named as the cause.
+TEST_F(DxfExportTest, ExportsThatCannotBeWrittenSaySoAndLeaveTheEarlierFiles)
+{
+    BuildPlan();
+    const std::string plan = m_Folder.File("plan.dxf");
+    const std::string background = m_Folder.File("bkg.dxf");
+    std::ofstream(plan) << "earlier plan";
+    std::ofstream(background) << "earlier background";
+    const auto child = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{1000, 1000};
+        CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        CHILD_CHECK(!m_Document->WriteDxfPlanFile(plan));
+        CHILD_CHECK(m_Services.Messages().Last().text ==
+                    "The file " + plan + " could not be written (File too large).  The file on disk is unchanged.");
+        CHILD_CHECK(!m_Document->WriteBackgroundDxf(background));
+        CHILD_CHECK(m_Services.Messages().Last().text == "The file " + background +
+                                                             " could not be written (File too large).  The file on "
+                                                             "disk is unchanged.");
+        CHILD_CHECK(ReadFile(plan) == "earlier plan");
+        CHILD_CHECK(ReadFile(background) == "earlier background");
+        CHILD_CHECK(FileNamesIn(m_Folder.Path()) == (std::vector<std::string>{"bkg.dxf", "plan.dxf"}));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+
+    std::filesystem::create_directory(m_Folder.File("locked"));
+    const std::string locked = m_Folder.File("locked/plan.dxf");
+    ASSERT_EQ(::chmod(m_Folder.File("locked").c_str(), 0555), 0);
+    EXPECT_FALSE(m_Document->WriteDxfPlanFile(locked));
+    EXPECT_EQ(m_Services.Messages().Last().text,
+              "ERROR: You do not have write permission for the folder " + m_Folder.File("locked") + ", so " + locked +
+                  " cannot be written there.  If you cannot change permissions please ask your system administrator "
+                  "to do if for you.");
+    ::chmod(m_Folder.File("locked").c_str(), 0755);
+    EXPECT_TRUE(FileNamesIn(m_Folder.File("locked")).empty());
+
+    // With room, the drawing replaces the earlier one.
+    EXPECT_TRUE(m_Document->WriteDxfPlanFile(plan));
+    EXPECT_EQ(ReadFile(plan).rfind("0\nSECTION\n", 0), 0u);
 }
 
 TEST(DxfPlanNames, ProposedAndChosenNames)

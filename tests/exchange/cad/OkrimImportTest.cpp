@@ -280,7 +280,8 @@ TEST_F(OkrimImportTest, StopsAreReportedAndLeaveTheProjectAsItWas)
          "VCP not found in the pipe data base.  Fix the data base or ask 4D Solutions for help."},
         {"unknown size", "*4D,1,1,100,0.5,x,RCP,999,99,5,5,98\r\n" + PipeRecord("1", "1") + "end\r\n",
          "999 pipe diameter not found in the pipe data base.  Fix the data base or ask 4D Solutions for help."},
-        {"no end line", FourD(1, 1, 5, 5) + PipeRecord("1", "1"), ""},
+        {"no end line", FourD(1, 1, 5, 5) + PipeRecord("1", "1"),
+         " ended before its \"end\" line.  The file is empty, damaged or cut short.  Nothing was imported."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,7 +293,7 @@ TEST_F(OkrimImportTest, StopsAreReportedAndLeaveTheProjectAsItWas)
         if (c.message.empty())
             EXPECT_EQ(m_Services.Messages().Count(), 0);
         else
-            EXPECT_EQ(m_Services.Messages().Last().text, c.message);
+            EXPECT_TRUE(m_Services.Messages().Last().text.ends_with(c.message)) << m_Services.Messages().Last().text;
     }
 }
 

@@ -12,12 +12,19 @@
 #include "exchange/gis/MifExport.h"
 #include "exchange/gis/ShapefileExport.h"
 #include "platform/Scripted.h"
+#include "hydrology/Catchment.h"
+#include "overflow/OverflowRoute.h"
 #include "structures/Headwall.h"
+#include "platform/Files.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -217,6 +224,81 @@ TEST_F(MifExportTest, ResultColumnsOfAnEarlierSetAreCarriedOver)
     WriteText(m_Base + "_Pipes.mid", "\"P9\"," + id + "\n");
     EXPECT_FALSE(ReadExistingMifResults(*g_ShapeList, m_Base, "B"));
     ClearImportedAttributes(*g_ShapeList);
+}
+
+// Every row holds as many values as its layer declares columns, with results and without: a
+// MapInfo reader takes a row's values by position.
+TEST_F(MifExportTest, EveryRowHoldsTheDeclaredNumberOfValues)
+{
+    auto* catchment = new CCatchment();
+    catchment->SetName("C1");
+    catchment->m_Node = m_Network.up;
+    m_Network.up->m_Catchment = catchment;
+    g_ShapeList->AddShape(catchment);
+    auto* route = new COverflowRoute();
+    route->SetName("R1");
+    route->m_UpstreamNode = m_Network.up;
+    route->m_DownstreamNode = m_Network.down;
+    m_Network.up->m_OutgoingRoutes.AddTail(route);
+    g_ShapeList->AddShape(route);
+
+    // The values of a row: fields between commas outside double quotes.
+    const auto valueCount = [](const std::string& row) {
+        int count = 1;
+        bool quoted = false;
+        for (char c : row) {
+            if (c == '"') quoted = !quoted;
+            if (c == ',' && !quoted) ++count;
+        }
+        return count;
+    };
+    std::string failed;
+    ASSERT_TRUE(WriteMifSet(*g_ShapeList, m_Base, kHeader, "", failed));
+    for (const char* layer : {"_Pipes", "_Nodes", "_Catchments", "_OverflowRoutes"}) {
+        SCOPED_TRACE(layer);
+        const std::string mif = ReadText(m_Base + layer + ".mif");
+        const std::size_t at = mif.find("Columns ");
+        ASSERT_NE(at, std::string::npos);
+        const int declared = std::atoi(mif.c_str() + at + 8);
+        std::istringstream rows(ReadText(m_Base + layer + ".mid"));
+        std::string row;
+        int count = 0;
+        while (std::getline(rows, row)) {
+            ++count;
+            EXPECT_EQ(valueCount(row), declared) << row;
+        }
+        EXPECT_GT(count, 0);
+    }
+    // The sub-catchment's one result column.
+    const std::string catchmentRow = ReadText(m_Base + "_Catchments.mid");
+    EXPECT_EQ(catchmentRow.substr(catchmentRow.size() - 7), ",\"N/A\"\n");
+}
+
+// A set that cannot be written whole (a file-size limit, as a full disk) changes none of the files of
+// the earlier set and leaves no partial or empty file; the failed file and the reason are given.
+TEST_F(MifExportTest, ASetThatCannotBeWrittenLeavesTheEarlierSet)
+{
+    std::string failed;
+    ASSERT_TRUE(WriteMifSet(*g_ShapeList, m_Base, "Version 1\n", "", failed));
+    const std::vector<std::string> names = FileNamesIn(m_Folder.Path());
+    ASSERT_EQ(names.size(), 12u);
+    std::vector<std::string> before;
+    for (const std::string& name : names) before.push_back(ReadText(m_Folder.File(name)));
+
+    const auto child = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{200, 200};
+        CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        std::string failedPath;
+        FileResult result;
+        CHILD_CHECK(!WriteMifSet(*g_ShapeList, m_Base, kHeader, "", failedPath, &result));
+        CHILD_CHECK(failedPath == m_Base + "_Pipes.mif");
+        CHILD_CHECK(result.Reason() == "File too large");
+        CHILD_CHECK(FileNamesIn(m_Folder.Path()) == names);
+        for (std::size_t i = 0; i < names.size(); ++i) CHILD_CHECK(ReadText(m_Folder.File(names[i])) == before[i]);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

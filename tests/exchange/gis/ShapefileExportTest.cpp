@@ -13,12 +13,15 @@
 #include "platform/Scripted.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <csignal>
 #include <filesystem>
+#include <sys/resource.h>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -320,6 +323,46 @@ TEST_F(ShapefileExportTest, CommandReportsALayerThatCannotBeCreated)
     m_Document.OnExportShapefiles();
     ASSERT_EQ(services.Messages().Count(), 2);
     EXPECT_EQ(services.Messages().Last().text, kCannotOpenShapefilesMessage);
+}
+
+// File / Export / Shapefiles on a disk that takes no more (a file-size limit): the person is told
+// which file could not be written and why, and every file of the earlier set keeps its bytes; no
+// partial or empty file is left.
+TEST_F(ShapefileExportTest, CommandThatCannotWriteTheSetSaysSoAndKeepsTheEarlierSet)
+{
+    ASSERT_TRUE(Export(false));
+    const std::vector<std::string> names = FileNamesIn(m_Folder.Path());
+    ASSERT_EQ(names.size(), 12u);
+    std::vector<std::string> before;
+    for (const std::string& name : names) before.push_back(ReadFileText(m_Folder.File(name)));
+    m_Network.pipe->SetName("Renamed");
+
+    CScriptedServices services;
+    ScopedServices use(services.Services());
+    const auto child = [&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{100, 100};
+        CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &limit) == 0);
+        services.Messages().QueueAnswer(IDYES);
+        services.Files().QueuePath(m_Folder.File("Job_Nodes.shp"));
+        m_Document.OnExportShapefiles();
+        CHILD_CHECK(services.Messages().Count() == 2);
+        CHILD_CHECK(services.Messages().Last().text == "The file " + m_Base + "_Pipes.shp" +
+                                                           " could not be written (File too large).  The file on "
+                                                           "disk is unchanged.");
+        CHILD_CHECK(FileNamesIn(m_Folder.Path()) == names);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            CHILD_CHECK(ReadFileText(m_Folder.File(names[i])) == before[i]);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+
+    // With room the set is replaced whole, and reads back with the new name.
+    services.Messages().QueueAnswer(IDYES);
+    services.Files().QueuePath(m_Folder.File("Job_Nodes.shp"));
+    m_Document.OnExportShapefiles();
+    EXPECT_EQ(Cell(m_Base + "_Pipes.dbf", 0, "Name"), "Renamed");
+    EXPECT_EQ(FileNamesIn(m_Folder.Path()), names);
 }
 
 } // namespace

@@ -681,3 +681,48 @@ TEST_F(XmlFileTest, ServicePointsMustLieNearAPipe)
 }
 
 } // namespace
+
+// The roughness line carries the value of the project's friction formula, so that a pipe comes back
+// from the file with the roughness it had: its own Manning n under Manning, its own k under
+// Colebrook-White, and the type's value when it has none of its own.
+TEST_F(XmlFileTest, PipeRoughnessComesBackUnderTheProjectsFormula)
+{
+    struct Case {
+        int formula;
+        bool own;
+        const char* line;   // the roughness line of the file
+        float n, k;         // the pipe's roughness after the import into an empty project
+        int ownFlag;
+    };
+    // The type: n 0.013, k 0.3 mm. The pipe's own values: n 0.02, k 0.6 mm.
+    const Case cases[] = {
+        {1, true, "<Roughness>0.02", 0.02f, 0.0f, 1},
+        {0, true, "<Roughness>0.6", 0.0f, 0.6f, 1},
+        {1, false, "<Roughness>0.013", 0.0f, 0.0f, 0},
+        {0, false, "<Roughness>0.3", 0.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + (c.own ? " own" : " type"));
+        m_Document->DeleteContents();
+        g_FrictionFormula = c.formula;
+        BuildNetwork();
+        auto* pipe = dynamic_cast<CPipe*>(g_ShapeList->FindByName("Pipe1", kKindPipe));
+        ASSERT_TRUE(pipe);
+        pipe->m_OwnRoughness = c.own ? 1 : 0;
+        pipe->m_ManningN = 0.02f;
+        pipe->m_RoughnessK = 0.6f;
+        const std::string text = Export();
+        EXPECT_NE(text.find(std::string(c.line) + "\r\n"), std::string::npos) << text;
+        const std::string path = m_Folder.File("roughness.xml");
+        WriteFile(path, text);
+
+        m_Document->DeleteContents();
+        EXPECT_NE(m_Document->ReadXmlFile(path), 0u);
+        const auto* back = dynamic_cast<const CPipe*>(g_ShapeList->FindByName("Pipe1", kKindPipe));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->m_OwnRoughness, c.ownFlag);
+        if (c.ownFlag) {
+            EXPECT_FLOAT_EQ(c.formula == 1 ? back->m_ManningN : back->m_RoughnessK, c.formula == 1 ? c.n : c.k);
+        }
+    }
+}

@@ -470,6 +470,36 @@ TEST_F(SpreadsheetTest, RefusedPasteLeavesTheProjectAsItWas)
     EXPECT_EQ(Difference(ProjectBytes(), before), "same");
 }
 
+// A row never makes a twin of an element of another kind: a pit row with the name and id of the plain
+// node "Out" (id 1), a pit row with only its name, a node row with the id of the pit P1 (id 2) and a
+// basin row with the name of the pit are each refused with a report line and create nothing; the
+// other rows are applied.
+TEST_F(SpreadsheetTest, RowsThatWouldTwinAnElementOfAnotherKindAreRefused)
+{
+    BuildNetwork();
+    const int elements = g_ShapeList->CountElements();
+    const std::string pitRow = "\tSag\tFam\tS1\t1\t0.5\t10.5\t0.3\t0\t0.5\t1040.000\t1995.000\tNo\t";
+    const std::string text = kPitOpening + "Out" + pitRow + "1\r\n" + "out" + pitRow + "\r\n" +
+                             "N9\tNode\t\t\t\t\t11.0\t\t0\t\t1040.000\t1995.000\t\t2\t\tNo\r\n" +
+                             "N8\tNode\t\t\t\t\t11.0\t\t0\t\t1060.000\t1995.000\t\t\t\tNo\r\n" +
+                             kBasinOpeningVolume + "p1\t\t\t\tNone\t\t\t\t\t\t1030\t1990\tNo\t\t\t\r\n";
+    Paste(text);
+    // Only the node N8 comes in.
+    EXPECT_EQ(g_ShapeList->CountElements(), elements + 1);
+    EXPECT_NE(g_ShapeList->FindByName("N8"), nullptr);
+    EXPECT_EQ(g_ShapeList->FindByName("N9"), nullptr);
+    EXPECT_EQ(g_ShapeList->FindByName("Out")->m_Kind, kKindNode);
+    EXPECT_EQ(g_ShapeList->FindById(1), m_Out);
+    EXPECT_EQ(g_ShapeList->FindById(2), m_Pit);
+    const auto reports = m_Services.Reports().Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    for (const char* line : {"Out not created.  Its PLUVIXid 1 is already used by Out.\r\n",
+                             "out not created.  A node of another kind already has this name.\r\n",
+                             "N9 not created.  Its PLUVIXid 2 is already used by P1.\r\n",
+                             "p1 not created.  A node of another kind already has this name.\r\n"})
+        EXPECT_NE(reports[0].text.find(line), std::string::npos) << line << reports[0].text;
+}
+
 // The pit layouts must match: a text with pit families into a project of the old format ends at the
 // column-title line, leaving the project as it was.
 TEST_F(SpreadsheetTest, PitLayoutOfAnotherFormatIsRefused)

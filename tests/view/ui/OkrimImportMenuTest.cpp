@@ -13,7 +13,10 @@
 
 #include <QCoreApplication>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -72,6 +75,58 @@ TEST_F(OkrimImportMenuTest, CancellingThePipeFileChangesNothing)
     Run(kIdImportOkrim);
     EXPECT_EQ(g_ShapeList->CountElements(), elements);
     EXPECT_FALSE(m_Document->IsModified());
+}
+
+// A pipe file that is empty, cut short before its "end" line or damaged, or a folder chosen as the
+// pipe file, is refused with a message that names it; the project is as it was and not modified.
+TEST_F(OkrimImportMenuTest, EmptyDamagedOrCutFilesAndFoldersAreRefusedWithAMessage)
+{
+    AddPipeType();
+    m_Scripted.Files().QueueCancel();
+    m_Scripted.Files().QueuePath(WritePipeFile());
+    Run(kIdImportOkrim);
+    const int elements = g_ShapeList->CountElements();
+    ASSERT_GT(elements, 0);
+    m_Document->SetModifiedFlag(false);
+
+    std::string whole;
+    {
+        std::ifstream in(WritePipeFile(), std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string folder = m_Data.File("folder.dat");
+    std::filesystem::create_directory(folder);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool isFolder;
+    };
+    const Case cases[] = {
+        {"empty.dat", "", false},
+        {"cut.dat", whole.substr(0, whole.find("out\r\n")), false},
+        {"cut-in-a-record.dat", whole.substr(0, whole.find("1 0 30 0 0.3") + 9), false},
+        {"damaged.dat", std::string("\x01\x02\xff\x00\x7f garbage\n\x00\x00", 20), false},
+        {"folder.dat", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = m_Data.File(c.name);
+        if (!c.isFolder) std::ofstream(path, std::ios::binary) << c.bytes;
+        const int messages = m_Scripted.Messages().Count();
+        m_Scripted.Files().QueueCancel();
+        m_Scripted.Files().QueuePath(path);
+        Run(kIdImportOkrim);
+        ASSERT_EQ(m_Scripted.Messages().Count(), messages + 1);
+        const std::string expected =
+            c.isFolder ? "ERROR:  Cannot read from " + path
+                       : "ERROR: " + path +
+                             " ended before its \"end\" line.  The file is empty, damaged or cut short.  Nothing was "
+                             "imported.";
+        EXPECT_EQ(m_Scripted.Messages().Last().text, expected);
+        EXPECT_EQ(g_ShapeList->CountElements(), elements);
+        EXPECT_NE(g_ShapeList->FindByName("P1.1", kKindPipe), nullptr);
+        EXPECT_FALSE(m_Document->IsModified());
+    }
 }
 
 } // namespace

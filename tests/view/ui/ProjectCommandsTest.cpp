@@ -224,4 +224,27 @@ TEST_F(ProjectCommandsTest, ImportingADataBaseFileMarksTheProjectModified)
     EXPECT_FALSE(m_Document->IsModified());
 }
 
+// File / Import / PLUVIX Database with the dialog's own choices (pits appended) and a file in the old
+// pit format, into a project that uses pit families: the old pits are refused with a message, and the
+// project keeps its pit families and their format, so that its next save keeps every pit's family.
+TEST_F(ProjectCommandsTest, DefaultChoicesDoNotMixOldFormatPitsIntoPitFamilies)
+{
+    ASSERT_NE(g_PitDataFormat, 0);
+    const std::size_t families = g_PitFamilyList.size();
+    ASSERT_GT(families, 0u);
+    // An old-format data base file: the project's data bases written with the old pit format.
+    const std::string path = m_Data.Path() + "/old.db1";
+    g_PitDataFormat = 0;
+    const bool saved = g_PipeTypeList.SaveDataBase(path);
+    g_PitDataFormat = 1;
+    ASSERT_TRUE(saved);
+
+    m_Scripted.Files().QueuePath(path);
+    m_Scripted.Dialogs().RegisterDialog("CImportDBOptionsDlg", [](CDialogData&) { return IDOK; });
+    Run(kIdImportDataBase);
+    EXPECT_EQ(m_Scripted.Messages().Last().text, kOldPitsIntoFamiliesMessage);
+    EXPECT_EQ(g_PitDataFormat, 1);
+    EXPECT_EQ(g_PitFamilyList.size(), families);
+}
+
 } // namespace
