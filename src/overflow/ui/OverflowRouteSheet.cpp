@@ -433,6 +433,8 @@ COflowDlgEx::COflowDlgEx(RouteSpillPageData& data, COverflowRoute* route, QWidge
     auto* paste = NewButton(this, "Paste Table", 1463);
     tableLayout->addWidget(paste, 0, Qt::AlignLeft);
     layout->addWidget(tableFrame);
+    // Spare height stays below the controls, not inside the group.
+    layout->addStretch();
     auto* help = NewButton(this, "Help", 9);
     layout->addWidget(help, 0, Qt::AlignRight);
 
