@@ -18,6 +18,7 @@
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
 #include "model/Conveyance.h"
+#include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/PlanViewAccess.h"
@@ -213,6 +214,12 @@ void CVessaDoc::AfterOptionItems(const std::string& path)
     UpgradeOldPipeSizes();
     if (g_ShapeList && !m_Restoring) g_ShapeList->MergeModFile(nullptr, this, path);
     if (g_ShapeList) g_ShapeList->ReconnectNetwork(nullptr, 1);
+    // A route joined to a node here has its end vertex moved onto the node, as reading the project
+    // again would move it: the project is saved as it will be read.
+    ForEachElement([](cadshape& e) {
+        if (e.m_Kind == kKindOverflowRoute)
+            if (auto* route = dynamic_cast<CConveyance*>(&e)) SnapRouteEndsToNodes(*route);
+    });
     // Every element's data-complete flag is derived again, and the plan view's flags that enable the
     // run commands follow: a complete project opens ready to run.
     ForEachElement([](cadshape& e) { e.ValidateData(); });

@@ -127,6 +127,7 @@ inline constexpr int kIdCopyShape = 32923;
 inline constexpr int kIdPasteShape = 32924;
 inline constexpr int kIdSelectMedianStorms = 33075;      // Select Median (or Critical) Storms for Next Run
 inline constexpr int kIdStraightLineFloodMapping = 33080; // Treat as straight line for flood mapping
+inline constexpr int kIdPrintoutDetail = 33106;          // Printout Level of Detail (every element's popup)
 
 // The result commands of the context menus.
 inline constexpr int kIdViewHydrographs = 32834;

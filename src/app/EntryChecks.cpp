@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
@@ -35,10 +36,38 @@ double TextToDouble(const char* text, const char** end)
 
 double TextToDouble(const std::string& text) { return TextToDouble(text.c_str(), nullptr); }
 
+bool IsWholeNumberText(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    const std::size_t last = text.find_last_not_of(" \t");
+    const std::string number = text.substr(first, last - first + 1);
+    for (char c : number)
+        if (!IsDigit(c) && c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') return false;
+    const char* end = nullptr;
+    const double value = TextToDouble(number.c_str(), &end);
+    return end == number.c_str() + number.size() && std::isfinite(value);
+}
+
 bool CheckNumberInRange(const std::string& value, CDialogControl* control, const std::string& minText,
                         const std::string& maxText, bool allowEmpty, bool warnOnly)
 {
     if (value.empty() && allowEmpty) return true;
+    if (control) {
+        // What the user typed is a number or nothing: "1O.0" is not 1, "abc" is not 0 and blanks are
+        // nothing. Texts read from files (no control) keep their leading number.
+        if (value.find_first_not_of(" \t") == std::string::npos) {
+            if (allowEmpty) return true;
+            control->SetFocus();
+            AfxMessageBox("Enter a number");
+            return false;
+        }
+        if (!IsWholeNumberText(value)) {
+            control->SetFocus();
+            AfxMessageBox(kNotANumberMessage);
+            return false;
+        }
+    }
     if (!value.empty()) {
         double number = TextToDouble(value);
         if (TextToDouble(minText) <= number && number <= TextToDouble(maxText)) return true;
@@ -70,7 +99,7 @@ bool CheckNumberTextInRange(const std::string& value, CDialogControl* control, c
 bool CheckIntegerInRange(const std::string& value, CDialogControl* control, const std::string& minText,
                          const std::string& maxText, bool allowEmpty, bool warnOnly)
 {
-    if (value.find('.') != std::string::npos) {
+    if (value.find('.') != std::string::npos && IsWholeNumberText(value)) {
         if (control) {
             control->SetFocus();
             AfxMessageBox("Enter a number", MB_OK | MB_ICONWARNING, "Entry is not acceptable");

@@ -13,7 +13,15 @@ double TextToDouble(const std::string& text);
 // The same for a C text; end receives the position just after the number (text itself when none).
 double TextToDouble(const char* text, const char** end);
 
-// Range check of a number typed as text. The bounds are texts and are quoted in the message as
+// The program's refusal of a typed text that is not a number.
+inline constexpr const char* kNotANumberMessage = "Please enter a number.";
+
+// True when the whole text, but for blanks around it, is one finite decimal number ("1.5", "-2",
+// "1e3"); "1O.0", "3x", "abc" and an empty text are not.
+bool IsWholeNumberText(const std::string& text);
+
+// Range check of a number typed as text. With a control, a text that is not a whole number (blanks
+// aside) is refused with "Please enter a number." before the range is looked at. The bounds are texts and are quoted in the message as
 // given; both are inclusive. An empty value is accepted only when allowEmpty is set. With warnOnly
 // an out-of-range value draws a Yes/No question instead of a refusal. With a null control nothing is
 // shown and only the result tells; otherwise the focus moves to the control before the message.

@@ -631,6 +631,8 @@ void CVessaDoc::ReadProject(CArchive& ar)
         g_MajorAep = majorAep;
         g_MinorAep = minorAep;
         if (g_EnsembleMode) g_UseMultiCore = 1;
+        // The procedures follow the ensemble mode in force, which this item gives last.
+        g_Arr87Procedures = g_EnsembleMode == 0 ? 1 : 0;
     }
     if (After(2017.07)) ar.ReadInt();
     g_EnsembleResultKind = 0;

@@ -64,11 +64,18 @@ void StoreProjectOptionsOnOk(const CProjOptionsData& data)
     g_HiddenOption1 = data.m_HiddenOption1;
     g_HiddenOption2 = data.m_HiddenOption2;
     g_RunDuration = data.m_RunDuration;
+    // The time step changes only when its setting or its value was changed: a project whose step the
+    // program sets keeps the value it has, and a step shown and left as it was is not stored again.
+    const bool sameSetting = data.m_UserTimeStepSet == g_UserTimeStepSet;
     g_UserTimeStepSet = data.m_UserTimeStepSet;
-    if (data.m_TimeStepText.empty())
-        g_TimeStep = 999.0f;
-    else
-        StoreTimeStep(static_cast<float>(TextToDouble(data.m_TimeStepText)), 0);
+    if (data.m_TimeStepText.empty()) {
+        if (!sameSetting || data.m_UserTimeStepSet) g_TimeStep = 999.0f;
+    } else {
+        const float typed = static_cast<float>(TextToDouble(data.m_TimeStepText));
+        const bool asShown = typed == static_cast<float>(TextToDouble(Format("%2g", static_cast<double>(g_TimeStep)))) ||
+                             typed == static_cast<float>(TextToDouble(Format("%.3f", static_cast<double>(g_TimeStep))));
+        if (!sameSetting || !asShown) StoreTimeStep(typed, 0);
+    }
     g_AllowSmallerPipes = data.m_AllowSmallerPipes;
     g_MinPitFreeboard = data.m_MinPitFreeboard / 1000.0f;
     g_MinServiceClearance = data.m_MinServiceClearance / 1000.0f;
@@ -84,10 +91,11 @@ unsigned CVessaDoc::OnProjectOptions()
     const CLossModel* oldDefault = g_DefaultHydrologicalModel;
     unsigned update = 0;
     if (DialogService().RunDialog("CProjOptionsDlg", data) == IDOK) {
+        const bool stepSettingChanged = data.m_UserTimeStepSet != g_UserTimeStepSet;
         StoreProjectOptionsOnOk(data);
         const bool chainageChanged = data.m_ChainageDownstream != g_ChainageDownstream;
         const bool changed =
-            data.m_Changed || data.m_FrictionFormula != g_FrictionFormula || data.m_MinFallAcrossPits != g_MinFallAcrossPits ||
+            data.m_Changed || stepSettingChanged || data.m_FrictionFormula != g_FrictionFormula || data.m_MinFallAcrossPits != g_MinFallAcrossPits ||
             data.m_ClimateChangeFactor != g_ClimateChangeFactor || data.m_UseMultiCore != g_UseMultiCore ||
             data.m_ResultsAtStorageStepOnly != g_ResultsAtStorageStepOnly || data.m_HiddenOption3 != (g_HiddenOption3 ? 1 : 0) ||
             data.m_ChannelFrictionMode != g_ChannelFrictionMode || data.m_CrossSectionFrictionMode != g_CrossSectionFrictionMode ||

@@ -5,6 +5,9 @@
 #include "conveyance/PipeType.h"
 #include "platform/Services.h"
 
+#include <cstdint>
+#include <vector>
+
 // What the dialog edits: the data base list, changed in place, and whether it was changed.
 class COverflowXSData : public CDialogData {
 public:
@@ -15,6 +18,17 @@ public:
 // True when an overflow route (kind 5) of the network takes the section of that id.
 bool IsCrossSectionUsedByRoute(int id);
 
-// Runs the dialog on the project's data base. When it was changed, asks whether to save the data
-// base file as the default data base, and returns true (the document is then modified).
+// The sections as the data base file stores them, to tell whether a list holds what it held.
+std::vector<std::uint8_t> CrossSectionRecords(const CCrossSectionList& list);
+
+// Saves the project's cross sections in the default data base file (g_DefaultDataBasePath), keeping
+// the pipe types and pit data the file holds. A file that cannot be read is left alone with a
+// message; sections of the file that the project lacks are removed only when the user says so (No is
+// the default). Without a file there, the project's whole data base is saved as it. False when
+// nothing was written.
+bool SaveCrossSectionsInDefaultDataBase();
+
+// Runs the dialog on the project's data base. When a section differs from what it held, asks whether
+// to save the sections in the default data base (No is the default) and returns true (the project's
+// own data base changed, so the document is then modified).
 bool EditOverflowCrossSectionDataBase();

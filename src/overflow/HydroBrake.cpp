@@ -1,3 +1,4 @@
+#include "model/PlanViewAccess.h"
 #include "overflow/HydroBrake.h"
 
 #include "analysis/Globals.h"
@@ -148,11 +149,12 @@ void CHydroBrake::ApplyDialogData(const CHydroBrakeDlgData& data)
     SetTable(std::move(heads), std::move(flows));
 }
 
-bool CHydroBrake::EditData(CPluvixView*)
+bool CHydroBrake::EditData(CPluvixView* view)
 {
     auto data = std::make_unique<CHydroBrakeDlgData>();
     FillDialogData(*data);
     if (DialogService().RunDialog("CHydroBrakeDlg", *data) != IDOK || !data->m_Changed) return false;
+    RecordDataChangeStep(view, this);
     ApplyDialogData(*data);
     return true;
 }

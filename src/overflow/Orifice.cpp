@@ -1,3 +1,4 @@
+#include "model/PlanViewAccess.h"
 #include "overflow/Orifice.h"
 
 #include "analysis/Globals.h"
@@ -207,11 +208,12 @@ void COrifice::ApplyDialogData(const COrificeDlgData& data)
     m_DownstreamInvert = m_CrestLevel;
 }
 
-bool COrifice::EditData(CPluvixView*)
+bool COrifice::EditData(CPluvixView* view)
 {
     COrificeDlgData data;
     FillDialogData(data);
     if (DialogService().RunDialog("COrificeDlg", data) != IDOK || !data.m_Changed) return false;
+    RecordDataChangeStep(view, this);
     ApplyDialogData(data);
     return true;
 }

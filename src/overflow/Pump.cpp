@@ -1,3 +1,4 @@
+#include "model/PlanViewAccess.h"
 #include "overflow/Pump.h"
 
 #include "app/Numeric.h"
@@ -270,11 +271,12 @@ void CPump::ApplyDialogData(const CPumpDlgData& data)
     SetName(data.m_Name);
 }
 
-bool CPump::EditData(CPluvixView*)
+bool CPump::EditData(CPluvixView* view)
 {
     CPumpDlgData data;
     FillDialogData(data);
     if (DialogService().RunDialog("CPumpDlg", data) != IDOK || !data.m_Changed) return false;
+    RecordDataChangeStep(view, this);
     ApplyDialogData(data);
     return true;
 }

@@ -1,3 +1,4 @@
+#include "model/PlanViewAccess.h"
 #include "overflow/Weir.h"
 
 #include "analysis/Globals.h"
@@ -250,7 +251,7 @@ void CWeir::ApplyDialogData(const CWeirDlgData& data)
     m_DownstreamInvert = m_CrestLevel;
 }
 
-bool CWeir::EditData(CPluvixView*)
+bool CWeir::EditData(CPluvixView* view)
 {
     if (!m_UpstreamNode) {
         AfxMessageBox("Please draw an upstream node before specifying data for this weir.");
@@ -270,6 +271,7 @@ bool CWeir::EditData(CPluvixView*)
     CWeirDlgData data;
     FillDialogData(data);
     if (DialogService().RunDialog("CWeirDlg", data) != IDOK || !data.m_Changed) return false;
+    RecordDataChangeStep(view, this);
     ApplyDialogData(data);
     return true;
 }

@@ -83,11 +83,31 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"EmptyRefusedEvenWhenOnlyWarning", Check::Number, "", "0", "100", false, true, true, {}, false,
                   "Enter a number", "PLUVIX", MB_OK},
         CheckCase{"EmptyRefusedSilently", Check::Number, "", "0", "100", false, false, false, {}, false, nullptr, "", 0},
-        CheckCase{"LeadingNumberRead", Check::Number, "12abc", "0", "20", false, false, true, {}, true, nullptr, "", 0},
-        CheckCase{"UnreadableIsZeroInside", Check::Number, "abc", "0", "20", false, false, true, {}, true, nullptr, "",
-                  0},
-        CheckCase{"UnreadableIsZeroOutside", Check::Number, "abc", "1", "20", false, false, true, {}, false,
-                  "Enter a number between 1 and 20", "PLUVIX", MB_OK},
+        // Typed text is a number or nothing: its leading number is not taken.
+        CheckCase{"TypedLeadingNumberRefused", Check::Number, "12abc", "0", "20", false, false, true, {}, false,
+                  "Please enter a number.", "PLUVIX", MB_OK},
+        CheckCase{"TypedLetterORefused", Check::Number, "1O.0", "-999.0", "20000", false, false, true, {}, false,
+                  "Please enter a number.", "PLUVIX", MB_OK},
+        CheckCase{"TypedWordRefusedThoughZeroIsInside", Check::Number, "abc", "0", "20", false, false, true, {}, false,
+                  "Please enter a number.", "PLUVIX", MB_OK},
+        CheckCase{"TypedWordRefusedEvenWhenEmptyIsAllowed", Check::Number, "abc", "0", "20", true, false, true, {},
+                  false, "Please enter a number.", "PLUVIX", MB_OK},
+        CheckCase{"TypedWordRefusedBeforeTheQuestion", Check::Number, "abc", "0", "20", false, true, true, {}, false,
+                  "Please enter a number.", "PLUVIX", MB_OK},
+        CheckCase{"BlanksAroundANumberAccepted", Check::Number, " 12 ", "0", "20", false, false, true, {}, true,
+                  nullptr, "", 0},
+        CheckCase{"BlanksAloneAreNothing", Check::Number, "  ", "0", "20", true, false, true, {}, true, nullptr, "", 0},
+        CheckCase{"BlanksAloneRefusedAsEmpty", Check::Number, "  ", "0", "20", false, false, true, {}, false,
+                  "Enter a number", "PLUVIX", MB_OK},
+        CheckCase{"NotANumberAtAllRefused", Check::Number, "nan", "0", "20", false, false, true, {}, false,
+                  "Please enter a number.", "PLUVIX", MB_OK},
+        // Texts read from files (no control) keep their leading number, as they always did.
+        CheckCase{"FileTextLeadingNumberRead", Check::Number, "12abc", "0", "20", false, false, false, {}, true,
+                  nullptr, "", 0},
+        CheckCase{"FileTextUnreadableIsZeroInside", Check::Number, "abc", "0", "20", false, false, false, {}, true,
+                  nullptr, "", 0},
+        CheckCase{"FileTextUnreadableIsZeroOutside", Check::Number, "abc", "1", "20", false, false, false, {}, false,
+                  nullptr, "", 0},
         CheckCase{"MinimumIncluded", Check::Number, "-999.0", "-999.0", "20000", false, false, true, {}, true, nullptr,
                   "", 0},
         CheckCase{"MaximumIncluded", Check::Number, "100", "0", "100", false, false, true, {}, true, nullptr, "", 0},
@@ -101,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "Value of 5000 is unusual.  Is this correct?", "Warning", kWarningQuestion},
         CheckCase{"UnusualRefused", Check::Number, "5000", "0", "100", false, true, true, IDNO, false,
                   "Value of 5000 is unusual.  Is this correct?", "Warning", kWarningQuestion},
-        CheckCase{"UnusualQuotesTheTypedText", Check::Number, "5e3 m", "0", "100", false, true, true, IDYES, true,
-                  "Value of 5e3 m is unusual.  Is this correct?", "Warning", kWarningQuestion},
+        CheckCase{"UnusualQuotesTheTypedText", Check::Number, "5e3", "0", "100", false, true, true, IDYES, true,
+                  "Value of 5e3 is unusual.  Is this correct?", "Warning", kWarningQuestion},
         CheckCase{"UnusualWithoutControlRefusedSilently", Check::Number, "5000", "0", "100", false, true, false, {},
                   false, nullptr, "", 0},
         CheckCase{"PlainTextWithoutControl", Check::NumberText, "99999.5", "0", "99999", false, false, false, {},
@@ -116,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"IntegerInRange", Check::Integer, "3", "0", "10", false, false, true, {}, true, nullptr, "", 0},
         CheckCase{"IntegerOutOfRange", Check::Integer, "11", "0", "10", false, false, true, {}, false,
                   "Enter a number between 0 and 10", "PLUVIX", MB_OK},
+        CheckCase{"IntegerTypedWithALetterRefused", Check::Integer, "3x", "1", "20", false, false, true, {}, false,
+                  "Please enter a number.", "PLUVIX", MB_OK},
         CheckCase{"IntegerEmptyAllowed", Check::Integer, "", "0", "10", true, false, true, {}, true, nullptr, "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -133,6 +155,18 @@ TEST(TextToDouble, ReadsTheLeadingNumberLikeAtof)
     EXPECT_EQ(text + 1, end);
     EXPECT_DOUBLE_EQ(12.5, TextToDouble(end, &end));
     EXPECT_EQ('\0', *end);
+}
+
+TEST(IsWholeNumberText, OneFiniteNumberWithBlanksAroundAtMost)
+{
+    const struct {
+        const char* text;
+        bool number;
+    } cases[] = {{"10.5", true},  {"-999", true},  {" 1e3\t", true}, {"+.5", true},  {"2.50E+01", true},
+                 {"1O.0", false}, {"3x", false},   {"abc", false},   {"", false},    {"  ", false},
+                 {"1 2", false},  {"1,5", false},  {"inf", false},   {"nan", false}, {"0x10", false},
+                 {"1e999", false}, {"-", false},   {".", false},     {"12.5 m", false}};
+    for (const auto& c : cases) EXPECT_EQ(c.number, IsWholeNumberText(c.text)) << '"' << c.text << '"';
 }
 
 TEST(LooksLikeDate, OneOrTwoSlashesBetweenDigits)

@@ -63,6 +63,9 @@ TEST_F(ProjectOptionsCommand, TheDialogSeesMillimetres)
 
 TEST_F(ProjectOptionsCommand, OkStoresTheOptionsInTheirOwnUnits)
 {
+    // The step was the user's: choosing "Set by PLUVIX" hands it back to the program.
+    g_UserTimeStepSet = 1;
+    g_TimeStep = 0.5f;
     const unsigned update = Run(IDOK, [](CProjOptionsData& data) {
         data.m_MinPitFreeboard = 200.0f;
         data.m_MinServiceClearance = 450.0f;

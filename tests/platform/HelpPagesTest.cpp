@@ -107,6 +107,20 @@ TEST(HelpPages, EveryLinkBetweenPagesResolvesAndEveryPageUsesTheStyleSheet)
 }
 
 // Help / Contents and F1 open the introduction, which is the contents: it reaches every page.
+// What the pages say of the program matches what it does: the time step a user may give is checked
+// from 0.001 to 1 minute (0.005 to 120 for RORB and WBNM models), and no menu carries the sensitivity
+// test's command.
+TEST(HelpPages, PagesStateTheLimitsAndCommandsTheProgramHas)
+{
+    const std::string options = ReadFile(kHelpFolder / "Project options PS.htm");
+    EXPECT_NE(std::string::npos, options.find("0.001 to 1 when you specify it"));
+    EXPECT_NE(std::string::npos, options.find("0.005 to 120 when the default hydrological model is a RORB or WBNM model"));
+    EXPECT_EQ(std::string::npos, options.find("<td>0.005 to 120 when you specify it</td>"));
+    const std::string sensitivity = ReadFile(kHelpFolder / "Sensitivity testing DB.htm");
+    EXPECT_EQ(std::string::npos, sensitivity.find("The window opens from the Sensitivity Testing command"));
+    EXPECT_NE(std::string::npos, sensitivity.find("No menu of this version of PLUVIX carries the Sensitivity Testing command"));
+}
+
 TEST(HelpPages, TheIntroductionLinksEveryOtherPage)
 {
     std::set<std::string> linked;

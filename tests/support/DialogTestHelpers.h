@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 // Saves the window as TestOutputDir()/name.png.
@@ -42,6 +45,26 @@ inline void ClickItem(QWidget* dialog, int id)
     auto* button = qobject_cast<QAbstractButton*>(DialogItem(dialog, id));
     ASSERT_NE(nullptr, button) << id;
     button->click();
+}
+
+// Types the text into the edit of that identifier with the keyboard, replacing what it held, as a
+// person does after a click into the box.
+inline void TypeIntoItem(QWidget* dialog, int id, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(DialogItem(dialog, id));
+    ASSERT_NE(nullptr, edit) << id;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// Clicks the button of that identifier with the mouse.
+inline void MouseClickItem(QWidget* dialog, int id)
+{
+    auto* button = qobject_cast<QAbstractButton*>(DialogItem(dialog, id));
+    ASSERT_NE(nullptr, button) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // The network record of the project's shape list, for checks that an edit left it byte-identical.

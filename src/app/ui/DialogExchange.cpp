@@ -19,15 +19,34 @@
 #include <climits>
 #include <cstdlib>
 
-void ExchangeFloatText(CDataExchange* pDX, int controlId, float& value)
+namespace {
+void Refuse(QWidget* control, const std::string& message);
+} // namespace
+
+bool ExchangeFloatText(CDataExchange* pDX, int controlId, float& value)
 {
-    if (!pDX || !pDX->m_pDlgWnd) return;
+    if (!pDX || !pDX->m_pDlgWnd) return true;
     auto* edit = pDX->m_pDlgWnd->findChild<QLineEdit*>(QString::number(controlId));
-    if (!edit) return;
-    if (pDX->m_bSaveAndValidate)
-        value = static_cast<float>(TextToDouble(edit->text().toStdString()));
-    else
+    if (!edit) return true;
+    if (!pDX->m_bSaveAndValidate) {
         edit->setText(QString::fromStdString(FormatFloatForEdit(value)));
+        return true;
+    }
+    const std::string text = edit->text().toStdString();
+    if (!text.empty() && text.find_first_not_of(" \t") != std::string::npos && !IsWholeNumberText(text)) {
+        Refuse(edit, kNotANumberMessage);
+        return false;
+    }
+    value = static_cast<float>(TextToDouble(text));
+    return true;
+}
+
+bool CheckItemIsNumber(QWidget* dialog, int controlId)
+{
+    const std::string text = GetItemText(dialog, controlId);
+    if (text.find_first_not_of(" \t") == std::string::npos || IsWholeNumberText(text)) return true;
+    Refuse(DialogItem(dialog, controlId), kNotANumberMessage);
+    return false;
 }
 
 // ----- Controls of a dialog by identifier.
@@ -160,7 +179,7 @@ bool ExchangeFloat(CDataExchange* pDX, int controlId, float& value)
     const char* end = nullptr;
     const double number = TextToDouble(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size()) {
-        Refuse(edit, "Please enter a number.");
+        Refuse(edit, kNotANumberMessage);
         return false;
     }
     value = static_cast<float>(number);

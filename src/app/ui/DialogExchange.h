@@ -15,9 +15,14 @@ struct CDataExchange {
 };
 
 // Exchanges a float member with the line edit of that identifier: loading shows six significant
-// digits; saving reads the text's leading number (0 when there is none) without any message. Range
-// checks follow separately with CheckNumberInRange.
-void ExchangeFloatText(CDataExchange* pDX, int controlId, float& value);
+// digits; saving reads the number typed (0 for an empty box). A text that is not a number is refused
+// with "Please enter a number.", the focus moves to the box, the member keeps its value and the
+// result is false. Range checks follow separately.
+bool ExchangeFloatText(CDataExchange* pDX, int controlId, float& value);
+
+// A box that takes a number or nothing: any other text is refused with "Please enter a number." and
+// the focus moves to the box.
+bool CheckItemIsNumber(QWidget* dialog, int controlId);
 
 // ----- Controls of a dialog by identifier.
 

@@ -385,11 +385,17 @@ void CPipeDlg::accept()
     // Step 1: the class library's own checks of the typed fields.
     const std::string barrelsText = GetItemText(this, 147);
     const double barrels = TextToDouble(barrelsText);
+    if (!Blank(barrelsText) && !IsWholeNumberText(barrelsText)) {
+        AfxMessageBox(kNotANumberMessage);
+        FocusItem(this, 147);
+        return;
+    }
     if (Blank(barrelsText) || barrelsText.find('.') != std::string::npos || barrels < 1 || barrels > 20) {
         AfxMessageBox("Please enter an integer between 1 and 20.");
         FocusItem(this, 147);
         return;
     }
+    if (!CheckItemIsNumber(this, 148)) return;
     const double exitLoss = TextToDouble(GetItemText(this, 148));
     if (exitLoss < 0.0 || exitLoss > 1.0) {
         AfxMessageBox("Please enter a number between 0 and 1.");

@@ -353,6 +353,7 @@ bool CRiverDlg::StoreSection(bool complain)
                       "Please change it.");
         return false;
     }
+    if (!CheckItemIsNumber(this, 1083) || !CheckItemIsNumber(this, 1084)) return false;
     CCrossSection& section = Displayed();
     CDataExchange save{true, this};
     ExchangeFloatText(&save, 1083, section.m_ContractionCoef);

@@ -172,8 +172,7 @@ void CSurveyDataDlg::accept()
     }
     CDataExchange save{true, this};
     float upstream = 0.0f, downstream = 0.0f;
-    ExchangeFloatText(&save, 1034, upstream);
-    ExchangeFloatText(&save, 1033, downstream);
+    if (!ExchangeFloatText(&save, 1034, upstream) || !ExchangeFloatText(&save, 1033, downstream)) return;
     const char* between = "ERROR: Chainages must be between the U/S and D/S node chainages";
     if (g_ChainageDownstream) {
         if (downstream < upstream) {

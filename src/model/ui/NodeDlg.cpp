@@ -118,6 +118,8 @@ void CNodeDlg::accept()
         AfxMessageBox(m_Name + " is already used.  Please specify a different node name.");
         return;
     }
+    // The surface level, as the pit and outlet dialogs take it; a plain node may have none.
+    if (!CheckItemInRange(this, 102, "-999.0", "20000", true)) return;
     m_Data.m_Name = m_Name;
     m_Data.m_SurfaceLevel = m_SurfaceLevel;
     m_Data.m_Comments = m_Comments;

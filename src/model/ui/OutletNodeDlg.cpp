@@ -182,10 +182,12 @@ bool COutletNodeDlg::StoreCurrentStorm()
         AfxMessageBox(m_Name + " is already used.  Please specify a different node name.");
         return false;
     }
+    if (!CheckItemInRange(this, 102, "-999.0", "20000", true)) return false;
     if (m_OutletChoice == 1 && m_WaterLevel.empty()) {
         AfxMessageBox("ERROR: Please enter the water level, or check the 'discharges freely to atmosphere' box");
         return false;
     }
+    if (m_OutletChoice == 1 && !CheckItemInRange(this, 1046, "-999.0", "20000")) return false;
     m_Levels[m_CurrentStormNumber - 1] = m_OutletChoice == 1 ? static_cast<float>(TextToDouble(m_WaterLevel)) : -999.0f;
     return true;
 }

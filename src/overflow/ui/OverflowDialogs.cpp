@@ -1,6 +1,7 @@
 #include "overflow/ui/OverflowDialogs.h"
 
 #include "overflow/ui/DeviceDialogs.h"
+#include "overflow/ui/HeadwallDefaultsSheet.h"
 #include "overflow/ui/OverflowRouteSheet.h"
 #include "overflow/ui/OverflowXSDlg.h"
 
@@ -9,4 +10,5 @@ void RegisterOverflowDialogs()
     RegisterOverflowRouteSheet();
     RegisterDeviceDialogs();
     RegisterOverflowXSDialog();
+    RegisterHeadwallOverflowDefaultsSheet();
 }

@@ -433,6 +433,8 @@ COflowDlgEx::COflowDlgEx(RouteSpillPageData& data, COverflowRoute* route, QWidge
     auto* paste = NewButton(this, "Paste Table", 1463);
     tableLayout->addWidget(paste, 0, Qt::AlignLeft);
     layout->addWidget(tableFrame);
+    // Spare height stays below the controls, not inside the group.
+    layout->addStretch();
     auto* help = NewButton(this, "Help", 9);
     layout->addWidget(help, 0, Qt::AlignRight);
 
@@ -755,14 +757,14 @@ bool COflowXSPage::ReadBoxes()
 {
     CDataExchange read{true, this};
     m_Data.m_DownstreamAreaShare = Text(this, 102).empty() ? -1.0f : 0.0f;
-    if (!Text(this, 102).empty()) ExchangeFloatText(&read, 102, m_Data.m_DownstreamAreaShare);
+    if (!Text(this, 102).empty() && !ExchangeFloatText(&read, 102, m_Data.m_DownstreamAreaShare)) return false;
     if (!CheckFloatRange(&read, 102, m_Data.m_DownstreamAreaShare, 0.0f, 100.0f)) return false;
     m_Data.m_Slope = Text(this, 144);
-    ExchangeFloatText(&read, 148, m_Data.m_SafeDepthMajor);
+    if (!ExchangeFloatText(&read, 148, m_Data.m_SafeDepthMajor)) return false;
     if (!CheckFloatRange(&read, 148, m_Data.m_SafeDepthMajor, 0.0f, 5.0f)) return false;
-    ExchangeFloatText(&read, 149, m_Data.m_SafeDepthMinor);
+    if (!ExchangeFloatText(&read, 149, m_Data.m_SafeDepthMinor)) return false;
     if (!CheckFloatRange(&read, 149, m_Data.m_SafeDepthMinor, 0.0f, 5.0f)) return false;
-    ExchangeFloatText(&read, 150, m_Data.m_SafeDepthVelocity);
+    if (!ExchangeFloatText(&read, 150, m_Data.m_SafeDepthVelocity)) return false;
     if (!CheckFloatRange(&read, 150, m_Data.m_SafeDepthVelocity, 0.0f, 10.0f)) return false;
     m_Data.m_SafeDepthMode = std::max(0, Checked(m_SafeMode));
     m_Data.m_ViewDirection = std::max(0, Checked(m_View));

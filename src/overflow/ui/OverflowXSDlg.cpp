@@ -247,6 +247,20 @@ void COverflowXS::LoadSection()
     m_SafeWidthMajor = s.m_SafeWidthMajor;
     m_SafeWidthMinor = s.m_SafeWidthMinor;
     m_SafeMode = s.m_SafeByWidth;
+    m_LoadedState = EditedState();
+}
+
+std::string COverflowXS::EditedState() const
+{
+    std::string state = m_Names->currentText().toStdString();
+    for (std::size_t i = 0; i < m_X.size(); ++i) state += "\t" + m_X[i] + "\t" + m_Y[i];
+    for (int id : {1538, 1539, 151, 1540, 152, 102}) state += "\t" + GetItemText(const_cast<COverflowXS*>(this), id);
+    const bool depths = m_SafeMode == 0;
+    state += Format("\t%d\t%d\t%d\t%.6g\t%.6g\t%.6g", m_LeftOverbank, m_RightOverbank, m_SafeMode,
+                    static_cast<double>(depths ? m_SafeDepthMajor : m_SafeWidthMajor),
+                    static_cast<double>(depths ? m_SafeDepthMinor : m_SafeWidthMinor),
+                    static_cast<double>(m_SafeDepthVelocity));
+    return state;
 }
 
 void COverflowXS::WriteControls()
@@ -273,12 +287,12 @@ bool COverflowXS::ReadControls()
     CDataExchange read{true, this};
     const float limit = m_SafeMode == 0 ? 5.0f : 500.0f;
     float major = 0, minor = 0;
-    ExchangeFloatText(&read, 148, major);
+    if (!ExchangeFloatText(&read, 148, major)) return false;
     if (!CheckFloatRange(&read, 148, major, 0.0f, limit)) return false;
-    ExchangeFloatText(&read, 149, minor);
+    if (!ExchangeFloatText(&read, 149, minor)) return false;
     if (!CheckFloatRange(&read, 149, minor, 0.0f, limit)) return false;
     float dv = 0;
-    ExchangeFloatText(&read, 150, dv);
+    if (!ExchangeFloatText(&read, 150, dv)) return false;
     if (!CheckFloatRange(&read, 150, dv, 0.0f, 10.0f)) return false;
     (m_SafeMode == 0 ? m_SafeDepthMajor : m_SafeWidthMajor) = major;
     (m_SafeMode == 0 ? m_SafeDepthMinor : m_SafeWidthMinor) = minor;
@@ -341,8 +355,10 @@ void COverflowXS::OnOverbank()
 bool COverflowXS::StoreSection()
 {
     if (!m_Section) return true;
-    m_Data.m_Changed = 1;
     if (!ReadControls()) return false;
+    // Nothing typed differs from what the section showed: it keeps what it holds, to the last digit.
+    if (m_Section->GetPointCount() >= 3 && EditedState() == m_LoadedState) return true;
+    m_Data.m_Changed = 1;
     const std::string name = m_Names->currentText().toStdString();
     for (std::size_t i = 0; i < 3; ++i)
         if (Blank(m_X[i]) || Blank(m_Y[i])) {
@@ -410,6 +426,7 @@ bool COverflowXS::StoreSection()
     s.m_SafeDepthVelocity = m_SafeDepthVelocity;
     s.ComputeBedLevel();
     if (m_Index >= 0 && m_Index < m_Names->count()) m_Names->setItemText(m_Index, QString::fromStdString(name));
+    m_LoadedState = EditedState();
     return true;
 }
 

@@ -43,6 +43,8 @@ private:
     // range checks; false when a box is refused.
     bool ReadControls();
     void WriteControls();
+    // What the controls hold of the current section, to tell whether anything was typed.
+    std::string EditedState() const;
     void UpdateSafeLabels();
     // The counterpart (width for a depth, depth for a width) of one safe value; -1 without a section.
     double Counterpart(double value) const;
@@ -63,6 +65,7 @@ private:
     float m_SafeDepthVelocity = 0.6f;
     float m_SafeWidthMajor = -1.0f;
     float m_SafeWidthMinor = -1.0f;
+    std::string m_LoadedState;
     QComboBox* m_Names = nullptr;
     QCheckBox* m_Left = nullptr;
     QCheckBox* m_Right = nullptr;

@@ -107,7 +107,7 @@ void CARRDlg::accept()
     CArr87StormData read;
     CDataExchange dx{true, this};
     if (!ExchangeInt(&dx, 104, read.m_Ari) || !CheckIntRange(&dx, 104, read.m_Ari, 1, 10000)) return;
-    ExchangeFloatText(&dx, 105, read.m_AverageIntensity);
+    if (!ExchangeFloatText(&dx, 105, read.m_AverageIntensity)) return;
     if (!CheckFloatRange(&dx, 105, read.m_AverageIntensity, 0.2f, 1200.0f)) return;
     ExchangeRadio(&dx, kZoneButtons, read.m_ZoneIndex);
     ExchangeText(&dx, 106, read.m_DurationText);
@@ -322,10 +322,10 @@ bool CAddSyntheticOzStormDlg::Exchange(bool save)
     ExchangeText(&dx, 1262, target.m_Intensity12Hour);
     ExchangeText(&dx, 1263, target.m_Intensity72Hour);
     ExchangeText(&dx, 104, target.m_Ari);
-    ExchangeFloatText(&dx, 1403, target.m_BlockLength);
+    if (!ExchangeFloatText(&dx, 1403, target.m_BlockLength)) return false;
     if (!CheckFloatRange(&dx, 1403, target.m_BlockLength, 1.0f, 60.0f)) return false;
     ExchangeRadio(&dx, {275, 132}, target.m_PeakPosition);
-    ExchangeFloatText(&dx, 106, target.m_StormDuration);
+    if (!ExchangeFloatText(&dx, 106, target.m_StormDuration)) return false;
     if (!CheckFloatRange(&dx, 106, target.m_StormDuration, 60.0f, 4200.0f)) return false;
     if (save) {
         d.m_Intensity6Min = read.m_Intensity6Min;

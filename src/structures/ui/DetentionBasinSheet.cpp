@@ -357,6 +357,9 @@ bool CDetentionBasinDlg::OnKillActive()
     if (m_Table.ExchangeVisibleRows(true)) MarkModified();
     Exchange(true);
     const int type = m_Data.m_OutletType;
+    // Boxes that take a number or nothing.
+    for (int id : {kIdInitialStorage, kIdHeight, kIdLength, kIdRoughness, kIdInvert, kIdGrateLevel})
+        if (IsItemVisible(this, id) && !CheckItemIsNumber(this, id)) return false;
     // 1. The outlet's own entries.
     if (type == 0 && !CheckItemInRange(this, kIdSize103, "0", "5000", true)) return false;
     if ((type == 1 || type == 2) && !CheckItemInRange(this, kIdEntryLoss, "0", "10", true)) return false;
@@ -480,6 +483,11 @@ bool CDetentionBasinDlg::OnKillActive()
         }
     }
     // 10. A name of its own.
+    if (m_Data.m_Name.find_first_not_of(" \t") == std::string::npos) {
+        FocusItem(this, kIdName);
+        AfxMessageBox("Please specify a name for this basin");
+        return false;
+    }
     if (m_Data.m_IsNameUnique && !m_Data.m_IsNameUnique(m_Data.m_Name)) {
         AfxMessageBox(m_Data.m_Name + " is already used.  Please specify a different basin name.");
         return false;

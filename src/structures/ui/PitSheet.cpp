@@ -324,6 +324,12 @@ bool CPitDlgNew::OnKillActive()
                                        ? g_PitFamilyList[static_cast<std::size_t>(m_Data.m_FamilyIndex)].get()
                                        : nullptr;
         if (!family || family->GetSizeCount() == 0) return false;
+        // A family without a chosen size leaves the pit without an inlet: the size is asked for.
+        if (m_Data.m_SizeIndex < 0 || m_Data.m_SizeIndex >= family->GetSizeCount()) {
+            AfxMessageBox("Please select a pit size");
+            FocusItem(this, kIdSize);
+            return false;
+        }
         const bool newInlet = m_Data.m_FamilyIndex != m_Open.m_FamilyIndex || m_Data.m_SizeIndex != m_Open.m_SizeIndex;
         const CPitSize* size = family->GetSize(m_Data.m_SizeIndex);
         if (newInlet && size && size->GetOnGradeCount() > 0 &&

@@ -280,6 +280,9 @@ public:
     void OnDeleteContextElement();
     void OnReverseDirection();
     void OnCopyShape();
+    // Printout Level of Detail of the element under the context menu: one undo step and the project
+    // modified when its mode or level changed.
+    void OnPrintoutDetail();
     void OnPasteShape();
     // The paste itself, placing the copy's position at m_PastePoint.
     void PasteShape();

@@ -19,6 +19,7 @@
 #include "model/ElementKinds.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/PlanViewAccess.h"
 #include "model/Shapelist.h"
 #include "platform/Services.h"
 #include "platform/qt/QtImageDC.h"
@@ -108,6 +109,7 @@ void CPluvixView::ConnectElementCommands()
         {kIdDeleteShape, [this] { DeleteSelectedElement(0); }},
         {kIdReverseDirection, [this] { OnReverseDirection(); }},
         {kIdCopyShape, [this] { OnCopyShape(); }},
+        {kIdPrintoutDetail, [this] { OnPrintoutDetail(); }},
         {kIdPasteShape, [this] { OnPasteShape(); }},
         {kIdSelectMedianStorms, [this] { OnSelectMedianStorms(); }},
         {kIdStraightLineFloodMapping, [this] { OnStraightLineFloodMapping(); }},
@@ -249,7 +251,13 @@ void CPluvixView::ShowContextPopup(int resource, int popup, QPoint client)
     delete m_ContextMenu;
     m_ContextMenu = new QMenu(this);
     m_ContextMenu->setObjectName(QString("ContextMenu%1_%2").arg(resource).arg(popup));
-    for (const ContextMenuItem& item : items) {
+    std::vector<ContextMenuItem> shown = items;
+    // Every element's popup ends with its printout level of detail.
+    if (popup != kPopupPaste && g_ContextElement) {
+        shown.push_back(ContextMenuItem{});
+        shown.push_back(ContextMenuItem{kIdPrintoutDetail, "Printout Level of Detail"});
+    }
+    for (const ContextMenuItem& item : shown) {
         if (item.IsSeparator()) {
             m_ContextMenu->addSeparator();
             continue;
@@ -334,6 +342,21 @@ void CPluvixView::OnReverseDirection()
     m_Document.SetModifiedFlag(true);
     ClearResults();
     InvalidatePlan();
+}
+
+void CPluvixView::OnPrintoutDetail()
+{
+    cadshape* element = g_ContextElement;
+    if (!element) return;
+    const int mode = element->m_OwnPrintoutLevel;
+    const int level = element->m_PrintoutLevel;
+    std::unique_ptr<cadshape> before = CUndoHistory::SaveElementData(element);
+    element->EditPrintoutDetail();
+    if (element->m_OwnPrintoutLevel == mode && element->m_PrintoutLevel == level) return;
+    // The step holds the element as it was before the dialog: Undo gives its printout level back.
+    RecordDataChangeStep(this, element, std::move(before));
+    m_Document.SetModifiedFlag(true);
+    BackupAfterEdit();
 }
 
 void CPluvixView::OnCopyShape()

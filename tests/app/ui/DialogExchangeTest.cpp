@@ -1,5 +1,7 @@
 #include "app/ui/DialogExchange.h"
 
+#include "platform/Scripted.h"
+
 #include <QDialog>
 #include <QLineEdit>
 
@@ -25,18 +27,26 @@ TEST_F(FloatExchange, LoadShowsSixSignificantDigits)
     EXPECT_EQ("1.23457e+06", m_Edit->text().toStdString());
 }
 
-TEST_F(FloatExchange, SaveReadsTheLeadingNumberWithoutComplaint)
+// Saving takes the number typed, 0 for an empty box, and refuses any other text with the program's
+// message, the member keeping its value: "12abc" is not 12, "abc" is not 0.
+TEST_F(FloatExchange, SaveTakesANumberOrNothingAndRefusesOtherText)
 {
+    CScriptedServices services;
+    ScopedServices use(services.Services());
     CDataExchange dx{true, &m_Dialog};
     const struct {
         const char* text;
+        bool accepted;
         float value;
-    } cases[] = {{"2.5", 2.5f}, {"12abc", 12.0f}, {"abc", 0.0f}, {"", 0.0f}, {" -1e2", -100.0f}};
+    } cases[] = {{"2.5", true, 2.5f},     {"", true, 0.0f},       {" -1e2", true, -100.0f},
+                 {"12abc", false, 99.0f}, {"abc", false, 99.0f}, {"1O.0", false, 99.0f}};
     for (const auto& c : cases) {
+        services.Messages().Clear();
         m_Edit->setText(c.text);
         float value = 99.0f;
-        ExchangeFloatText(&dx, 1002, value);
+        EXPECT_EQ(c.accepted, ExchangeFloatText(&dx, 1002, value)) << c.text;
         EXPECT_FLOAT_EQ(c.value, value) << c.text;
+        EXPECT_EQ(c.accepted ? "" : "Please enter a number.", services.Messages().Last().text) << c.text;
     }
 }
 

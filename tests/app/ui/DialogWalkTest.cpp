@@ -403,6 +403,7 @@ TEST_F(DialogWalk, EveryDialogShowsWhatItHoldsInLayoutOrder)
         wizard.exec();
     });
     Walk([] { RunWith<CPrintoutDetailData>("CPrintoutDetailDlg"); });
+    Walk([] { RunWith<CHeadwallOverflowDefaults>("CHeadwallOverflowDefaultsDlg"); });
 
     // Rainfall.
     Walk([] { RunWith<CRatRainfallData>("CRatRainfallDlg"); });

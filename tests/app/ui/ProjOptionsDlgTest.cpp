@@ -18,6 +18,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,39 @@ TEST_F(ProjectOptions, OkWithoutTouchingAnythingKeepsTheResults)
     EXPECT_FALSE(m_Document.IsModified());
     EXPECT_FLOAT_EQ(0.5f, g_TimeStep);
     EXPECT_TRUE(m_Services.Messages().Texts().empty());
+}
+
+// A project whose time step the program sets, without results: OK without touching anything leaves
+// the step as it was (0 here, not 999) and the project unmodified; choosing "You specify" and giving
+// a step changes both.
+TEST_F(ProjectOptions, OkWithoutTouchingAnythingLeavesTheProgramsTimeStep)
+{
+    g_UserTimeStepSet = 0;
+    g_TimeStep = 0.0f;
+    g_ResultsAvailable = 0;
+    RunCommand([](CProjOptionsDlg& dialog) {
+        dialog.show();
+        EXPECT_EQ("", GetItemText(&dialog, 105));
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>("1"), Qt::LeftButton);
+        EXPECT_EQ(QDialog::Accepted, dialog.result());
+    });
+    EXPECT_FLOAT_EQ(0.0f, g_TimeStep);
+    EXPECT_EQ(0, g_UserTimeStepSet);
+    EXPECT_FALSE(m_Document.IsModified());
+    EXPECT_TRUE(m_Services.Messages().Texts().empty());
+
+    RunCommand([](CProjOptionsDlg& dialog) {
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>("1248"), Qt::LeftButton);
+        auto* step = dialog.findChild<QLineEdit*>("105");
+        step->setFocus();
+        step->selectAll();
+        QTest::keyClicks(step, "0.5");
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>("1"), Qt::LeftButton);
+    });
+    EXPECT_EQ(1, g_UserTimeStepSet);
+    EXPECT_FLOAT_EQ(0.5f, g_TimeStep);
+    EXPECT_TRUE(m_Document.IsModified());
 }
 
 TEST_F(ProjectOptions, SmallDifferencesAreNoChange)

@@ -13,6 +13,7 @@
 #include "conveyance/ui/SurveyDataDlg.h"
 #include "model/Node.h"
 #include "platform/Scripted.h"
+#include "support/DialogTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <QComboBox>
@@ -492,6 +493,60 @@ TEST_F(ConveyanceDialogsTest, PipeDialogWarnsOnceOfADateLikeName)
     EXPECT_EQ(1, data.m_Changed);
     EXPECT_EQ("10.000", data.m_DownstreamInvert);
     Screenshot(dialog, "CPipeDlg");
+}
+
+// A pipe typed with the keyboard: "1O.0" (letter O) as the downstream invert and "3x" barrels are
+// refused whole, with the dialog left open, instead of being read as 1 and 3.
+TEST_F(ConveyanceDialogsTest, PipeDialogRefusesTextThatIsNotANumber)
+{
+    auto type = std::make_unique<CPipeType>();
+    type->m_Name = "RCP";
+    auto size = std::make_unique<CPipeSize>();
+    size->m_NominalSize = "375";
+    size->m_InternalDiameter = 375.0f;
+    type->AppendSize(size);
+    g_PipeTypeList.AppendType(std::move(type));
+    const struct {
+        int id;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {138, "1O.0", "Please enter a number."},
+        {147, "3x", "Please enter a number."},
+        {148, "0.5a", "Please enter a number."},
+        {136, "50m", "Please enter a number."},
+        {138, "10.0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_Services.Messages().Clear();
+        CPipe pipe(false);
+        CPipeDlgData data;
+        data.m_Pipe = &pipe;
+        data.m_Working = std::make_unique<CPipe>(false);
+        data.m_TypeIndex = 0;
+        data.m_SizeIndex = 0;
+        data.m_Name = "P1";
+        data.m_Length = "50";
+        data.m_Status = CPipe::kStatusNewFixed;
+        data.m_UpstreamInvert = "10.5";
+        data.m_DownstreamInvert = "10.0";
+        CPipeDlg dialog(data);
+        dialog.show();
+        TypeIntoItem(&dialog, c.id, c.typed);
+        MouseClickItem(&dialog, 1);
+        if (*c.message) {
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_NE(QDialog::Accepted, dialog.result());
+            EXPECT_EQ(c.message, m_Services.Messages().Last().text);
+            if (DialogItem(&dialog, c.id)->isVisible()) {
+                EXPECT_EQ(DialogItem(&dialog, c.id), dialog.focusWidget());
+            }
+        } else {
+            EXPECT_EQ(QDialog::Accepted, dialog.result()) << m_Services.Messages().Last().text;
+            EXPECT_EQ("10.0", data.m_DownstreamInvert);
+        }
+    }
 }
 
 } // namespace

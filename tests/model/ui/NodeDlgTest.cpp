@@ -17,6 +17,7 @@
 #include "rainfall/Storm.h"
 #include "structures/Pit.h"
 #include "support/DialogTestHelpers.h"
+#include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 #include "support/UndoRecorder.h"
 
@@ -113,6 +114,43 @@ TEST_F(NodeDialogs, NameChecksOfTheNodeDialog)
         if (c.accepted) {
             EXPECT_EQ(c.name, data.m_Name);
         }
+    }
+}
+
+// The surface level typed with the keyboard: a number from -999 to 20000, or nothing, as the pit and
+// outlet dialogs take it. A refusal keeps the dialog open with the program's message.
+TEST_F(NodeDialogs, TheSurfaceLevelIsANumberInTheLevelRangeOrNothing)
+{
+    const struct {
+        const char* typed;
+        const char* message;  // "" accepted
+    } cases[] = {
+        {"abc", "Please enter a number."},
+        {"1O.0", "Please enter a number."},
+        {"12.5m", "Please enter a number."},
+        {"99999", "Enter a number between -999.0 and 20000"},
+        {"-5000", "Enter a number between -999.0 and 20000"},
+        {"20000", ""},
+        {"-999", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_Services.Messages().Clear();
+        m_Node->m_SurfaceLevelText = "12.5";
+        WhenModalOpens([&c, this](QDialog* dialog) {
+            dialog->show();
+            TypeIntoItem(dialog, 102, c.typed);
+            MouseClickItem(dialog, 1);
+            if (*c.message) {
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(c.message, m_Services.Messages().Last().text);
+                MouseClickItem(dialog, 2);
+            }
+        });
+        const bool changed = m_Node->EditData(nullptr);
+        EXPECT_EQ(*c.message ? std::string("12.5") : std::string(c.typed), m_Node->m_SurfaceLevelText);
+        EXPECT_EQ(!*c.message, changed);
     }
 }
 

@@ -3,6 +3,7 @@
 // screenshot of each for a person to look at.
 
 #include "app/UndoHistory.h"
+#include "app/VessaDoc.h"
 #include "app/ui/DialogExchange.h"
 #include "conveyance/CrossSection.h"
 #include "conveyance/Globals.h"
@@ -19,23 +20,32 @@
 #include "overflow/OverflowRoute.h"
 #include "overflow/RouteSheet.h"
 #include "overflow/ui/DeviceDialogs.h"
+#include "overflow/ui/HeadwallDefaultsSheet.h"
+#include "overflow/ui/OverflowDialogs.h"
 #include "overflow/ui/OverflowRouteSheet.h"
 #include "overflow/ui/OverflowXSDlg.h"
 #include "platform/Archive.h"
 #include "platform/Scripted.h"
 #include "structures/DetentionBasin.h"
+#include "structures/Globals.h"
+#include "structures/PitFamily.h"
 #include "structures/Pit.h"
 #include "support/TestSupport.h"
+#include "support/ModalDriver.h"
 #include "support/UndoRecorder.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -514,6 +524,76 @@ TEST_F(OverflowDialogsTest, PumpCancelAndNameOnlyChange)
     EXPECT_EQ(1, data.m_Changed);
 }
 
+// OK in each device's dialog records one undo step before the device changes: Edit / Undo then
+// gives back the device's name, not an earlier edit.
+TEST_F(OverflowDialogsTest, OkInEveryDeviceDialogRecordsAnUndoStep)
+{
+    UndoRecorder undo;
+    undo.m_History.m_ShapeList = &m_List;
+    CPlanViewAccess* previous = InstallPlanViewAccess(&undo);
+    m_Basin.m_DataComplete = 1;
+    // The name typed, then OK clicked, in the shown dialog.
+    const auto renameAndOk = [](QDialog& dialog) {
+        dialog.show();
+        auto* name = dialog.findChild<QLineEdit*>("176");
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, "Renamed");
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>("1"), Qt::LeftButton);
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    };
+    m_Services.Dialogs().RegisterDialog("CPumpDlg", [&](CDialogData& data) -> int {
+        CPumpDlg dialog(static_cast<CPumpDlgData&>(data));
+        return renameAndOk(dialog);
+    });
+    m_Services.Dialogs().RegisterDialog("COrificeDlg", [&](CDialogData& data) -> int {
+        auto& orifice = static_cast<COrificeDlgData&>(data);
+        orifice.m_Diameter = "300";
+        orifice.m_NoFlowLevel = "10";
+        COrificeDlg dialog(orifice);
+        return renameAndOk(dialog);
+    });
+    m_Services.Dialogs().RegisterDialog("CWeirDlg", [&](CDialogData& data) -> int {
+        CWeirDlg dialog(static_cast<CWeirDlgData&>(data));
+        dialog.SetType(2);
+        SetItemText(&dialog, 1587, "1.5");
+        SetItemText(&dialog, 109, "10");
+        return renameAndOk(dialog);
+    });
+    m_Services.Dialogs().RegisterDialog("CHydroBrakeDlg", [&](CDialogData& data) -> int {
+        auto& brake = static_cast<CHydroBrakeDlgData&>(data);
+        brake.m_NoFlowLevel = "10";
+        for (int i = 0; i < 3; ++i) {
+            brake.m_HeadLosses[i] = std::to_string(i);
+            brake.m_Flows[i] = std::to_string(i * 5);
+        }
+        CHydroBrakeDlg dialog(brake);
+        return renameAndOk(dialog);
+    });
+    auto* pump = new CPump;
+    pump->SetPumpTable(std::vector<std::string>{"10", "11"}, std::vector<std::string>{"0.1", "0.2"});
+    for (CPump* device : std::initializer_list<CPump*>{pump, new COrifice, new CWeir, new CHydroBrake}) {
+        device->m_UpstreamNode = &m_Basin;
+        device->m_DownstreamNode = &m_Down;
+        device->SetName("D1");
+        m_List.AddShape(device);
+        m_Basin.m_DataComplete = 1;  // the upstream basin's data as given (the weir asks for it)
+        undo.m_History.Clear();
+        ASSERT_TRUE(device->EditData(nullptr)) << device->m_Kind << ": " << m_Services.Messages().Last().text;
+        EXPECT_EQ("Renamed", device->m_Name);
+        ASSERT_EQ(std::vector<int>{CUndoHistory::kEditData}, undo.Kinds()) << device->m_Kind;
+        undo.m_History.Undo();
+        EXPECT_EQ("D1", device->m_Name) << device->m_Kind;
+    }
+    for (cadshape* e = m_List.GetHead(); e; e = e->m_Next) {
+        if (auto* device = dynamic_cast<CPump*>(e)) {
+            device->m_UpstreamNode = nullptr;
+            device->m_DownstreamNode = nullptr;
+        }
+    }
+    InstallPlanViewAccess(previous);
+}
+
 // Each device's dialog, edited and cancelled, leaves the device's record as it was.
 TEST_F(OverflowDialogsTest, CancelLeavesEveryDeviceAsItWas)
 {
@@ -700,6 +780,35 @@ TEST_F(OverflowDialogsTest, WeirDialog)
     EXPECT_EQ("Enter a number between 0.1 and 1.0", m_Services.Messages().Last().text);
 }
 
+// ----- Headwall Overflow Route Default Values
+
+// The sheet that opening an older project asks for by name: the weir page without a crest level and
+// without the table; what is typed comes back for every route that leaves a headwall.
+TEST_F(OverflowDialogsTest, HeadwallOverflowDefaultValuesSheet)
+{
+    RegisterOverflowDialogs();
+    WhenModalOpens([](QDialog* sheet) {
+        EXPECT_EQ("Headwall Overflow Route Default Values", sheet->windowTitle().toStdString());
+        sheet->show();
+        EXPECT_FALSE(sheet->findChild<QAbstractButton*>("1140")->isEnabled());
+        // OK before an equation is chosen keeps the sheet open.
+        QTest::mouseClick(sheet->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+        EXPECT_TRUE(sheet->isVisible());
+        QTest::mouseClick(sheet->findChild<QAbstractButton*>("1139"), Qt::LeftButton);
+        EXPECT_FALSE(IsItemVisible(sheet, 109));
+        QTest::keyClicks(sheet->findChild<QLineEdit*>("102"), "1.7");
+        QTest::keyClicks(sheet->findChild<QLineEdit*>("107"), "12");
+        Screenshot(*sheet, "CHeadwallOverflowDefaultsDlg");
+        QTest::mouseClick(sheet->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+    });
+    CHeadwallOverflowDefaults defaults;
+    ASSERT_EQ(IDOK, DialogService().RunDialog("CHeadwallOverflowDefaultsDlg", defaults));
+    EXPECT_EQ("Please specify flow equation.", m_Services.Messages().Last().text);
+    EXPECT_EQ(COverflowRoute::kSpillWeir, defaults.m_SpillMode);
+    EXPECT_EQ("1.7", defaults.m_WeirCoefficient);
+    EXPECT_EQ("12", defaults.m_CrestLength);
+}
+
 // ----- The overflow cross-section data base
 
 class OverflowXSTest : public OverflowDialogsTest {
@@ -738,6 +847,124 @@ TEST_F(OverflowXSTest, TheMenuCommandAsksToSaveAChangedDataBase)
     ASSERT_EQ(3u, g_OverflowCrossSectionList.size());
     EXPECT_EQ("New", g_OverflowCrossSectionList[2]->m_Name);
     EXPECT_EQ(3, g_OverflowCrossSectionList[2]->GetPointCount());
+}
+
+// The shipped default data base, copied into a folder of the test: the data base the menu command
+// may save is that copy, never the program's own.
+class OverflowXSDefaultDataBaseTest : public OverflowXSTest {
+protected:
+    void SetUp() override
+    {
+        OverflowXSTest::SetUp();
+        m_PreviousPath = g_DefaultDataBasePath;
+        g_DefaultDataBasePath = m_Folder.File("Pluvix.db1");
+        std::filesystem::copy_file(PLUVIX_DEFAULT_DATABASE_FILE, g_DefaultDataBasePath);
+        m_Shipped = FileBytes();
+        RegisterOverflowXSDialog();
+    }
+    void TearDown() override
+    {
+        g_DefaultDataBasePath = m_PreviousPath;
+        OverflowXSTest::TearDown();
+    }
+    std::vector<char> FileBytes() const
+    {
+        std::ifstream in(g_DefaultDataBasePath, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The pipe types and cross-section names the default data base file holds now.
+    std::pair<int, std::vector<std::string>> FileContents() const
+    {
+        CPipeTypeList types;
+        CPitFamilyList families;
+        CCrossSectionList sections;
+        const int pitFormat = g_PitDataFormat;
+        CArchive ar(CArchive::load, g_DefaultDataBasePath);
+        EXPECT_TRUE(ar.LoadFromFile(g_DefaultDataBasePath));
+        types.SerializeDataBase(ar, &families, &sections);
+        g_PitDataFormat = pitFormat;
+        std::vector<std::string> names;
+        for (const auto& section : sections) names.push_back(section->m_Name);
+        return {types.GetTypeCount(), names};
+    }
+    // Types a new Manning n for the shown section and closes the dialog with the keyboard.
+    static void ChangeTheRoughness(QDialog* dialog)
+    {
+        auto* n = dialog->findChild<QLineEdit*>("1538");
+        n->setFocus();
+        n->selectAll();
+        QTest::keyClicks(n, "0.025");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    }
+
+    TempFolder m_Folder;
+    std::string m_PreviousPath;
+    std::vector<char> m_Shipped;
+};
+
+// Opened and closed with Esc or OK without a change: no question, the project is not modified and the
+// default data base is as it was.
+TEST_F(OverflowXSDefaultDataBaseTest, ClosingWithoutAChangeChangesNothing)
+{
+    // The derived bed levels, as any use of the sections finds them.
+    for (const auto& section : g_OverflowCrossSectionList) section->ComputeBedLevel();
+    const auto before = CrossSectionRecords(g_OverflowCrossSectionList);
+    for (const bool withOk : {false, true}) {
+        WhenModalOpens([withOk](QDialog* dialog) {
+            if (withOk)
+                dialog->findChild<QAbstractButton*>("1")->click();
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(EditOverflowCrossSectionDataBase()) << (withOk ? "OK" : "Esc");
+        EXPECT_EQ(0, m_Services.Messages().Count()) << (withOk ? "OK" : "Esc");
+    }
+    EXPECT_EQ(before, CrossSectionRecords(g_OverflowCrossSectionList));
+    EXPECT_EQ(m_Shipped, FileBytes());
+}
+
+// A changed section: the question's default answer is No, which leaves the default data base alone;
+// the project's own data base changed, so the project is modified.
+TEST_F(OverflowXSDefaultDataBaseTest, TheQuestionsDefaultAnswerKeepsTheDefaultDataBase)
+{
+    WhenModalOpens(ChangeTheRoughness);
+    EXPECT_TRUE(EditOverflowCrossSectionDataBase());
+    ASSERT_EQ(1, m_Services.Messages().Count());
+    EXPECT_EQ("Do you want to save the overflow route data base changes in Pluvix.db1?  Pluvix.db1 is used each time "
+              "you start a new file.",
+              m_Services.Messages().Last().text);
+    EXPECT_EQ("0.025", g_OverflowCrossSectionList[0]->m_MainN);
+    EXPECT_EQ(m_Shipped, FileBytes());
+}
+
+// Yes saves the project's sections in the default data base and keeps its pipe types and pit data;
+// sections of the file that the project lacks go only when the user says so.
+TEST_F(OverflowXSDefaultDataBaseTest, SavingKeepsThePipeTypesOfTheDefaultDataBase)
+{
+    const auto [shippedTypes, shippedSections] = FileContents();
+    ASSERT_GT(shippedTypes, 0);
+    ASSERT_FALSE(shippedSections.empty());
+    WhenModalOpens(ChangeTheRoughness);
+    m_Services.Messages().QueueAnswer(IDYES);
+    EXPECT_TRUE(EditOverflowCrossSectionDataBase());
+    // The shipped sections are not the project's "Road" and "Kerb": asked, default No, nothing written.
+    ASSERT_EQ(2, m_Services.Messages().Count());
+    EXPECT_NE(std::string::npos, m_Services.Messages().Last().text.find("Do you want to save them anyway?"));
+    EXPECT_EQ(m_Shipped, FileBytes());
+
+    WhenModalOpens([](QDialog* dialog) {
+        auto* n = dialog->findChild<QLineEdit*>("1538");
+        n->setFocus();
+        n->selectAll();
+        QTest::keyClicks(n, "0.03");
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    m_Services.Messages().QueueAnswer(IDYES);
+    m_Services.Messages().QueueAnswer(IDYES);
+    EXPECT_TRUE(EditOverflowCrossSectionDataBase());
+    const auto [types, sections] = FileContents();
+    EXPECT_EQ(shippedTypes, types);
+    EXPECT_EQ((std::vector<std::string>{"Road", "Kerb"}), sections);
 }
 
 TEST_F(OverflowXSTest, ASectionWithoutOverbanksTakesItsEndOffsets)

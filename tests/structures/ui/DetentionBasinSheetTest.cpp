@@ -232,6 +232,41 @@ TEST_F(BasinWindows, TheDataPagesChecksInOrder)
     }
 }
 
+// Typed with the keyboard and OK clicked: text that is not a number and an empty name are refused
+// with the program's messages, and the sheet stays open.
+TEST_F(BasinWindows, OkRefusesTextThatIsNotANumberAndAnEmptyName)
+{
+    const struct {
+        int id;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {241, "abc", "Please enter a number."},
+        {241, "5 cu.m", "Please enter a number."},
+        {176, "", "Please specify a name for this basin"},
+        {176, "  ", "Please specify a name for this basin"},
+        {241, "25", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_Services.Messages().Clear();
+        CDetentionBasinSheetData data = Data();
+        CDetentionBasinSheet sheet(data);
+        sheet.DataPage()->OnInitDialog();
+        sheet.show();
+        TypeIntoItem(sheet.DataPage(), c.id, c.typed);
+        MouseClickItem(&sheet, 1);
+        if (*c.message) {
+            EXPECT_TRUE(sheet.isVisible());
+            EXPECT_NE(QDialog::Accepted, sheet.result());
+            EXPECT_EQ(c.message, m_Services.Messages().Last().text);
+        } else {
+            EXPECT_EQ(QDialog::Accepted, sheet.result()) << m_Services.Messages().Last().text;
+            EXPECT_EQ("25", data.m_InitialStorage);
+        }
+    }
+}
+
 TEST_F(BasinWindows, ASuspectVolumeGradientAsksAndNoKeepsThePage)
 {
     // Gradients: 10 m3/m from 10 to 11, then 5 m3/m from 11 to 12: 5 < 0.6 x 10 is suspect.

@@ -14,6 +14,7 @@
 #include "support/UndoRecorder.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,29 @@ TEST_F(HeadwallDialog, ChecksOfOk)
             EXPECT_EQ(c.level, data.m_OverflowLevel);
         } else {
             EXPECT_EQ("HW1", data.m_Name) << label;  // the data waits for an accepted OK
+        }
+    }
+}
+
+// Text that is not a number is refused whole, not read as its leading number ("1O.0" is not 1, "abc"
+// is not 0): the dialog stays open with the program's message and the focus on the box.
+TEST_F(HeadwallDialog, TypedTextThatIsNotANumberIsRefused)
+{
+    for (const char* typed : {"abc", "1O.0", "12.5 m"}) {
+        for (int id : {CHeadwallDlg::kIdOverflowLevel, CHeadwallDlg::kIdEntryLoss}) {
+            SCOPED_TRACE(testing::Message() << typed << " in " << id);
+            m_Services.Messages().Clear();
+            CHeadwallDlgData data = Data();
+            CHeadwallDlg dialog(data);
+            dialog.OnInitDialog();
+            dialog.show();
+            TypeIntoItem(&dialog, id, typed);
+            MouseClickItem(&dialog, 1);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_NE(QDialog::Accepted, dialog.result());
+            EXPECT_EQ("Please enter a number.", m_Services.Messages().Last().text);
+            EXPECT_EQ(DialogItem(&dialog, id), dialog.focusWidget());
+            EXPECT_EQ("12.5", data.m_OverflowLevel);
         }
     }
 }

@@ -166,6 +166,11 @@ TEST_F(PitWindows, TheMainPagesChecksInOrder)
          "Please select a pit family."},
         {"a family without sizes", [](QWidget* p) { qobject_cast<QComboBox*>(DialogItem(p, CPitDlgNew::kIdFamily))->setCurrentIndex(1); },
          "(stays)"},
+        {"a family without a size chosen",
+         [](QWidget* p) { qobject_cast<QComboBox*>(DialogItem(p, CPitDlgNew::kIdSize))->setCurrentIndex(-1); },
+         "Please select a pit size"},
+        {"a surface level that is not a number", [](QWidget* p) { SetItemText(p, CPitDlgNew::kIdSurface, "2O.5"); },
+         "Please enter a number."},
         {"an open grate", [](QWidget* p) { qobject_cast<QComboBox*>(DialogItem(p, CPitDlgNew::kIdSize))->setCurrentIndex(1); },
          "Please do not use pits with infinite inlet capacity (on-grade data).  They can cause numerical instability.  "
          "Please update the pit data base - use the wizard to generate data for a pit with large, but realistic "

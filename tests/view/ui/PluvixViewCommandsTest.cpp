@@ -22,12 +22,14 @@
 #include "structures/Culvert.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
+#include "support/ModalDriver.h"
 #include "support/TestSupport.h"
 #include "view/Globals.h"
 #include "view/ui/CustomiseTextDlg.h"
 #include "view/ui/FindDlg.h"
 #include "view/ui/LineMeasuringDlg.h"
 #include "view/ui/PluvixView.h"
+#include "view/ui/PrintDialogs.h"
 #include "view/ui/GeneratedProject.h"
 #include "view/ui/PlanEditingFixture.h"
 
@@ -131,11 +133,42 @@ TEST_F(PluvixViewCommandsTest, RightClickNearAPitOpensTheNodePopup)
     EXPECT_EQ(View().ContextMenu()->objectName(), "ContextMenu122_1");
     EXPECT_EQ(g_ContextElement, pit);
     // Individual storms and no results: Copy Peak HGLs kept, the peak HGL chart removed.
-    EXPECT_EQ(MenuIds(), (std::vector<int>{32838, 32923, 0, 32847, 0, 32837, 32875, 33023, 0, 33052}));
+    EXPECT_EQ(MenuIds(), (std::vector<int>{32838, 32923, 0, 32847, 0, 32837, 32875, 33023, 0, 33052, 0, kIdPrintoutDetail}));
     EXPECT_TRUE(MenuAction(kIdEditDataNode)->isEnabled());
     EXPECT_TRUE(MenuAction(kIdDeleteNode)->isEnabled());
     EXPECT_FALSE(MenuAction(kIdViewHglGraphs)->isEnabled());
     SaveMenuScreenshot("context-menu-node.png");
+}
+
+// Every element's popup ends with Printout Level of Detail: the dialog, filled with the element's
+// two printout fields, gives them back on OK; the change marks the project modified.
+TEST_F(PluvixViewCommandsTest, PrintoutLevelOfDetailFromTheContextMenu)
+{
+    auto* pit = Place(new CPit(), "Pit A", 300, 300);
+    Place(new Node(), "N1", 600, 300);
+    RegisterPrintDialogs();
+    for (const QPoint click : {QPoint(310, 310), QPoint(602, 302)}) {
+        RightClick(click.x(), click.y());
+        ASSERT_NE(MenuAction(kIdPrintoutDetail), nullptr);
+        EXPECT_EQ("Printout Level of Detail", MenuAction(kIdPrintoutDetail)->text().toStdString());
+        EXPECT_TRUE(MenuAction(kIdPrintoutDetail)->isEnabled());
+    }
+    RightClick(310, 310);
+    WhenModalOpens([](QDialog* dialog) {
+        EXPECT_EQ("Printout Level of Detail", dialog->windowTitle().toStdString());
+        EXPECT_TRUE(dialog->findChild<QAbstractButton*>("1196")->isChecked());
+        EXPECT_EQ("2", dialog->findChild<QLineEdit*>("102")->text().toStdString());
+        dialog->findChild<QAbstractButton*>("134")->click();
+        auto* level = dialog->findChild<QLineEdit*>("102");
+        level->setFocus();
+        level->selectAll();
+        QTest::keyClicks(level, "4");
+        QTest::mouseClick(dialog->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+    });
+    MenuAction(kIdPrintoutDetail)->trigger();
+    EXPECT_EQ(1, pit->m_OwnPrintoutLevel);
+    EXPECT_EQ(4, pit->m_PrintoutLevel);
+    EXPECT_TRUE(m_Document->IsModified());
 }
 
 TEST_F(PluvixViewCommandsTest, RightClickFarFromAPlainNodeOpensNothingWithoutACopy)

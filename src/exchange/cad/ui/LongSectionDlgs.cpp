@@ -164,18 +164,18 @@ void CLongSectionDlg2a::accept()
     // Values are read into a copy: a refusal leaves the data as it was.
     CLongSectionDlg2aData values = m_Data;
     CDataExchange dx{true, this};
-    ExchangeFloatText(&dx, 102, values.m_PitLines);
+    if (!ExchangeFloatText(&dx, 102, values.m_PitLines)) return;
     if (!CheckFloatRange(&dx, 102, values.m_PitLines, 0.0f, 4.0f)) return;
-    ExchangeFloatText(&dx, 103, values.m_PipeLines);
+    if (!ExchangeFloatText(&dx, 103, values.m_PipeLines)) return;
     if (!CheckFloatRange(&dx, 103, values.m_PipeLines, 0.0f, 4.0f)) return;
-    ExchangeFloatText(&dx, 104, values.m_OtherLines);
+    if (!ExchangeFloatText(&dx, 104, values.m_OtherLines)) return;
     if (!CheckFloatRange(&dx, 104, values.m_OtherLines, 0.0f, 4.0f)) return;
-    ExchangeFloatText(&dx, 105, values.m_TextSize);
+    if (!ExchangeFloatText(&dx, 105, values.m_TextSize)) return;
     if (!CheckFloatRange(&dx, 105, values.m_TextSize, 0.25f, 4.0f)) return;
-    ExchangeFloatText(&dx, 106, values.m_StartingChainage);
+    if (!ExchangeFloatText(&dx, 106, values.m_StartingChainage)) return;
     ExchangeCheck(&dx, 287, values.m_ShowResults);
-    ExchangeFloatText(&dx, 107, values.m_ScaleRatio);
-    ExchangeFloatText(&dx, 108, values.m_Datum);
+    if (!ExchangeFloatText(&dx, 107, values.m_ScaleRatio)) return;
+    if (!ExchangeFloatText(&dx, 108, values.m_Datum)) return;
     values.AcceptChanges(m_Opened);
     m_Data = values;
     QDialog::accept();
