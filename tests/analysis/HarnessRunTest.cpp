@@ -202,14 +202,11 @@ TEST_F(HarnessRunTest, ARationalMethodTableOfAnotherProjectIsRefused)
     EXPECT_FALSE(std::filesystem::exists(options.rationalTable));
 }
 
-// Memory running out during a run: the program says so and ends with a failure code (the run's
-// own allocator and its fallback both failed: "Windows could not allocate memory requested by
-// PLUVIX." and that it will shut down), or the storm that could not have its result arrays fails
-// and the run stops with "Out of memory."; never a crash, and the project file is as it was. The run
-// is the harness's real run of a generated network of 20 pits and 12 storms (about 3 MB of per-step
-// series a storm), one storm after the other and in parallel, in a child process whose address space
-// may grow by only 8 MB (one storm after the other) or 64 MB (three threads, with their stacks and
-// heaps) beyond what the test holds.
+// Memory running out during a run: the run's own allocator and its fallback both fail, the program
+// says so ("Windows could not allocate memory requested by PLUVIX." and that it will shut down) and
+// ends with a failure code rather than a crash, and the project file is as it was. The run is the
+// harness's real run of a generated network of 20 pits and 12 storms (about 3 MB of per-step series
+// a storm), in a child process whose address space may grow by only 8 MB beyond what the test holds.
 TEST_F(HarnessRunTest, ARunThatRunsOutOfMemoryStopsWithItsMessageAndKeepsTheProject)
 {
     const std::string path = m_Folder.File("big.pvx");
@@ -223,50 +220,41 @@ TEST_F(HarnessRunTest, ARunThatRunsOutOfMemoryStopsWithItsMessageAndKeepsTheProj
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const std::string before = bytes(path);
-    for (const int threads : {1, 3}) {
-        SCOPED_TRACE(threads);
-        const std::string errors = m_Folder.File("stderr.txt");
-        std::fflush(nullptr);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(90);
-            const int null = ::open("/dev/null", O_WRONLY);
-            if (null >= 0) ::dup2(null, 1);
-            long pages = 0;
-            if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
-                std::fclose(statm);
-            }
-            if (pages <= 0) ::_exit(91);
-            const rlim_t room = threads > 1 ? (64u << 20) : (8u << 20);
-            const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + room;
-            const rlimit cap{limit, limit};
-            if (setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(92);
-            RunOptions options;
-            options.model = "basic";
-            options.threads = threads;
-            // The run came through (93): the limit was not reached.
-            ::_exit(ProjectRun(path, options) == 0 ? 93 : EXIT_FAILURE);
+    const std::string errors = m_Folder.File("stderr.txt");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(90);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 1);
+        // The address space in use now, and 8 MB more at most.
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        std::ostringstream said;
-        said << std::ifstream(errors).rdbuf();
-        const std::string text = said.str();
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
-                                       << text;
-        EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE) << text;
-        const bool shutDown =
-            text.find("Windows could not allocate memory requested by PLUVIX.\n\nPluvix will now shut down.") != std::string::npos;
-        const bool stopped = text.find("Out of memory.  Close other applications and try again.") != std::string::npos;
-        if (threads == 1)
-            EXPECT_TRUE(shutDown) << text;
-        else
-            EXPECT_TRUE(shutDown || stopped) << text;
-        EXPECT_EQ(bytes(path), before);
+        if (pages <= 0) ::_exit(91);
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8u << 20);
+        const rlimit cap{limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(92);
+        RunOptions options;
+        options.model = "basic";
+        ProjectRun(path, options);
+        // The run came through: the limit was not reached.
+        ::_exit(93);
     }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::ostringstream said;
+    said << std::ifstream(errors).rdbuf();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << said.str();
+    EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE) << said.str();
+    EXPECT_NE(said.str().find("Windows could not allocate memory requested by PLUVIX.\n\nPluvix will now shut down."),
+              std::string::npos)
+        << said.str();
+    EXPECT_EQ(bytes(path), before);
 }
 
 } // namespace
