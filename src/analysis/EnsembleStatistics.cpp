@@ -452,3 +452,125 @@ void ComputeEnsembleStatistics(CNetworkAnalysis&)
     ReportBasinsThatFailedToConverge();
     RecomputePipeGradeLines(c);
 }
+
+namespace {
+
+// The entry of storm runIndex in a list of per-step arrays of the element worked on for it: entry
+// runIndex of the element's own list, or the one entry of a working copy's. Freed and left empty
+// in place (entry k stays storm k); a current pointer to it forgets it.
+void FreeStormEntry(CSafePtrList<float>& list, bool ownList, int runIndex, std::initializer_list<float**> current)
+{
+    POSITION position = ownList ? list.FindIndex(runIndex) : list.GetTailPosition();
+    if (!position) return;
+    float* series = list.GetAt(position);
+    if (!series) return;
+    for (float** pointer : current)
+        if (*pointer == series) *pointer = nullptr;
+    list.SetAt(position, nullptr);
+    delete[] series;
+}
+
+// The value by which ComputeEnsembleStatistics ranks the storms of an ensemble for the element,
+// read from the element worked on for storm r; false when the element keeps none.
+bool EnsembleKey(cadshape& e, int r, int c, float& value)
+{
+    if (auto* link = e.m_IsLink ? dynamic_cast<CConveyance*>(&e) : nullptr) {
+        if (!link->m_PeakFlow || link->m_ResultCount <= c) return false;
+        value = link->m_PeakFlow[r];
+        // A route ranks by the larger of its peak flow and its peak routed flow.
+        if (e.m_Kind == kKindOverflowRoute && link->m_LargerPeak && link->m_PeakOutflow)
+            value = std::max(link->m_PeakFlow[r], link->m_PeakOutflow[r]);
+        return true;
+    }
+    if (auto* catchment = e.m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(&e) : nullptr) {
+        if (catchment->m_PeakTotalFlow.size() <= static_cast<std::size_t>(c)) return false;
+        value = catchment->m_PeakTotalFlow[static_cast<std::size_t>(r)];
+        return true;
+    }
+    if (auto* node = e.m_IsNode ? dynamic_cast<Node*>(&e) : nullptr) {
+        if (node->m_HighestLevelPerStorm.size() <= static_cast<std::size_t>(c)) return false;
+        value = node->m_HighestLevelPerStorm[static_cast<std::size_t>(r)];
+        return true;
+    }
+    return false;
+}
+
+// Frees every per-step series that the element worked on for storm r holds of that storm.
+void FreeStormSeries(cadshape& master, int r)
+{
+    cadshape* e = WorkingElement(&master, r);
+    if (!e) return;
+    const bool own = e == &master;
+    FreeStormEntry(e->m_StormSeries, own, r, {&e->m_CurrentSeries});
+    if (auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr)
+        FreeStormEntry(catchment->m_SecondRunoff, own, r, {&catchment->m_CurrentSecondRunoff});
+    if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {
+        FreeStormEntry(link->m_SecondSeriesPerStorm, own, r, {&link->m_CurrentSecondSeries});
+        FreeStormEntry(link->m_LevelSeriesPerStorm, own, r, {&link->m_CurrentLevelSeries});
+    }
+    if (auto* route = dynamic_cast<COverflowRoute*>(e)) {
+        FreeStormEntry(route->m_OutflowSeriesPerStorm, own, r, {&route->m_CurrentOutflowSeries});
+        FreeStormEntry(route->m_PitOverflowSeriesPerStorm, own, r, {&route->m_CurrentPitOverflowSeries});
+    }
+    if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
+        FreeStormEntry(node->m_LevelSeriesPerStorm, own, r, {&node->m_LevelSeries});
+        FreeStormEntry(node->m_SeriesBPerStorm, own, r, {&node->m_SeriesB});
+        FreeStormEntry(node->m_SeriesCPerStorm, own, r, {&node->m_SeriesC});
+    }
+}
+
+} // namespace
+
+void FreeUnrepresentedStormSeries(const std::vector<int>& members)
+{
+    const int c = g_RunStormCount;
+    if (members.empty() || !g_ShapeList) return;
+    std::vector<CStorm*> storms;
+    for (CStorm* storm : g_RunStorms) storms.push_back(storm);
+    std::vector<float> keys(static_cast<std::size_t>(c) + 1, 0.0f);
+    for (cadshape* master = g_ShapeList->GetHead(); master; master = master->m_Next) {
+        bool ranked = true;
+        for (int r : members) {
+            cadshape* e = WorkingElement(master, r);
+            if (!e || r < 0 || r >= c || !EnsembleKey(*e, r, c, keys[static_cast<std::size_t>(r)])) ranked = false;
+        }
+        // An element without per-storm values keeps every storm's series.
+        if (!ranked) continue;
+        CSortedEnsembleList ensemble(keys.data());
+        for (int r : members) ensemble.InsertSorted(storms[static_cast<std::size_t>(r)]);
+        float mean = 0.0f;
+        float median = 0.0f;
+        int medianRunIndex = -1;
+        const CStorm* representative = ensemble.GetMedian(mean, median, medianRunIndex);
+        for (int r : members)
+            if (!representative || r != representative->m_RunIndex) FreeStormSeries(*master, r);
+    }
+}
+
+CEnsembleSeriesKeeper::CEnsembleSeriesKeeper()
+{
+    std::vector<const CStorm*> storms;
+    for (const CStorm* storm : g_RunStorms) storms.push_back(storm);
+    m_EnsembleOf.assign(storms.size(), -1);
+    // The ensembles as ComputeEnsembleStatistics groups them: the same AEP text and duration text.
+    for (std::size_t k = 0; k < storms.size(); ++k) {
+        if (m_EnsembleOf[k] >= 0) continue;
+        const int ensemble = static_cast<int>(m_Members.size());
+        m_Members.emplace_back();
+        for (std::size_t j = k; j < storms.size(); ++j)
+            if (m_EnsembleOf[j] < 0 && storms[j]->m_Aep == storms[k]->m_Aep &&
+                storms[j]->m_DurationText == storms[k]->m_DurationText) {
+                m_EnsembleOf[j] = ensemble;
+                m_Members.back().push_back(static_cast<int>(j));
+            }
+    }
+    m_Running = std::make_unique<std::atomic<int>[]>(m_Members.size());
+    for (std::size_t e = 0; e < m_Members.size(); ++e) m_Running[e] = static_cast<int>(m_Members[e].size());
+}
+
+void CEnsembleSeriesKeeper::StormDone(int runIndex)
+{
+    if (runIndex < 0 || static_cast<std::size_t>(runIndex) >= m_EnsembleOf.size()) return;
+    const int ensemble = m_EnsembleOf[static_cast<std::size_t>(runIndex)];
+    if (m_Running[ensemble].fetch_sub(1) == 1) FreeUnrepresentedStormSeries(m_Members[static_cast<std::size_t>(ensemble)]);
+}

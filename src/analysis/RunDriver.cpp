@@ -205,6 +205,7 @@ void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysi
             }
             // A storm that ends after Esc was cut short.
             results[static_cast<std::size_t>(k)] = result && g_RunAborted ? kStormStopped : result;
+            if (result && m_SeriesKeeper) m_SeriesKeeper->StormDone(k);
             SetStormProgress(k, 1000);
         }
     }
@@ -375,6 +376,10 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         g_ParallelRun = 0;
     }
     const bool ensembleStatistics = g_EnsembleMode && g_StormSelectionMode == 0;
+    // After an ensemble run only the representative storms keep their per-step series: the others
+    // are freed as their ensembles complete, which bounds the memory of a run of many storms.
+    if (ensembleStatistics && !rational) m_SeriesKeeper = std::make_unique<CEnsembleSeriesKeeper>();
+    else m_SeriesKeeper.reset();
     m_StormSelector.clear();
     m_EnsembleCaption.clear();
     g_RunStormNames.clear();
@@ -448,6 +453,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
                 break;
             }
             StoreEndVolumes(k, count);
+            if (m_SeriesKeeper) m_SeriesKeeper->StormDone(k);
             m_Summary.stormsRun = k + 1;
         }
         if (!rational) ProgressService().ClearProgressBar();
@@ -514,6 +520,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
                           : std::string("The run was stopped with the Esc key.  The run has no results."));
     ReportUnconvergedSolutions(count);
     runs.clear();
+    m_SeriesKeeper.reset();
     g_ParallelRun = 0;
     g_DisplayedStormIndex = g_RunStormCount > 1 ? g_RunStormCount : 0;
     if (ensembleStatistics) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CEnsembleSeriesKeeper;
 class CNetworkAnalysis;
 class CVessaDoc;
 
@@ -148,4 +149,6 @@ private:
     void ReportUnconvergedSolutions(int count);
 
     CVessaDoc* m_Document = nullptr;
+    // During an ensemble run: frees the per-step series of the storms that represent no ensemble.
+    std::unique_ptr<CEnsembleSeriesKeeper> m_SeriesKeeper;
 };

@@ -40,6 +40,10 @@ namespace {
 
 std::mutex s_RunLock;
 
+// The runs that record the levels along every link at every step: the unsteady models, storm by
+// storm (their step writes them only outside ensembles).
+bool StepLevelsAlongLinks() { return g_UnsteadyHydraulics && !g_EnsembleMode; }
+
 } // namespace
 
 // The storm's position in the list that holds its tailwater levels.
@@ -173,7 +177,12 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
                     delete[] link->m_MaxLevels;
                     link->m_MaxLevels = NewSeries(reaches + 1, -9999.0f);
                 }
-                float* profile = NewResultSeries(static_cast<long long>(reaches + 1) * values);
+                // Only the unsteady models write levels along a link, and only for storms run one
+                // by one: the basic model and ensembles keep an empty entry in its place, so that
+                // entry k of the list stays storm k.
+                float* profile = StepLevelsAlongLinks()
+                                     ? NewResultSeries(static_cast<long long>(reaches + 1) * values)
+                                     : nullptr;
                 link->m_LevelSeriesPerStorm.AddTail(profile);
                 link->m_CurrentLevelSeries = profile;
             }

@@ -189,11 +189,13 @@ void CCatchment::MergeWorkingCopyResults(int copyIndex)
     copy->m_CurrentSeries = nullptr;
     copy->m_CurrentSecondRunoff = nullptr;
     const auto index = static_cast<std::size_t>(copyIndex);
-    if (index < m_PeakTotalFlow.size() && index < copy->m_PeakTotalFlow.size()) {
-        m_PeakTotalFlow[index] = copy->m_PeakTotalFlow[index];
-        m_PeakPavedFlow[index] = copy->m_PeakPavedFlow[index];
-        m_PeakGrassedFlow[index] = copy->m_PeakGrassedFlow[index];
-    }
+    // A copy whose storm ran out of memory while its arrays were made may hold some of them only.
+    auto take = [index](std::vector<float>& to, const std::vector<float>& from) {
+        if (index < to.size() && index < from.size()) to[index] = from[index];
+    };
+    take(m_PeakTotalFlow, copy->m_PeakTotalFlow);
+    take(m_PeakPavedFlow, copy->m_PeakPavedFlow);
+    take(m_PeakGrassedFlow, copy->m_PeakGrassedFlow);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,10 +22,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -223,6 +231,61 @@ TEST_F(HarnessRunTest, ARationalMethodTableOfAnotherProjectIsRefused)
         << outcome.err;
     EXPECT_EQ(outcome.out, "");
     EXPECT_FALSE(std::filesystem::exists(options.rationalTable));
+}
+
+// Memory running out during a run: the run's own allocator and its fallback both fail, the program
+// says so ("Windows could not allocate memory requested by PLUVIX." and that it will shut down) and
+// ends with a failure code rather than a crash, and the project file is as it was. The run is the
+// harness's real run of a generated network of 20 pits and 12 storms (about 3 MB of per-step series
+// a storm), in a child process whose address space may grow by only 8 MB beyond what the test holds.
+TEST_F(HarnessRunTest, ARunThatRunsOutOfMemoryStopsWithItsMessageAndKeepsTheProject)
+{
+    const std::string path = m_Folder.File("big.pvx");
+    {
+        CVessaDoc document;
+        GenerateDendriticProject(document, 20, 12);
+        ASSERT_TRUE(document.OnSaveDocument(path));
+    }
+    auto bytes = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(path);
+    const std::string errors = m_Folder.File("stderr.txt");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(90);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 1);
+        // The address space in use now, and 8 MB more at most.
+        long pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        if (pages <= 0) ::_exit(91);
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8u << 20);
+        const rlimit cap{limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) ::_exit(92);
+        RunOptions options;
+        options.model = "basic";
+        ProjectRun(path, options);
+        // The run came through: the limit was not reached.
+        ::_exit(93);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::ostringstream said;
+    said << std::ifstream(errors).rdbuf();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n" << said.str();
+    EXPECT_EQ(WEXITSTATUS(status), EXIT_FAILURE) << said.str();
+    EXPECT_NE(said.str().find("Windows could not allocate memory requested by PLUVIX.\n\nPluvix will now shut down."),
+              std::string::npos)
+        << said.str();
+    EXPECT_EQ(bytes(path), before);
 }
 
 } // namespace

@@ -370,6 +370,52 @@ TEST_F(EnsembleRunTest, TheWorstCaseIsTheMedianStormOfTheCriticalEnsemble)
     }
 }
 
+// After the run an element keeps the per-step series of its median storms only (positions 2 and 6,
+// the third burst of each ensemble); the other storms' entries are empty and keep their places, and
+// the median storms' series are whole. So it is run one storm after the other and in parallel, where
+// the series are freed while the run goes on, as each ensemble completes.
+TEST_F(EnsembleRunTest, OnlyTheMedianStormsKeepTheirSeries)
+{
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        RunEnsembles(threads);
+        ASSERT_EQ(g_RunStormCount, 8);
+        auto kept = [](const CSafePtrList<float>& list) {
+            std::vector<int> storms;
+            int k = 0;
+            for (const float* series : list) {
+                if (series) storms.push_back(k);
+                ++k;
+            }
+            return storms;
+        };
+        const std::vector<int> medians = {2, 6};
+        auto* p1 = Find<CPipe>("P1");
+        auto* cat1 = Find<CCatchment>("Cat1");
+        for (const CSafePtrList<float>* list :
+             {&p1->m_StormSeries, &p1->m_SecondSeriesPerStorm, &cat1->m_StormSeries, &cat1->m_SecondRunoff,
+              &pit1->m_LevelSeriesPerStorm, &pit1->m_SeriesBPerStorm, &pit1->m_SeriesCPerStorm}) {
+            EXPECT_EQ(list->GetCount(), 8);
+            EXPECT_EQ(kept(*list), medians);
+        }
+        // The median storm's hydrograph is the one the run stored: its peak is the storm's peak flow.
+        const float* flows = p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(6));
+        ASSERT_NE(flows, nullptr);
+        EXPECT_FLOAT_EQ(*std::max_element(flows + 1, flows + g_StepCounts[6] - 1), p1->m_PeakFlow[6]);
+        // Every element keeps the storms of its own median-storm list, and no other.
+        for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
+            if (e->m_StormSeries.IsEmpty()) continue;
+            std::vector<int> marked;
+            for (const CStorm* storm : e->m_MarkedStorms) marked.push_back(storm->m_RunIndex);
+            std::sort(marked.begin(), marked.end());
+            EXPECT_EQ(kept(e->m_StormSeries), marked) << e->GetName();
+        }
+        g_BurstStormList.DeleteAllAndClear();
+        TearDown();
+        SetUp();
+    }
+}
+
 // OF2 carries nothing (Pit2 takes all its runoff in): its water stands at the pond of the sag pit it
 // runs into, Pit1's surface plus its worst-case ponding depth, at every reach end, and the route takes
 // Pit1's critical storm.

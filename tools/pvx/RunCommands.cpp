@@ -393,12 +393,44 @@ void UseTriangularPitInflows()
         }
 }
 
+void UseEnsembleBursts(int stormCount)
+{
+    // Ensembles of ten bursts of the 1 % AEP, of 2 and of 3 hours in turn, in 2.5-minute periods:
+    // the storms of an ensemble run, steps and length like the generated storms.
+    g_BurstStormList.DeleteAllAndClear();
+    std::fill(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), 0);
+    for (int s = 0; s < stormCount; ++s) {
+        const int minutes = (s / 10) % 2 == 0 ? 120 : 180;
+        for (int i = 0; i < kStandardDurationCount; ++i)
+            if (kStandardDurations[i] == minutes) g_SelectedDurations[i] = 1;
+        auto* burst = new CStorm(static_cast<float>(minutes), 2.5f);
+        burst->m_Name = Format("Burst %d", s + 1);
+        burst->m_Aep = "1%";
+        burst->m_DurationText = Format("%d min", minutes);
+        const int periods = burst->GetPeriodCount();
+        const int peakAt = (s * 7) % std::max(periods, 1);
+        const float peak = 60.0f + static_cast<float>((s * 37) % 91);
+        for (int p = 0; p < periods; ++p) {
+            const float distance = static_cast<float>(std::abs(p - peakAt));
+            burst->m_Pattern[static_cast<std::size_t>(p)] = std::max(5.0f, peak - 4.0f * distance);
+        }
+        g_BurstStormList.AddTail(burst);
+    }
+    g_UseCompleteStorms = 0;
+    g_EnsembleStormList = &g_BurstStormList;
+    g_EnsembleMode = 1;
+    g_StormSelectionMode = 0;
+    g_EnsembleResultKind = 0;
+    g_MajorAep = "1%";
+}
+
 int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, bool withoutLastOutlet,
-                      bool triangularInflows)
+                      bool triangularInflows, bool ensembles)
 {
     Session session;
     GenerateDendriticProject(session.document, pitCount, stormCount, withoutLastOutlet);
     if (triangularInflows) UseTriangularPitInflows();
+    if (ensembles) UseEnsembleBursts(stormCount);
     if (!session.document.OnSaveDocument(path)) return 1;
     std::printf("pits: %d\nstorms: %d\nelements: %d\n", pitCount, stormCount, g_ShapeList->CountElements());
     return 0;

@@ -79,7 +79,7 @@ void UseTriangularPitInflows();
 // "pvx bench-project": writes a generated dendritic project; with triangularInflows its pits take
 // the triangular inflows in place of rain.
 int BenchProjectWrite(int pitCount, int stormCount, const std::string& path, bool withoutLastOutlet = false,
-                      bool triangularInflows = false);
+                      bool triangularInflows = false, bool ensembles = false);
 
 // The options of "pvx run".
 struct RunOptions {

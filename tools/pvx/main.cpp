@@ -67,7 +67,7 @@ void PrintUsage(std::FILE* out)
                "                                     file) into a new project and write it as out.pvx\n"
                "  dump <file.pvx>                    read a project and list its options, storms, models\n"
                "                                     and elements\n"
-               "  bench-project <pits> <storms> <file.pvx> [broken|inflows]\n"
+               "  bench-project <pits> <storms> <file.pvx> [broken|inflows|ensembles]\n"
                "                                     write a generated dendritic network of pits, each\n"
                "                                     with a sub-catchment and an overflow route, and its\n"
                "                                     storms: the network the run benchmarks time (broken:\n"
@@ -75,7 +75,8 @@ void PrintUsage(std::FILE* out)
                "                                     incomplete and a run refuses it; inflows: no rain, every\n"
                "                                     pit takes a triangular inflow of 0 to 0.03 to 0 m3/s\n"
                "                                     over 60 minutes, and the storms last 120 minutes, so\n"
-               "                                     that the unsteady models run 187.5 minutes)\n"
+               "                                     that the unsteady models run 187.5 minutes; ensembles:\n"
+               "                                     the storms are 1 % AEP bursts in ensembles of ten)\n"
                "  balance-project <file.pvx> [full]  write the small network of the water-balance checks:\n"
                "                                     sag pits, an on-grade pit with bypass, a headwall, a\n"
                "                                     basin and overflow routes of every routing method\n"
@@ -707,7 +708,8 @@ int main(int argc, char** argv)
         if (command == "example-project" && (argc == 3 || argc == 4))
             return ExampleProjectWrite(argv[2], argc == 4 ? argv[3] : ShippedDataBasePath(ProgramFolder()));
         if (command == "bench-project" &&
-            (argc == 5 || (argc == 6 && (std::strcmp(argv[5], "broken") == 0 || std::strcmp(argv[5], "inflows") == 0)))) {
+            (argc == 5 || (argc == 6 && (std::strcmp(argv[5], "broken") == 0 || std::strcmp(argv[5], "inflows") == 0 ||
+                                         std::strcmp(argv[5], "ensembles") == 0)))) {
             const int pits = ParseCount(argv[2]);
             const int storms = ParseCount(argv[3]);
             if (pits < 1 || pits > kMaxGeneratedProjectNodes || storms < 1 || storms > 10000) {
@@ -717,7 +719,8 @@ int main(int argc, char** argv)
             }
             const bool broken = argc == 6 && std::strcmp(argv[5], "broken") == 0;
             const bool inflows = argc == 6 && std::strcmp(argv[5], "inflows") == 0;
-            return BenchProjectWrite(pits, storms, argv[4], broken, inflows);
+            const bool ensembles = argc == 6 && std::strcmp(argv[5], "ensembles") == 0;
+            return BenchProjectWrite(pits, storms, argv[4], broken, inflows, ensembles);
         }
         if (command == "balance-project" && (argc == 3 || (argc == 4 && std::strcmp(argv[3], "full") == 0)))
             return BalanceProjectWrite(argv[2], argc == 3);
