@@ -14,6 +14,7 @@
 #include "exchange/gis/Ts1Export.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "view/BkgShape.h"
@@ -58,7 +59,7 @@ namespace {
 
 bool CanRead(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return false;
     std::fclose(file);
     return true;
