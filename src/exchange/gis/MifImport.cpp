@@ -5,6 +5,7 @@
 
 #include "exchange/gis/MifImport.h"
 
+#include "app/ImportedNumbers.h"
 #include "app/MapTransform.h"
 #include "app/Messages.h"
 #include "app/TextRoutines.h"
@@ -18,6 +19,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
+#include "platform/RegularFile.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
@@ -191,18 +193,27 @@ public:
     bool Open(const std::string& path)
     {
         m_Path = path;
+        if (!CheckRegularFile(path)) return false;
         m_File.open(path, std::ios::binary);
         return m_File.is_open();
     }
     bool Next(std::string& line)
     {
         if (!std::getline(m_File, line)) return false;
+        ++m_LineNumber;
+        t_LastRead = this;
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         return true;
     }
     std::ifstream m_File;
     std::string m_Path;
+    int m_LineNumber = 0;
+
+    // The file read last and its line: where a number out of range stops the import.
+    static thread_local const TextLines* t_LastRead;
 };
+
+thread_local const TextLines* TextLines::t_LastRead = nullptr;
 
 // The ".mif" and ".mid" file of one layer.
 struct LayerFiles {
@@ -549,6 +560,10 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
         }
     } catch (const ImportStop& stop) {
         return rollback.Refuse(stop.message);
+    } catch (const ImportedNumberOutOfRange& bad) {
+        const TextLines* read = TextLines::t_LastRead;
+        return rollback.Refuse(
+            ImportedNumberMessage(read ? read->m_Path : base + "_Nodes.mid", read ? read->m_LineNumber : 0, bad.value));
     } catch (const std::bad_alloc&) {
         return rollback.Refuse(Format(kMifImportOpenFailedMessage, (base + "_Nodes.mif").c_str()));
     }
