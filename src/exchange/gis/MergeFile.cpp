@@ -279,6 +279,13 @@ unsigned CVessaDoc::ReadMergeFile(const std::string& path)
                                  inFile ? "in the merge file" : "in this drawing"));
         }
 
+        // The open network at the file's scale must stay within the range of positions too.
+        double extent = 0.0;
+        for (const cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            extent = std::max({extent, std::fabs(e->m_X), std::fabs(e->m_Y)});
+        if (!IsImportableNumber(std::sqrt(fileDistance2 / drawingDistance2) * extent))
+            return refuse(OutOfRangeMessage(path, nodeA->m_Name, std::sqrt(fileDistance2)));
+
         // From here the project changes: a failure puts it back as it was.
         before = KeepProjectCopy();
         touched = true;
@@ -286,12 +293,6 @@ unsigned CVessaDoc::ReadMergeFile(const std::string& path)
         // Fit: the open network is zoomed to the file's scale, then the file's part is moved onto A
         // and turned about it so that its b falls on B.
         double factor = std::sqrt(fileDistance2 / drawingDistance2);
-        // The open network at the file's scale must stay within the range of positions too.
-        double extent = 0.0;
-        for (const cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
-            extent = std::max({extent, std::fabs(e->m_X), std::fabs(e->m_Y)});
-        if (!IsImportableNumber(factor * extent))
-            return refuse(OutOfRangeMessage(path, nodeA->m_Name, std::sqrt(fileDistance2)));
         g_ShapeList->ZoomBy(nullptr, this, factor, 1);
         const double dx = nodeA->m_X - ax;
         const double dy = nodeA->m_Y - ay;

@@ -197,11 +197,19 @@ public:
         m_File.open(path, std::ios::binary);
         return m_File.is_open();
     }
+    ~TextLines()
+    {
+        if (t_LastRead.reader == this) t_LastRead.reader = nullptr;
+    }
     bool Next(std::string& line)
     {
         if (!std::getline(m_File, line)) return false;
         ++m_LineNumber;
-        t_LastRead = this;
+        if (t_LastRead.reader != this) {
+            t_LastRead.reader = this;
+            t_LastRead.path = m_Path;
+        }
+        t_LastRead.line = m_LineNumber;
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         return true;
     }
@@ -210,10 +218,15 @@ public:
     int m_LineNumber = 0;
 
     // The file read last and its line: where a number out of range stops the import.
-    static thread_local const TextLines* t_LastRead;
+    struct LastRead {
+        const TextLines* reader = nullptr;
+        std::string path;
+        int line = 0;
+    };
+    static thread_local LastRead t_LastRead;
 };
 
-thread_local const TextLines* TextLines::t_LastRead = nullptr;
+thread_local TextLines::LastRead TextLines::t_LastRead;
 
 // The ".mif" and ".mid" file of one layer.
 struct LayerFiles {
@@ -561,9 +574,7 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
     } catch (const ImportStop& stop) {
         return rollback.Refuse(stop.message);
     } catch (const ImportedNumberOutOfRange& bad) {
-        const TextLines* read = TextLines::t_LastRead;
-        return rollback.Refuse(
-            ImportedNumberMessage(read ? read->m_Path : base + "_Nodes.mid", read ? read->m_LineNumber : 0, bad.value));
+        return rollback.Refuse(ImportedNumberMessage(TextLines::t_LastRead.path, TextLines::t_LastRead.line, bad.value));
     } catch (const std::bad_alloc&) {
         return rollback.Refuse(Format(kMifImportOpenFailedMessage, (base + "_Nodes.mif").c_str()));
     }
