@@ -1,6 +1,6 @@
 // The files of a GIS set (shapefiles or MIF/MID): the parts of an input are the files of the six
-// layers in a fixed order, each layer's files in the order of the extensions given. An empty part is
-// a file that is not there.
+// layers in a fixed order, each layer's files in the order of the extensions given (an empty part is
+// an empty file). The files after the input's last part are not there.
 #pragma once
 
 #include "ReaderFuzz.h"
@@ -19,7 +19,7 @@ inline std::string WriteGisSet(const std::uint8_t* data, std::size_t size, std::
     std::size_t part = 0;
     for (const char* layer : kGisLayers)
         for (const char* extension : extensions) {
-            if (part < parts.size() && !parts[part].empty())
+            if (part < parts.size())
                 g_Reader->folder.Write(std::string("input_") + layer + extension, parts[part]);
             ++part;
         }

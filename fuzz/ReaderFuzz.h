@@ -91,8 +91,11 @@ private:
 // ask before they read); every other box takes its default button. Nothing is shown.
 class AnsweringMessages final : public CMessageService {
 public:
-    int ShowMessage(const std::string&, const std::string&, unsigned style, const std::function<void()>&) override
+    int ShowMessage(const std::string& text, const std::string&, unsigned style, const std::function<void()>&) override
     {
+        // PLUVIX_FUZZ_SHOW_MESSAGES set: every message on standard error (to see why a seed is refused).
+        static const bool show = std::getenv("PLUVIX_FUZZ_SHOW_MESSAGES") != nullptr;
+        if (show) std::fprintf(stderr, "message: %s\n", text.c_str());
         const unsigned buttons = style & MB_TYPEMASK;
         if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) return answerYes ? IDYES : IDNO;
         return DefaultButtonOfStyle(style);
@@ -175,6 +178,14 @@ inline ReaderState& StartReader(bool withNetwork)
     if (!document.ReadProjectBytes(state.Save(), kInputPath)) Fault("fuzz", "the open project does not read back");
     g_Reader->openProject = state.Save();
     return *g_Reader;
+}
+
+// The open project as it is now becomes the one every input meets (after a target's own set-up).
+inline void KeepOpenProject()
+{
+    ReaderState& reader = *g_Reader;
+    if (!reader.Document().ReadProjectBytes(reader.Save(), kInputPath)) Fault("fuzz", "the open project does not read back");
+    reader.openProject = reader.Save();
 }
 
 // After an input: the open project back as it was (when it changed), the questions answered No, the
