@@ -5,9 +5,16 @@
 #   scripts/fuzz-project-reader.sh [seconds] [more libFuzzer options...]
 #
 # seconds defaults to 1800. Environment: FUZZ_TARGET (project_reader_fuzz, the default;
-# project_save_reopen_fuzz; database_reader_fuzz), FUZZ_JOBS (build jobs, default 3), FUZZ_WORKERS
-# (fuzzing processes, default 1; with more than one a crash does not end the run, every crash is
-# kept).
+# project_save_reopen_fuzz; database_reader_fuzz; one of the readers of outside files listed in
+# fuzz/ReaderTargets.cmake: okrim_fuzz, mif_set_fuzz, xml_file_fuzz, merge_file_fuzz, dxf_file_fuzz,
+# shapefile_set_fuzz, spreadsheet_paste_fuzz, settings_file_fuzz, mod_file_fuzz, text_import_fuzz;
+# or "readers", every reader of outside files in turn, each for the seconds given), FUZZ_JOBS (build
+# jobs, default 3), FUZZ_WORKERS (fuzzing processes, default 1; with more than one a crash does not
+# end the run, every crash is kept; the reader targets always go on after a crash, so that each has
+# its whole time).
+#
+# The readers of outside files are seeded from fuzz/seeds/<target> and their kept findings
+# (tests/data/fuzz-regressions-<target>), which the test fuzz_replay_<target> of every build replays.
 #
 # A separate build in build/fuzz, with clang; the normal build stays with g++. The corpus grows in
 # build/fuzz/corpus and is seeded every time from generated projects of a few sizes and from the
@@ -25,9 +32,21 @@ if [ $# -gt 0 ]; then shift; fi
 jobs=${FUZZ_JOBS:-3}
 workers=${FUZZ_WORKERS:-1}
 target=${FUZZ_TARGET:-project_reader_fuzz}
+readers="okrim_fuzz mif_set_fuzz xml_file_fuzz merge_file_fuzz dxf_file_fuzz shapefile_set_fuzz
+  spreadsheet_paste_fuzz settings_file_fuzz mod_file_fuzz text_import_fuzz"
+if [ "$target" = readers ]; then
+  for reader in $readers; do
+    FUZZ_TARGET=$reader "$0" "$seconds" "$@" || exit $?
+  done
+  exit 0
+fi
+is_reader=0
+for reader in $readers; do
+  if [ "$target" = "$reader" ]; then is_reader=1; fi
+done
 case "$target" in
   project_reader_fuzz|project_save_reopen_fuzz|database_reader_fuzz) ;;
-  *) echo "unknown FUZZ_TARGET $target" >&2; exit 2 ;;
+  *) if [ $is_reader = 0 ]; then echo "unknown FUZZ_TARGET $target" >&2; exit 2; fi ;;
 esac
 
 # Only this build uses clang: libFuzzer and the sanitizers' runtimes come with clang's compiler-rt
@@ -61,7 +80,7 @@ cmake --build "$build" --target "$target" pvx -j "$jobs"
 fuzzer="$build/fuzz/$target"
 pvx="$build/tools/pvx/pvx"
 
-# Seeds. Project targets: generated projects of a few sizes (written without marker files or a
+# Seeds. Readers of outside files: their seeds and kept findings. Project targets: generated projects of a few sizes (written without marker files or a
 # user's settings), project files of many format versions written item by item from the file layout,
 # each with a network of every element kind, storms, models, background and long sections in the
 # record layouts of its version (one of the newest also with results), and every kept regression
@@ -71,7 +90,15 @@ seeds="$build/seeds-$target"
 rm -rf "$seeds"
 mkdir -p "$corpus" "$seeds" "$build/seed-data" fuzz/crashes
 run_pvx() { PLUVIX_DATA_DIR="$build/seed-data" ASAN_OPTIONS=detect_leaks=0 "$pvx" "$@" >/dev/null 2>&1; }
-if [ "$target" = database_reader_fuzz ]; then
+if [ $is_reader = 1 ]; then
+  cp fuzz/seeds/"$target"/* "$seeds/" 2>/dev/null || true
+  if [ "$target" = settings_file_fuzz ]; then
+    PLUVIX_FUZZ_WRITE_SEED="$seeds/fresh-start.cfg" ASAN_OPTIONS=detect_leaks=0 "$fuzzer" >/dev/null 2>&1
+  fi
+  if compgen -G "tests/data/fuzz-regressions-$target/*" >/dev/null; then
+    cp tests/data/fuzz-regressions-"$target"/* "$seeds/"
+  fi
+elif [ "$target" = database_reader_fuzz ]; then
   run_pvx db-from-text res/database/Pluvix.db1.txt "$seeds/Pluvix.db1"
   if compgen -G "tests/data/fuzz-regressions-database/*" >/dev/null; then
     cp tests/data/fuzz-regressions-database/* "$seeds/"
@@ -98,7 +125,7 @@ options=(
   -rss_limit_mb=2048 -malloc_limit_mb=1024
   -artifact_prefix="fuzz/crashes/$target-" -print_final_stats=1
 )
-if [ "$workers" -gt 1 ]; then
+if [ "$workers" -gt 1 ] || [ $is_reader = 1 ]; then
   options+=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
 fi
 echo "fuzzing $target for $seconds s, max_len $max_len, seeds $(ls "$seeds" | wc -l)"

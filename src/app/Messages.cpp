@@ -2,6 +2,7 @@
 
 #include "app/Globals.h"
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
 
@@ -173,7 +174,7 @@ bool CopyFileChecked(const std::string& source, const std::string& destination)
     if (std::filesystem::equivalent(source, destination, error)) return true;
 
     if (!CanOpenForReading(source)) return false;
-    std::FILE* in = std::fopen(source.c_str(), "rb");
+    std::FILE* in = OpenRegularFile(source);
     if (!in) return false;
     CSafeFileWriter out;
     if (!out.Open(destination)) {

@@ -2,6 +2,7 @@
 
 #include "exchange/gis/ImportRow.h"
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -164,7 +165,7 @@ void ReadTextLine(std::istream& file, std::string& line)
 
 bool CopyDescrambledSupportFile(const std::string& source, const std::string& destination)
 {
-    FilePtr in(std::fopen(source.c_str(), "rb"));
+    FilePtr in(OpenRegularFile(source));
     if (!in) return false;
     // The copy takes the destination's place only when complete.
     CSafeFileWriter out;

@@ -9,6 +9,7 @@
 #include "app/VessaDoc.h"
 #include "model/Cadshape.h"
 #include "model/ElementKinds.h"
+#include "platform/RegularFile.h"
 #include "platform/Paths.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
@@ -123,7 +124,7 @@ int shapelist::MergeModFile(CPluvixView* /*view*/, CVessaDoc* document, const st
     const std::string modPath = ModFilePathOf(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(modPath, error)) return 0;
-    FilePtr file(std::fopen(modPath.c_str(), "rb"));
+    FilePtr file(OpenRegularFile(modPath));
     if (!file) return 0;
 
     const std::string modName = std::filesystem::path(modPath).filename().string();

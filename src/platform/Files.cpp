@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -405,11 +406,72 @@ FileResult WriteFileSafely(const std::string& path, const void* data, std::size_
 
 // ----- Reading
 
+namespace {
+
+FileResult RegularFileKind(const struct stat& info)
+{
+    if (S_ISDIR(info.st_mode)) return {FileResult::isFolder, EISDIR};
+    if (!S_ISREG(info.st_mode)) return {FileResult::cannotOpen, EINVAL};
+    return {};
+}
+
+// Opens a regular file for reading without blocking on a pipe; -1 with the result otherwise.
+int OpenRegularFileDescriptor(const std::string& path, FileResult& result)
+{
+    if (path.empty()) {
+        result = {FileResult::cannotOpen, ENOENT};
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        result = {errno == EISDIR ? FileResult::isFolder : FileResult::cannotOpen, errno};
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result = {FileResult::cannotOpen, errno};
+        ::close(fd);
+        return -1;
+    }
+    result = RegularFileKind(info);
+    if (!result) {
+        ::close(fd);
+        return -1;
+    }
+    // Reads of a regular file wait for the disk as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+FileResult CheckRegularFile(const std::string& path)
+{
+    struct stat info {};
+    if (path.empty()) return {FileResult::cannotOpen, ENOENT};
+    if (::stat(path.c_str(), &info) != 0) return {FileResult::cannotOpen, errno};
+    return RegularFileKind(info);
+}
+
+std::FILE* OpenRegularFile(const std::string& path)
+{
+    FileResult result;
+    const int fd = OpenRegularFileDescriptor(path, result);
+    if (fd < 0) {
+        errno = result.systemError;
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
 FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes)
 {
-    if (path.empty()) return {FileResult::cannotOpen, ENOENT};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {errno == EISDIR ? FileResult::isFolder : FileResult::cannotOpen, errno};
+    FileResult opened;
+    const int fd = OpenRegularFileDescriptor(path, opened);
+    if (fd < 0) return opened;
     struct FdCloser {
         int fd;
         ~FdCloser() { ::close(fd); }
@@ -417,11 +479,10 @@ FileResult ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& byt
 
     struct stat info {};
     if (::fstat(fd, &info) != 0) return {FileResult::cannotOpen, errno};
-    if (S_ISDIR(info.st_mode)) return {FileResult::isFolder, EISDIR};
 
     std::vector<std::uint8_t> buffer;
-    if (!S_ISREG(info.st_mode) || info.st_size == 0) {
-        // No size known in advance (a pipe, a file of /proc): read in growing steps.
+    if (info.st_size == 0) {
+        // No size known in advance (a file of /proc): read in growing steps.
         const FileResult read = ReadToEnd(fd, buffer);
         if (!read) return read;
         bytes = std::move(buffer);

@@ -104,7 +104,7 @@ bool CanOpenForReading(const std::string& path)
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat info {};
-    bool isFile = ::fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+    bool isFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
     return isFile;
 }

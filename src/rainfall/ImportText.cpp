@@ -1,10 +1,14 @@
 #include "rainfall/ImportText.h"
 
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 
 #include <ios>
 
-CImportTextFile::CImportTextFile(const std::string& path) : m_Path(path), m_File(path, std::ios::binary) {}
+CImportTextFile::CImportTextFile(const std::string& path) : m_Path(path)
+{
+    if (CheckRegularFile(path)) m_File.open(path, std::ios::binary);
+}
 
 CImportTextFile::ReadResult CImportTextFile::ReadLine(std::string& line)
 {

@@ -3,6 +3,7 @@
 // fails; the reader tells a folder and a file too large for memory from a readable file.
 
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 
 #include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
@@ -228,4 +229,43 @@ TEST(FilesTest, ReadingTellsAFolderAMissingFileAndAFileOfUnknownSizeApart)
     std::vector<std::uint8_t> status;
     ASSERT_TRUE(static_cast<bool>(ReadWholeFile("/proc/self/status", status)));
     EXPECT_NE(std::string(status.begin(), status.end()).find("Name:"), std::string::npos);
+}
+
+// Only regular files are read. A named pipe without a writer blocked the program for good, and
+// /dev/zero was read until the memory ran out; a link to a file is read as the file.
+TEST(FilesTest, OnlyRegularFilesAreRead)
+{
+    TempFolder folder;
+    const std::string file = folder.File("file.txt");
+    std::ofstream(file) << "data";
+    const std::string pipe = folder.File("pipe.pvx");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string link = folder.File("link.txt");
+    std::filesystem::create_symlink(file, link);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        FileResult::Kind kind;
+    } cases[] = {
+        {"a file", file, FileResult::ok},
+        {"a link to a file", link, FileResult::ok},
+        {"a folder", folder.Path(), FileResult::isFolder},
+        {"a named pipe", pipe, FileResult::cannotOpen},
+        {"an endless device", "/dev/zero", FileResult::cannotOpen},
+        {"a missing file", folder.File("missing"), FileResult::cannotOpen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CheckRegularFile(c.path).kind, c.kind);
+        std::vector<std::uint8_t> bytes;
+        EXPECT_EQ(ReadWholeFile(c.path, bytes).kind, c.kind);
+        std::FILE* opened = OpenRegularFile(c.path);
+        EXPECT_EQ(opened != nullptr, c.kind == FileResult::ok);
+        if (opened) {
+            char text[8] = {};
+            EXPECT_EQ(std::fread(text, 1, sizeof text, opened), 4u);
+            std::fclose(opened);
+        }
+    }
 }

@@ -134,6 +134,8 @@ unsigned CVessaDoc::ImportDxfFile(const std::string& path, const std::function<v
     ProgressService().SetStatusText("Reading DXF file.  Please wait...");
     if (FindInStringNoCase(path, ".dxf") && reader.ListLayers(path))
         for (const auto& name : reader.LayerNames()) data.m_LayerNames.push_back(*name);
+    // A number out of range refuses the file at once (the message has been given).
+    if (reader.RefusedNumber()) return kViewRepaint;
     if (DialogService().RunDialog("CReadDXFDlg", data) != IDOK) return kViewRepaint;
 
     SetModifiedFlag(true);

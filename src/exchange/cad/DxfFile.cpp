@@ -1,6 +1,7 @@
 #include "exchange/cad/DxfFile.h"
 
 #include "app/Globals.h"
+#include "app/ImportedNumbers.h"
 #include "app/MapTransform.h"
 #include "app/Numeric.h"
 #include "app/TextRoutines.h"
@@ -12,6 +13,7 @@
 #include "model/PlanViewAccess.h"
 #include "model/Shapelist.h"
 #include "platform/DC.h"
+#include "platform/RegularFile.h"
 #include "platform/Services.h"
 #include "structures/Pit.h"
 #include "view/BkgShape.h"
@@ -20,8 +22,12 @@
 #include <dxflib/dl_dxf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -55,9 +61,54 @@ DXFfile::~DXFfile() = default;
 // ---------------------------------------------------------------------------------------------
 // Reading
 
+namespace {
+
+// The first coordinate, size or angle (group codes 10 to 59) of the drawing's entities and blocks
+// that is not finite or out of range (app/ImportedNumbers.h): its line (from 1) and value; 0 when
+// there is none. A file is a sequence of pairs of lines, a group code and its value. The header is
+// not looked at: the extents of an empty drawing are written as 1e20.
+int FirstNumberOutOfRange(const std::string& fileName, double& value)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    std::string code;
+    std::string text;
+    std::string previous;  // the value of the pair before, to find a section's name
+    bool drawing = false;  // in the ENTITIES or BLOCKS section
+    int line = 0;
+    while (std::getline(in, code)) {
+        ++line;
+        if (!std::getline(in, text)) break;
+        ++line;
+        char* end = nullptr;
+        const long group = std::strtol(code.c_str(), &end, 10);
+        if (end == code.c_str()) continue;
+        std::string word = text;
+        while (!word.empty() && std::isspace(static_cast<unsigned char>(word.back()))) word.pop_back();
+        TrimLeadingSpaces(word);
+        if (group == 2 && previous == "SECTION") drawing = word == "ENTITIES" || word == "BLOCKS";
+        previous = group == 0 ? word : std::string();
+        if (!drawing || group < 10 || group > 59) continue;
+        const double number = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || IsImportableNumber(number)) continue;
+        value = number;
+        return line;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool DXFfile::ReadFile(const std::string& fileName)
 {
     m_CurrentPolyLine = nullptr;
+    // The library reads a folder as a file that never ends, and a pipe or a device may never end.
+    if (!CheckRegularFile(fileName)) return false;
+    double value = 0.0;
+    if (const int line = FirstNumberOutOfRange(fileName, value)) {
+        AfxMessageBox(ImportedNumberMessage(fileName, line, value), MB_OK | MB_ICONERROR);
+        m_RefusedNumber = true;
+        return false;
+    }
     try {
         auto reader = std::make_unique<DL_Dxf>();
         return reader->in(fileName, this);
@@ -220,7 +271,7 @@ int DXFfile::ReadBackgroundFile(const std::string& fileName)
     if (!ReadFile(fileName)) {
         // What the failed read made is in map units: it leaves the background as it was.
         DiscardShapes(m_NewShapes);
-        AfxMessageBox(kDxfReadErrorMessage, MB_OK);
+        if (!m_RefusedNumber) AfxMessageBox(kDxfReadErrorMessage, MB_OK);
         return 0;
     }
     for (CBkgShape* shape : m_NewShapes) shape->ConvertFromMapCoordinates();
@@ -246,7 +297,7 @@ bool DXFfile::ListLayers(const std::string& fileName)
     m_PitCount = m_SegmentCount = m_KeptSegments = 0;
     if (!read) {
         m_LayerNames.clear();
-        AfxMessageBox(kDxfReadErrorMessage, MB_OK);
+        if (!m_RefusedNumber) AfxMessageBox(kDxfReadErrorMessage, MB_OK);
         return false;
     }
     return true;
@@ -270,7 +321,7 @@ int DXFfile::ImportNetwork(const std::string& fileName, const std::string& pipeL
     m_NewShapes.clear();
 
     if (FindInStringNoCase(fileName, ".dxf") && !ReadFile(fileName)) {
-        AfxMessageBox(kDxfReadErrorMessage, MB_OK);
+        if (!m_RefusedNumber) AfxMessageBox(kDxfReadErrorMessage, MB_OK);
         return 0;
     }
 

@@ -86,9 +86,12 @@ public:
     CVessaDoc* Document() const { return m_Document; }
     int KeptSegmentCount() const { return m_KeptSegments; }
     double PitRadius() const { return m_PitRadius; }
+    // True when a read was refused for a number out of range (the message has been given).
+    bool RefusedNumber() const { return m_RefusedNumber; }
 
 private:
-    // dxflib's read of the file into this object; false when it cannot be opened or parsed.
+    // dxflib's read of the file into this object; false when it cannot be opened or parsed, and
+    // (with its own message) when a coordinate or size is not finite or out of range.
     bool ReadFile(const std::string& fileName);
     bool IsBackground();
     void AddPit(double x, double y, double radius);
@@ -99,6 +102,7 @@ private:
     int m_BackgroundMode = 0;
     int m_ExtentsStarted = 0;
     int m_KeptSegments = 0;
+    bool m_RefusedNumber = false;
     double m_PitRadius = 0.0;
     CVessaDoc* m_Document = nullptr;
     CPluvixView* m_View = nullptr;

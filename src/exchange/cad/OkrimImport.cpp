@@ -3,6 +3,7 @@
 
 #include "exchange/cad/OkrimImport.h"
 
+#include "app/ImportedNumbers.h"
 #include "app/Messages.h"
 #include "app/Numeric.h"
 #include "app/VessaDoc.h"
@@ -19,6 +20,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/RegularFile.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "rainfall/Arr87Storm.h"
@@ -49,11 +51,34 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr int kLineSize = 256;
 
+// The line of the file read last (counted from 1 at the start of each pass), for messages.
+thread_local int t_LineNumber = 0;
+
 std::string ReadLine(std::FILE* file, bool& ok, int size = kLineSize)
 {
     char buffer[kLineSize];
     ok = shapelist::ReadTrimmedLine(buffer, size, file) != nullptr;
+    if (ok) ++t_LineNumber;
     return ok ? std::string(buffer) : std::string();
+}
+
+// A number beyond anything a drainage network holds (app/ImportedNumbers.h) stops the import
+// before it becomes a position or a whole number. Thrown by Checked, caught where the file is
+// opened, which names the file.
+struct NumberOutOfRange {
+    int line;
+    double value;
+};
+
+double Checked(double value)
+{
+    if (!IsImportableNumber(value)) throw NumberOutOfRange{t_LineNumber, value};
+    return value;
+}
+
+std::string OutOfRangeMessage(const std::string& fileName, const NumberOutOfRange& bad)
+{
+    return ImportedNumberMessage(fileName, bad.line, bad.value);
 }
 
 std::string WithoutLineEnd(std::string text)
@@ -81,7 +106,7 @@ std::vector<double> LeadingNumbers(const std::string& text)
         char* end = nullptr;
         const double value = std::strtod(p, &end);
         if (end == p) break;
-        values.push_back(value);
+        values.push_back(Checked(value));
         p = end;
         while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p; // the rest of the word
     }
@@ -398,10 +423,10 @@ bool OkrimPipeImport::FirstPass(std::FILE* file)
             continue;
         }
         const std::vector<std::string> f = FourDFields(line);
-        const double x = std::atof(f[1].c_str());
-        const double y = std::atof(f[2].c_str());
-        const double dx = std::atof(f[9].c_str());
-        const double dy = std::atof(f[10].c_str());
+        const double x = Checked(std::atof(f[1].c_str()));
+        const double y = Checked(std::atof(f[2].c_str()));
+        const double dx = Checked(std::atof(f[9].c_str()));
+        const double dy = Checked(std::atof(f[10].c_str()));
         minX = std::min({minX, x, dx});
         maxX = std::max({maxX, x, dx});
         minY = std::min({minY, y, dy});
@@ -802,9 +827,9 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
         if (f[11].find(' ') == std::string::npos)
             pipe->m_DownstreamInvert = static_cast<float>(std::atof(f[11].c_str()));
         if (!pipe->m_DownstreamNode) {
-            pipe->m_EndX = f[9].find(' ') == std::string::npos ? (m_OffsetX + std::atof(f[9].c_str())) * m_Scale
+            pipe->m_EndX = f[9].find(' ') == std::string::npos ? (m_OffsetX + Checked(std::atof(f[9].c_str()))) * m_Scale
                                                                : pipe->m_StartX + 64.0;
-            pipe->m_EndY = f[10].find(' ') == std::string::npos ? (m_OffsetY + std::atof(f[10].c_str())) * m_Scale
+            pipe->m_EndY = f[10].find(' ') == std::string::npos ? (m_OffsetY + Checked(std::atof(f[10].c_str()))) * m_Scale
                                                                 : pipe->m_StartY + 48.0;
         }
         std::string typeName = f[6];
@@ -832,7 +857,7 @@ bool OkrimPipeImport::Record(std::FILE* file, const std::vector<std::string>& he
 
 int OkrimPipeImport::Run(const std::string& fileName)
 {
-    FilePtr file(std::fopen(fileName.c_str(), "rb"));
+    FilePtr file(OpenRegularFile(fileName));
     if (!file) {
         AfxMessageBox(Format("ERROR:  Cannot read from %s", fileName.c_str()));
         return 0;
@@ -851,9 +876,11 @@ int OkrimPipeImport::Run(const std::string& fileName)
 
 int OkrimPipeImport::ReadRecords(std::FILE* file)
 {
+    t_LineNumber = 0;
     if (!FirstPass(file)) return 0;
     if (std::ferror(file)) return 0;
     std::rewind(file);
+    t_LineNumber = 0;
 
     bool ok = false;
     bool titleTaken = false;
@@ -913,7 +940,12 @@ int shapelist::ImportOkrimPipeFile(const std::string& fileName, std::string& not
     int result = 0;
     {
         OkrimPipeImport import(*this, notes, document);
-        result = import.Run(fileName);
+        try {
+            result = import.Run(fileName);
+        } catch (const NumberOutOfRange& bad) {
+            AfxMessageBox(OutOfRangeMessage(fileName, bad));
+            result = 0;
+        }
     }
     // The pipes take the diameters of the sizes the file named.
     if (result == 1) RefreshPipeSizes();
@@ -928,15 +960,33 @@ int shapelist::ImportOkrimPipeFile(const std::string& fileName, std::string& not
 // ---------------------------------------------------------------------------------------------
 // The run and rainfall file
 
+namespace {
+int ReadOkrimRunFile(std::FILE* file);
+}
+
 int shapelist::ImportOkrimRunFile(const std::string& fileName)
 {
-    FilePtr file(std::fopen(fileName.c_str(), "rb"));
+    FilePtr file(OpenRegularFile(fileName));
     if (!file) return 0;
+    t_LineNumber = 0;
+    try {
+        return ReadOkrimRunFile(file.get());
+    } catch (const NumberOutOfRange& bad) {
+        AfxMessageBox(OutOfRangeMessage(fileName, bad));
+        return 0;
+    }
+}
+
+namespace {
+
+// The run file is read whole before anything of it is taken into the project.
+int ReadOkrimRunFile(std::FILE* file)
+{
     constexpr int kRunLine = 200;
     bool ok = false;
     std::vector<double> header;
     do {
-        header = LeadingNumbers(ReadLine(file.get(), ok, kRunLine));
+        header = LeadingNumbers(ReadLine(file, ok, kRunLine));
         if (!ok) return 0;
     } while (header.empty());
     const int blocks = header.size() > 2 ? static_cast<int>(header[2]) : 0;
@@ -952,7 +1002,7 @@ int shapelist::ImportOkrimRunFile(const std::string& fileName)
     auto numbers = [&](int count, std::vector<double>& v) {
         std::string text;
         do {
-            const std::string line = ReadLine(file.get(), ok, kRunLine);
+            const std::string line = ReadLine(file, ok, kRunLine);
             if (!ok) return false;
             text += " " + WithoutLineEnd(line);
             v = LeadingNumbers(text);
@@ -961,18 +1011,18 @@ int shapelist::ImportOkrimRunFile(const std::string& fileName)
     };
     std::vector<double> v;
     for (int block = 0; block < blocks; ++block) {
-        const std::string title = WithoutLineEnd(ReadLine(file.get(), ok, kRunLine));
+        const std::string title = WithoutLineEnd(ReadLine(file, ok, kRunLine));
         if (!ok) return fail("");
         int flagL = 0;
         float amc = 3.0f;
         if (block == 0) {
-            const std::vector<double> p = LeadingNumbers(ReadLine(file.get(), ok, kRunLine));
+            const std::vector<double> p = LeadingNumbers(ReadLine(file, ok, kRunLine));
             if (!ok) return fail("");
             const int extra = p.size() > 5 ? static_cast<int>(p[5]) : 0;
             const double sizing = p.size() > 6 ? p[6] : 0.0;
             allowSmaller = sizing < 0.0 ? 1 : 0;
-            if (extra == 1) ReadLine(file.get(), ok, kRunLine);
-            const std::vector<std::string> soil = Words(ReadLine(file.get(), ok, kRunLine));
+            if (extra == 1) ReadLine(file, ok, kRunLine);
+            const std::vector<std::string> soil = Words(ReadLine(file, ok, kRunLine));
             if (!ok) return fail("");
             model = std::make_unique<COkrimLossModel>();
             model->m_Name = "Imported from Okrim";
@@ -986,22 +1036,22 @@ int shapelist::ImportOkrimRunFile(const std::string& fileName)
             model->m_SoilSource = 0;
             if (model->m_SoilType == 5.0f) {
                 model->m_SoilSource = 1;
-                const std::vector<std::string> texts = Words(ReadLine(file.get(), ok, kRunLine));
+                const std::vector<std::string> texts = Words(ReadLine(file, ok, kRunLine));
                 std::string* targets[7] = {&model->m_AmcDepths[0], &model->m_AmcDepths[1], &model->m_AmcDepths[2],
                                            &model->m_AmcDepths[3], &model->m_UserF0,      &model->m_UserFc,
                                            &model->m_UserK};
                 for (int i = 0; i < 7 && i < static_cast<int>(texts.size()); ++i) *targets[i] = texts[i];
             }
         } else {
-            const std::vector<double> p = LeadingNumbers(ReadLine(file.get(), ok, kRunLine));
+            const std::vector<double> p = LeadingNumbers(ReadLine(file, ok, kRunLine));
             if (!ok) return fail("");
             flagL = p.size() > 1 ? static_cast<int>(p[1]) : 0;
             amc = p.size() > 2 ? static_cast<float>(p[2]) : amc;
         }
-        if (flagL > 1) ReadLine(file.get(), ok, kRunLine);
+        if (flagL > 1) ReadLine(file, ok, kRunLine);
         int stormCount = 0;
         for (int i = 0; i < 3; ++i) {
-            const std::vector<double> s = LeadingNumbers(ReadLine(file.get(), ok, kRunLine));
+            const std::vector<double> s = LeadingNumbers(ReadLine(file, ok, kRunLine));
             if (!ok) return fail("");
             if (!s.empty()) {
                 stormCount = static_cast<int>(s[0]);
@@ -1018,11 +1068,12 @@ int shapelist::ImportOkrimRunFile(const std::string& fileName)
                     return fail(Format("ERROR: Storm %d of \"%s\" has a pattern step of %g minutes.  The Run and "
                                        "Rainfall file was not imported.",
                                        s + 1, title.c_str(), step));
-                const int n = static_cast<int>(duration / step);
+                const double periods = duration / step;
+                const int n = periods >= 0.0 && periods <= 360.0 ? static_cast<int>(periods) : -1;
                 if (n < 0 || n > 360)
                     return fail(Format("ERROR: Storm %d of \"%s\" has %d pattern values; at most 360 can be read.  "
                                        "The Run and Rainfall file was not imported.",
-                                       s + 1, title.c_str(), n));
+                                       s + 1, title.c_str(), static_cast<int>(std::clamp(periods, -1e9, 1e9))));
                 std::vector<double> pattern;
                 if (n > 0 && !numbers(n, pattern)) return fail("");
                 auto storm = std::make_unique<CStorm>(30.0f, 5.0f);
@@ -1093,6 +1144,8 @@ int shapelist::ImportOkrimRunFile(const std::string& fileName)
     if (added && g_StormList.GetCount() > 1) delete g_StormList.RemoveHead();
     return 1;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The command's work without its windows

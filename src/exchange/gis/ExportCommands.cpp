@@ -15,6 +15,7 @@
 #include "model/Globals.h"
 #include "model/Shapelist.h"
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "view/BkgShape.h"
@@ -59,7 +60,7 @@ namespace {
 
 bool CanRead(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (!file) return false;
     std::fclose(file);
     return true;

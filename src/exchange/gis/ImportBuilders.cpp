@@ -6,6 +6,7 @@
 
 #include "app/EntryChecks.h"
 #include "app/Globals.h"
+#include "app/ImportedNumbers.h"
 #include "app/MapTransform.h"
 #include "app/Messages.h"
 #include "conveyance/CrossSection.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -75,15 +77,19 @@ void AppendReportLine(std::string& report, const std::string& line)
 
 std::string NameOf(const ImportRow& row) { return std::string(KeepFirstCharacters(row.Cell(0), kMaxNameLength)); }
 
-// The id cell, when it reads as an integer; 0 otherwise.
+// The id cell, when it reads as an integer; 0 otherwise. An id beyond the range of imported numbers
+// (the program counts ids on from the largest) stops the import of the file.
 int IdOf(const ImportRow& row, int cell)
 {
     const std::string& text = row.Cell(cell);
     if (text.empty()) return 0;
     char* end = nullptr;
+    errno = 0;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (end == text.c_str()) return 0;
-    return static_cast<int>(std::clamp<long>(value, -2147483647L, 2147483647L));
+    if (errno == ERANGE || !IsImportableNumber(static_cast<double>(value)))
+        throw ImportedNumberOutOfRange{std::strtod(text.c_str(), nullptr)};
+    return static_cast<int>(value);
 }
 
 // A positive imported id is taken, and the next id of the program stays past it.

@@ -4,6 +4,7 @@
 #include "exchange/gis/FileChoiceHelpers.h"
 
 #include "app/Globals.h"
+#include "app/ImportedNumbers.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Globals.h"
 #include "conveyance/Pipe.h"
@@ -25,6 +26,7 @@
 #include "view/BkgShape.h"
 #include "view/Globals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -77,6 +79,13 @@ std::string SuggestedMergeFileName(const std::string& windowTitle)
 }
 
 // Keeps the refusal of one data-base check apart from the archive's own errors.
+// A position of the file beyond the range of a drawing (app/ImportedNumbers.h).
+std::string OutOfRangeMessage(const std::string& path, const std::string& element, double value)
+{
+    return Format("ERROR: %s holds the position %g for %s, which is out of range.  The file was not merged.",
+                  path.c_str(), value, element.c_str());
+}
+
 struct MergeRefusal {
     std::string message;
 };
@@ -239,6 +248,8 @@ unsigned CVessaDoc::ReadMergeFile(const std::string& path)
             const std::string name = ar.ReadString();
             const double x = ar.ReadDouble();
             const double y = ar.ReadDouble();
+            if (!IsImportableNumber(x) || !IsImportableNumber(y))
+                return refuse(OutOfRangeMessage(path, name, IsImportableNumber(x) ? y : x));
             for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
                 if (!e->m_IsNode || e->m_Name != name) continue;
                 ++matches;
@@ -268,6 +279,13 @@ unsigned CVessaDoc::ReadMergeFile(const std::string& path)
                                  inFile ? "in the merge file" : "in this drawing"));
         }
 
+        // The open network at the file's scale must stay within the range of positions too.
+        double extent = 0.0;
+        for (const cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+            extent = std::max({extent, std::fabs(e->m_X), std::fabs(e->m_Y)});
+        if (!IsImportableNumber(std::sqrt(fileDistance2 / drawingDistance2) * extent))
+            return refuse(OutOfRangeMessage(path, nodeA->m_Name, std::sqrt(fileDistance2)));
+
         // From here the project changes: a failure puts it back as it was.
         before = KeepProjectCopy();
         touched = true;
@@ -292,6 +310,9 @@ unsigned CVessaDoc::ReadMergeFile(const std::string& path)
             if (!IsMergedKind(kind))
                 ar.ThrowError(CArchiveException::badClass, Format("an element of the unknown kind %d", kind));
             std::unique_ptr<cadshape> element = ReadElementRecord(ar, kind);
+            if (!IsImportableNumber(element->m_X) || !IsImportableNumber(element->m_Y))
+                return refuse(OutOfRangeMessage(path, element->m_Name,
+                                                IsImportableNumber(element->m_X) ? element->m_Y : element->m_X));
 
             bool add = true;
             if (element->m_IsNode && (element->m_Name == nameA || element->m_Name == nameB)) add = false;

@@ -6,6 +6,7 @@
 #include "model/Cadshape.h"
 #include "model/Shapelist.h"
 #include "platform/Files.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 
 #include <cerrno>
@@ -82,8 +83,8 @@ struct ResultLayer {
 
 bool ReadLayerResults(shapelist& container, const std::string& base, const ResultLayer& layer, const std::string& suffix)
 {
-    std::FILE* mif = std::fopen((base + layer.file + ".mif").c_str(), "r");
-    std::FILE* mid = std::fopen((base + layer.file + ".mid").c_str(), "r");
+    std::FILE* mif = OpenRegularFile(base + layer.file + ".mif");
+    std::FILE* mid = OpenRegularFile(base + layer.file + ".mid");
     auto fail = [&] {
         if (mif) std::fclose(mif);
         if (mid) std::fclose(mid);

@@ -5,6 +5,7 @@
 
 #include "exchange/gis/MifImport.h"
 
+#include "app/ImportedNumbers.h"
 #include "app/MapTransform.h"
 #include "app/Messages.h"
 #include "app/TextRoutines.h"
@@ -18,6 +19,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Globals.h"
 #include "model/Shapelist.h"
+#include "platform/RegularFile.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
@@ -191,18 +193,40 @@ public:
     bool Open(const std::string& path)
     {
         m_Path = path;
+        if (!CheckRegularFile(path)) return false;
         m_File.open(path, std::ios::binary);
         return m_File.is_open();
+    }
+    ~TextLines()
+    {
+        if (t_LastRead.reader == this) t_LastRead.reader = nullptr;
     }
     bool Next(std::string& line)
     {
         if (!std::getline(m_File, line)) return false;
+        ++m_LineNumber;
+        if (t_LastRead.reader != this) {
+            t_LastRead.reader = this;
+            t_LastRead.path = m_Path;
+        }
+        t_LastRead.line = m_LineNumber;
         while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
         return true;
     }
     std::ifstream m_File;
     std::string m_Path;
+    int m_LineNumber = 0;
+
+    // The file read last and its line: where a number out of range stops the import.
+    struct LastRead {
+        const TextLines* reader = nullptr;
+        std::string path;
+        int line = 0;
+    };
+    static thread_local LastRead t_LastRead;
 };
+
+thread_local TextLines::LastRead TextLines::t_LastRead;
 
 // The ".mif" and ".mid" file of one layer.
 struct LayerFiles {
@@ -549,6 +573,8 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
         }
     } catch (const ImportStop& stop) {
         return rollback.Refuse(stop.message);
+    } catch (const ImportedNumberOutOfRange& bad) {
+        return rollback.Refuse(ImportedNumberMessage(TextLines::t_LastRead.path, TextLines::t_LastRead.line, bad.value));
     } catch (const std::bad_alloc&) {
         return rollback.Refuse(Format(kMifImportOpenFailedMessage, (base + "_Nodes.mif").c_str()));
     }

@@ -5,6 +5,7 @@
 #include "exchange/gis/ShapefileImport.h"
 #include "exchange/cad/DxfCommands.h"
 
+#include "app/ImportedNumbers.h"
 #include "app/MapTransform.h"
 #include "app/Messages.h"
 #include "app/VessaDoc.h"
@@ -19,6 +20,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/RegularFile.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
@@ -35,6 +37,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 const char* const kShapefileImportIntroMessage =
@@ -83,6 +86,8 @@ public:
     {
         const std::string path = base + "_" + layer;
         m_TablePath = path + ".dbf";
+        // The library opens whatever the names are: a folder or a pipe among them is refused first.
+        if (!CheckRegularFile(path + ".shp") || !CheckRegularFile(path + ".shx") || !CheckRegularFile(m_TablePath)) return;
         m_Shapes = SHPOpen(path.c_str(), "rb");
         m_Table = DBFOpen((path + ".dbf").c_str(), "rb");
     }
@@ -202,6 +207,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
 
     std::string report;
     ImportRow row;
+    std::pair<std::string, int> at;  // the attribute table and record read last
     try {
         // Nodes.
         {
@@ -214,6 +220,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                         NodePondDepth, NodeBaseFlow, NodeBlockage, NodeBoltedLid});
             report = kNodesHeading;
             for (int i = 0; i < files.ShapeCount(); ++i) {
+                at = {files.m_TablePath, i + 1};
                 ShapePtr shape(SHPReadObject(files.m_Shapes, i));
                 if (!shape) return refuse(failedLayer("Nodes"));
                 row.Clear();
@@ -245,6 +252,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                             PipeNominalDiameter, PipeRoughness, PipeStatus, PipeCount});
                 report = kPipesHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
+                    at = {files.m_TablePath, i + 1};
                     ShapePtr shape(SHPReadObject(files.m_Shapes, i));
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     DBFHandle t = files.m_Table;
@@ -280,6 +288,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 files.Bind({GisField::SurveyLevel});
                 report = kSurveyHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
+                    at = {files.m_TablePath, i + 1};
                     ShapePtr shape(SHPReadObject(files.m_Shapes, i));
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     if (shape->nVertices < 1) continue;
@@ -300,6 +309,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 files.Bind({GisField::Name, GisField::ServiceBottomLevel, GisField::ServiceHeight});
                 report = kServicesHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
+                    at = {files.m_TablePath, i + 1};
                     ShapePtr shape(SHPReadObject(files.m_Shapes, i));
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     if (shape->nVertices < 1) continue;
@@ -329,6 +339,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                             CatchmentGutterLength, CatchmentGutterSlope, CatchmentGutterFlowFactor, CatchmentMaxFlow});
                 report = kCatchmentsHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
+                    at = {files.m_TablePath, i + 1};
                     ShapePtr shape(SHPReadObject(files.m_Shapes, i));
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     DBFHandle t = files.m_Table;
@@ -371,6 +382,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 for (int f = RouteTravelTime; f <= RouteLength; ++f) Field(f).m_Column = 2 + (f - RouteTravelTime);
                 report = kRoutesHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
+                    at = {files.m_TablePath, i + 1};
                     ShapePtr shape(SHPReadObject(files.m_Shapes, i));
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     DBFHandle t = files.m_Table;
@@ -398,6 +410,8 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 ShowLayerReport(report, kRoutesHeading);
             }
         }
+    } catch (const ImportedNumberOutOfRange& bad) {
+        return refuse(ImportedRecordMessage(at.first, at.second, bad.value));
     } catch (const std::bad_alloc&) {
         return refuse(failedLayer("Nodes"));
     }

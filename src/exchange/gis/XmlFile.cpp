@@ -3,6 +3,7 @@
 #include "exchange/gis/XmlFile.h"
 #include "exchange/gis/FileChoiceHelpers.h"
 
+#include "app/ImportedNumbers.h"
 #include "app/MapTransform.h"
 #include "app/TextRoutines.h"
 #include "app/Messages.h"
@@ -14,11 +15,13 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/RegularFile.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
 #include "view/Globals.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -309,7 +312,7 @@ unsigned CVessaDoc::ReadXmlFile(const std::string& path)
         return 0;
     }
     m_ImportIntoEmptyDrawing = g_ShapeList->GetHead() == nullptr ? 1 : 0;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenRegularFile(path));
     if (!file) {
         AfxMessageBox(Format("ERROR:  Cannot read from %s", path.c_str()));
         return 0;
@@ -341,11 +344,18 @@ unsigned CVessaDoc::ReadXmlFile(const std::string& path)
         // Elements made during the import (sub-catchments, which the file names without an id, and
         // every element before it takes its id from the file) keep clear of the ids that later
         // blocks of the file give, so that those blocks are not refused as duplicates.
+        // An id out of range refuses the file here, with its line.
+        int lineNumber = 1;
         while (std::fgets(buffer, kScanBuffer, file.get())) {
+            const int thisLine = lineNumber;
+            if (std::strchr(buffer, '\n')) ++lineNumber;
             const TaggedLine line = SplitTag(CutAtLineEnd(buffer));
             if (line.tag != "<pluvixid>") continue;
+            errno = 0;
             const long id = std::strtol(line.value.c_str(), nullptr, 10);
-            if (id >= g_NextElementId && id < 2147483647L) g_NextElementId = static_cast<int>(id) + 1;
+            if (errno == ERANGE || !IsImportableNumber(static_cast<double>(id)))
+                return refuse(ImportedNumberMessage(path, thisLine, std::strtod(line.value.c_str(), nullptr)));
+            if (id >= g_NextElementId) g_NextElementId = static_cast<int>(id) + 1;
         }
         std::rewind(file.get());
         // First pass: the nodes.
@@ -360,7 +370,7 @@ unsigned CVessaDoc::ReadXmlFile(const std::string& path)
         if (raw && !FitImportedNetwork()) return refuse("");
 
         // Second pass: the links, sub-catchments, surveys and service crossings.
-        file.reset(std::fopen(path.c_str(), "rb"));
+        file.reset(OpenRegularFile(path));
         if (!file) return refuse(Format("ERROR:  Cannot read from %s", path.c_str()));
         while (std::fgets(buffer, kScanBuffer, file.get())) {
             const std::string line = CutAtLineEnd(buffer);

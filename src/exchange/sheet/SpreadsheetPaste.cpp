@@ -8,6 +8,7 @@
 
 #include "analysis/Globals.h"
 #include "app/EntryChecks.h"
+#include "app/ImportedNumbers.h"
 #include "app/Messages.h"
 #include "app/TextRoutines.h"
 #include "app/VessaDoc.h"
@@ -157,14 +158,22 @@ SpreadsheetPasteResult SpreadsheetPaste::Run(const std::string& text)
         m_Result.applied = false;
     };
 
+    std::size_t i = 0;
     try {
         const std::vector<std::string_view> lines = SplitLines(text);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (i = 0; i < lines.size(); ++i) {
             if (!ReadLine(lines, i) || g_LoadAborted) {
                 putBack();
                 return m_Result;
             }
         }
+    } catch (const ImportedNumberOutOfRange& bad) {
+        putBack();
+        AfxMessageBox(Format("ERROR: Line %d of the pasted data holds the number %g, which is out of range.  Nothing "
+                             "was pasted.",
+                             static_cast<int>(i + 1), bad.value),
+                      MB_OK);
+        return m_Result;
     } catch (const std::bad_alloc&) {
         putBack();
         AfxMessageBox(kNotRecognisedMessage, MB_OK);

@@ -27,11 +27,14 @@
 #include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -334,7 +337,28 @@ TEST_F(DxfFileTest, RefusedImportLeavesTheProjectAsItWas)
          "again."},
     };
     AnswerLayers("PIPES", "PITS", "TREES");
-    for (const Case& c : cases) {
+    // A folder and a named pipe are no drawings: the library read a folder as a file that never ends
+    // (the program hung), and a pipe waited for a writer.
+    std::filesystem::create_directory(m_Folder.File("folder.dxf"));
+    ASSERT_EQ(::mkfifo(m_Folder.File("pipe.dxf").c_str(), 0600), 0);
+    const Case more[] = {
+        {"folder.dxf", "", kDxfReadErrorMessage},
+        {"pipe.dxf", "", kDxfReadErrorMessage},
+        // A line from -1e308 to 1e308 made the scale 0 and put the pits at (-nan, 50): the number is
+        // refused on its line (the value line of group 10 of the LINE, line 22).
+        {"huge.dxf",
+         DxfText()
+             .BeginEntities()
+             .Circle("PITS", 0, 0, 1)
+             .G(0, "LINE").G(8, "PIPES").G(10, "-1e308").G(20, "50").G(11, "1e308").G(21, "50")
+             .Circle("PITS", 5, 0, 1)
+             .End(),
+         "ERROR: Line 22 of " + m_Folder.File("huge.dxf") +
+             " holds the number -1e+308, which is out of range.  The file was not imported."},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(more), std::end(more));
+    for (const Case& c : all) {
         const std::string path = m_Folder.File(c.name);
         if (!c.contents.empty()) WriteFile(path, c.contents);
         m_Services.Messages().Clear();

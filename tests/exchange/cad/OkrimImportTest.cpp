@@ -297,6 +297,73 @@ TEST_F(OkrimImportTest, StopsAreReportedAndLeaveTheProjectAsItWas)
     }
 }
 
+// Numbers beyond anything a network holds (a pit at 1e20, a conduit line of 1e10, a value that is
+// not a number) stop the import on the line that holds them, and the project is as it was. Before
+// they were turned into whole numbers and positions without a check (undefined behaviour).
+TEST_F(OkrimImportTest, NumbersOutOfRangeStopThePipeImportOnTheirLine)
+{
+    struct Case {
+        const char* what;
+        std::string file;
+        int line;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"pit position", "Title\r\n" + FourD(1, 1, 5, 5) + "*4D,1e20,1,100,0.5,x,RCP,375,99,5,5,98\r\n" +
+                             PipeRecord("1", "1") + "end\r\n",
+         3, "1e+20"},
+        {"conduit line K", FourD(1, 1, 5, 5) + "1 1 0 9 0 0\r\n1e10 0 30 0 0.3 1 0.6 1 2 1 0 1.0 0 0 0\r\nend\r\n", 3,
+         "1e+10"},
+        {"record header", FourD(1, 1, 5, 5) + "1 1 -1e20 9 0 0\r\n1 0 30 0 0.3 1 0.6 1 2 1 0 1.0 0 0 0\r\nend\r\n", 2,
+         "-1e+20"},
+        {"not a number", FourD(1, 1, 5, 5) + "1 1 0 9 0 0\r\n1 0 nan 0 0.3 1 0.6 1 2 1 0 1.0 0 0 0\r\nend\r\n", 3,
+         "nan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_ShapeList->DeleteAll(m_Document.get());
+        g_ShapeList->AddShape(new Node(nullptr, CPoint(10, 10)));
+        m_Services.Messages().Clear();
+        EXPECT_EQ(ImportPipe(c.file), 0);
+        EXPECT_EQ(g_ShapeList->CountElements(), 1);
+        EXPECT_EQ(m_Services.Messages().Last().text,
+                  Format("ERROR: Line %d of %s holds the number %s, which is out of range.  The file was not imported.",
+                         c.line, m_Folder.File("pipe.dat").c_str(), c.number));
+    }
+}
+
+TEST_F(OkrimImportTest, NumbersOutOfRangeStopTheRunFileOnTheirLine)
+{
+    const int storms = g_StormList.GetCount();
+    const int models = g_HydrologicalModels.GetCount();
+    struct Case {
+        const char* what;
+        std::string file;
+        int line;
+        const char* number;
+    };
+    const Case cases[] = {
+        {"block count", "1 1 1e10\r\nT\r\n", 1, "1e+10"},
+        {"storm count", "0 0 1\r\nT\r\n0 0 0 0 0 0 5 0\r\n2 5 3 2 0 0 0\r\n1e20\r\n", 5, "1e+20"},
+        // A pattern step of 1e-300 gives 1e301 periods: refused as too many, not turned into a count.
+        {"pattern step", "0 0 1\r\nT\r\n0 0 0 0 0 0 5 0\r\n2 5 3 2 0 0 0\r\n1\r\n3 1e9 1e-300 0 0\r\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Services.Messages().Clear();
+        EXPECT_EQ(ImportRun(c.file), 0);
+        EXPECT_EQ(g_StormList.GetCount(), storms);
+        EXPECT_EQ(g_HydrologicalModels.GetCount(), models);
+        if (c.line > 0)
+            EXPECT_EQ(m_Services.Messages().Last().text,
+                      Format("ERROR: Line %d of %s holds the number %s, which is out of range.  The file was not "
+                             "imported.",
+                             c.line, m_Folder.File("run.dat").c_str(), c.number));
+        else
+            EXPECT_NE(m_Services.Messages().Last().text.find("at most 360 can be read"), std::string::npos);
+    }
+}
+
 // W = -1: area 2, paved 40 %, paved time 5, grassed 50 %, grassed time 12, lag 3; supplementary
 // 100 − 40 − 50 = 10 %. The areal-pattern note comes once for the two sub-catchments.
 TEST_F(OkrimImportTest, CatchmentLineMakesTheSubCatchmentAndNotesOnce)

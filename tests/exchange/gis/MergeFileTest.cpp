@@ -274,6 +274,47 @@ TEST_F(MergeFileTest, CoincidentJoinNodesAreRefused)
     EXPECT_EQ(m_Document->m_DrawingSize.cx, 1280);
 }
 
+// A position beyond the range of a drawing (a join node or another element of the file at 5.3e13,
+// or a join that would zoom the open network past it) is refused, naming the file and the element,
+// and the project stays as it was. Before, the positions overflowed when they became whole numbers.
+TEST_F(MergeFileTest, PositionsOutOfRangeAreRefused)
+{
+    struct Case {
+        const char* what;
+        double cy;   // C of the part
+        double by;   // B of the part
+        const char* element;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"join node", 60.0, 5.3e13, "B", "5.3e+13"},
+        {"element", 5.3e13, 110.0, "C", "5.3e+13"},
+        // a and b 1e9 apart against 1 here: the open network would be zoomed a thousand million times.
+        {"zoom", 60.0, 1e9, "B", "1e+09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_Document->DeleteContents();
+        AddNode("A", 10.0, 10.0);
+        AddNode("B", 10.0, c.by);
+        AddNode("C", 10.0, c.cy);
+        const std::string path = m_Folder.File(std::string(c.what) + ".mrg");
+        ASSERT_TRUE(m_Document->WriteMergeFile(path));
+        m_Document->DeleteContents();
+        AddNode("A", 100.0, 100.0);
+        AddNode("B", 101.0, 100.0);
+        const std::vector<std::uint8_t> before = m_Document->KeepProjectCopy();
+        m_Services.Messages().Clear();
+        EXPECT_EQ(m_Document->ReadMergeFile(path), 0u);
+        EXPECT_EQ(m_Services.Messages().Texts(),
+                  std::vector<std::string>{Format("ERROR: %s holds the position %s for %s, which is out of range.  "
+                                                  "The file was not merged.",
+                                                  path.c_str(), c.value, c.element)});
+        EXPECT_EQ(m_Document->KeepProjectCopy(), before);
+        EXPECT_EQ(g_ShapeList->FindByName("A")->m_X, 100.0);
+    }
+}
+
 // A stop raised during the merge (here while the warning about the drawing's maximum size is up)
 // ends it with the project as it was, zoom included. Before the mend the whole network and the
 // background drawing were cleared.

@@ -220,6 +220,16 @@ TEST_F(MifImportTest, DamagedSetsAreRefusedWithTheProjectUnchanged)
              WriteFile(m_Base + "_Nodes.mid", mid.substr(mid.find('\n') + 1));
          },
          Format(kMifImportRowsDoNotMatchMessage, (m_Base + "_Nodes.mif").c_str(), (m_Base + "_Nodes.mid").c_str())},
+        // An id the program cannot count on from (2147483647 + 1 overflowed) stops the import on its row.
+        {"id out of range",
+         [&] {
+             std::string mid = ReadFile(m_Base + "_Nodes.mid");
+             const std::size_t from = mid.find("\",") + 2;
+             mid.replace(from, mid.find(',', from) - from, "2147483647");
+             WriteFile(m_Base + "_Nodes.mid", mid);
+         },
+         Format("ERROR: Line 1 of %s holds the number 2.14748e+09, which is out of range.  The file was not imported.",
+                (m_Base + "_Nodes.mid").c_str())},
         {"extra catchment row",
          [&] {
              WriteFile(m_Base + "_Catchments.mid", ReadFile(m_Base + "_Catchments.mid") + "\"C9\",9,\"1\"\n");

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -336,6 +338,28 @@ TEST_F(XmlFileTest, DamagedFileIsRefusedAndTheProjectIsUnchanged)
     EXPECT_EQ(g_ShapeList->CountElements(), 4);
     EXPECT_EQ(g_ShapeList->FindByName("New1"), nullptr);
     EXPECT_EQ(Export(), before);
+}
+
+// An element id the program cannot count on from (2147483647 + 1 overflowed) or a number that is not
+// an id refuses the file on its line, and the project is unchanged.
+TEST_F(XmlFileTest, IdsOutOfRangeAreRefusedOnTheirLine)
+{
+    BuildNetwork();
+    const std::string before = Export();
+    for (const char* id : {"2147483647", "-99999999999"}) {
+        SCOPED_TRACE(id);
+        const std::string path = m_Folder.File("ids.xml");
+        WriteFile(path, "<Node>\n<Name>New1\n<Type>Node\n<Xcoord>1010\n<Ycoord>1995\n</Node>\n<Node>\n<PLUVIXid>" +
+                            std::string(id) + "\n<Name>New2\n<Type>Node\n<Xcoord>1020\n<Ycoord>1995\n</Node>\n");
+        m_Services.Messages().Clear();
+        EXPECT_EQ(m_Document->ReadXmlFile(path), 0u);
+        EXPECT_EQ(m_Services.Messages().Texts(),
+                  std::vector<std::string>{Format("ERROR: Line 8 of %s holds the number %g, which is out of range.  "
+                                                  "The file was not imported.",
+                                                  path.c_str(), std::atof(id))});
+        EXPECT_EQ(g_ShapeList->FindByName("New1"), nullptr);
+        EXPECT_EQ(Export(), before);
+    }
 }
 
 // A stop during the import (here raised while the message about a pipe row is up) ends it with the
