@@ -315,6 +315,17 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         } else if (level > surface - 0.001f && !sealed) {
             // Surcharged to the surface: the step's surplus joins the pond.
             volume += seconds * h;
+            // The pond gives no more than it holds: when the pipes out of the pit would take more
+            // than arrives and the pond held, they carry only that (the pipes below take the step's
+            // flow now, so the shortfall reaches them too).
+            if (volume < 0.0f && out) {
+                const float shortfall = -volume / seconds;
+                const float carried = outFlow + twinFlow;
+                const float kept = std::max(0.0f, carried - shortfall) / (carried > 0.0f ? carried : 1.0f);
+                SetSeriesAt(out->m_CurrentSeries, i, SeriesAt(out->m_CurrentSeries, i) * kept);
+                if (twin) SetSeriesAt(twin->m_CurrentSeries, i, SeriesAt(twin->m_CurrentSeries, i) * kept);
+                volume = 0.0f;
+            }
             if (mode != 0) spill(volume, 0.001f);
         } else {
             // The surface flow the inlet did not take joins the pond.

@@ -352,6 +352,25 @@ TEST_F(WholeNetworkBalanceTest, TheGeneratedNetworkOfEveryFeatureKeepsItsWaterIn
     }
 }
 
+// The generated network of 60 pits surcharges in its second, heavier storm: pits stand full to
+// their surface and the pressure network carries the flows between them. A pit full to its surface
+// whose pipes would take more than arrives and its pond holds (none here: its pond is empty) passes
+// only what it has, and the storm keeps its water: in = out + held + lost within 0.01 %, as the
+// network keeps it in its first storm that does not surcharge. Before, such a pit's pond went below
+// nothing and was set back to nothing while its pipe carried the flow of the solution: 75.6 of
+// 6,566.5 m³ (1.15 %) more left the outlet than ran off.
+TEST_F(WholeNetworkBalanceTest, APitFullToItsSurfacePassesNoMoreThanArrivesAndItsPondHolds)
+{
+    GenerateDendriticProject(document, 60, 2);
+    const RunSummary summary = Run("basic");
+    ASSERT_EQ(summary.waterBalances.size(), 2u);
+    for (const StormWaterBalance& b : summary.waterBalances) {
+        ExpectBalance(b, 0.01);
+        EXPECT_DOUBLE_EQ(b.lost, 0.0);
+    }
+    EXPECT_NE(g_RunLog.find("Upwelling occurred at:"), std::string::npos) << g_RunLog;
+}
+
 // The shipped example keeps its water in every model and every storm: in = out + held + lost within
 // 0.5 % (basic) and 0.1 % (lite and full). The rain of each storm is its depth (the sum of its
 // period intensities × the period) on the sub-catchments' total area.
