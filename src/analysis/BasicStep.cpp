@@ -289,10 +289,22 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         float total = runoff + routesIn;
         if (pit->m_BaseFlowOn) total += node->m_BaseFlow;
         if (pit->m_UserInflowOn) total += ownInflow;
+        // What the pit's pipes carry beyond what its links, its own inflow and its inlet bring.
+        const float piped = h;
         h += total;
         pit->m_PeakSurfaceInflow =
             std::max(pit->m_PeakSurfaceInflow, runoff + routesIn + pumpsIn + (pit->m_UserInflowOn ? ownInflow : 0.0f));
         const int mode = PondingMode(*pit);
+        // The pipes out of the pit carry no more than reaches them: short of shortfall (m³/s) they
+        // carry less, both in proportion. (The pipes below take the step's flow now, so the nodes
+        // below see the shortfall too.)
+        const auto passNoMore = [&](float shortfall) {
+            if (!(shortfall > 0.0f) || !out) return;
+            const float carried = SeriesAt(out->m_CurrentSeries, i) + SeriesAt(twin ? twin->m_CurrentSeries : nullptr, i);
+            const float kept = carried > shortfall ? (carried - shortfall) / carried : 0.0f;
+            SetSeriesAt(out->m_CurrentSeries, i, SeriesAt(out->m_CurrentSeries, i) * kept);
+            if (twin) SetSeriesAt(twin->m_CurrentSeries, i, SeriesAt(twin->m_CurrentSeries, i) * kept);
+        };
         // The pond's water beyond what the pit keeps (mode 1 its spill volume, mode 2 nothing)
         // leaves by its route, or is lost; a pit in mode 2 reports a loss above flagAbove m³.
         const auto spill = [&](float& v, float flagAbove) {
@@ -315,9 +327,16 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         } else if (level > surface - 0.001f && !sealed) {
             // Surcharged to the surface: the step's surplus joins the pond.
             volume += seconds * h;
+            // The pond gives no more than it holds.
+            if (volume < 0.0f) {
+                passNoMore(-volume / seconds);
+                volume = 0.0f;
+            }
             if (mode != 0) spill(volume, 0.001f);
         } else {
-            // The surface flow the inlet did not take joins the pond.
+            // The surface flow the inlet did not take joins the pond; the pipes pass what the inlet
+            // took and the links brought.
+            passNoMore(-(piped + ArrivingFlow(*node)));
             volume += (total - ArrivingFlow(*node)) * seconds;
             if (mode != 0) spill(volume, 0.01f);
         }

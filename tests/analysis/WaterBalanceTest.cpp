@@ -352,6 +352,27 @@ TEST_F(WholeNetworkBalanceTest, TheGeneratedNetworkOfEveryFeatureKeepsItsWaterIn
     }
 }
 
+// The generated network of 100 pits surcharges in its second, heavier storm: pits stand full to
+// their surface and the pressure network carries the flows between them. A pit whose pipes would
+// take more than arrives (its inlet, its links) and, when it stands full to its surface, more than
+// its pond holds passes only what it has, and the pipes below carry that shortfall on to the pits
+// below (both kinds occur here). The storm keeps its water: in = out + held + lost within 0.01 %,
+// as in the first storm, which does not surcharge. Before, the pond of a pit full to its surface
+// went below nothing and was set back to nothing while its pipe carried the solution's flow, and a
+// pit below its surface passed what the solution gave it though less had arrived: more left the
+// outlet than ran off (300.6 of 10,944.2 m³, 2.7 %).
+TEST_F(WholeNetworkBalanceTest, APitsPipesCarryNoMoreThanReachesThemWhenTheNetworkSurcharges)
+{
+    GenerateDendriticProject(document, 100, 2);
+    const RunSummary summary = Run("basic");
+    ASSERT_EQ(summary.waterBalances.size(), 2u);
+    for (const StormWaterBalance& b : summary.waterBalances) {
+        ExpectBalance(b, 0.01);
+        EXPECT_DOUBLE_EQ(b.lost, 0.0);
+    }
+    EXPECT_NE(g_RunLog.find("Upwelling occurred at:"), std::string::npos) << g_RunLog;
+}
+
 // The shipped example keeps its water in every model and every storm: in = out + held + lost within
 // 0.5 % (basic) and 0.1 % (lite and full). The rain of each storm is its depth (the sum of its
 // period intensities × the period) on the sub-catchments' total area.
