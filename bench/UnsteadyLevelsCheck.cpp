@@ -44,33 +44,7 @@ T* FindElement(const std::string& name)
     return nullptr;
 }
 
-// Lowers every pipe of the generated network so that it ends at the invert of the pit below (the
-// pit's own outlet invert) instead of 0.05 m above it; each pipe keeps its length and its 1 % grade.
-// Pipe Pi leaves pit i and drains to a pit of lower number (or the outlet, whose invert stays).
-void RemoveDropsAtPits(int pits)
-{
-    std::map<const Node*, float> outletInvert;
-    for (int i = 1; i <= pits; ++i) {
-        auto* pipe = FindElement<CPipe>("P" + std::to_string(i));
-        if (!pipe) continue;
-        const auto below = outletInvert.find(pipe->m_DownstreamNode);
-        const float down = below != outletInvert.end() ? below->second : pipe->m_DownstreamInvert;
-        pipe->m_DownstreamInvert = down;
-        pipe->m_UpstreamInvert = down + 0.01f * pipe->m_Length;
-        outletInvert[pipe->m_UpstreamNode] = pipe->m_UpstreamInvert;
-    }
-}
 
-// The pits upstream of each node, itself included (the network is a tree of pipes).
-int PitsUpstream(const Node* node, std::map<const Node*, int>& memo)
-{
-    if (const auto found = memo.find(node); found != memo.end()) return found->second;
-    int count = node->m_Kind == kKindPit ? 1 : 0;
-    for (const CConveyance* link : node->m_IncomingLinks)
-        if (link && link->m_Kind == kKindPipe && link->m_UpstreamNode) count += PitsUpstream(link->m_UpstreamNode, memo);
-    memo[node] = count;
-    return count;
-}
 
 void BM_UnsteadyLevelsCheck(benchmark::State& state)
 {

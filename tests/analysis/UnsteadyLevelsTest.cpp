@@ -101,35 +101,7 @@ TEST_F(UnsteadyLevelsTest, TheExampleGradeLinesHaveNoSpike)
     }
 }
 
-// Lowers every pipe of the generated network so that it ends at the invert of the pit below (that
-// pit's outlet invert) instead of 0.05 m above it; each pipe keeps its length and its 1 % grade.
-// Pipe Pi leaves pit i and drains to a pit of lower number or to the outlet, whose level stays.
-void RemoveDropsAtPits(int pits)
-{
-    std::map<const Node*, float> outletInvert;
-    for (int i = 1; i <= pits; ++i) {
-        CPipe* pipe = nullptr;
-        for (cadshape* e = g_ShapeList->GetHead(); e && !pipe; e = e->m_Next)
-            if (e->GetName() == "P" + std::to_string(i)) pipe = dynamic_cast<CPipe*>(e);
-        ASSERT_NE(pipe, nullptr);
-        const auto below = outletInvert.find(pipe->m_DownstreamNode);
-        const float down = below != outletInvert.end() ? below->second : pipe->m_DownstreamInvert;
-        pipe->m_DownstreamInvert = down;
-        pipe->m_UpstreamInvert = down + 0.01f * pipe->m_Length;
-        outletInvert[pipe->m_UpstreamNode] = pipe->m_UpstreamInvert;
-    }
-}
 
-// The pits upstream of a node through the pipes, the node itself included when it is a pit.
-int PitsUpstream(const Node* node, std::map<const Node*, int>& memo)
-{
-    if (const auto found = memo.find(node); found != memo.end()) return found->second;
-    int count = node->m_Kind == kKindPit ? 1 : 0;
-    for (const CConveyance* link : node->m_IncomingLinks)
-        if (link && link->m_Kind == kKindPipe && link->m_UpstreamNode) count += PitsUpstream(link->m_UpstreamNode, memo);
-    memo[node] = count;
-    return count;
-}
 
 // The generated network of 100 pits (pvx bench-project 100 1 inflows), as generated (each pipe
 // falling 0.05 m into the pit below) and without the drops, in the full model: every pit takes a
@@ -148,7 +120,9 @@ TEST_F(UnsteadyLevelsTest, GeneratedNetworkLevelsAndFlowsFollowSmoothInflows)
         SCOPED_TRACE(drops ? "pipes falling 0.05 m into each pit" : "no drops");
         GenerateDendriticProject(document, kPits, 1);
         UseTriangularPitInflows();
-        if (!drops) RemoveDropsAtPits(kPits);
+        if (!drops) {
+            ASSERT_EQ(RemoveDropsAtPits(kPits), kPits);
+        }
         const RunSummary summary = Run("full");
         ASSERT_EQ(g_StepCounts.size(), 1u);
         const int count = g_StepCounts[0];

@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -371,6 +372,35 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
         g_StormList.AddTail(storm);
     }
     UseGeneratedProjectSettings(document, Format("Dendritic network of %d pits", n));
+}
+
+int RemoveDropsAtPits(int pits)
+{
+    std::map<const Node*, float> outletInvert;
+    int lowered = 0;
+    for (int i = 1; i <= pits; ++i) {
+        CPipe* pipe = nullptr;
+        for (cadshape* e = g_ShapeList->GetHead(); e && !pipe; e = e->m_Next)
+            if (e->GetName() == "P" + std::to_string(i)) pipe = dynamic_cast<CPipe*>(e);
+        if (!pipe) continue;
+        const auto below = outletInvert.find(pipe->m_DownstreamNode);
+        const float down = below != outletInvert.end() ? below->second : pipe->m_DownstreamInvert;
+        pipe->m_DownstreamInvert = down;
+        pipe->m_UpstreamInvert = down + 0.01f * pipe->m_Length;
+        outletInvert[pipe->m_UpstreamNode] = pipe->m_UpstreamInvert;
+        ++lowered;
+    }
+    return lowered;
+}
+
+int PitsUpstream(const Node* node, std::map<const Node*, int>& memo)
+{
+    if (const auto found = memo.find(node); found != memo.end()) return found->second;
+    int count = node->m_Kind == kKindPit ? 1 : 0;
+    for (const CConveyance* link : node->m_IncomingLinks)
+        if (link && link->m_Kind == kKindPipe && link->m_UpstreamNode) count += PitsUpstream(link->m_UpstreamNode, memo);
+    memo[node] = count;
+    return count;
 }
 
 void UseTriangularPitInflows()

@@ -2,6 +2,7 @@
 // The harness's analysis runs: a generated dendritic network of pits with its storms, and a run of a
 // project without windows that writes each element's worst-case results as CSV.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,16 @@ void GenerateDendriticProject(CVessaDoc& document, int pitCount, int stormCount,
 // the unsteady models run (120 + 5) × 1.5 = 187.5 minutes, as the engine's benchmark does.
 constexpr float kTriangularInflowStormMinutes = 120.0f;
 void UseTriangularPitInflows();
+
+// In the open generated project of pits pits, every pipe ends at the invert of the pit below (that
+// pit's own outlet invert) instead of 0.05 m above it, keeping its length and its 1 % grade. Pipe Pi
+// leaves pit i and drains to a pit of lower number or to the outlet, whose level stays. Returns the
+// number of pipes lowered.
+int RemoveDropsAtPits(int pits);
+
+// The pits upstream of a node through the pipes, the node itself included when it is a pit (the
+// generated network is a tree of pipes); memo keeps the counts already made.
+int PitsUpstream(const Node* node, std::map<const Node*, int>& memo);
 
 // "pvx bench-project": writes a generated dendritic project; with triangularInflows its pits take
 // the triangular inflows in place of rain.
