@@ -718,3 +718,29 @@ TEST_F(CatchmentTest, StormResultsSelectTheHydrographAndPeakOfTheShownStorm)
     c->SelectMedianStorms();
     EXPECT_NE(m_Services.Messages().Last().text.find("Peak Flow chart for S9."), std::string::npos);
 }
+
+// A storm that ran out of memory while its sub-catchment's peak arrays were made leaves a working
+// copy with some of the arrays only: gathering the storms' results takes what the copy holds and
+// leaves the rest as it was.
+TEST_F(CatchmentTest, GatheringACopyWithoutSomePeakArraysTakesWhatItHolds)
+{
+    CCatchment master;
+    master.m_PeakTotalFlow.assign(2, 0.0f);
+    master.m_PeakPavedFlow.assign(2, 0.0f);
+    master.m_PeakGrassedFlow.assign(2, 0.0f);
+    master.CreateWorkingCopies(2);
+    auto* whole = static_cast<CCatchment*>(master.GetWorkingCopy(0));
+    whole->m_PeakTotalFlow = {1.0f, 0.0f};
+    whole->m_PeakPavedFlow = {0.6f, 0.0f};
+    whole->m_PeakGrassedFlow = {0.4f, 0.0f};
+    auto* starved = static_cast<CCatchment*>(master.GetWorkingCopy(1));
+    starved->m_PeakTotalFlow = {0.0f, 2.0f};
+    starved->m_PeakPavedFlow.clear();
+    starved->m_PeakGrassedFlow.clear();
+    master.MergeWorkingCopyResults(0);
+    master.MergeWorkingCopyResults(1);
+    EXPECT_EQ(master.m_PeakTotalFlow, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(master.m_PeakPavedFlow, (std::vector<float>{0.6f, 0.0f}));
+    EXPECT_EQ(master.m_PeakGrassedFlow, (std::vector<float>{0.4f, 0.0f}));
+    master.DeleteWorkingCopies();
+}
