@@ -461,7 +461,8 @@ TEST_F(RiverDlgTest, PasteTakesEveryLineUpTo99)
 
 // ----- Pipe dialog
 
-TEST_F(ConveyanceDialogsTest, PipeDialogWarnsOnceOfADateLikeName)
+// The data base's one pipe type of the pipe dialog tests: "RCP" with the one size "375" (375 mm).
+void AddRcp375PipeType()
 {
     auto type = std::make_unique<CPipeType>();
     type->m_Name = "RCP";
@@ -470,6 +471,11 @@ TEST_F(ConveyanceDialogsTest, PipeDialogWarnsOnceOfADateLikeName)
     size->m_InternalDiameter = 375.0f;
     type->AppendSize(size);
     g_PipeTypeList.AppendType(std::move(type));
+}
+
+TEST_F(ConveyanceDialogsTest, PipeDialogWarnsOnceOfADateLikeName)
+{
+    AddRcp375PipeType();
     CPipe pipe(false);
     CPipeDlgData data;
     data.m_Pipe = &pipe;
@@ -499,13 +505,7 @@ TEST_F(ConveyanceDialogsTest, PipeDialogWarnsOnceOfADateLikeName)
 // refused whole, with the dialog left open, instead of being read as 1 and 3.
 TEST_F(ConveyanceDialogsTest, PipeDialogRefusesTextThatIsNotANumber)
 {
-    auto type = std::make_unique<CPipeType>();
-    type->m_Name = "RCP";
-    auto size = std::make_unique<CPipeSize>();
-    size->m_NominalSize = "375";
-    size->m_InternalDiameter = 375.0f;
-    type->AppendSize(size);
-    g_PipeTypeList.AppendType(std::move(type));
+    AddRcp375PipeType();
     const struct {
         int id;
         const char* typed;

@@ -79,6 +79,17 @@ protected:
         m_Notes.clear();
         return g_ShapeList->ImportOkrimPipeFile(path, m_Notes, m_Document.get());
     }
+
+    // Over a project of one node, the pipe file is refused (its messages are left to the caller)
+    // and the project still holds that node only.
+    void ExpectPipeFileRefused(const std::string& text)
+    {
+        g_ShapeList->DeleteAll(m_Document.get());
+        g_ShapeList->AddShape(new Node(nullptr, CPoint(10, 10)));
+        m_Services.Messages().Clear();
+        EXPECT_EQ(ImportPipe(text), 0);
+        EXPECT_EQ(g_ShapeList->CountElements(), 1);
+    }
     int ImportRun(const std::string& text)
     {
         const std::string path = m_Folder.File("run.dat");
@@ -285,11 +296,7 @@ TEST_F(OkrimImportTest, StopsAreReportedAndLeaveTheProjectAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_ShapeList->DeleteAll(m_Document.get());
-        g_ShapeList->AddShape(new Node(nullptr, CPoint(10, 10)));
-        m_Services.Messages().Clear();
-        EXPECT_EQ(ImportPipe(c.file), 0);
-        EXPECT_EQ(g_ShapeList->CountElements(), 1);
+        ExpectPipeFileRefused(c.file);
         if (c.message.empty())
             EXPECT_EQ(m_Services.Messages().Count(), 0);
         else
@@ -321,11 +328,7 @@ TEST_F(OkrimImportTest, NumbersOutOfRangeStopThePipeImportOnTheirLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_ShapeList->DeleteAll(m_Document.get());
-        g_ShapeList->AddShape(new Node(nullptr, CPoint(10, 10)));
-        m_Services.Messages().Clear();
-        EXPECT_EQ(ImportPipe(c.file), 0);
-        EXPECT_EQ(g_ShapeList->CountElements(), 1);
+        ExpectPipeFileRefused(c.file);
         EXPECT_EQ(m_Services.Messages().Last().text,
                   Format("ERROR: Line %d of %s holds the number %s, which is out of range.  The file was not imported.",
                          c.line, m_Folder.File("pipe.dat").c_str(), c.number));
