@@ -49,6 +49,20 @@ bool CheckItemIsNumber(QWidget* dialog, int controlId)
     return false;
 }
 
+bool CheckItemsAreNumbers(QWidget* dialog, int firstControlId, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (!CheckItemIsNumber(dialog, firstControlId + i)) return false;
+    return true;
+}
+
+bool CheckItemsAreNumbers(QWidget* dialog, std::initializer_list<int> controlIds)
+{
+    for (const int id : controlIds)
+        if (!CheckItemIsNumber(dialog, id)) return false;
+    return true;
+}
+
 // ----- Controls of a dialog by identifier.
 
 namespace {

@@ -23,6 +23,10 @@ bool ExchangeFloatText(CDataExchange* pDX, int controlId, float& value);
 // A box that takes a number or nothing: any other text is refused with "Please enter a number." and
 // the focus moves to the box.
 bool CheckItemIsNumber(QWidget* dialog, int controlId);
+// The same for each box of a run of consecutive identifiers (a column of a table), and for each box
+// of a list; the first refused box ends the check. Boxes the dialog does not have are passed over.
+bool CheckItemsAreNumbers(QWidget* dialog, int firstControlId, int count);
+bool CheckItemsAreNumbers(QWidget* dialog, std::initializer_list<int> controlIds);
 
 // ----- Controls of a dialog by identifier.
 

@@ -185,6 +185,31 @@ int CEditBoxTable::PasteTwoColumns()
     return 1;
 }
 
+bool CEditBoxTable::CheckCellsAreNumbers()
+{
+    ExchangeVisibleRows(true);
+    for (int row = 0; row < m_TotalRows; ++row) {
+        for (int c = 0; c < m_Columns; ++c) {
+            if (!m_ColumnTexts[c]) continue;
+            const std::string& text = Cell(c, row);
+            if (text.find_first_not_of(" \t") == std::string::npos || IsWholeNumberText(text)) continue;
+            // The row comes into view (as the top row when it was out of it) before the refusal.
+            if (row < m_TopRow || row >= m_TopRow + m_VisibleRows) {
+                m_TopRow = std::clamp(row, 0, std::max(0, m_TotalRows - m_VisibleRows));
+                MoveScrollBox();
+                ExchangeVisibleRows(false);
+            }
+            if (auto* edit = qobject_cast<QLineEdit*>(Control(m_FirstControl[c] + row - m_TopRow))) {
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+            }
+            AfxMessageBox(kNotANumberMessage);
+            return false;
+        }
+    }
+    return true;
+}
+
 void CEditBoxTable::RemoveEmptyRows()
 {
     m_FilledRows = 0;

@@ -54,6 +54,10 @@ public:
     // Counts the rows whose column 1 holds text (the filled rows) and moves them, in order, before
     // the others in every column in use.
     void RemoveEmptyRows();
+    // Every cell of the columns in use holds a number or nothing. The first that does not is brought
+    // into view, takes the focus and is refused with "Please enter a number."; false then. Saves the
+    // visible line edits first.
+    bool CheckCellsAreNumbers();
     // Among the filled rows: two neighbouring rows with equal numbers in column 1.
     bool HasRepeatedColumn1Value() const;
     // Among the filled rows: a number in column 2 smaller than the one in the row above.

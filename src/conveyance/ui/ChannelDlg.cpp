@@ -162,6 +162,7 @@ void CChannelDlg::accept()
         const std::string max = check.max ? check.max : roughnessMax;
         if (!CheckItemInRange(this, check.id, min, max, false)) return;
     }
+    if (!CheckItemIsNumber(this, 136) || !CheckSlopeIsNumber(this)) return;
     if (!AcceptSlopeAgainstLevels(GetItemText(this, 144), GetItemText(this, 136), GetItemText(this, 137),
                                   GetItemText(this, 138)))
         return;

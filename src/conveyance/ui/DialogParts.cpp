@@ -45,6 +45,15 @@ std::string OpeningSlopeText(const std::string& slope, const std::string& length
     return Format("%.2f", SlopePercentOfLevels(TextToDouble(upstream), TextToDouble(downstream), TextToDouble(length)));
 }
 
+bool CheckSlopeIsNumber(QWidget* dialog)
+{
+    const std::string slope = SlopeNumberText(GetItemText(dialog, 144));
+    if (Blank(slope) || IsWholeNumberText(slope)) return true;
+    FocusItem(dialog, 144);
+    AfxMessageBox(kNotANumberMessage);
+    return false;
+}
+
 bool AcceptSlopeAgainstLevels(const std::string& slope, const std::string& length, const std::string& upstream,
                               const std::string& downstream)
 {

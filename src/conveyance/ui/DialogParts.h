@@ -28,6 +28,10 @@ QPushButton* AddButton(QBoxLayout* layout, const QString& text, int id, QWidget*
 std::string OpeningSlopeText(const std::string& slope, const std::string& length, const std::string& upstream,
                              const std::string& downstream);
 
+// The slope box (144) takes a number, which may be followed by "%" and anything after it, or nothing;
+// any other text is refused with "Please enter a number." and the focus moves to the box.
+bool CheckSlopeIsNumber(QWidget* dialog);
+
 // The slope test of the channel dialogs on OK: when the levels' slope differs from the typed one by
 // more than 0.01 %, asks whether the slope may change. False when the person answers No.
 bool AcceptSlopeAgainstLevels(const std::string& slope, const std::string& length, const std::string& upstream,

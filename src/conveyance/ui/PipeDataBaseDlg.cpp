@@ -45,6 +45,7 @@ QHBoxLayout* OkCancelRow(QDialog* dialog, QVBoxLayout* layout)
 // one refused. size is the nominal diameter or the width in mm.
 bool CheckTrenchWidth(QWidget* dialog, double size)
 {
+    if (!CheckItemIsNumber(dialog, 149)) return false;
     const std::string trench = GetItemText(dialog, 149);
     if (TextToDouble(trench) > size + 2000.0) {
         return AfxMessageBox("This trench width looks very large.  Do you want to change it?", MB_YESNO) == IDNO;

@@ -432,7 +432,8 @@ void CPipeDlg::accept()
     }
     // Step 6.
     if (!CheckItemInRange(this, 136, "0.1", "9999")) return;
-    // Step 7: the levels the status fixes.
+    // Step 7: the levels the status fixes; levels typed for any status are numbers.
+    if (!CheckItemsAreNumbers(this, {137, 138})) return;
     const int status = m_Status->checkedId() >= 0 ? m_Status->checkedId() : m_Data.m_Status;
     if (status == CPipe::kStatusNewFixed || status == CPipe::kStatusExisting) {
         if (!CheckItemInRange(this, 137, "-999.0", "20000")) return;
@@ -447,6 +448,9 @@ void CPipeDlg::accept()
         AfxMessageBox("Please specify pipe roughness");
         return;
     }
+    // The other number boxes take a number or nothing.
+    if ((ownRoughness && !CheckItemIsNumber(this, 140)) || !CheckSlopeIsNumber(this)) return;
+    if (IsItemVisible(this, 146) && !CheckItemIsNumber(this, 146)) return;
 
     // Step 9: the values and the change test.
     m_Data.m_Name = name;

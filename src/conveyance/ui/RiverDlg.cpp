@@ -341,6 +341,7 @@ int CRiverDlg::FilledRowCount() const
 
 bool CRiverDlg::StoreSection(bool complain)
 {
+    if (complain && !m_Points.CheckCellsAreNumbers()) return false;
     const int filled = FilledRowCount();
     if (filled < 3) {
         if (complain)

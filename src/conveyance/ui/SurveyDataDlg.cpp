@@ -165,6 +165,8 @@ void CSurveyDataDlg::OnHelp() { HelpService().OpenHelpPage(HelpPage::kSurveyData
 
 void CSurveyDataDlg::accept()
 {
+    for (CEditBoxTable* table : {&m_Ground, &m_Services})
+        if (!table->CheckCellsAreNumbers()) return;
     for (CEditBoxTable* table : {&m_Ground, &m_Services}) {
         table->ExchangeVisibleRows(true);
         table->RemoveEmptyRows();

@@ -116,6 +116,7 @@ void COkrimLossDlg::accept()
     Exchange(true);
     if (m_SoilSource == 0) {
         // The class library's number check of the soil type.
+        if (!CheckItemIsNumber(this, 146)) return;
         const double soil = TextToDouble(m_SoilType);
         if (m_SoilType.empty() || soil < 1.0 || soil > 5.0) {
             AfxMessageBox("Please enter a number between 1 and 5.");

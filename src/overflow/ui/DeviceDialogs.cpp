@@ -163,6 +163,10 @@ void CPumpDlg::accept()
         AfxMessageBox("Please enter a name for this pump.");
         return;
     }
+    // Every level and flow of the table is a number or nothing (the first level is typed in its own box).
+    if (!CheckItemIsNumber(this, 104) || !CheckItemsAreNumbers(this, 204, kMaxPumpRows - 1) ||
+        !CheckItemsAreNumbers(this, 215, kMaxPumpRows))
+        return;
     if (Blank(m_Data.m_Flows[0]) || TextToDouble(m_Data.m_Flows[0]) < 0.001) {
         AfxMessageBox("Please enter a minimum flow of 0.001 in the first line of the table.");
         return;
@@ -330,6 +334,7 @@ void CHydroBrakeDlg::accept()
         return;
     }
     if (!CheckItemInRange(this, 142, "-999.0", "20000")) return;
+    if (!m_Table.CheckCellsAreNumbers()) return;
     for (int i = 0; i < 3; ++i)
         if (Blank(m_HeadLosses[static_cast<std::size_t>(i)]) || Blank(m_Flows[static_cast<std::size_t>(i)])) {
             AfxMessageBox("Please enter values for at least the first 3 lines of data.");

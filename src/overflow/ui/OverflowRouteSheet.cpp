@@ -517,6 +517,7 @@ bool COflowDlgEx::OnKillActive()
         return false;
     }
     if (m_Data.m_Mode == 0) return true;
+    if (!m_Table.CheckCellsAreNumbers()) return false;
     if (CountFilledRows(m_Data.m_Levels) < 2) {
         AfxMessageBox("Please enter at least 2 rows of data in the table.");
         return false;

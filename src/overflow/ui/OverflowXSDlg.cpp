@@ -365,6 +365,7 @@ bool COverflowXS::StoreSection()
             AfxMessageBox("Please enter values for at least the first 3 lines of XY data.");
             return false;
         }
+    if (!m_Table.CheckCellsAreNumbers()) return false;
     const int rows = FilledRows();
     const std::string firstX = m_X[0], lastX = m_X[static_cast<std::size_t>(rows - 1)];
     if (!CheckItemInRange(this, 1538, "0.008", "0.5")) return false;

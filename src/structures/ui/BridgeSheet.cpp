@@ -212,6 +212,8 @@ bool CBridgeDlg::OnKillActive()
     m_Stations.ExchangeVisibleRows(true);
     m_PierTable.ExchangeVisibleRows(true);
     Exchange(true);
+    // Every station and pier offset is a number or nothing.
+    if (m_Data.m_FullForm && (!m_Stations.CheckCellsAreNumbers() || !m_PierTable.CheckCellsAreNumbers())) return false;
     // 2. Write-back into the working section.
     m_Data.m_LeftOnce = 1;
     m_Stations.RemoveEmptyRows();

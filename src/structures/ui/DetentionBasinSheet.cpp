@@ -624,6 +624,7 @@ bool CInfiltrationPage::OnKillActive()
     ExchangeRadio(&dx, {kIdWallsImpermeable, kIdWallsPermeable}, m_Data.m_WallsPermeable);
     if (!ExchangeFloat(&dx, kIdConductivity, m_Data.m_Conductivity)) return false;
     if (!CheckFloatRange(&dx, kIdConductivity, m_Data.m_Conductivity, 0.0f, 1.0f)) return false;
+    if (!m_Table.CheckCellsAreNumbers()) return false;
     const int rows = CountRowsBeforeEmptyCell(m_Data.m_PerimeterLevels);
     if (rows == 0 && (m_Data.m_FloorPermeable == 1 || m_Data.m_WallsPermeable == 1)) {
         AfxMessageBox("Error:  Please enter some data in the table or mark the floor and walls as impermeable.");

@@ -129,6 +129,8 @@ int CPitDataBase::DoModal()
 bool CPitDataBase::StoreCurrent()
 {
     if (!m_Current) return true;
+    for (const int id : kCoefficientIds)
+        if (!CheckItemIsNumber(this, id)) return false;
     float values[7];
     bool allZero = true;
     for (int i = 0; i < 7; ++i) {

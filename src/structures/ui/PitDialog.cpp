@@ -360,6 +360,7 @@ void COnGradeCapacity::OnHec22Wizard()
 bool COnGradeCapacity::OnKillActive()
 {
     ReadTable();
+    if (!m_Table.CheckCellsAreNumbers()) return false;
     for (int row = 0; row < m_Rows; ++row) {
         const double qa = TextToDouble(m_Column1[static_cast<std::size_t>(row)]);
         const double qin = TextToDouble(m_Column2[static_cast<std::size_t>(row)]);
@@ -405,6 +406,7 @@ void CSagCapacity::OnTableWizard()
 bool CSagCapacity::OnKillActive()
 {
     ReadTable();
+    if (!m_Table.CheckCellsAreNumbers()) return false;
     if (!FirstTwoRowsFilled()) return false;
     if (TextToDouble(m_Column2[1]) > 0.5) {
         AfxMessageBox("This data is likely to cause numerical stability problems.  Please use the wizard to generate "

@@ -447,6 +447,7 @@ bool CPitUnsteadyDlg::OnKillActive()
     ExchangeText(&dx, kIdMajorDepth, m_Data.m_MajorSafeDepth);
     if (m_Data.m_PondChoice == 1) {
         if (m_Table.ExchangeVisibleRows(true)) m_Data.m_PondModified = 1;
+        if (!m_Table.CheckCellsAreNumbers()) return false;
         m_Table.RemoveEmptyRows();
         m_Table.ExchangeVisibleRows(false);
     }

@@ -18,6 +18,8 @@
 #include "platform/Paths.h"
 #include "rainfall/Globals.h"
 #include "structures/Globals.h"
+#include "structures/Pit.h"
+#include "structures/PitFamily.h"
 #include "support/TestSupport.h"
 #include "view/ProjectCommands.h"
 #include "view/ui/PlanViewFixture.h"
@@ -239,11 +241,30 @@ TEST_F(ProjectCommandsTest, DefaultChoicesDoNotMixOldFormatPitsIntoPitFamilies)
     g_PitDataFormat = 1;
     ASSERT_TRUE(saved);
 
+    // A pit of the project's second family and its third size.
+    ASSERT_GE(families, 2u);
+    ASSERT_GE(g_PitFamilyList[1]->GetSizeCount(), 3);
+    auto* pit = new CPit();
+    pit->SetName("Pit1");
+    pit->m_FamilyIndex = 1;
+    pit->m_SizeIndex = 2;
+    g_ShapeList->AddShape(pit);
+
     m_Scripted.Files().QueuePath(path);
     m_Scripted.Dialogs().RegisterDialog("CImportDBOptionsDlg", [](CDialogData&) { return IDOK; });
     Run(kIdImportDataBase);
     EXPECT_EQ(m_Scripted.Messages().Last().text, kOldPitsIntoFamiliesMessage);
     EXPECT_EQ(g_PitDataFormat, 1);
+    EXPECT_EQ(g_PitFamilyList.size(), families);
+
+    // Saved and opened again, the pit keeps its family and size.
+    const std::string project = m_Data.Path() + "/after-import.pvx";
+    ASSERT_TRUE(m_Document->OnSaveDocument(project));
+    ASSERT_TRUE(m_Document->OnOpenDocument(project));
+    auto* opened = dynamic_cast<CPit*>(g_ShapeList->FindByName("Pit1"));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->m_FamilyIndex, 1);
+    EXPECT_EQ(opened->m_SizeIndex, 2);
     EXPECT_EQ(g_PitFamilyList.size(), families);
 }
 
