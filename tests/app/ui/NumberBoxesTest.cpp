@@ -1,7 +1,8 @@
 // The number boxes of the data dialogs, typed into as a person types: a number followed by other
 // characters ("1O.0" with the letter O for a nought) is refused whole with "Please enter a number.",
 // the dialog stays open with the focus in the box, and what the element or data base held is
-// unchanged, instead of the leading number being taken. One box of each dialog, tables included.
+// unchanged, instead of the leading number being taken. One box of each dialog, tables included (a
+// trench width of "9000x" would otherwise only be questioned as very large).
 
 #include "app/EntryChecks.h"
 #include "app/ui/DialogExchange.h"
@@ -32,7 +33,10 @@
 #include "structures/Bridge.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Globals.h"
+#include "structures/Pit.h"
 #include "structures/PitDataBaseEditing.h"
+#include "structures/PitDialogData.h"
+#include "structures/ui/PitSheet.h"
 #include "structures/PitFamily.h"
 #include "structures/ui/PitDataBase.h"
 #include "app/VessaDoc.h"
@@ -106,6 +110,7 @@ struct NumberBoxCase {
     const char* page;  // the page that holds the box (pages of a sheet repeat identifiers); null: the dialog
     int box;
     std::function<std::string()> kept;
+    const char* typed = "1O.0";
 };
 
 TEST_F(NumberBoxesTest, TextThatIsNotANumberIsRefusedAndTheDialogStaysOpen)
@@ -181,6 +186,26 @@ TEST_F(NumberBoxesTest, TextThatIsNotANumberIsRefusedAndTheDialogStaysOpen)
     pipeSize->m_WallThickness = "30";
     pipeSize->m_MinSlope = "0.5";
     pipeSize->m_TrenchWidth = "900";
+    // A sag pit's sheet opened on its pond page, with the pond given as a table.
+    auto pond = std::make_shared<CPitSheetData>();
+    pond->m_Kind = CPit::kSag;
+    pond->m_Name = "Pit1";
+    pond->m_SurfaceLevel = "20";
+    pond->m_FamilyIndex = 0;
+    pond->m_SizeIndex = 0;
+    pond->m_BlockingFactor = "0";
+    pond->m_PondChoice = 1;
+    pond->m_PondElevations.assign(99, "");
+    pond->m_PondAreas.assign(99, "");
+    pond->m_PondElevations[0] = "20";
+    pond->m_PondAreas[0] = "5";
+    pond->m_PondElevations[1] = "20.5";
+    pond->m_PondAreas[1] = "8";
+    pond->m_SpillDepth = "0.3";
+    pond->m_MinorSafeDepth = "0.1";
+    pond->m_MajorSafeDepth = "0.2";
+    pond->m_StartPage = CPitSheetData::kPondPage;
+    int pondResult = IDCANCEL;
     // Dialogs whose tables work on the caller's data: the caller takes the data only after OK.
     int surveyResult = IDCANCEL;
     int sizeResult = IDCANCEL;
@@ -253,6 +278,8 @@ TEST_F(NumberBoxesTest, TextThatIsNotANumberIsRefusedAndTheDialogStaysOpen)
              ASSERT_TRUE(table->isChecked());
          },
          "COflowDlgEx", 203, [&] { return RecordOf(*route); }},
+        {"CPitSheet pond table", [&] { pondResult = DialogService().RunDialog("CPitSheet", *pond); }, none,
+         "CPitUnsteadyDlg", CPitUnsteadyDlg::kIdElevation, [&] { return Taken(pondResult, pond->m_PondElevations[0]); }},
         {"CPitDataBase first coefficient", [&] { DialogService().RunDialog("CPitDataBase", *pitTypes); }, none,
          nullptr, CPitDataBase::kIdVcap1, [&] { return Format("%g", static_cast<double>(oldPits->front()->m_VCAP1)); }},
         {"CPipeDataDlg trench width",
@@ -260,7 +287,7 @@ TEST_F(NumberBoxesTest, TextThatIsNotANumberIsRefusedAndTheDialogStaysOpen)
              CPipeDataDlg dialog(*pipeSize, false);
              dialog.exec();
          },
-         none, nullptr, 149, [&] { return pipeSize->m_TrenchWidth; }},
+         none, nullptr, 149, [&] { return pipeSize->m_TrenchWidth; }, "9000x"},
     };
     for (const NumberBoxCase& c : cases) {
         SCOPED_TRACE(c.dialog);
@@ -277,7 +304,7 @@ TEST_F(NumberBoxesTest, TextThatIsNotANumberIsRefusedAndTheDialogStaysOpen)
             ASSERT_TRUE(box->isVisible());
             ASSERT_TRUE(box->isEnabled());
             const QString held = box->text();
-            TypeIntoItem(scope, c.box, "1O.0");
+            TypeIntoItem(scope, c.box, c.typed);
             MouseClickItem(dialog, IDOK);
             QApplication::processEvents();
             EXPECT_EQ(m_Scripted.Messages().Texts(), std::vector<std::string>{kNotANumberMessage});
