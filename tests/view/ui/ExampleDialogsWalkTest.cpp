@@ -191,37 +191,41 @@ TEST_F(ExampleDialogsWalkTest, TheDialogsRefuseBadInputKeepTheDataAndUndoTheRigh
 }
 
 // Printout Level of Detail from an element's pop-up menu, then Edit / Undo and Redo from the menu:
-// the level the element had comes back, then the level chosen.
+// the level the element had comes back, then the level chosen; for a pit, a pipe, a sub-catchment,
+// an overflow route and the basin.
 TEST_F(ExampleDialogsWalkTest, UndoGivesBackThePrintoutLevelOfDetail)
 {
-    cadshape* pit = Element("Pit3");
-    ASSERT_NE(pit, nullptr);
-    const int mode = pit->m_OwnPrintoutLevel;
-    const int level = pit->m_PrintoutLevel;
-    const int chosen = level == 4 ? 2 : 4;
-    ChooseFromPopup("Pit3", kIdPrintoutDetail, [&](QDialog* dialog) {
-        // "You specify", clicked on its round button (a radio button takes clicks on its button and text).
-        auto* own = qobject_cast<QAbstractButton*>(DialogItem(dialog, 134));
-        ASSERT_NE(own, nullptr);
-        QTest::mouseClick(own, Qt::LeftButton, Qt::NoModifier, QPoint(6, own->height() / 2));
-        ASSERT_TRUE(own->isChecked());
-        TypeIntoItem(dialog, 102, QString::number(chosen));
-        SaveDialogScreenshot(*dialog, "walk-printout-level");
-        MouseClickItem(dialog, IDOK);
-    });
-    EXPECT_EQ(pit->m_OwnPrintoutLevel, 1);
-    EXPECT_EQ(pit->m_PrintoutLevel, chosen);
-    EXPECT_TRUE(Document().IsModified());
+    for (const char* name : {"Pit3", "P3", "Cat5", "OF3", "Basin1"}) {
+        SCOPED_TRACE(name);
+        cadshape* element = Element(name);
+        ASSERT_NE(element, nullptr);
+        const int mode = element->m_OwnPrintoutLevel;
+        const int level = element->m_PrintoutLevel;
+        const int chosen = level == 4 ? 2 : 4;
+        ChooseFromPopup(name, kIdPrintoutDetail, [&](QDialog* dialog) {
+            // "You specify", clicked on its round button (a radio button takes clicks on its button and text).
+            auto* own = qobject_cast<QAbstractButton*>(DialogItem(dialog, 134));
+            ASSERT_NE(own, nullptr);
+            QTest::mouseClick(own, Qt::LeftButton, Qt::NoModifier, QPoint(6, own->height() / 2));
+            ASSERT_TRUE(own->isChecked());
+            TypeIntoItem(dialog, 102, QString::number(chosen));
+            SaveDialogScreenshot(*dialog, "walk-printout-level");
+            MouseClickItem(dialog, IDOK);
+        });
+        EXPECT_EQ(element->m_OwnPrintoutLevel, 1);
+        EXPECT_EQ(element->m_PrintoutLevel, chosen);
+        EXPECT_TRUE(Document().IsModified());
 
-    ASSERT_TRUE(Command(kIdUndo)->isEnabled());
-    EXPECT_EQ(Command(kIdUndo)->text().toStdString(), "&Undo Edit Data");
-    Choose(kIdUndo);
-    EXPECT_EQ(pit->m_OwnPrintoutLevel, mode);
-    EXPECT_EQ(pit->m_PrintoutLevel, level);
-    EXPECT_EQ(Command(kIdRedo)->text().toStdString(), "&Redo Edit Data");
-    Choose(kIdRedo);
-    EXPECT_EQ(pit->m_OwnPrintoutLevel, 1);
-    EXPECT_EQ(pit->m_PrintoutLevel, chosen);
+        ASSERT_TRUE(Command(kIdUndo)->isEnabled());
+        EXPECT_EQ(Command(kIdUndo)->text().toStdString(), "&Undo Edit Data");
+        Choose(kIdUndo);
+        EXPECT_EQ(element->m_OwnPrintoutLevel, mode);
+        EXPECT_EQ(element->m_PrintoutLevel, level);
+        EXPECT_EQ(Command(kIdRedo)->text().toStdString(), "&Redo Edit Data");
+        Choose(kIdRedo);
+        EXPECT_EQ(element->m_OwnPrintoutLevel, 1);
+        EXPECT_EQ(element->m_PrintoutLevel, chosen);
+    }
 }
 
 // Project / Overflow Route Data Base: closed without a change it asks nothing and leaves the project
