@@ -53,6 +53,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -311,7 +312,9 @@ TEST_F(NumberBoxesTest, TextThatIsNotANumberIsRefusedAndTheDialogStaysOpen)
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_NE(dialog->result(), QDialog::Accepted);
             EXPECT_EQ(dialog->focusWidget(), box);
-            SaveDialogScreenshot(*dialog, (std::string("number-box-") + c.dialog).c_str());
+            std::string shot = std::string("number-box-") + c.dialog;
+            std::replace(shot.begin(), shot.end(), ' ', '-');
+            SaveDialogScreenshot(*dialog, shot.c_str());
             // What the box held is typed back before Cancel: a dialog that stores on Esc closes.
             TypeIntoItem(scope, c.box, held);
             dialog->reject();
