@@ -307,6 +307,27 @@ TEST_F(UnsteadyEngineFlowTest, LineOfPitsAtASteadyInflowSettlesToSteadyPipeFlows
     }
 }
 
+// Two pipes of different bores side by side between the same two nodes stand at the same depths at
+// both ends, so that each is read at the depths the other is read at; both run full under a tailwater
+// above their crowns, and at the same friction slope each carries in proportion to A R^(2/3), which
+// for circles goes as d^(8/3): the 600 mm pipe 2^(8/3) = 6.3496 times what the 300 mm one carries.
+// Of 0.2 m³/s the 300 mm pipe carries 0.2 / 7.3496 = 0.027212 m³/s and the 600 mm one 0.172788.
+TEST_F(UnsteadyEngineFlowTest, SideBySidePipesUnderPressureShareTheFlowByTheirBores)
+{
+    EngineNetwork net;
+    const int top = net.AddJunction("J", 10.0f);
+    // 50 m at 0.5 %; the tailwater 1 m above the lower invert, 0.4 m above the larger crown.
+    const int out = net.AddOutfall("Out", 9.75f, 2, 10.75f);
+    const int small = net.AddCircularConduit(top, out, 50.0f, 0.3f, 0.013f);
+    const int large = net.AddCircularConduit(top, out, 50.0f, 0.6f, 0.013f);
+    auto engine = net.Start(1.0);
+    net.SetInflow(top, 0.2);
+    ASSERT_TRUE(net.Advance(*engine, 900));   // 15 minutes to settle
+    const auto flow = [&](int link) { return net.data.m_Links[static_cast<std::size_t>(link)].m_NewFlow * kCubicFoot; };
+    EXPECT_NEAR(flow(small), 0.027212, 0.01 * 0.027212);
+    EXPECT_NEAR(flow(large), 0.172788, 0.01 * 0.172788);
+}
+
 // A basin filled at a steady rate holds what it received, whatever the model step: the first trial
 // of every sub-step takes the whole continuity step.
 TEST_F(UnsteadyEngineFlowTest, BasinHoldsItsInflowAtEveryModelStep)
