@@ -123,7 +123,10 @@ void CUnsteadyEngine::ReadSlotAreaAndRadius(int j, float y, float& area, float& 
     }
     double a = 0.0;
     double r = 0.0;
-    SectionAreaAndRadiusAtDepth(section, y, a, r);
+    if (section.m_Shape == kSectionCircular && section.m_FullDepth > 0.0f)
+        CircleSectionAreaAndRadiusAtDepth(section, y, a, r);
+    else
+        SectionAreaAndRadiusAtDepth(section, y, a, r);
     area = std::max(static_cast<float>(a), 1e-4f);
     radius = std::max(static_cast<float>(r), 1e-4f);
 }
