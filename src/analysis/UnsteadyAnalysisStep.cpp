@@ -86,7 +86,8 @@ int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
 
         // 4. The engine over one model step.
         std::string message;
-        const int result = m_Engine->AdvanceTimeStep(m_Data, message);
+        // The records take the engine's whole state once per hydrology step, at its last model step.
+        const int result = m_Engine->AdvanceTimeStep(m_Data, message, i + 1 == n);
         m_StormTrialLimitSubSteps = m_Engine->GetTrialLimitSubStepCount();
         if (result == CUnsteadyEngine::kStepFailed) {
             KeepMessage(message.empty() ? std::string("Error in the hydraulic model.  Please contact Merelane.") : message);

@@ -51,7 +51,11 @@ public:
 
     // Advances the model by one model time step (the data's time step, s). Returns kStepDone,
     // kStepAboveSection, or kStepFailed with the message set (also for an engine that is not ready).
-    int AdvanceTimeStep(UnsteadyNetworkData& data, std::string& message);
+    // With writeState false a step that is done writes back only what the run object reads or
+    // writes between the model steps of its hydrology step: each node's depth, volume, overflow,
+    // last overflow and bypass flag. The rest of the state reaches the records at the next step
+    // that writes it whole (and at every step that does not end done).
+    int AdvanceTimeStep(UnsteadyNetworkData& data, std::string& message, bool writeState = true);
 
     // True when construction passed every check.
     bool IsReady() const { return m_Ready; }
@@ -115,6 +119,8 @@ private:
     // ----- Exchange with the records at the start and end of a model step.
     void ReadInputs(const UnsteadyNetworkData& data);
     void WriteState(UnsteadyNetworkData& data) const;
+    // The part of the state that the records must hold between model steps (see AdvanceTimeStep).
+    void WriteNodeExchange() const;
 
     // ----- Time stepping (UnsteadyEngine.cpp).
     float ComputeVariableStep() const;

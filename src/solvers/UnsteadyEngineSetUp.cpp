@@ -682,6 +682,18 @@ void CUnsteadyEngine::ReadInputs(const UnsteadyNetworkData&)
     }
 }
 
+void CUnsteadyEngine::WriteNodeExchange() const
+{
+    for (int i = 0; i < m_NodeCount; ++i) {
+        UnsteadyNodeRecord& node = m_Nodes[i];
+        node.m_Volume = m_Volume[i];
+        node.m_Overflow = m_Overflow[i];
+        node.m_Depth = m_Depth[i];
+        node.m_LastOverflow = m_LastOverflow[i];
+        node.m_BypassOverflow = m_BypassOverflow[i];
+    }
+}
+
 void CUnsteadyEngine::WriteState(UnsteadyNetworkData&) const
 {
     for (int i = 0; i < m_NodeCount; ++i) {
