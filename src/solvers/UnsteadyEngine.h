@@ -13,7 +13,8 @@
 // last overflows and may reset a basin's depth and volume; it reads depths, volumes and flows). Inside
 // a step the engine works on its own flat arrays, one per quantity over all nodes and one per quantity
 // over all links, walked in index order; it reads the records' inputs at the start of each model step
-// and writes its state back at the end. Nothing is allocated inside a step.
+// and writes its state back at the end (or, when asked, only what the run object needs between the
+// model steps of a hydrology step: see AdvanceTimeStep). Nothing is allocated inside a step.
 //
 // Failure. A start-up check that fails leaves a message and an engine that is not ready: it is kept
 // only to be deleted, and AdvanceTimeStep refuses to run it. A problem inside a step ends the step
