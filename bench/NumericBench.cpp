@@ -1,12 +1,16 @@
-// Speed of the routines that run in every time step of an analysis: the storage-routing step and the
-// float table look-up.
+// Speed of the routines that run in every time step of an analysis: the storage-routing step, the
+// float table look-up and the float cube root of the engine's conduit conveyance.
 
 #include "app/Numeric.h"
 #include "app/StorageRouting.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -49,5 +53,54 @@ void BM_InterpolateTable(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<long>(queries.size()));
 }
 BENCHMARK(BM_InterpolateTable)->Arg(12)->Arg(50);
+
+double ProcessorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CubeRootFloat against the C library's cube root over the positive floats, every stride-th bit
+// pattern (stride 1: all 2^31 of them, about a minute): "differ" counts the floats whose two roots
+// differ in any bit, which must be 0 for the engine's results to stay what they were; and the
+// processor time per root of each.
+void BM_CubeRootFloatAgainstLibrary(benchmark::State& state)
+{
+    const auto stride = static_cast<std::uint64_t>(state.range(0));
+    long long differ = 0;
+    long long count = 0;
+    double own = 0.0;
+    double library = 0.0;
+    for (auto _ : state) {
+        differ = count = 0;
+        own = library = 0.0;
+        constexpr std::uint64_t kBlock = 1u << 16;
+        std::vector<float> mine(kBlock), theirs(kBlock);
+        for (std::uint64_t start = 0; start < 0x80000000ull; start += kBlock * stride) {
+            const std::uint64_t n = std::min<std::uint64_t>(kBlock, (0x80000000ull - start + stride - 1) / stride);
+            const double t0 = ProcessorSeconds();
+            for (std::uint64_t k = 0; k < n; ++k)
+                mine[k] = CubeRootFloat(std::bit_cast<float>(static_cast<std::uint32_t>(start + k * stride)));
+            const double t1 = ProcessorSeconds();
+            for (std::uint64_t k = 0; k < n; ++k)
+                theirs[k] = std::cbrt(std::bit_cast<float>(static_cast<std::uint32_t>(start + k * stride)));
+            const double t2 = ProcessorSeconds();
+            own += t1 - t0;
+            library += t2 - t1;
+            for (std::uint64_t k = 0; k < n; ++k) {
+                const bool bothNan = std::isnan(mine[k]) && std::isnan(theirs[k]);
+                if (!bothNan && std::bit_cast<std::uint32_t>(mine[k]) != std::bit_cast<std::uint32_t>(theirs[k])) ++differ;
+            }
+            count += static_cast<long long>(n);
+        }
+        benchmark::DoNotOptimize(differ);
+    }
+    state.counters["floats"] = static_cast<double>(count);
+    state.counters["differ"] = static_cast<double>(differ);
+    state.counters["ns_own"] = own * 1e9 / static_cast<double>(std::max(count, 1LL));
+    state.counters["ns_library"] = library * 1e9 / static_cast<double>(std::max(count, 1LL));
+}
+BENCHMARK(BM_CubeRootFloatAgainstLibrary)->Arg(1)->Arg(4099)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

@@ -205,6 +205,14 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
     double levelJump = 0.0;
     double peakRatio = 0.0;
     std::string jumpAt;
+    // The largest jump: pit, time (minutes), depth before and after and the pit's full depth (m).
+    struct Jump {
+        int pit = -1;
+        double minutes = 0.0;
+        double from = 0.0;
+        double to = 0.0;
+        double full = 0.0;
+    } jump;
     for (auto _ : state) {
         state.PauseTiming();
         auto net = BuildNetwork(pits, drop);
@@ -256,10 +264,9 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
                     const double change = std::fabs(static_cast<double>(depth) - lastDepths[static_cast<std::size_t>(i)]) * kFoot;
                     if (k + 1 > resultSteps && change > levelJump) {
                         levelJump = change;
-                        jumpAt = "Pit" + std::to_string(i) + " at " + std::to_string((k + 1) * kModelStep / 60.0) +
-                                 " min from " + std::to_string(lastDepths[static_cast<std::size_t>(i)] * kFoot) + " to " +
-                                 std::to_string(depth * kFoot) + " m deep of " +
-                                 std::to_string(data.m_Nodes[static_cast<std::size_t>(i)].m_FullDepth * kFoot);
+                        // Told after the storm: a text built here would be counted as the steps' allocations.
+                        jump = {i, (k + 1) * kModelStep / 60.0, lastDepths[static_cast<std::size_t>(i)] * kFoot,
+                                depth * kFoot, data.m_Nodes[static_cast<std::size_t>(i)].m_FullDepth * kFoot};
                     }
                     lastDepths[static_cast<std::size_t>(i)] = depth;
                 }
@@ -270,6 +277,9 @@ void BM_UnsteadyEngineStorm(benchmark::State& state)
                                                 (kPeakInflow * net->upstreamPits[static_cast<std::size_t>(i)]));
         g_CountAllocations = false;
         stepAllocations = g_AllocationCount.load();
+        if (jump.pit >= 0)
+            jumpAt = "Pit" + std::to_string(jump.pit) + " at " + std::to_string(jump.minutes) + " min from " +
+                     std::to_string(jump.from) + " to " + std::to_string(jump.to) + " m deep of " + std::to_string(jump.full);
         stormSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
         double stored = 0.0;

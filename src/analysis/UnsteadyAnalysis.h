@@ -108,6 +108,18 @@ private:
     std::vector<COverflowRoute*> m_InflowRoutes;
     // The levels at a link's reach ends at the step, kept between links and steps.
     std::vector<float> m_LinkLevels;
+    // Per engine link of a route: the outflow (m³/s) at the route's end at the last step that
+    // asked, and the depth (m) it takes there (the lesser of its normal and critical depth). Most
+    // routes carry the same flow (none) from step to step; the depths are taken again only when
+    // the flow changes.
+    struct RouteEndDepth {
+        bool known = false;
+        float outflow = 0.0f;
+        float depth = 0.0f;
+    };
+    std::vector<RouteEndDepth> m_RouteEndDepths;
+    // The depth at the end of route (engine link own) for its outflow, as above.
+    float EndDepthOfRoute(COverflowRoute& route, int own, float outflow);
 
     // Steps 9 to 12 of the build: overflow links of the pits, fixed outfall levels, starting levels
     // and depths. 0 after a message.

@@ -25,7 +25,9 @@
 #include "structures/Pit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -67,6 +69,7 @@ int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
     const bool lite = LiteRun();
     if (step == 0) {
         ListInflowNodes(runIndex);
+        m_RouteEndDepths.assign(m_Data.m_Links.size(), RouteEndDepth{});
         m_StormOutfallStart = m_Engine->GetOutfallVolume();
         m_StormStartHeldVolume = m_Engine->GetHeldVolume() * kCubicFoot;
         m_StormStartUncapturedVolume = m_Engine->GetUncapturedVolume() * kCubicFoot;
@@ -83,7 +86,8 @@ int CUnsteadyAnalysis::RunTimeStep(int step, CStorm& storm, int runIndex)
 
         // 4. The engine over one model step.
         std::string message;
-        const int result = m_Engine->AdvanceTimeStep(m_Data, message);
+        // The records take the engine's whole state once per hydrology step, at its last model step.
+        const int result = m_Engine->AdvanceTimeStep(m_Data, message, i + 1 == n);
         m_StormTrialLimitSubSteps = m_Engine->GetTrialLimitSubStepCount();
         if (result == CUnsteadyEngine::kStepFailed) {
             KeepMessage(message.empty() ? std::string("Error in the hydraulic model.  Please contact Merelane.") : message);
@@ -403,8 +407,7 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
                     link->m_Depth[runIndex] =
                         std::max(link->m_Depth[runIndex], m_Data.m_Links[static_cast<std::size_t>(own)].m_NewDepth * kFoot);
                 const float outflow = flowOf(reaches > 1 ? link->m_LastReachLink : own);
-                levels.back() = std::max(levels.back(), link->m_DownstreamInvert + std::min(route->DepthForFlow(outflow),
-                                                                                          route->CriticalDepthForFlow(outflow)));
+                levels.back() = std::max(levels.back(), link->m_DownstreamInvert + EndDepthOfRoute(*route, own, outflow));
             }
             for (int k = 0; k <= reaches; ++k) {
                 link->m_MaxLevels[k] = std::max(link->m_MaxLevels[k], levels[static_cast<std::size_t>(k)]);
@@ -433,6 +436,16 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
         }
     }
     return 1;
+}
+
+float CUnsteadyAnalysis::EndDepthOfRoute(COverflowRoute& route, int own, float outflow)
+{
+    if (own < 0 || static_cast<std::size_t>(own) >= m_RouteEndDepths.size())
+        return std::min(route.DepthForFlow(outflow), route.CriticalDepthForFlow(outflow));
+    RouteEndDepth& kept = m_RouteEndDepths[static_cast<std::size_t>(own)];
+    if (!kept.known || std::bit_cast<std::uint32_t>(kept.outflow) != std::bit_cast<std::uint32_t>(outflow))
+        kept = {true, outflow, std::min(route.DepthForFlow(outflow), route.CriticalDepthForFlow(outflow))};
+    return kept.depth;
 }
 
 float CUnsteadyAnalysis::PipeUpstreamLevel(CPipe& pipe, float q, float grade, int step, int runIndex)

@@ -123,3 +123,30 @@ inline double CubeRoot(double x)
     y *= (y3 + 2.0 * x) / (2.0 * y3 + x);
     return y - (y * y * y - x) / (3.0 * y * y);
 }
+
+// The cube root of a float the C library's way to the bit (std::cbrt(float) here): the mantissa m in
+// [0.5, 1) gives a quadratic start u, one rational step u (u³ + 2m) / (2u³ + m) in double refines
+// it, a cube root of 2 to the power of the exponent's remainder by 3 scales it, and the exponent
+// divided by 3 is added to the result's. The library splits and rebuilds the exponent with two
+// calls more; this works on the bits. Zero, negative, subnormal and non-finite x are left to
+// std::cbrt. bench/NumericBench.cpp compares the two over every positive float. For the conveyance
+// of the dynamic-wave engine's conduits, which takes a cube root in every trial and whose results
+// must not move with it.
+inline float CubeRootFloat(float x)
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    const std::uint32_t biased = (bits >> 23) & 0xffu;
+    if (biased == 0u || biased == 0xffu || (bits >> 31) != 0u) return std::cbrt(x);
+    static constexpr double kCubeRootOf2 = 1.2599210498948731648;
+    static constexpr double kCubeRootOf4 = 1.5874010519681994748;
+    static constexpr double kScale[5] = {1.0 / kCubeRootOf4, 1.0 / kCubeRootOf2, 1.0, kCubeRootOf2, kCubeRootOf4};
+    // x = m 2^e with m in [0.5, 1).
+    const int e = static_cast<int>(biased) - 126;
+    const float m = std::bit_cast<float>((bits & 0x007fffffu) | (126u << 23));
+    const float u = static_cast<float>(0.492659620528969547 + (0.697570460207922770 - 0.191502161678719066 * m) * m);
+    const float u3 = u * u * u;
+    const float root = static_cast<float>(u * (u3 + 2.0 * m) / (2.0 * u3 + m) * kScale[2 + e % 3]);
+    // root lies in [0.5, 1.26) and the cube root of a normal float is normal: adding e / 3 to its
+    // exponent scales it exactly.
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(root) + (static_cast<std::uint32_t>(e / 3) << 23));
+}

@@ -371,11 +371,7 @@ void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, doubl
         area = radius = 0.0;
         return;
     }
-    static constexpr const double* kTables[2] = {kCircularAreaByDepth, kCircularHydraulicRadiusByDepth};
-    double shares[2];
-    CircleTablesAt(y / xs.m_FullDepth, kTables, shares);
-    area = xs.m_FullArea * shares[0];
-    radius = xs.m_FullRadius * shares[1];
+    CircleSectionAreaAndRadiusAtDepth(xs, y, area, radius);
 }
 
 void SectionAreaRadiusAndWidthAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius,

@@ -9,6 +9,8 @@
 // keep no state, allocate nothing and may run on many storms at once. Circular sections read the
 // shipped tables of CircularSectionTables.h.
 
+#include "app/Numeric.h"
+#include "solvers/CircularSectionTables.h"
 #include "solvers/UnsteadyNetworkData.h"
 
 #include <cmath>
@@ -45,6 +47,16 @@ double SectionWidthAtDepth(const UnsteadyCrossSection& xs, double y);
 double SectionRadiusAtDepth(const UnsteadyCrossSection& xs, double y);
 // Both at once, as the two above give them (a circle's two tables read at one position).
 void SectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius);
+// The same for a circular section of positive full depth, inline: the engine's search for the depth
+// inside a conduit's entrance reads it several times per conduit and trial.
+inline void CircleSectionAreaAndRadiusAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius)
+{
+    static constexpr const double* kTables[2] = {kCircularAreaByDepth, kCircularHydraulicRadiusByDepth};
+    double shares[2];
+    InterpolateSectionTables(y / xs.m_FullDepth, kTables, kCircularTableSize, false, shares);
+    area = xs.m_FullArea * shares[0];
+    radius = xs.m_FullRadius * shares[1];
+}
 // The three at once, as the functions above give them (a circle's three tables read at one position).
 void SectionAreaRadiusAndWidthAtDepth(const UnsteadyCrossSection& xs, double y, double& area, double& radius,
                                       double& width);

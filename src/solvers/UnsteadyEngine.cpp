@@ -32,7 +32,7 @@ float CUnsteadyEngine::NextRelaxation(float omega, int trial)
     return static_cast<float>(static_cast<double>(omega) - 0.1);
 }
 
-int CUnsteadyEngine::AdvanceTimeStep(UnsteadyNetworkData& data, std::string& message)
+int CUnsteadyEngine::AdvanceTimeStep(UnsteadyNetworkData& data, std::string& message, bool writeState)
 {
     // An engine whose start-up failed has no state to advance.
     if (!m_Ready) {
@@ -99,13 +99,19 @@ int CUnsteadyEngine::AdvanceTimeStep(UnsteadyNetworkData& data, std::string& mes
     // 3. The separate storage of a basin with a high-early-discharge arrangement.
     if (!failed) UpdateHighEarlyDischargeChambers(m_ElapsedStepTime / 1000.0);
 
-    WriteState(data);
     if (failed) {
+        WriteState(data);
         message = kTrialMessage;
         m_Ready = false;
         return kStepFailed;
     }
-    return FindLinkAboveSection() ? kStepAboveSection : kStepDone;
+    if (FindLinkAboveSection()) {
+        WriteState(data);
+        return kStepAboveSection;
+    }
+    if (writeState) WriteState(data);
+    else WriteNodeExchange();
+    return kStepDone;
 }
 
 float CUnsteadyEngine::ComputeVariableStep() const

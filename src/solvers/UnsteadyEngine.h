@@ -13,7 +13,8 @@
 // last overflows and may reset a basin's depth and volume; it reads depths, volumes and flows). Inside
 // a step the engine works on its own flat arrays, one per quantity over all nodes and one per quantity
 // over all links, walked in index order; it reads the records' inputs at the start of each model step
-// and writes its state back at the end. Nothing is allocated inside a step.
+// and writes its state back at the end (or, when asked, only what the run object needs between the
+// model steps of a hydrology step: see AdvanceTimeStep). Nothing is allocated inside a step.
 //
 // Failure. A start-up check that fails leaves a message and an engine that is not ready: it is kept
 // only to be deleted, and AdvanceTimeStep refuses to run it. A problem inside a step ends the step
@@ -51,7 +52,11 @@ public:
 
     // Advances the model by one model time step (the data's time step, s). Returns kStepDone,
     // kStepAboveSection, or kStepFailed with the message set (also for an engine that is not ready).
-    int AdvanceTimeStep(UnsteadyNetworkData& data, std::string& message);
+    // With writeState false a step that is done writes back only what the run object reads or
+    // writes between the model steps of its hydrology step: each node's depth, volume, overflow,
+    // last overflow and bypass flag. The rest of the state reaches the records at the next step
+    // that writes it whole (and at every step that does not end done).
+    int AdvanceTimeStep(UnsteadyNetworkData& data, std::string& message, bool writeState = true);
 
     // True when construction passed every check.
     bool IsReady() const { return m_Ready; }
@@ -115,6 +120,8 @@ private:
     // ----- Exchange with the records at the start and end of a model step.
     void ReadInputs(const UnsteadyNetworkData& data);
     void WriteState(UnsteadyNetworkData& data) const;
+    // The part of the state that the records must hold between model steps (see AdvanceTimeStep).
+    void WriteNodeExchange() const;
 
     // ----- Time stepping (UnsteadyEngine.cpp).
     float ComputeVariableStep() const;
@@ -144,6 +151,13 @@ private:
     float SlotArea(int link, float y) const;
     float SlotRadius(int link, float y) const;
     void SlotAreaAndRadius(int link, float y, float& area, float& radius) const;
+    // SlotAreaAndRadius and TopWidth read afresh, without the readings kept.
+    void ReadSlotAreaAndRadius(int link, float y, float& area, float& radius) const;
+    float ReadTopWidth(int link, float y) const;
+    // The reading of link at depth y among those kept, or -1.
+    int FindSectionReading(int link, float y) const;
+    // The next reading of link in turn, emptied and marked with depth y.
+    int NewSectionReading(int link, float y) const;
     float TopWidth(int link, float y) const;
     // SlotAreaAndRadius and TopWidth at one depth, as the two give them.
     void SlotAreaRadiusAndWidth(int link, float y, float& area, float& radius, float& width) const;
@@ -268,6 +282,14 @@ private:
     std::vector<double> m_Account, m_Held, m_AccountGain;
     std::vector<std::uint8_t> m_AccountStale;
     std::vector<std::int32_t> m_NodeStorage; // storage record of a storage node, else -1
+    // Per storage node, its surface area (ft²) at the depth (its bits) it was last taken at: most
+    // trials ask again at a depth that has not moved.
+    struct SurfaceAreaMemory {
+        bool known = false;
+        std::uint32_t depth = 0;
+        double area = 0.0;
+    };
+    mutable std::vector<SurfaceAreaMemory> m_SurfaceAreaMemory;
     std::vector<int> m_NonOutfallNodes;
     // High-early-discharge chambers: node, basin, and the links that join it.
     struct Chamber {
@@ -311,6 +333,37 @@ private:
         float normal = 0.0f;
     };
     std::vector<EndDepthMemory> m_EndDepthMemory;
+    // The section values each conduit read last, found again by the depth (its bits) they were read
+    // at: the trials read most conduits at the depths of the trial before (a node whose depth did
+    // not move, a dry conduit, the end depth held over a sub-step), and a reading is a function of
+    // the depth alone. Flags per reading: area and radius held, top width held. Readings are
+    // replaced in turn.
+    static constexpr int kSectionReadings = 6;
+    struct SectionReadings {
+        std::uint32_t depth[kSectionReadings] = {};
+        float area[kSectionReadings] = {};
+        float radius[kSectionReadings] = {};
+        float width[kSectionReadings] = {};
+        std::uint8_t held[kSectionReadings] = {};
+        std::uint8_t next = 0;
+    };
+    mutable std::vector<SectionReadings> m_SectionReadings;
+    // The normal flow just inside a conduit's entrance (cfs per barrel) as the last search found it,
+    // with the upstream end depth and area it was found for; a flow of -1 when none was.
+    struct EntranceFlowMemory {
+        std::uint32_t depth = 0;
+        std::uint32_t area = 0;
+        float flow = -1.0f;
+    };
+    std::vector<EntranceFlowMemory> m_EntranceFlowMemory;
+    // The friction term's r^1.33333 for the radius it was last taken of (-1: none yet).
+    struct FrictionPowerMemory {
+        float radius = -1.0f;
+        float power = 0.0f;
+    };
+    std::vector<FrictionPowerMemory> m_FrictionPowerMemory;
+    // Per conduit, (full depth in m)^0.3 of the entrance limit of a circular barrel.
+    std::vector<float> m_FullDepthPower;
     // The critical flows at the 26 depth steps of each conduit's section, read by the stepping search
     // of its critical depth (kCriticalFlowSteps per link).
     std::vector<double> m_CriticalFlowSteps;

@@ -3,12 +3,15 @@
 
 #include "solvers/UnsteadyEngine.h"
 
+#include "app/Numeric.h"
 #include "solvers/UnitFactor.h"
 #include "solvers/CrossSectionGeometry.h"
 #include "solvers/UnsteadyEngineInternal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 using namespace unsteady_engine;
 
@@ -32,7 +35,13 @@ float Sign(float x) { return x < 0.0f ? -1.0f : 1.0f; }
 constexpr float kLimitBand = 0.1f;
 
 // r^(2/3).
-float TwoThirdsPower(float r) { return std::cbrt(r * r); }
+float TwoThirdsPower(float r) { return CubeRootFloat(r * r); }
+
+std::uint32_t Bits(float x) { return std::bit_cast<std::uint32_t>(x); }
+
+// The flags of a kept section reading.
+constexpr std::uint8_t kAreaHeld = 1;
+constexpr std::uint8_t kWidthHeld = 2;
 
 } // namespace
 
@@ -69,7 +78,42 @@ float CUnsteadyEngine::SlotRadius(int j, float y) const
     return std::max(radius, 1e-4f);
 }
 
+int CUnsteadyEngine::FindSectionReading(int j, float y) const
+{
+    const SectionReadings& readings = m_SectionReadings[static_cast<std::size_t>(j)];
+    const std::uint32_t key = Bits(y);
+    for (int k = 0; k < kSectionReadings; ++k)
+        if (readings.depth[k] == key && readings.held[k] != 0) return k;
+    return -1;
+}
+
+int CUnsteadyEngine::NewSectionReading(int j, float y) const
+{
+    SectionReadings& readings = m_SectionReadings[static_cast<std::size_t>(j)];
+    const int k = readings.next;
+    readings.next = static_cast<std::uint8_t>((k + 1) % kSectionReadings);
+    readings.depth[k] = Bits(y);
+    readings.held[k] = 0;
+    return k;
+}
+
 void CUnsteadyEngine::SlotAreaAndRadius(int j, float y, float& area, float& radius) const
+{
+    int k = FindSectionReading(j, y);
+    SectionReadings& readings = m_SectionReadings[static_cast<std::size_t>(j)];
+    if (k >= 0 && (readings.held[k] & kAreaHeld) != 0) {
+        area = readings.area[k];
+        radius = readings.radius[k];
+        return;
+    }
+    ReadSlotAreaAndRadius(j, y, area, radius);
+    if (k < 0) k = NewSectionReading(j, y);
+    readings.area[k] = area;
+    readings.radius[k] = radius;
+    readings.held[k] |= kAreaHeld;
+}
+
+void CUnsteadyEngine::ReadSlotAreaAndRadius(int j, float y, float& area, float& radius) const
 {
     const UnsteadyCrossSection& section = m_Sections[j];
     if (m_ClosedShape[j] && y > section.m_FullDepth) {
@@ -79,27 +123,51 @@ void CUnsteadyEngine::SlotAreaAndRadius(int j, float y, float& area, float& radi
     }
     double a = 0.0;
     double r = 0.0;
-    SectionAreaAndRadiusAtDepth(section, y, a, r);
+    if (section.m_Shape == kSectionCircular && section.m_FullDepth > 0.0f)
+        CircleSectionAreaAndRadiusAtDepth(section, y, a, r);
+    else
+        SectionAreaAndRadiusAtDepth(section, y, a, r);
     area = std::max(static_cast<float>(a), 1e-4f);
     radius = std::max(static_cast<float>(r), 1e-4f);
 }
 
 void CUnsteadyEngine::SlotAreaRadiusAndWidth(int j, float y, float& area, float& radius, float& width) const
 {
-    const UnsteadyCrossSection& section = m_Sections[j];
-    // Between the least depth TopWidth reads at and the crown, the three come from one reading.
-    if (!(y >= 0.04f * section.m_FullDepth) || !(y < section.m_FullDepth)) {
-        SlotAreaAndRadius(j, y, area, radius);
-        width = TopWidth(j, y);
+    int k = FindSectionReading(j, y);
+    SectionReadings& readings = m_SectionReadings[static_cast<std::size_t>(j)];
+    const std::uint8_t held = k >= 0 ? readings.held[k] : 0;
+    if (held == (kAreaHeld | kWidthHeld)) {
+        area = readings.area[k];
+        radius = readings.radius[k];
+        width = readings.width[k];
         return;
     }
-    double a = 0.0;
-    double r = 0.0;
-    double w = 0.0;
-    SectionAreaRadiusAndWidthAtDepth(section, y, a, r, w);
-    area = std::max(static_cast<float>(a), 1e-4f);
-    radius = std::max(static_cast<float>(r), 1e-4f);
-    width = static_cast<float>(w);
+    const UnsteadyCrossSection& section = m_Sections[j];
+    if (held == kAreaHeld) {
+        area = readings.area[k];
+        radius = readings.radius[k];
+        width = ReadTopWidth(j, y);
+    } else if (held == kWidthHeld) {
+        ReadSlotAreaAndRadius(j, y, area, radius);
+        width = readings.width[k];
+    } else if (!(y >= 0.04f * section.m_FullDepth) || !(y < section.m_FullDepth)) {
+        ReadSlotAreaAndRadius(j, y, area, radius);
+        width = ReadTopWidth(j, y);
+    } else {
+        // Between the least depth TopWidth reads at and the crown, the three come from one reading.
+        double a = 0.0;
+        double r = 0.0;
+        double w = 0.0;
+        SectionAreaRadiusAndWidthAtDepth(section, y, a, r, w);
+        area = std::max(static_cast<float>(a), 1e-4f);
+        radius = std::max(static_cast<float>(r), 1e-4f);
+        width = static_cast<float>(w);
+    }
+    if (k < 0) k = NewSectionReading(j, y);
+    readings.area[k] = area;
+    readings.radius[k] = radius;
+    readings.width[k] = width;
+    readings.held[k] = kAreaHeld | kWidthHeld;
 }
 
 bool CUnsteadyEngine::ReadCriticalEndConduit(int j, float y, float yc, float& width, float& middleWidth, float& area,
@@ -119,6 +187,18 @@ bool CUnsteadyEngine::ReadCriticalEndConduit(int j, float y, float yc, float& wi
 }
 
 float CUnsteadyEngine::TopWidth(int j, float y) const
+{
+    int k = FindSectionReading(j, y);
+    SectionReadings& readings = m_SectionReadings[static_cast<std::size_t>(j)];
+    if (k >= 0 && (readings.held[k] & kWidthHeld) != 0) return readings.width[k];
+    const float width = ReadTopWidth(j, y);
+    if (k < 0) k = NewSectionReading(j, y);
+    readings.width[k] = width;
+    readings.held[k] |= kWidthHeld;
+    return width;
+}
+
+float CUnsteadyEngine::ReadTopWidth(int j, float y) const
 {
     const UnsteadyCrossSection& section = m_Sections[j];
     if (m_After2012081 && y >= section.m_FullDepth) return 0.001f * section.m_MaxWidth;
@@ -361,7 +441,10 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
     if (flowClass == kSubcritical && F > 1.0f) flowClass = kSupercritical;
 
     // 15. Friction, pressure and local losses.
-    const float friction = d * m_RoughnessFactor[j] / std::pow(std::max(1e-4f, rPrime), 1.33333f) * v;
+    FrictionPowerMemory& power = m_FrictionPowerMemory[static_cast<std::size_t>(j)];
+    const float frictionRadius = std::max(1e-4f, rPrime);
+    if (frictionRadius != power.radius) power = {frictionRadius, std::pow(frictionRadius, 1.33333f)};
+    const float friction = d * m_RoughnessFactor[j] / power.power * v;
     const float h2Prime = std::fabs(dh) < 0.001f ? h1 : h2;
     const float pressure = d * kGravity * std::max(1e-4f, aPrime) * (h2Prime - h1) / length;
     float losses = 0.0f;
@@ -409,7 +492,7 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
             const float Qm = limited * kCubicFootInCubicMetres;
             float yc;
             if (section.m_Shape == kSectionCircular) {
-                yc = 0.053f * std::pow(Qm, 0.52f) / std::pow(yFull * kFootInMetres, 0.3f);
+                yc = 0.053f * std::pow(Qm, 0.52f) / m_FullDepthPower[j];
             } else {
                 const float B = section.m_MaxWidth * kFootInMetres;
                 yc = std::cbrt(Qm * Qm / (B * B * 9.82f));
@@ -421,12 +504,19 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
         if (limited > 0.0f && h1 <= m_CrownLevel[n1]) {
             const float beta = m_Beta[j];
             float Qn = beta * a1 * TwoThirdsPower(r1);
-            if (m_ModelSwitch == 1 && entryLoss > 0.001f && y1 < yFull) {
-                // The depth just inside the entrance, where the entry loss has been spent.
+            EntranceFlowMemory& memory = m_EntranceFlowMemory[static_cast<std::size_t>(j)];
+            if (m_ModelSwitch == 1 && entryLoss > 0.001f && y1 < yFull && memory.flow >= 0.0f &&
+                memory.depth == Bits(y1) && memory.area == Bits(a1)) {
+                // The search below depends on nothing else: it found this flow before.
+                Qn = memory.flow;
+            } else if (m_ModelSwitch == 1 && entryLoss > 0.001f && y1 < yFull) {
+                // The depth just inside the entrance, where the entry loss has been spent. The
+                // search reads the section at depths no other step reads again: past the kept
+                // readings.
                 float y = 0.8f * y1;
                 const auto conveyance = [&](float depth) {
                     float area, radius;
-                    SlotAreaAndRadius(j, depth, area, radius);
+                    ReadSlotAreaAndRadius(j, depth, area, radius);
                     return beta * area * TwoThirdsPower(radius);
                 };
                 Qn = conveyance(y);
@@ -441,6 +531,7 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
                     y = (low + high) / 2.0f;
                     Qn = conveyance(y);
                 }
+                if (Qn >= 0.0f) memory = {Bits(y1), Bits(a1), Qn};
             }
             limited = std::min(limited, Qn);
         }
@@ -737,6 +828,8 @@ float CUnsteadyEngine::StorageVolumeAtDepth(int i, float depth) const
 
 double CUnsteadyEngine::StorageSurfaceArea(int i, float depth) const
 {
+    SurfaceAreaMemory& memory = m_SurfaceAreaMemory[static_cast<std::size_t>(i)];
+    if (memory.known && memory.depth == Bits(depth)) return memory.area;
     const UnsteadyStorageRecord& storage = m_Storages[m_NodeStorage[i]];
     const double L = GetUnitFactor(3);
     double area;
@@ -747,5 +840,6 @@ double CUnsteadyEngine::StorageSurfaceArea(int i, float depth) const
     } else {
         area = m_Curves[storage.m_CurveIndex].m_Table.Lookup(L * depth);
     }
-    return area / (L * L);
+    memory = {true, Bits(depth), area / (L * L)};
+    return memory.area;
 }

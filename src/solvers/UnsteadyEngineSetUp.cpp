@@ -498,6 +498,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
 
     m_NodeType.assign(nodes, 0);
     m_NodeStorage.assign(nodes, -1);
+    m_SurfaceAreaMemory.assign(nodes, SurfaceAreaMemory{});
     for (auto* v : {&m_Invert, &m_FullDepth, &m_SurchargeDepth, &m_PondedArea, &m_CrownLevel, &m_FullVolume, &m_Depth,
                     &m_OldDepth, &m_Volume, &m_OldVolume, &m_StepStartVolume, &m_Inflow, &m_Outflow, &m_Overflow,
                     &m_LastOverflow, &m_NewLateralFlow, &m_OldNetInflow, &m_LateralInflow})
@@ -553,6 +554,10 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_PartsHeldBy.assign(links, 0);
     m_HeldEndDepth.assign(links, -2.0f);
     m_EndDepthMemory.assign(links, EndDepthMemory{});
+    m_SectionReadings.assign(links, SectionReadings{});
+    m_EntranceFlowMemory.assign(links, EntranceFlowMemory{});
+    m_FrictionPowerMemory.assign(links, FrictionPowerMemory{});
+    m_FullDepthPower.assign(links, 0.0f);
     m_CriticalFlowSteps.assign(links * kCriticalFlowSteps, 0.0);
     m_CriticalFlowStepsRise.assign(links, 0);
     m_ConduitLinks.clear();
@@ -586,6 +591,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
             m_Slope[j] = c.m_Slope;
             m_Beta[j] = c.m_Beta;
             m_HasLosses[j] = c.m_HasLosses;
+            m_FullDepthPower[j] = std::pow(m_Sections[j].m_FullDepth * kFootInMetres, 0.3f);
         }
         if (conduit)
             m_CriticalFlowStepsRise[j] =
@@ -673,6 +679,18 @@ void CUnsteadyEngine::ReadInputs(const UnsteadyNetworkData&)
         m_Depth[i] = node.m_Depth;
         m_Volume[i] = node.m_Volume;
         m_BypassOverflow[i] = node.m_BypassOverflow != 0;
+    }
+}
+
+void CUnsteadyEngine::WriteNodeExchange() const
+{
+    for (int i = 0; i < m_NodeCount; ++i) {
+        UnsteadyNodeRecord& node = m_Nodes[i];
+        node.m_Volume = m_Volume[i];
+        node.m_Overflow = m_Overflow[i];
+        node.m_Depth = m_Depth[i];
+        node.m_LastOverflow = m_LastOverflow[i];
+        node.m_BypassOverflow = m_BypassOverflow[i];
     }
 }
 

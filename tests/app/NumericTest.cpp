@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -294,6 +296,37 @@ TEST(CubeRoot, ExactCubesAndTheLibraryToTheLastPlaces)
     EXPECT_EQ(CubeRoot(INFINITY), INFINITY);
     // Across the range the engine uses, within a few units in the last place of std::cbrt.
     for (double x = 1e-12; x < 1e6; x *= 1.37) EXPECT_NEAR(CubeRoot(x), std::cbrt(x), 1e-15 * std::cbrt(x)) << x;
+}
+
+TEST(CubeRootFloat, ExactCubesAndWithinOneUnitInTheLastPlace)
+{
+    // Cubes worked by hand: 8 = 2³, 27 = 3³, 0.125 = 0.5³, 1000 = 10³, 1e-6 = 0.01³, 3.375 = 1.5³,
+    // 1e-12 = 1e-4³ (the least radius the engine reads, squared, is 1e-8: 2.1544347e-3).
+    for (const auto& [x, root] : std::vector<std::pair<float, double>>{{8.0f, 2.0},
+                                                                    {27.0f, 3.0},
+                                                                    {0.125f, 0.5},
+                                                                    {1000.0f, 10.0},
+                                                                    {1e-6f, 0.01},
+                                                                    {3.375f, 1.5},
+                                                                    {1e-12f, 1e-4},
+                                                                    {1e-8f, 2.15443469e-3},
+                                                                    {1.0f, 1.0}})
+        EXPECT_NEAR(CubeRootFloat(x), root, 1.2e-7 * root) << x;
+    // Every exponent and a spread of mantissas of the positive normal floats (each 4099th bit
+    // pattern): never more than one unit in the last place from the cube root taken in double.
+    for (std::uint32_t bits = 0x00800000u; bits < 0x7f800000u; bits += 4099u) {
+        const float x = std::bit_cast<float>(bits);
+        const double exact = std::cbrt(static_cast<double>(x));
+        const float root = CubeRootFloat(x);
+        const double ulp = std::nextafter(static_cast<float>(exact), INFINITY) - static_cast<float>(exact);
+        ASSERT_LE(std::fabs(root - exact), ulp) << x;
+    }
+    // What the bits cannot take is the library's: zero, negative, subnormal and non-finite x.
+    EXPECT_EQ(CubeRootFloat(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CubeRootFloat(-27.0f), -3.0f);
+    EXPECT_NEAR(CubeRootFloat(1e-42f), 1e-14, 1e-16);
+    EXPECT_EQ(CubeRootFloat(INFINITY), INFINITY);
+    EXPECT_TRUE(std::isnan(CubeRootFloat(std::nanf(""))));
 }
 
 } // namespace

@@ -307,6 +307,27 @@ TEST_F(UnsteadyEngineFlowTest, LineOfPitsAtASteadyInflowSettlesToSteadyPipeFlows
     }
 }
 
+// Two pipes of different bores side by side between the same two nodes stand at the same depths at
+// both ends, so that each is read at the depths the other is read at; both run full under a tailwater
+// above their crowns, and at the same friction slope each carries in proportion to A R^(2/3), which
+// for circles goes as d^(8/3): the 600 mm pipe 2^(8/3) = 6.3496 times what the 300 mm one carries.
+// Of 0.2 m³/s the 300 mm pipe carries 0.2 / 7.3496 = 0.027212 m³/s and the 600 mm one 0.172788.
+TEST_F(UnsteadyEngineFlowTest, SideBySidePipesUnderPressureShareTheFlowByTheirBores)
+{
+    EngineNetwork net;
+    const int top = net.AddJunction("J", 10.0f);
+    // 50 m at 0.5 %; the tailwater 1 m above the lower invert, 0.4 m above the larger crown.
+    const int out = net.AddOutfall("Out", 9.75f, 2, 10.75f);
+    const int small = net.AddCircularConduit(top, out, 50.0f, 0.3f, 0.013f);
+    const int large = net.AddCircularConduit(top, out, 50.0f, 0.6f, 0.013f);
+    auto engine = net.Start(1.0);
+    net.SetInflow(top, 0.2);
+    ASSERT_TRUE(net.Advance(*engine, 900));   // 15 minutes to settle
+    const auto flow = [&](int link) { return net.data.m_Links[static_cast<std::size_t>(link)].m_NewFlow * kCubicFoot; };
+    EXPECT_NEAR(flow(small), 0.027212, 0.01 * 0.027212);
+    EXPECT_NEAR(flow(large), 0.172788, 0.01 * 0.172788);
+}
+
 // A basin filled at a steady rate holds what it received, whatever the model step: the first trial
 // of every sub-step takes the whole continuity step.
 TEST_F(UnsteadyEngineFlowTest, BasinHoldsItsInflowAtEveryModelStep)
@@ -363,6 +384,85 @@ TEST_F(UnsteadyEngineFlowTest, JunctionThatFillsOverflowsOnlyWhatItCannotHold)
     EXPECT_NEAR(node.m_Depth * kFoot, 1.0, 1e-5);
     EXPECT_NEAR(flooded, 5.0, 2e-3);
     EXPECT_NEAR(flooded + node.m_Depth * kFoot * 10.0, 15.0, 2e-3);
+}
+
+// A run object that takes the engine's whole state only at the last model step of each hydrology
+// step sees, at that step, exactly what it sees when every step writes the whole state; between
+// those steps the records hold the nodes' depths, volumes, overflows and last overflows of every
+// step. A pit of 2 m² and a storage of 3 m² in line on 300 mm pipes; the pit takes 0.2 m³/s, twice
+// what its pipe carries, for 10 minutes and overflows, then nothing for 5 minutes. As the run
+// object does, the storage's last overflow is cleared before every step; the pit's is left to the
+// engine.
+TEST_F(UnsteadyEngineFlowTest, StateWrittenOncePerHydrologyStepIsTheStateWrittenEveryStep)
+{
+    struct Line {
+        EngineNetwork net;
+        int upper = -1;
+        int lower = -1;
+    };
+    const auto makeLine = [](Line& line) {
+        line.upper = line.net.AddJunction("P1", 10.4f, 1.0f, 2.0f);
+        line.lower = line.net.AddStorage("S", 10.0f, 3.0f, 0.0f, 0.0f, 1.0f);
+        const int out = line.net.AddOutfall("Out", 9.6f, 0);
+        line.net.AddCircularConduit(line.upper, line.lower, 40.0f, 0.3f, 0.013f);
+        line.net.AddCircularConduit(line.lower, out, 40.0f, 0.3f, 0.013f);
+    };
+    Line every;
+    Line once;
+    makeLine(every);
+    makeLine(once);
+    auto everyEngine = every.net.Start(6.0);
+    auto onceEngine = once.net.Start(6.0);
+    constexpr int kModelSteps = 7;   // per hydrology step
+    bool overflowed = false;
+    for (int k = 0; k < 150; ++k) {
+        const bool last = k % kModelSteps == kModelSteps - 1;
+        for (Line* line : {&every, &once}) {
+            line->net.SetInflow(line->upper, k < 100 ? 0.2 : 0.0);
+            line->net.data.m_Nodes[static_cast<std::size_t>(line->lower)].m_LastOverflow = 0.0f;
+        }
+        std::string message;
+        ASSERT_EQ(everyEngine->AdvanceTimeStep(every.net.data, message), CUnsteadyEngine::kStepDone) << message;
+        ASSERT_EQ(onceEngine->AdvanceTimeStep(once.net.data, message, last), CUnsteadyEngine::kStepDone) << message;
+        for (std::size_t i = 0; i < every.net.data.m_Nodes.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(k) + " node " + std::to_string(i));
+            const UnsteadyNodeRecord& a = every.net.data.m_Nodes[i];
+            const UnsteadyNodeRecord& b = once.net.data.m_Nodes[i];
+            overflowed = overflowed || a.m_Overflow > 0.0f;
+            EXPECT_EQ(a.m_Depth, b.m_Depth);
+            EXPECT_EQ(a.m_Volume, b.m_Volume);
+            EXPECT_EQ(a.m_Overflow, b.m_Overflow);
+            EXPECT_EQ(a.m_LastOverflow, b.m_LastOverflow);
+            EXPECT_EQ(a.m_BypassOverflow, b.m_BypassOverflow);
+            if (!last) continue;
+            EXPECT_EQ(a.m_Inflow, b.m_Inflow);
+            EXPECT_EQ(a.m_Outflow, b.m_Outflow);
+            EXPECT_EQ(a.m_OldVolume, b.m_OldVolume);
+            EXPECT_EQ(a.m_StepStartVolume, b.m_StepStartVolume);
+            EXPECT_EQ(a.m_OldDepth, b.m_OldDepth);
+            EXPECT_EQ(a.m_NewLateralFlow, b.m_NewLateralFlow);
+            EXPECT_EQ(a.m_OldNetInflow, b.m_OldNetInflow);
+        }
+        if (!last) continue;
+        for (std::size_t j = 0; j < every.net.data.m_Links.size(); ++j) {
+            SCOPED_TRACE("step " + std::to_string(k) + " link " + std::to_string(j));
+            const UnsteadyLinkRecord& a = every.net.data.m_Links[j];
+            const UnsteadyLinkRecord& b = once.net.data.m_Links[j];
+            EXPECT_EQ(a.m_OldFlow, b.m_OldFlow);
+            EXPECT_EQ(a.m_NewFlow, b.m_NewFlow);
+            EXPECT_EQ(a.m_NewDepth, b.m_NewDepth);
+            EXPECT_EQ(a.m_NewVolume, b.m_NewVolume);
+            EXPECT_EQ(a.m_Froude, b.m_Froude);
+            EXPECT_EQ(a.m_FlowClass, b.m_FlowClass);
+            const UnsteadyConduitRecord& ca = every.net.data.m_Conduits[static_cast<std::size_t>(a.m_SubIndex)];
+            const UnsteadyConduitRecord& cb = once.net.data.m_Conduits[static_cast<std::size_t>(b.m_SubIndex)];
+            EXPECT_EQ(ca.m_Area, cb.m_Area);
+            EXPECT_EQ(ca.m_DownstreamHead, cb.m_DownstreamHead);
+            EXPECT_EQ(ca.m_FlowPerBarrel, cb.m_FlowPerBarrel);
+        }
+    }
+    // The pit overflowed (so that its last overflow was the engine's to keep).
+    EXPECT_TRUE(overflowed);
 }
 
 // ---------------------------------------------------------------------------------------------
