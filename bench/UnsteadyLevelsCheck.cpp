@@ -12,6 +12,7 @@
 //                       the pits upstream of it (0.03 m³/s each)
 //   balance_pct         the storm's water balance difference, % of its inflow
 //   trial_limit_substeps  sub-steps of the engine accepted on their 15th trial
+//   trials_per_substep  the engine's trials per sub-step over the storm
 // Checks (the run is reported as an error when one fails): level_jump_m <= 0.25, peak_ratio <= 1.1,
 // |balance_pct| <= 0.1.
 
@@ -105,11 +106,15 @@ void BM_UnsteadyLevelsCheck(benchmark::State& state)
     state.counters["balance_pct"] = balance.DifferencePercent();
     state.counters["trial_limit_substeps"] = static_cast<double>(summary.trialLimitStepsTotal);
     state.counters["storm_s"] = summary.seconds;
+    if (!summary.engineWork.empty() && summary.engineWork[0].subSteps > 0)
+        state.counters["trials_per_substep"] =
+            static_cast<double>(summary.engineWork[0].trials) / static_cast<double>(summary.engineWork[0].subSteps);
     state.SetLabel((lite ? "lite; " : "full; ") + std::string("jump ") + jumpAt + "; ratio " + ratioAt);
     if (jump > 0.25 || ratio > 1.1 || std::fabs(balance.DifferencePercent()) > 0.1)
         state.SkipWithError(("levels or flows not steady: jump " + std::to_string(jump) + " m (" + jumpAt + "), ratio " +
                              std::to_string(ratio) + " (" + ratioAt + "), balance " +
-                             std::to_string(balance.DifferencePercent()) + " %")
+                             std::to_string(balance.DifferencePercent()) + " %, trials per sub-step " +
+                             std::to_string(state.counters["trials_per_substep"].value))
                                 .c_str());
 }
 BENCHMARK(BM_UnsteadyLevelsCheck)

@@ -142,6 +142,7 @@ private:
     void SplitConduitVolume(int link, float a1, float a2);
     void HoldFreeEndDepth(int link, float y1, float a1, float y2);
     void AssignConduitParts();
+    void MoveSplitShift(int j);
     void FindHeldVolumes();
     float NodeVolumeAtDepth(int node, float depth) const;
     float StorageVolumeAtDepth(int node, float depth) const;
@@ -315,6 +316,10 @@ private:
     // the downstream node both (2).
     std::vector<float> m_UpstreamPart, m_DownstreamPart;
     std::vector<std::uint8_t> m_PartsHeldBy;
+    // The parts (ft³) and the depths of the two end nodes (ft) at the last sub-step boundary, and
+    // whether they were taken (so that a change of the split between the two ends is known).
+    std::vector<double> m_LastUpstreamPart, m_LastDownstreamPart, m_LastUpstreamDepth, m_LastDownstreamDepth;
+    std::vector<std::uint8_t> m_LastPartsTaken;
     // The downstream end depth (ft) at which a conduit's parts are reckoned in the later trials of a
     // sub-step: the free end's depth at the first trial; -1 where a raised end stood drowned at the
     // first trial (the water depth at the end); -2 where the end is reckoned as the trial has it.

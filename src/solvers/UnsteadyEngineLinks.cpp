@@ -702,6 +702,44 @@ void CUnsteadyEngine::HoldFreeEndDepth(int j, float y1, float a1, float y2)
     m_DownstreamPart[j] = volume - up;
 }
 
+// The split of a conduit's volume between its two ends moves with both end depths: as the pit at
+// one end drains below the crown, the part of the other, still surcharged, end grows by up to half
+// the conduit's volume although no water reached it. A surcharged pit's level moves over its own
+// area only (a square metre), so that shift, taken as water the pit had yet to take in, swung its
+// level by metres. So between two sub-steps each end keeps, of its part's change, what its own depth
+// swept (the area the conduit lends it times its change of depth) and half of what is left of the
+// conduit's change of volume; what its part changed beyond that is moved from the other end's
+// account to its own with it. The move never exceeds what either part changed by (the water only
+// changes ends), and after a sub-step that ran out of trials, whose depths need not follow its
+// flows, the parts are only taken afresh.
+void CUnsteadyEngine::MoveSplitShift(int j)
+{
+    const int n1 = m_Upstream[j];
+    const int n2 = m_Downstream[j];
+    const double up = m_UpstreamPart[j];
+    const double down = m_DownstreamPart[j];
+    const double y1 = m_Depth[n1];
+    const double y2 = m_Depth[n2];
+    if (m_LastPartsTaken[j] && m_LastTrialCount < kMaxTrials) {
+        const double upChange = up - m_LastUpstreamPart[j];
+        const double volumeChange = upChange + down - m_LastDownstreamPart[j];
+        const double upSwept = m_UpstreamContribution[j] * (y1 - m_LastUpstreamDepth[j]);
+        const double downSwept = m_DownstreamContribution[j] * (y2 - m_LastDownstreamDepth[j]);
+        // Each end keeps what its own depth swept; the rest of the change is shared evenly.
+        const double upShare = upSwept + 0.5 * (volumeChange - upSwept - downSwept);
+        const double downChange = volumeChange - upChange;
+        const double most = std::min(std::fabs(upChange), std::fabs(downChange));
+        const double shift = std::clamp(upChange - upShare, -most, most);
+        m_Account[n1] += shift;
+        m_Account[n2] -= shift;
+    }
+    m_LastUpstreamPart[j] = up;
+    m_LastDownstreamPart[j] = down;
+    m_LastUpstreamDepth[j] = y1;
+    m_LastDownstreamDepth[j] = y2;
+    m_LastPartsTaken[j] = 1;
+}
+
 void CUnsteadyEngine::AssignConduitParts()
 {
     for (int j : m_ConduitLinks) {
@@ -711,6 +749,9 @@ void CUnsteadyEngine::AssignConduitParts()
         if (m_NodeType[n2] == kUnsteadyOutfall || m_FlowClass[j] == kDownstreamCritical) heldBy = 1;
         else if (m_NodeType[n1] == kUnsteadyOutfall || m_FlowClass[j] == kUpstreamCritical) heldBy = 2;
         const std::uint8_t was = m_PartsHeldBy[j];
+        // Only a conduit whose ends each hold their own part, now and before, has a split to shift.
+        if (heldBy == 0 && was == 0) MoveSplitShift(j);
+        else m_LastPartsTaken[j] = 0;
         if (heldBy == was) continue;
         const double up = m_UpstreamPart[j];
         const double down = m_DownstreamPart[j];

@@ -552,6 +552,9 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_UpstreamPart.assign(links, 0.0f);
     m_DownstreamPart.assign(links, 0.0f);
     m_PartsHeldBy.assign(links, 0);
+    for (auto* v : {&m_LastUpstreamPart, &m_LastDownstreamPart, &m_LastUpstreamDepth, &m_LastDownstreamDepth})
+        v->assign(links, 0.0);
+    m_LastPartsTaken.assign(links, 0);
     m_HeldEndDepth.assign(links, -2.0f);
     m_EndDepthMemory.assign(links, EndDepthMemory{});
     m_SectionReadings.assign(links, SectionReadings{});

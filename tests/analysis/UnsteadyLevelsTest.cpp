@@ -107,11 +107,13 @@ TEST_F(UnsteadyLevelsTest, TheExampleGradeLinesHaveNoSpike)
 // falling 0.05 m into the pit below) and without the drops, in the full model: every pit takes a
 // triangular inflow of 0 to 0.03 m³/s at 30 minutes and back to 0 at 60. Backwater reaches the
 // upper pits as the network fills towards the peak. While the inflows change smoothly:
-//   - no pit's level moves by more than 0.4 m between results 0.1 minute apart (its pits swung by
+//   - no pit's level moves by more than 0.25 m between results 0.1 minute apart (its pits swung by
 //     1.3 to 1.6 m, a 300 mm pipe's pit from 25.58 to 27.08 m and back within 0.3 minute, as the
-//     pipe filled from below);
+//     pipe filled from below; later by 0.27 m while a surcharged pit's share of the water in its
+//     outlet pipe was reckoned from the level of the pit below);
 //   - no pipe's peak flow exceeds the sum of the peak inflows of the pits upstream of it (0.03 m³/s
-//     each) by more than 50 % (leaf pipes that carry one pit's 0.03 m³/s peaked at twice that);
+//     each) by more than 25 % (leaf pipes that carry one pit's 0.03 m³/s peaked at twice that, and
+//     later at 1.33 to 1.44 times while backwater drained from the pits they enter);
 //   - the water balance of the storm within 0.1 %.
 TEST_F(UnsteadyLevelsTest, GeneratedNetworkLevelsAndFlowsFollowSmoothInflows)
 {
@@ -151,8 +153,8 @@ TEST_F(UnsteadyLevelsTest, GeneratedNetworkLevelsAndFlowsFollowSmoothInflows)
                 }
             }
         }
-        EXPECT_LE(jump, 0.4) << jumpAt;
-        EXPECT_LE(ratio, 1.5) << ratioAt;
+        EXPECT_LE(jump, 0.25) << jumpAt;
+        EXPECT_LE(ratio, 1.25) << ratioAt;
         ASSERT_EQ(summary.waterBalances.size(), 1u);
         EXPECT_LE(std::fabs(summary.waterBalances[0].DifferencePercent()), 0.1);
         std::printf("%s: largest level change %.3f m (%s), largest peak ratio %.3f (%s), balance %.4f %%\n",
