@@ -31,13 +31,16 @@
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -235,6 +238,74 @@ TEST_F(ShapefileImportTest, DamagedFilesAreRefusedAndTheProjectIsUnchanged)
         EXPECT_EQ(m_Services.Messages().Count(), 1);
         EXPECT_EQ(g_ShapeList->GetHead(), nullptr);
         EXPECT_DOUBLE_EQ(g_MapScale, 1.0);
+    }
+}
+
+// A vertex the set cannot hold: a coordinate that is not finite or beyond a thousand million, or one
+// that the map transform would carry beyond it (scale 15: map y -7e7 lands at drawing 50 + (7e7 +
+// 2000) * 15, about 1.05e9). The set is refused with the record of the shape file that holds it, and
+// the project is as it was, whether it held the network (imported from the set before it was damaged)
+// or was empty.
+TEST_F(ShapefileImportTest, VerticesOutOfRangeAreRefusedWithTheirRecord)
+{
+    struct Vertex {
+        const char* layer;
+        int record;  // from 1
+        int vertex;  // -1 for the last
+        bool y;
+    };
+    const Vertex node{"_Nodes", 2, 0, false};
+    const Vertex pipeEnd{"_Pipes", 1, -1, true};
+    const Vertex catchment{"_Catchments", 1, 0, true};
+    const Vertex survey{"_Survey", 1, 0, false};
+    struct Case {
+        Vertex vertex;
+        double number;
+        const char* named;  // as the message gives it
+    };
+    std::vector<Case> cases;
+    for (const Vertex& vertex : {node, pipeEnd, catchment, survey})
+        for (const auto& [number, named] : {std::pair{1e20, "1e+20"}, std::pair{std::nan(""), "nan"},
+                                            std::pair{std::numeric_limits<double>::infinity(), "inf"}})
+            cases.push_back({vertex, number, named});
+    cases.push_back({pipeEnd, -7e7, "-7e+07"});
+
+    BuildNetwork();
+    ExportSet();
+    for (const bool intoEmptyProject : {false, true}) {
+        EmptyProject();
+        m_Services.Messages().Clear();
+        if (!intoEmptyProject) {
+            ASSERT_NE(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+        }
+        ASSERT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+        const std::string before = Snapshot();
+        const double scale = g_MapScale;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.vertex.layer) + " " + c.named + (intoEmptyProject ? " into an empty project" : ""));
+            const std::string path = m_Base + c.vertex.layer + ".shp";
+            const std::string clean = ReadFile(path);
+            SHPHandle shp = SHPOpen((m_Base + c.vertex.layer).c_str(), "r+b");
+            ASSERT_NE(shp, nullptr);
+            SHPObject* shape = SHPReadObject(shp, c.vertex.record - 1);
+            ASSERT_NE(shape, nullptr);
+            const int vertex = c.vertex.vertex < 0 ? shape->nVertices - 1 : c.vertex.vertex;
+            (c.vertex.y ? shape->padfY : shape->padfX)[vertex] = c.number;
+            SHPComputeExtents(shape);
+            EXPECT_EQ(SHPWriteObject(shp, c.vertex.record - 1, shape), c.vertex.record - 1);
+            SHPDestroyObject(shape);
+            SHPClose(shp);
+
+            m_Services.Messages().Clear();
+            EXPECT_EQ(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+            EXPECT_EQ(m_Services.Messages().Texts(),
+                      std::vector<std::string>{Format("ERROR: Record %d of %s holds the number %s, which is out of "
+                                                      "range.  The file was not imported.",
+                                                      c.vertex.record, path.c_str(), c.named)});
+            EXPECT_EQ(Snapshot(), before);
+            EXPECT_DOUBLE_EQ(g_MapScale, scale);
+            WriteFile(path, clean);
+        }
     }
 }
 
