@@ -24,12 +24,14 @@
 #include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 #include "view/BkgShape.h"
 #include "view/Globals.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -396,6 +398,40 @@ TEST_F(ShapefileImportTest, LinksAndCatchmentsSnapToNodesWithinTheirLimits)
                       "C1 is not at a node - ignored\r\n");
             EXPECT_EQ(reports.back().title, "Errors");
         }
+    }
+}
+
+// A folder or a named pipe that bears the name of the set's background drawing is no drawing: the
+// import finishes (the DXF library reads a folder as a file that never ends, and a pipe waits for a
+// writer) and passes it over as it passes over a drawing that is not there, without a word.
+TEST_F(ShapefileImportTest, FolderOrPipeNamedLikeTheDrawingIsPassedOver)
+{
+    BuildNetwork();
+    ExportSet();
+    const std::string drawing = m_Base + ".dxf";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { return std::filesystem::create_directory(drawing); }},
+        {"a named pipe", [&] { return ::mkfifo(drawing.c_str(), 0600) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        EmptyProject();
+        g_ShowBackground = 0;
+        m_Services.Messages().Clear();
+        {
+            const FinishWithin deadline(30, "the import of a set beside a folder or a pipe named like its drawing");
+            EXPECT_NE(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+        }
+        EXPECT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+        EXPECT_EQ(g_ShapeList->CountElements(), 4);
+        EXPECT_TRUE(g_BackgroundShapes.IsEmpty());
+        EXPECT_EQ(g_ShowBackground, 0);
+        std::filesystem::remove(drawing);
     }
 }
 
