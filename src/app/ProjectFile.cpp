@@ -351,6 +351,8 @@ void CVessaDoc::ReadProject(CArchive& ar)
     }
 
     // Items 3 to 60.
+    // The procedures switch as the file holds it; a file follows its ensemble mode below.
+    int storedProcedures = -1;
     if (After(2017.05)) {
         ar.ReadInt();
         ar.ReadString();
@@ -359,6 +361,7 @@ void CVessaDoc::ReadProject(CArchive& ar)
         m_LegacyInt1 = ar.ReadInt();
         m_LegacyInt2 = ar.ReadInt();
         g_Arr87Procedures = ar.ReadInt();
+        storedProcedures = g_Arr87Procedures;
         g_MinorIfdTable = ar.ReadString();
         g_MajorIfdTable = ar.ReadString();
         g_IfdDepthsTable = ar.ReadString();
@@ -635,6 +638,9 @@ void CVessaDoc::ReadProject(CArchive& ar)
         g_Arr87Procedures = g_EnsembleMode == 0 ? 1 : 0;
     }
     if (After(2017.07)) ar.ReadInt();
+    // The copy kept while another file is read gives the switch back exactly as it was: a Rational
+    // Method project may use the 1987 IFDs under the 2019 procedures.
+    if (m_Restoring && storedProcedures >= 0) g_Arr87Procedures = storedProcedures;
     g_EnsembleResultKind = 0;
     AfterLastItem();
 }

@@ -295,6 +295,7 @@ void CVessaDoc::RestoreSnapshot(const std::vector<std::uint8_t>& bytes)
     m_Restoring = true;
     ResetForRead();
     DeleteContents();
+    if (g_ShapeList) g_ShapeList->m_ReadingProjectCopy = 1;
     try {
         CArchive back(bytes);
         Serialize(back);
@@ -303,6 +304,7 @@ void CVessaDoc::RestoreSnapshot(const std::vector<std::uint8_t>& bytes)
         // the project is left empty rather than half-read.
         DeleteContents();
     }
+    if (g_ShapeList) g_ShapeList->m_ReadingProjectCopy = 0;
     m_Restoring = false;
 }
 

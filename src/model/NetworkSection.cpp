@@ -99,8 +99,9 @@ void shapelist::ReadEntry(CArchive& ar)
     }
     std::unique_ptr<cadshape> element = ReadElementRecord(ar, kind);
 
-    // A route without a polyline is not part of the network.
-    if (kind == kKindOverflowRoute && !RouteHasVertex(*element)) return;
+    // A route without a polyline is not part of the network a file holds; a copy of the open project
+    // gives back every element it had.
+    if (kind == kKindOverflowRoute && !RouteHasVertex(*element) && !m_ReadingProjectCopy) return;
     if (kind == kKindPit) m_HasPits = 1;
     AddShape(element.release());
 }

@@ -285,6 +285,9 @@ public:
     cadshape* m_Cursor = nullptr;
     int m_HasPits = 0;       // the last network section read held a pit
     int m_Template = 0;      // while 1 the network section is written empty
+    // While 1 the network section read is a copy of the open project being put back: an overflow
+    // route without a polyline, which a file's section leaves out, comes back with the rest.
+    int m_ReadingProjectCopy = 0;
     std::array<CSafePtrList<CDBField>, kAttributeFieldLists> m_AttributeFields;  // owned descriptors
     cadshape* m_Head = nullptr;
 

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <csignal>
+#include <cstring>
+
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,4 +45,34 @@ bool LimitAddressSpace(std::uint64_t extra)
     const auto limit = static_cast<rlim_t>(pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE)) + extra);
     const rlimit bound{limit, limit};
     return setrlimit(RLIMIT_AS, &bound) == 0;
+}
+
+namespace {
+
+const char* g_Unfinished = "";
+
+extern "C" void EndUnfinished(int)
+{
+    // Only async-signal-safe calls here.
+    const char before[] = "\nFAILED: did not finish in time: ";
+    ssize_t written = ::write(STDERR_FILENO, before, sizeof before - 1);
+    written += ::write(STDERR_FILENO, g_Unfinished, std::strlen(g_Unfinished));
+    written += ::write(STDERR_FILENO, "\n", 1);
+    static_cast<void>(written);
+    std::_Exit(1);
+}
+
+} // namespace
+
+FinishWithin::FinishWithin(unsigned seconds, const char* what)
+{
+    g_Unfinished = what;
+    std::signal(SIGALRM, EndUnfinished);
+    ::alarm(seconds);
+}
+
+FinishWithin::~FinishWithin()
+{
+    ::alarm(0);
+    std::signal(SIGALRM, SIG_DFL);
 }

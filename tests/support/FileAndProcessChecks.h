@@ -27,6 +27,17 @@ inline constexpr bool kMemoryLimitsWork = true;
 // holds. For a child process only; false when the limit could not be set.
 bool LimitAddressSpace(std::uint64_t extra);
 
+// Ends the test program with exit code 1 and a line naming `what` when the scope is not left within
+// `seconds`: a read that hangs fails its test at once instead of holding up the whole run until the
+// test runner's own time limit. One at a time.
+class FinishWithin {
+public:
+    FinishWithin(unsigned seconds, const char* what);
+    ~FinishWithin();
+    FinishWithin(const FinishWithin&) = delete;
+    FinishWithin& operator=(const FinishWithin&) = delete;
+};
+
 // A check inside a child process: a failure is written to the child's error stream, which the death
 // test shows, and ends the child with exit code 1.
 #define CHILD_CHECK(condition)                                                                   \

@@ -1,5 +1,7 @@
 #include "exchange/gis/GisImport.h"
 
+#include "app/ImportedNumbers.h"
+#include "app/MapTransform.h"
 #include "app/Messages.h"
 #include "app/VessaDoc.h"
 #include "conveyance/Pipe.h"
@@ -13,6 +15,7 @@
 #include "platform/Text.h"
 
 #include <cstring>
+#include <optional>
 
 namespace gisimport {
 
@@ -53,6 +56,19 @@ CPipe* SnapToPipe(double findX, double findY, double x, double y)
 }
 
 std::string NodeName(const cadshape& node) { return std::string(KeepFirstCharacters(node.GetName(), 40)); }
+
+std::optional<double> CoordinateOutOfRange(double x, double y, bool toDrawing)
+{
+    if (!IsImportableNumber(x)) return x;
+    if (!IsImportableNumber(y)) return y;
+    if (!toDrawing) return std::nullopt;
+    double drawingX = x;
+    double drawingY = y;
+    MapToDrawing(drawingX, drawingY);
+    if (!IsImportableNumber(drawingX)) return x;
+    if (!IsImportableNumber(drawingY)) return y;
+    return std::nullopt;
+}
 
 void ShowLayerReport(const std::string& report, const char* heading)
 {

@@ -32,6 +32,11 @@ CPipe* SnapToPipe(double findX, double findY, double x, double y);
 // The name of a node as a row cell takes it (at most 40 characters).
 std::string NodeName(const cadshape& node);
 
+// A position read from a set, in map coordinates: the number its file is refused for when a coordinate
+// is not finite or lies beyond the range of imported numbers, or (with toDrawing) when the drawing
+// position the project's map transform gives it would; empty when the position can be placed.
+std::optional<double> CoordinateOutOfRange(double x, double y, bool toDrawing);
+
 // The headings the report of each layer starts with.
 extern const char* const kNodesHeading;
 extern const char* const kPipesHeading;

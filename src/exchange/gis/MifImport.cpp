@@ -308,11 +308,19 @@ int WalkObjects(LayerFiles& files, std::string& line, const std::function<bool(c
 bool IsPointLine(const std::string& line) { return ContainsIgnoringCase(line, "Point"); }
 bool IsLinkLine(const std::string& line) { return Contains(line, "Pline") || Contains(line, "Line"); }
 
+// A position of the ".mif" file out of range stops the import with its line named.
+void CheckPosition(const TextLines& mif, int line, double x, double y, bool toDrawing)
+{
+    if (const std::optional<double> bad = gisimport::CoordinateOutOfRange(x, y, toDrawing))
+        throw ImportStop{ImportedNumberMessage(mif.m_Path, line, *bad)};
+}
+
 // The position of a "Point" object (second and third words), converted to drawing units.
-bool ReadPoint(const std::string& line, double& x, double& y)
+bool ReadPoint(const TextLines& mif, const std::string& line, double& x, double& y)
 {
     const std::vector<std::string> words = Words(line);
     if (words.size() < 3 || !ReadNumber(words[1], x) || !ReadNumber(words[2], y)) return false;
+    CheckPosition(mif, mif.m_LineNumber, x, y, true);
     MapToDrawing(x, y);
     return true;
 }
@@ -324,6 +332,7 @@ void ReadLinkEnds(LayerFiles& files, const std::string& object, int number, cons
                   double y[2], bool read[2])
 {
     read[0] = read[1] = false;
+    int line[2] = {files.mif.m_LineNumber, files.mif.m_LineNumber};
     const std::size_t pline = object.find("Pline");
     if (pline != std::string::npos) {
         const std::vector<std::string> words = Words(object.substr(pline));
@@ -338,6 +347,7 @@ void ReadLinkEnds(LayerFiles& files, const std::string& object, int number, cons
         for (int k = 0; k < 2; ++k) {
             std::string vertex;
             if (!files.mif.Next(vertex)) throw files.RowsDoNotMatch();
+            line[k] = files.mif.m_LineNumber;
             const std::vector<std::string> numbers = Words(vertex);
             read[k] = numbers.size() >= 2 && ReadNumber(numbers[0], x[k]) && ReadNumber(numbers[1], y[k]);
         }
@@ -347,7 +357,10 @@ void ReadLinkEnds(LayerFiles& files, const std::string& object, int number, cons
             read[k] = words.size() >= 5 && ReadNumber(words[1 + 2 * k], x[k]) && ReadNumber(words[2 + 2 * k], y[k]);
     }
     for (int k = 0; k < 2; ++k)
-        if (read[k]) MapToDrawing(x[k], y[k]);
+        if (read[k]) {
+            CheckPosition(files.mif, line[k], x[k], y[k], true);
+            MapToDrawing(x[k], y[k]);
+        }
 }
 
 // The names of the nodes at the two ends of a link into cells 1 and 2 (an end without a node within
@@ -459,6 +472,10 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
                     row.Clear();
                     const std::vector<std::string> words = Words(object);
                     if (words.size() > 2) {
+                        // The builder reads the texts as numbers (an unreadable one as 0); into an
+                        // empty drawing the positions are placed as they are, to be fitted later.
+                        CheckPosition(files.mif, files.mif.m_LineNumber, std::atof(words[1].c_str()),
+                                      std::atof(words[2].c_str()), !drawingWasEmpty);
                         row.SetCell(10, words[1]);
                         row.SetCell(11, words[2]);
                     }
@@ -516,7 +533,7 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
                 WalkObjects(files, line, IsPointLine, [&](const std::string& object, const std::string& mid) {
                     row.Clear();
                     double x = 0.0, y = 0.0;
-                    if (ReadPoint(object, x, y))
+                    if (ReadPoint(files.mif, object, x, y))
                         if (cadshape* node = SnapToNode(x, y, kCatchmentSnap)) row.SetCell(1, NodeName(*node));
                     map.CopyFields(mid, row);
                     ShiftCatchmentPercentages(row);
@@ -559,7 +576,7 @@ unsigned CVessaDoc::ImportMifSet(const std::string& chosenPath)
                     row.Clear();
                     map.CopyFields(mid, row);
                     double x = 0.0, y = 0.0;
-                    if (!ReadPoint(object, x, y)) {
+                    if (!ReadPoint(files.mif, object, x, y)) {
                         report += Format(points.kind == PipePoint::Survey
                                              ? "Survey Data at (%g, %g) ignored. No pipe there.\r\n"
                                              : "Services Data at (%g, %g) ignored. No pipe there.\r\n",

@@ -79,12 +79,25 @@ namespace {
 
 CDBField& Field(int index) { return g_GisFields[static_cast<std::size_t>(index)]; }
 
+struct ShapeDeleter {
+    void operator()(SHPObject* shape) const { SHPDestroyObject(shape); }
+};
+using ShapePtr = std::unique_ptr<SHPObject, ShapeDeleter>;
+
+// A shape's vertex out of range: its shape file, record (from 1) and the number.
+struct VertexOutOfRange {
+    std::string path;
+    int record;
+    double value;
+};
+
 // The two files of one layer, closed when the layer is done.
 class LayerFiles {
 public:
     LayerFiles(const std::string& base, const char* layer) : m_Layer(layer)
     {
         const std::string path = base + "_" + layer;
+        m_ShapePath = path + ".shp";
         m_TablePath = path + ".dbf";
         // The library opens whatever the names are: a folder or a pipe among them is refused first.
         if (!CheckRegularFile(path + ".shp") || !CheckRegularFile(path + ".shx") || !CheckRegularFile(m_TablePath)) return;
@@ -118,6 +131,19 @@ public:
         if (m_Shapes) SHPGetInfo(m_Shapes, &count, nullptr, nullptr, nullptr);
         return count;
     }
+    // The shape of a record (null when it cannot be read). A vertex out of range stops the import
+    // with the record named: every vertex is a map position, placed through the project's map
+    // transform unless (toDrawing false) the nodes of an empty drawing are placed as they are.
+    ShapePtr Read(int record, bool toDrawing) const
+    {
+        ShapePtr shape(SHPReadObject(m_Shapes, record));
+        if (shape)
+            for (int v = 0; v < shape->nVertices; ++v)
+                if (const std::optional<double> bad =
+                        gisimport::CoordinateOutOfRange(shape->padfX[v], shape->padfY[v], toDrawing))
+                    throw VertexOutOfRange{m_ShapePath, record + 1, *bad};
+        return shape;
+    }
     void Bind(std::initializer_list<int> fields) const
     {
         for (int f : fields) Field(f).m_Column = DBFGetFieldIndex(m_Table, Field(f).m_Name.c_str());
@@ -126,13 +152,9 @@ public:
     SHPHandle m_Shapes = nullptr;
     DBFHandle m_Table = nullptr;
     const char* m_Layer;
+    std::string m_ShapePath;
     std::string m_TablePath;
 };
-
-struct ShapeDeleter {
-    void operator()(SHPObject* shape) const { SHPDestroyObject(shape); }
-};
-using ShapePtr = std::unique_ptr<SHPObject, ShapeDeleter>;
 
 // The text of a column into a row cell (at most 99 characters; an empty cell when the column is
 // absent or empty).
@@ -221,7 +243,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
             report = kNodesHeading;
             for (int i = 0; i < files.ShapeCount(); ++i) {
                 at = {files.m_TablePath, i + 1};
-                ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                ShapePtr shape = files.Read(i, !drawingWasEmpty);
                 if (!shape) return refuse(failedLayer("Nodes"));
                 row.Clear();
                 DBFHandle t = files.m_Table;
@@ -253,7 +275,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 report = kPipesHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
                     at = {files.m_TablePath, i + 1};
-                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    ShapePtr shape = files.Read(i, true);
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     DBFHandle t = files.m_Table;
                     row.Clear();
@@ -289,7 +311,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 report = kSurveyHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
                     at = {files.m_TablePath, i + 1};
-                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    ShapePtr shape = files.Read(i, true);
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     if (shape->nVertices < 1) continue;
                     double x = 0.0, y = 0.0;
@@ -310,7 +332,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 report = kServicesHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
                     at = {files.m_TablePath, i + 1};
-                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    ShapePtr shape = files.Read(i, true);
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     if (shape->nVertices < 1) continue;
                     double x = 0.0, y = 0.0;
@@ -340,7 +362,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 report = kCatchmentsHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
                     at = {files.m_TablePath, i + 1};
-                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    ShapePtr shape = files.Read(i, true);
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     DBFHandle t = files.m_Table;
                     row.Clear();
@@ -383,7 +405,7 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 report = kRoutesHeading;
                 for (int i = 0; i < files.ShapeCount(); ++i) {
                     at = {files.m_TablePath, i + 1};
-                    ShapePtr shape(SHPReadObject(files.m_Shapes, i));
+                    ShapePtr shape = files.Read(i, true);
                     if (!shape) return refuse(failedLayer(files.m_Layer));
                     DBFHandle t = files.m_Table;
                     row.Clear();
@@ -410,6 +432,8 @@ unsigned CVessaDoc::ImportShapefileSet(const std::string& chosenPath)
                 ShowLayerReport(report, kRoutesHeading);
             }
         }
+    } catch (const VertexOutOfRange& bad) {
+        return refuse(ImportedRecordMessage(bad.path, bad.record, bad.value));
     } catch (const ImportedNumberOutOfRange& bad) {
         return refuse(ImportedRecordMessage(at.first, at.second, bad.value));
     } catch (const std::bad_alloc&) {

@@ -2,6 +2,7 @@
 
 #include "exchange/gis/XmlFile.h"
 #include "exchange/gis/FileChoiceHelpers.h"
+#include "exchange/gis/GisImport.h"
 
 #include "app/ImportedNumbers.h"
 #include "app/MapTransform.h"
@@ -22,10 +23,12 @@
 #include "view/Globals.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,21 +65,57 @@ TaggedLine SplitTag(const std::string& line)
     return {ToLowerAscii(line.substr(0, close + 1)), UnescapeXmlText(line.substr(close + 1))};
 }
 
-// Reads the lines of one block and hands each tagged line to the reader; true when the closing tag
-// was met before the end of the file.
+// Reads the lines of one block and hands each tagged line, with its line number, to the reader;
+// true when the closing tag was met before the end of the file.
 template <class OnLine>
-bool ReadBlock(std::FILE* file, std::string_view closingTag, OnLine onLine)
+bool ReadBlock(XmlLines& file, std::string_view closingTag, OnLine onLine)
 {
     const std::string closing = ToLowerAscii(std::string(closingTag));
     char buffer[kBlockBuffer];
-    while (std::fgets(buffer, kBlockBuffer, file)) {
+    while (file.Read(buffer, kBlockBuffer)) {
         const TaggedLine line = SplitTag(CutAtLineEnd(buffer));
         if (line.tag.empty()) continue;
         if (line.tag == closing) return true;
-        onLine(line);
+        onLine(line, file.Line());
     }
     return false;
 }
+
+// One coordinate of a position as the builders read it (a value the block does not give reads 0),
+// and the line that gave it (0 when none did).
+struct Coordinate {
+    double value = 0.0;
+    int line = 0;
+    void Read(const std::string& text, int lineNumber)
+    {
+        value = std::atof(text.c_str());
+        line = lineNumber;
+    }
+};
+
+// Stops the reader when the position cannot be placed, naming the line of the coordinate refused (or,
+// for a coordinate the block does not give, the line of the other). A position the block does not
+// give at all is not looked at.
+void CheckPosition(const Coordinate& x, const Coordinate& y, bool toDrawing)
+{
+    if (x.line == 0 && y.line == 0) return;
+    const std::optional<double> bad = gisimport::CoordinateOutOfRange(x.value, y.value, toDrawing);
+    if (!bad) return;
+    const bool isX = std::isnan(*bad) ? std::isnan(x.value) : *bad == x.value;
+    const Coordinate& held = isX ? x : y;
+    throw XmlNumberOutOfRange{held.line != 0 ? held.line : (isX ? y : x).line, *bad};
+}
+
+// A position given by "<Xcoord>" and "<Ycoord>" lines.
+struct Position {
+    Coordinate x, y;
+    void Note(const TaggedLine& line, int lineNumber)
+    {
+        if (line.tag == "<xcoord>") x.Read(line.value, lineNumber);
+        if (line.tag == "<ycoord>") y.Read(line.value, lineNumber);
+    }
+    void Check(bool toDrawing) const { CheckPosition(x, y, toDrawing); }
+};
 
 // Puts the value of the tag into its cell when the tag is one of the table's.
 struct TagCell {
@@ -110,23 +149,26 @@ Node* NodeNear(double x, double y)
 std::string NodeNameCell(const Node& node) { return std::string(KeepFirstCharacters(node.m_Name, kMaxNodeName)); }
 
 struct EndPoints {
-    double usX = 0.0, usY = 0.0, dsX = 0.0, dsY = 0.0;
-    bool Store(const TaggedLine& line)
+    Coordinate usX, usY, dsX, dsY;
+    bool Store(const TaggedLine& line, int lineNumber)
     {
-        double* target = line.tag == "<u_s_xcoord>"   ? &usX
-                         : line.tag == "<u_s_ycoord>" ? &usY
-                         : line.tag == "<d_s_xcoord>" ? &dsX
-                         : line.tag == "<d_s_ycoord>" ? &dsY
-                                                      : nullptr;
+        Coordinate* target = line.tag == "<u_s_xcoord>"   ? &usX
+                             : line.tag == "<u_s_ycoord>" ? &usY
+                             : line.tag == "<d_s_xcoord>" ? &dsX
+                             : line.tag == "<d_s_ycoord>" ? &dsY
+                                                          : nullptr;
         if (!target) return false;
-        *target = std::atof(line.value.c_str());
+        target->Read(line.value, lineNumber);
         return true;
     }
-    // The names of the nodes at both ends into cells 1 and 2, when both lie near their points.
+    // The names of the nodes at both ends into cells 1 and 2, when both lie near their points; an end
+    // that cannot be placed stops the reader.
     void NameNodes(ImportRow& row) const
     {
-        Node* upstream = NodeNear(usX, usY);
-        Node* downstream = NodeNear(dsX, dsY);
+        CheckPosition(usX, usY, true);
+        CheckPosition(dsX, dsY, true);
+        Node* upstream = NodeNear(usX.value, usY.value);
+        Node* downstream = NodeNear(dsX.value, dsY.value);
         if (!upstream || !downstream) return;
         row.SetCell(1, NodeNameCell(*upstream));
         row.SetCell(2, NodeNameCell(*downstream));
@@ -138,7 +180,15 @@ struct EndPoints {
 // ---------------------------------------------------------------------------------------------
 // Block readers
 
-bool ReadXmlNode(const std::string&, std::FILE* file, ImportRow& row)
+char* XmlLines::Read(char* buffer, int size)
+{
+    if (m_AtLineStart) ++m_Line;
+    char* piece = std::fgets(buffer, size, m_File);
+    m_AtLineStart = piece && std::strchr(piece, '\n');
+    return piece;
+}
+
+bool ReadXmlNode(const std::string&, XmlLines& file, ImportRow& row, bool rawCoordinates)
 {
     static const TagCell table[] = {
         {"<Name>", 0},       {"<Type>", 1},          {"<Family>", 2},        {"<Size>", 3},
@@ -148,10 +198,16 @@ bool ReadXmlNode(const std::string&, std::FILE* file, ImportRow& row)
         {"<SafePondDepthMinor>", 19},                {"<SafePondDepthMajor>", 20},
     };
     row.Clear();
-    return ReadBlock(file, "</Node>", [&](const TaggedLine& line) { StoreByTable(table, line, row); });
+    Position position;
+    const bool closed = ReadBlock(file, "</Node>", [&](const TaggedLine& line, int lineNumber) {
+        StoreByTable(table, line, row);
+        position.Note(line, lineNumber);
+    });
+    if (closed) position.Check(!rawCoordinates);
+    return closed;
 }
 
-bool ReadXmlPipe(const std::string&, std::FILE* file, ImportRow& row, int& id)
+bool ReadXmlPipe(const std::string&, XmlLines& file, ImportRow& row, int& id)
 {
     static const TagCell table[] = {
         {"<Name>", 0},       {"<FromNode>", 1}, {"<ToNode>", 2},     {"<Length>", 3},  {"<UpStreamIL>", 4},
@@ -161,8 +217,8 @@ bool ReadXmlPipe(const std::string&, std::FILE* file, ImportRow& row, int& id)
     row.Clear();
     id = -1;
     EndPoints ends;
-    const bool closed = ReadBlock(file, "</Pipe>", [&](const TaggedLine& line) {
-        if (StoreByTable(table, line, row) || ends.Store(line)) return;
+    const bool closed = ReadBlock(file, "</Pipe>", [&](const TaggedLine& line, int lineNumber) {
+        if (StoreByTable(table, line, row) || ends.Store(line, lineNumber)) return;
         if (line.tag == "<pluvixid>" && line.value != "N/A") id = std::atoi(line.value.c_str());
     });
     const double length = std::atof(row.Cell(3).c_str());
@@ -173,7 +229,7 @@ bool ReadXmlPipe(const std::string&, std::FILE* file, ImportRow& row, int& id)
     return closed;
 }
 
-bool ReadXmlOverflowRoute(const std::string&, std::FILE* file, ImportRow& row)
+bool ReadXmlOverflowRoute(const std::string&, XmlLines& file, ImportRow& row)
 {
     static const TagCell table[] = {
         {"<Name>", 0},      {"<TravelTime>", 3}, {"<SpillLevel>", 4}, {"<CrestLen>", 5},   {"<WeirCoeff>", 6},
@@ -182,16 +238,16 @@ bool ReadXmlOverflowRoute(const std::string&, std::FILE* file, ImportRow& row)
     };
     row.Clear();
     EndPoints ends;
-    const bool closed = ReadBlock(file, "</OverFlowRoute>", [&](const TaggedLine& line) {
+    const bool closed = ReadBlock(file, "</OverFlowRoute>", [&](const TaggedLine& line, int lineNumber) {
         if (StoreByTable(table, line, row)) return;
-        if (ends.Store(line) && line.tag == "<d_s_ycoord>") ends.NameNodes(row);
+        if (ends.Store(line, lineNumber) && line.tag == "<d_s_ycoord>") ends.NameNodes(row);
     });
     for (int cell : {0, 1, 2, 3, 4, 5, 6, 14})
         if (row.Cell(cell).find("N/A") != std::string::npos) row.SetCell(cell, "");
     return closed;
 }
 
-bool ReadXmlCatchment(const std::string&, std::FILE* file, ImportRow& row)
+bool ReadXmlCatchment(const std::string&, XmlLines& file, ImportRow& row)
 {
     static const TagCell table[] = {
         {"<Name>", 0},         {"<Area_ha>", 2},       {"<PavedPct>", 3},     {"<GrassedPct>", 4},
@@ -202,33 +258,52 @@ bool ReadXmlCatchment(const std::string&, std::FILE* file, ImportRow& row)
         {"<GutQFactor>", 21},
     };
     row.Clear();
-    double x = 0.0;
-    return ReadBlock(file, "</Catchment>", [&](const TaggedLine& line) {
+    Coordinate x;
+    return ReadBlock(file, "</Catchment>", [&](const TaggedLine& line, int lineNumber) {
         if (StoreByTable(table, line, row)) return;
-        if (line.tag == "<xcoord>") x = std::atof(line.value.c_str());
+        if (line.tag == "<xcoord>") x.Read(line.value, lineNumber);
         if (line.tag != "<ycoord>") return;
-        double px = x;
-        double py = std::atof(line.value.c_str());
+        Coordinate y;
+        y.Read(line.value, lineNumber);
+        CheckPosition(x, y, true);
+        double px = x.value;
+        double py = y.value;
         MapToDrawing(px, py);
         cadshape* nearest = g_ShapeList->FindNearest(px, py, shapelist::kNearestNodesOnly);
         if (nearest) row.SetCell(1, std::string(KeepFirstCharacters(nearest->m_Name, kMaxNodeName)));
     });
 }
 
-bool ReadXmlServices(const std::string&, std::FILE* file, ImportRow& row)
+namespace {
+
+// A survey point or service crossing, which the builder places through the map transform.
+template <std::size_t N>
+bool ReadPointBlock(XmlLines& file, std::string_view closingTag, const TagCell (&table)[N], ImportRow& row)
+{
+    row.Clear();
+    Position position;
+    const bool closed = ReadBlock(file, closingTag, [&](const TaggedLine& line, int lineNumber) {
+        StoreByTable(table, line, row);
+        position.Note(line, lineNumber);
+    });
+    if (closed) position.Check(true);
+    return closed;
+}
+
+} // namespace
+
+bool ReadXmlServices(const std::string&, XmlLines& file, ImportRow& row)
 {
     static const TagCell table[] = {
         {"<PipeName>", 0}, {"<BottomEl>", 2}, {"<ServHt>", 3}, {"<Xcoord>", 4}, {"<Ycoord>", 5},
     };
-    row.Clear();
-    return ReadBlock(file, "</Services>", [&](const TaggedLine& line) { StoreByTable(table, line, row); });
+    return ReadPointBlock(file, "</Services>", table, row);
 }
 
-bool ReadXmlPipeSurvey(const std::string&, std::FILE* file, ImportRow& row)
+bool ReadXmlPipeSurvey(const std::string&, XmlLines& file, ImportRow& row)
 {
     static const TagCell table[] = {{"<PipeName>", 0}, {"<Elev>", 1}, {"<Xcoord>", 2}, {"<Ycoord>", 3}};
-    row.Clear();
-    return ReadBlock(file, "</PipeSurvey>", [&](const TaggedLine& line) { StoreByTable(table, line, row); });
+    return ReadPointBlock(file, "</PipeSurvey>", table, row);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,24 +420,23 @@ unsigned CVessaDoc::ReadXmlFile(const std::string& path)
         // every element before it takes its id from the file) keep clear of the ids that later
         // blocks of the file give, so that those blocks are not refused as duplicates.
         // An id out of range refuses the file here, with its line.
-        int lineNumber = 1;
-        while (std::fgets(buffer, kScanBuffer, file.get())) {
-            const int thisLine = lineNumber;
-            if (std::strchr(buffer, '\n')) ++lineNumber;
+        XmlLines scan(file.get());
+        while (scan.Read(buffer, kScanBuffer)) {
             const TaggedLine line = SplitTag(CutAtLineEnd(buffer));
             if (line.tag != "<pluvixid>") continue;
             errno = 0;
             const long id = std::strtol(line.value.c_str(), nullptr, 10);
             if (errno == ERANGE || !IsImportableNumber(static_cast<double>(id)))
-                return refuse(ImportedNumberMessage(path, thisLine, std::strtod(line.value.c_str(), nullptr)));
+                return refuse(ImportedNumberMessage(path, scan.Line(), std::strtod(line.value.c_str(), nullptr)));
             if (id >= g_NextElementId) g_NextElementId = static_cast<int>(id) + 1;
         }
         std::rewind(file.get());
-        // First pass: the nodes.
-        while (std::fgets(buffer, kScanBuffer, file.get())) {
+        // First pass: the nodes. A position out of range refuses the file here too, with its line.
+        XmlLines nodes(file.get());
+        while (nodes.Read(buffer, kScanBuffer)) {
             const std::string line = CutAtLineEnd(buffer);
             if (!ContainsIgnoringCase(line, "<Node>")) continue;
-            if (!ReadXmlNode(line, file.get(), row)) return refuse(unclosed("Node"));
+            if (!ReadXmlNode(line, nodes, row, raw)) return refuse(unclosed("Node"));
             ImportNodeRecord(row, report, raw);
             if (g_LoadAborted) return refuse("");
         }
@@ -372,29 +446,32 @@ unsigned CVessaDoc::ReadXmlFile(const std::string& path)
         // Second pass: the links, sub-catchments, surveys and service crossings.
         file.reset(OpenRegularFile(path));
         if (!file) return refuse(Format("ERROR:  Cannot read from %s", path.c_str()));
-        while (std::fgets(buffer, kScanBuffer, file.get())) {
+        XmlLines links(file.get());
+        while (links.Read(buffer, kScanBuffer)) {
             const std::string line = CutAtLineEnd(buffer);
             if (ContainsIgnoringCase(line, "<Pipe>")) {
                 int id = -1;
-                if (!ReadXmlPipe(line, file.get(), row, id)) return refuse(unclosed("Pipe"));
+                if (!ReadXmlPipe(line, links, row, id)) return refuse(unclosed("Pipe"));
                 ImportPipeRecord(row, report, id);
                 if (g_LoadAborted) return refuse("");
             } else if (ContainsIgnoringCase(line, "<PipeSurvey>")) {
-                if (!ReadXmlPipeSurvey(line, file.get(), row)) return refuse(unclosed("PipeSurvey"));
+                if (!ReadXmlPipeSurvey(line, links, row)) return refuse(unclosed("PipeSurvey"));
                 ImportSurveyRow(row, report, false);
             } else if (ContainsIgnoringCase(line, "<Services>")) {
-                if (!ReadXmlServices(line, file.get(), row)) return refuse(unclosed("Services"));
+                if (!ReadXmlServices(line, links, row)) return refuse(unclosed("Services"));
                 ImportServiceRow(row, report, false);
             } else if (ContainsIgnoringCase(line, "<Catchment>")) {
-                if (!ReadXmlCatchment(line, file.get(), row)) return refuse(unclosed("Catchment"));
+                if (!ReadXmlCatchment(line, links, row)) return refuse(unclosed("Catchment"));
                 ImportExportedCatchmentRecord(row, report);
                 if (g_LoadAborted) return refuse("");
             } else if (ContainsIgnoringCase(line, "<OverFlowRoute>")) {
-                if (!ReadXmlOverflowRoute(line, file.get(), row)) return refuse(unclosed("OverFlowRoute"));
+                if (!ReadXmlOverflowRoute(line, links, row)) return refuse(unclosed("OverFlowRoute"));
                 ImportOverflowRouteRecord(row, report, 0, routes);
             }
         }
         file.reset();
+    } catch (const XmlNumberOutOfRange& bad) {
+        return refuse(ImportedNumberMessage(path, bad.line, bad.value));
     } catch (const std::bad_alloc&) {
         return refuse(Format("ERROR:  Cannot read from %s", path.c_str()));
     }

@@ -9,9 +9,11 @@
 #include "conveyance/Pipe.h"
 #include "conveyance/PipeType.h"
 #include "exchange/gis/MergeFile.h"
+#include "exchange/gis/XmlFile.h"
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
 #include "platform/Archive.h"
 #include "platform/Files.h"
 #include "platform/Scripted.h"
@@ -33,6 +35,13 @@
 #include <vector>
 
 namespace {
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(static_cast<bool>(ReadWholeFile(path, bytes)));
+    return bytes;
+}
 
 class MergeFileTest : public ::testing::Test {
 protected:
@@ -356,6 +365,50 @@ TEST_F(MergeFileTest, StopDuringMergeLeavesTheProjectAsItWas)
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->m_X, 100.0);
     EXPECT_EQ(m_Document->m_DrawingSize.cx, 20000);
+}
+
+// A merge file may carry an overflow route without a polyline (its record holds no vertex): the merge
+// adds it as it is, and an import refused afterwards, which puts the project back as it was, keeps
+// it with everything else.
+TEST_F(MergeFileTest, RouteWithoutPolylineOutlivesARefusedImport)
+{
+    Node* a = AddNode("A", 10.0, 10.0, "99");
+    AddNode("B", 10.0, 110.0, "99");
+    Node* c = AddNode("C", 10.0, 60.0, "12");
+    auto* route = new COverflowRoute();
+    route->SetName("R1");
+    route->m_UpstreamNode = c;
+    route->m_DownstreamNode = a;
+    route->m_TravelTime = 2.5f;
+    route->m_TravelTimeMode = 1;
+    g_ShapeList->AddShape(route);
+    g_ShapeList->BuildTopology(0);
+    ASSERT_EQ(route->GetFirstVertex(), nullptr);
+    const std::string path = m_Folder.File("route.mrg");
+    ASSERT_TRUE(m_Document->WriteMergeFile(path));
+    m_Document->DeleteContents();
+    m_Document->m_DrawingSize = CSize(1280, 960);
+    AddNode("A", 100.0, 100.0);
+    AddNode("B", 100.0, 200.0);
+    ASSERT_NE(m_Document->ReadMergeFile(path), 0u);
+    ASSERT_EQ(g_ShapeList->CountElements(), 4); // A, B + C and R1
+    ASSERT_NE(g_ShapeList->FindByName("R1", kKindOverflowRoute), nullptr);
+    ASSERT_TRUE(m_Document->WriteMergeFile(m_Folder.File("before.mrg")));
+    const std::vector<std::uint8_t> before = ReadBytes(m_Folder.File("before.mrg"));
+
+    const std::string xml = m_Folder.File("cut.xml");
+    exchangefixture::WriteFile(xml, "<Node>\n<Name>New1\n<Type>Node\n<Xcoord>1010\n");
+    m_Services.Messages().Clear();
+    EXPECT_EQ(m_Document->ReadXmlFile(xml), 0u);
+    EXPECT_EQ(m_Services.Messages().Texts(), std::vector<std::string>{Format(kXmlUnclosedBlockMessage, xml.c_str(), "Node")});
+    EXPECT_EQ(g_ShapeList->CountElements(), 4);
+    const auto* kept = dynamic_cast<const COverflowRoute*>(g_ShapeList->FindByName("R1", kKindOverflowRoute));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FLOAT_EQ(kept->m_TravelTime, 2.5f);
+    EXPECT_EQ(kept->GetFirstVertex(), nullptr);
+    // Every element comes back as it was: the network written again gives the same merge file.
+    ASSERT_TRUE(m_Document->WriteMergeFile(m_Folder.File("after.mrg")));
+    EXPECT_EQ(ReadBytes(m_Folder.File("after.mrg")), before);
 }
 
 // A file of another kind, and a merge file cut short, change nothing.

@@ -16,12 +16,15 @@
 #include "platform/Scripted.h"
 #include "platform/Text.h"
 #include "structures/Globals.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 #include "view/BkgShape.h"
 #include "view/Globals.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -256,6 +259,83 @@ TEST_F(MifImportTest, DamagedSetsAreRefusedWithTheProjectUnchanged)
     }
 }
 
+// A position the set cannot hold: a coordinate that is not finite or beyond a thousand million, or one
+// that the map transform would carry beyond it (the fixture's scale 15: map y -7e7 lands at drawing
+// 50 + (7e7 + 2000) * 15, about 1.05e9). The set is refused on the line of the ".mif" file that holds
+// it, and the project is as it was, whether it held the network (imported from the set before it was
+// damaged) or was empty.
+TEST_F(MifImportTest, PositionsOutOfRangeAreRefusedOnTheirLine)
+{
+    struct Position {
+        const char* layer;
+        const char* object;  // the position's line is the first that begins with this, or a line after it
+        int linesAfter;
+        int word;            // 0 for x, 1 for y
+    };
+    const Position node{"_Nodes.mif", "Point ", 0, 1};
+    const Position pipeVertex{"_Pipes.mif", "Pline\n", 3, 1};  // the second vertex of the polyline
+    const Position catchment{"_Catchments.mif", "Point ", 0, 0};
+    const Position survey{"_Survey.mif", "Point ", 0, 1};
+    struct Case {
+        Position position;
+        const char* number;
+        const char* named;  // as the message gives it
+    };
+    std::vector<Case> cases;
+    for (const Position& position : {node, pipeVertex, catchment, survey})
+        for (const auto& [number, named] : {std::pair{"1e20", "1e+20"}, std::pair{"nan", "nan"}, std::pair{"inf", "inf"}})
+            cases.push_back({position, number, named});
+    cases.push_back({pipeVertex, "-7e7", "-7e+07"});
+
+    BuildAndExport();
+    for (const bool intoEmptyProject : {false, true}) {
+        EmptyProject(*m_Document);
+        m_Services.Messages().Clear();
+        if (!intoEmptyProject) {
+            ASSERT_NE(m_Document->ImportMifSet(m_Base + "_Nodes.mif"), 0u);
+        }
+        ASSERT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+        const std::string before = Snapshot();
+        const double scale = g_MapScale;
+        const std::string header = m_Document->m_MapInfoHeader;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.position.layer) + " " + c.number + (intoEmptyProject ? " into an empty project" : ""));
+            const std::string path = m_Base + c.position.layer;
+            const std::string clean = ReadFile(path);
+            std::string mif = clean;
+            std::size_t start = mif.find(c.position.object);
+            ASSERT_NE(start, std::string::npos);
+            for (int k = 0; k < c.position.linesAfter; ++k) start = mif.find('\n', start) + 1;
+            const std::size_t end = mif.find('\n', start);
+            std::vector<std::string> words;
+            for (std::size_t at = mif.find_first_not_of(' ', start); at < end; at = mif.find_first_not_of(' ', at)) {
+                const std::size_t to = std::min(mif.find(' ', at), end);
+                words.push_back(mif.substr(at, to - at));
+                at = to;
+            }
+            const std::size_t first = words[0] == "Point" ? 1 : 0;
+            ASSERT_EQ(words.size(), first + 2);
+            words[first + static_cast<std::size_t>(c.position.word)] = c.number;
+            std::string line = words[0];
+            for (std::size_t k = 1; k < words.size(); ++k) line += " " + words[k];
+            mif.replace(start, end - start, line);
+            WriteFile(path, mif);
+            const long lineNumber = 1 + std::count(mif.begin(), mif.begin() + static_cast<long>(start), '\n');
+
+            m_Services.Messages().Clear();
+            EXPECT_EQ(m_Document->ImportMifSet(m_Base + "_Nodes.mif"), 0u);
+            EXPECT_EQ(m_Services.Messages().Texts(),
+                      std::vector<std::string>{Format("ERROR: Line %ld of %s holds the number %s, which is out of "
+                                                      "range.  The file was not imported.",
+                                                      lineNumber, path.c_str(), c.named)});
+            EXPECT_EQ(Snapshot(), before);
+            EXPECT_DOUBLE_EQ(g_MapScale, scale);
+            EXPECT_EQ(m_Document->m_MapInfoHeader, header);
+            WriteFile(path, clean);
+        }
+    }
+}
+
 TEST_F(MifImportTest, RefusedBeforeAnyFileIsRead)
 {
     BuildAndExport();
@@ -443,6 +523,39 @@ TEST_F(MifImportTest, CheckMifFieldsFindsNamesInAnyCaseAndRewinds)
     EXPECT_FALSE(CheckMifFields(path, file, {"Elev", "Ku", "BaseFlow"}));
     EXPECT_EQ(m_Services.Messages().Texts(),
               std::vector<std::string>{"ERROR: The field 'Ku' was not found in the file " + path});
+}
+
+// A folder or a named pipe that bears the name of the set's background drawing is no drawing: the
+// import finishes (the DXF library reads a folder as a file that never ends, and a pipe waits for a
+// writer) and passes it over as it passes over a drawing that is not there, without a word.
+TEST_F(MifImportTest, FolderOrPipeNamedLikeTheDrawingIsPassedOver)
+{
+    BuildAndExport();
+    const std::string drawing = m_Base + ".dxf";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { return std::filesystem::create_directory(drawing); }},
+        {"a named pipe", [&] { return ::mkfifo(drawing.c_str(), 0600) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        EmptyProject(*m_Document);
+        g_ShowBackground = 0;
+        m_Services.Messages().Clear();
+        {
+            const FinishWithin deadline(30, "the import of a set beside a folder or a pipe named like its drawing");
+            EXPECT_NE(m_Document->ImportMifSet(m_Base + "_Nodes.mif"), 0u);
+        }
+        EXPECT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+        EXPECT_EQ(g_ShapeList->CountElements(), 5);
+        EXPECT_TRUE(g_BackgroundShapes.IsEmpty());
+        EXPECT_EQ(g_ShowBackground, 0);
+        std::filesystem::remove(drawing);
+    }
 }
 
 } // namespace

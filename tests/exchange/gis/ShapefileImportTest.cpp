@@ -24,20 +24,25 @@
 #include "structures/Globals.h"
 #include "structures/Pit.h"
 #include "structures/PitFamily.h"
+#include "support/FileAndProcessChecks.h"
 #include "support/TestSupport.h"
 #include "view/BkgShape.h"
 #include "view/Globals.h"
 
 #include <gtest/gtest.h>
 #include <shapefil.h>
+#include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -238,6 +243,74 @@ TEST_F(ShapefileImportTest, DamagedFilesAreRefusedAndTheProjectIsUnchanged)
     }
 }
 
+// A vertex the set cannot hold: a coordinate that is not finite or beyond a thousand million, or one
+// that the map transform would carry beyond it (scale 15: map y -7e7 lands at drawing 50 + (7e7 +
+// 2000) * 15, about 1.05e9). The set is refused with the record of the shape file that holds it, and
+// the project is as it was, whether it held the network (imported from the set before it was damaged)
+// or was empty.
+TEST_F(ShapefileImportTest, VerticesOutOfRangeAreRefusedWithTheirRecord)
+{
+    struct Vertex {
+        const char* layer;
+        int record;  // from 1
+        int vertex;  // -1 for the last
+        bool y;
+    };
+    const Vertex node{"_Nodes", 2, 0, false};
+    const Vertex pipeEnd{"_Pipes", 1, -1, true};
+    const Vertex catchment{"_Catchments", 1, 0, true};
+    const Vertex survey{"_Survey", 1, 0, false};
+    struct Case {
+        Vertex vertex;
+        double number;
+        const char* named;  // as the message gives it
+    };
+    std::vector<Case> cases;
+    for (const Vertex& vertex : {node, pipeEnd, catchment, survey})
+        for (const auto& [number, named] : {std::pair{1e20, "1e+20"}, std::pair{std::nan(""), "nan"},
+                                            std::pair{std::numeric_limits<double>::infinity(), "inf"}})
+            cases.push_back({vertex, number, named});
+    cases.push_back({pipeEnd, -7e7, "-7e+07"});
+
+    BuildNetwork();
+    ExportSet();
+    for (const bool intoEmptyProject : {false, true}) {
+        EmptyProject();
+        m_Services.Messages().Clear();
+        if (!intoEmptyProject) {
+            ASSERT_NE(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+        }
+        ASSERT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+        const std::string before = Snapshot();
+        const double scale = g_MapScale;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.vertex.layer) + " " + c.named + (intoEmptyProject ? " into an empty project" : ""));
+            const std::string path = m_Base + c.vertex.layer + ".shp";
+            const std::string clean = ReadFile(path);
+            SHPHandle shp = SHPOpen((m_Base + c.vertex.layer).c_str(), "r+b");
+            ASSERT_NE(shp, nullptr);
+            SHPObject* shape = SHPReadObject(shp, c.vertex.record - 1);
+            ASSERT_NE(shape, nullptr);
+            const int vertex = c.vertex.vertex < 0 ? shape->nVertices - 1 : c.vertex.vertex;
+            (c.vertex.y ? shape->padfY : shape->padfX)[vertex] = c.number;
+            SHPComputeExtents(shape);
+            EXPECT_EQ(SHPWriteObject(shp, c.vertex.record - 1, shape), c.vertex.record - 1);
+            SHPDestroyObject(shape);
+            SHPClose(shp);
+
+            m_Services.Messages().Clear();
+            EXPECT_EQ(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+            EXPECT_EQ(m_Services.Messages().Texts(),
+                      std::vector<std::string>{Format("ERROR: Record %d of %s holds the number %s, which is out of "
+                                                      "range.  The file was not imported.",
+                                                      c.vertex.record, path.c_str(), c.named)});
+            EXPECT_EQ(Snapshot(), before);
+            EXPECT_DOUBLE_EQ(g_MapScale, scale);
+            WriteFile(path, clean);
+        }
+    }
+}
+
 // A stop during the import (raised here while the pipe check's message about a bad status is up)
 // leaves the project as it was; before the mend the whole network and background were cleared.
 class StopOnMessage final : public CMessageService {
@@ -325,6 +398,40 @@ TEST_F(ShapefileImportTest, LinksAndCatchmentsSnapToNodesWithinTheirLimits)
                       "C1 is not at a node - ignored\r\n");
             EXPECT_EQ(reports.back().title, "Errors");
         }
+    }
+}
+
+// A folder or a named pipe that bears the name of the set's background drawing is no drawing: the
+// import finishes (the DXF library reads a folder as a file that never ends, and a pipe waits for a
+// writer) and passes it over as it passes over a drawing that is not there, without a word.
+TEST_F(ShapefileImportTest, FolderOrPipeNamedLikeTheDrawingIsPassedOver)
+{
+    BuildNetwork();
+    ExportSet();
+    const std::string drawing = m_Base + ".dxf";
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { return std::filesystem::create_directory(drawing); }},
+        {"a named pipe", [&] { return ::mkfifo(drawing.c_str(), 0600) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        EmptyProject();
+        g_ShowBackground = 0;
+        m_Services.Messages().Clear();
+        {
+            const FinishWithin deadline(30, "the import of a set beside a folder or a pipe named like its drawing");
+            EXPECT_NE(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp"), 0u);
+        }
+        EXPECT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+        EXPECT_EQ(g_ShapeList->CountElements(), 4);
+        EXPECT_TRUE(g_BackgroundShapes.IsEmpty());
+        EXPECT_EQ(g_ShowBackground, 0);
+        std::filesystem::remove(drawing);
     }
 }
 

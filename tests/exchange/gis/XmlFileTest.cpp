@@ -362,6 +362,93 @@ TEST_F(XmlFileTest, IdsOutOfRangeAreRefusedOnTheirLine)
     }
 }
 
+// A position the project cannot hold refuses the file on the line that gives it, through the import
+// command, and leaves the project as it was, whether it held the network of the file or was empty.
+// The file carries every kind of position: the nodes', the ends of a pipe and of an overflow route,
+// a sub-catchment's, a service crossing's and a survey point's. Besides numbers that are not finite
+// or beyond a thousand million, a map position that the transform (scale 15, origin (1000, 2000),
+// offset 50; a fresh import of these nodes sets the same) carries beyond it: map Y -7e7 lands at
+// drawing y = 50 + (7e7 + 2000) * 15, about 1.05e9, and map X 7e7 at about 1.05e9 too; nodes of an
+// empty drawing are placed as they are and fitted, so a node's X of 7e7 is refused only into the network.
+TEST_F(XmlFileTest, PositionsOutOfRangeAreRefusedOnTheirLine)
+{
+    BuildNetwork();
+    const std::string file = Export() +
+                             "<OverFlowRoute>\r\n<Name>R1\r\n<TravelTime>2.5\r\n<U_S_Xcoord>1000\r\n<U_S_Ycoord>2000\r\n"
+                             "<D_S_Xcoord>1080\r\n<D_S_Ycoord>1990\r\n</OverFlowRoute>\r\n"
+                             "<Services>\r\n<PipeName>Pipe1\r\n<BottomEl>10\r\n<ServHt>0.3\r\n<Xcoord>1040\r\n"
+                             "<Ycoord>1995\r\n</Services>\r\n"
+                             "<PipeSurvey>\r\n<PipeName>Pipe1\r\n<Elev>12\r\n<Xcoord>1040\r\n<Ycoord>1995\r\n</PipeSurvey>\r\n";
+    struct Position {
+        const char* block; // the position's line is the first line after this that starts with the tag
+        const char* tag;
+    };
+    const Position positions[] = {
+        {"<Node>\r\n<PLUVIXid>1\r\n", "<Xcoord>"}, {"<Node>\r\r\n<PLUVIXid>2\r\r\n", "<Ycoord>"},
+        {"<Pipe>\r\n", "<U_S_Xcoord>"},              {"<Pipe>\r\n", "<D_S_Ycoord>"},
+        {"<OverFlowRoute>\r\n", "<U_S_Ycoord>"},     {"<OverFlowRoute>\r\n", "<D_S_Xcoord>"},
+        {"<Catchment>\r\n", "<Xcoord>"},             {"<Catchment>\r\n", "<Ycoord>"},
+        {"<Services>\r\n", "<Xcoord>"},              {"<PipeSurvey>\r\n", "<Ycoord>"},
+    };
+    struct Case {
+        Position position;
+        const char* number;
+        const char* named; // as the message gives it
+        bool intoNetworkOnly;
+    };
+    std::vector<Case> cases;
+    for (const Position& position : positions)
+        for (const auto& [number, named] : {std::pair{"1e20", "1e+20"}, std::pair{"nan", "nan"}, std::pair{"inf", "inf"}})
+            cases.push_back({position, number, named, false});
+    cases.push_back({positions[3], "-7e7", "-7e+07", false});
+    cases.push_back({positions[8], "-7e7", "-7e+07", false});
+    cases.push_back({positions[0], "7e7", "7e+07", true});
+
+    const std::string path = m_Folder.File("positions.xml");
+    for (const bool intoNetwork : {true, false}) {
+        m_Document->DeleteContents();
+        if (intoNetwork) BuildNetwork();
+        // The file as written imports without a word.
+        WriteFile(path, file);
+        m_Services.Files().QueuePath(path);
+        m_Services.Messages().Clear();
+        ASSERT_NE(m_Document->ImportXmlFile(), 0u);
+        ASSERT_EQ(m_Services.Messages().Count(), 0) << m_Services.Messages().Texts()[0];
+        ASSERT_EQ(g_ShapeList->CountElements(), 5);
+        ASSERT_TRUE(g_ShapeList->FindByName("R1", kKindOverflowRoute));
+        m_Document->DeleteContents();
+        if (intoNetwork) BuildNetwork();
+        m_Document->SetModifiedFlag(false);
+        const std::string before = Export();
+        const double scale = g_MapScale, originX = g_MapOriginX, originY = g_MapOriginY;
+
+        for (const Case& c : cases) {
+            if (c.intoNetworkOnly && !intoNetwork) continue;
+            SCOPED_TRACE(std::string(c.position.block) + c.position.tag + c.number +
+                         (intoNetwork ? " into the network" : " into an empty project"));
+            std::string text = file;
+            const std::size_t start = text.find(std::string("\n") + c.position.tag, text.find(c.position.block)) + 1;
+            const std::size_t end = text.find('\r', start);
+            text.replace(start, end - start, std::string(c.position.tag) + c.number);
+            WriteFile(path, text);
+            const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(start), '\n');
+
+            m_Services.Files().QueuePath(path);
+            m_Services.Messages().Clear();
+            EXPECT_EQ(m_Document->ImportXmlFile(), 0u);
+            EXPECT_EQ(m_Services.Messages().Texts(),
+                      std::vector<std::string>{Format("ERROR: Line %ld of %s holds the number %s, which is out of range.  "
+                                                      "The file was not imported.",
+                                                      line, path.c_str(), c.named)});
+            EXPECT_EQ(Export(), before);
+            EXPECT_EQ(g_MapScale, scale);
+            EXPECT_EQ(g_MapOriginX, originX);
+            EXPECT_EQ(g_MapOriginY, originY);
+            EXPECT_FALSE(m_Document->IsModified());
+        }
+    }
+}
+
 // A stop during the import (here raised while the message about a pipe row is up) ends it with the
 // project as it was before the import: before the mend the whole network was cleared.
 class StopOnMessage final : public CMessageService {

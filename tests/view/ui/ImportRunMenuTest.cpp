@@ -30,6 +30,8 @@
 #include "conveyance/CrossSection.h"
 #include "platform/Scripted.h"
 #include "platform/Text.h"
+#include "rainfall/Globals.h"
+#include "rainfall/StormDialogData.h"
 #include "structures/Pit.h"
 #include "support/DialogTestHelpers.h"
 #include "support/TestSupport.h"
@@ -369,6 +371,98 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
             EXPECT_EQ(RefuseIncompleteProject(), !c.enabledAfter);
         }
         EXPECT_EQ(ProjectRun(out, RunOptions{}), c.enabledAfter ? 0 : 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An import the program refuses leaves the project exactly as it was: the project (opened through the
+// File menu, or the new project the program starts with) is saved, an import of a damaged XML network
+// file is refused, and the project saved again gives the same bytes. In the new project, a Rational
+// Method project under the 2019 procedures, the person first switches the rainfall data to the 1987
+// IFDs (Project / Rainfall Data, "Use 1987 IFDs", then Cancel in the 1987 rainfall dialog); that
+// choice is kept with the project and must come back with it. A damaged project file refused by
+// File / Open afterwards leaves the project as it was as well.
+TEST_F(ImportRunMenuTest, ARefusedImportLeavesTheSavedProjectByteForByte)
+{
+    const std::string damaged = m_Folder.File("damaged.xml");
+    std::ofstream(damaged, std::ios::binary) << "<Node>\n<Name>New1\n<Type>Node\n<Xcoord>1010\n";
+    struct Case {
+        std::string name;
+        std::string source;  // empty: the new project, switched to the 1987 IFDs
+        int procedures;      // the 1987 procedures switch of the project
+    };
+    const std::vector<Case> cases = {
+        {"Example", std::string(PLUVIX_SOURCE_RES_DIR) + "/examples/Example.pvx", 1},
+        {"run storm set", TestDataPath("fuzz-regressions/run-storm-set-both-lists-fit.pvx"), 0},
+        {"snapped route ends", TestDataPath("fuzz-regressions/route-end-points-follow-snapped-ends.pvx"), 0},
+        {"new project", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().clear();
+        m_Scripted.Messages().Clear();
+        CVessaApp app;
+        app.SetSingleInstanceCheck([] { return false; });
+        ASSERT_TRUE(app.InitInstance({}));
+        CMainFrame& frame = *app.GetMainFrame();
+        if (!c.source.empty()) {
+            const std::string project = m_Folder.File("project.pvx");
+            std::filesystem::copy_file(c.source, project, std::filesystem::copy_options::overwrite_existing);
+            m_Scripted.Files().QueuePath(project);
+            Choose(frame, kIdFileOpen);
+            ASSERT_EQ(app.GetDocument()->GetPathName(), project);
+        } else {
+            m_Scripted.Dialogs().RegisterDialog("CSelectMajorMinorRat2016Dlg", [](CDialogData& data) {
+                static_cast<CSelectMajorMinorRatData&>(data).m_IfdSource = 1;
+                return IDOK;
+            });
+            m_Scripted.Dialogs().RegisterDialog("CRatRainfallDlg", [](CDialogData&) { return IDCANCEL; });
+            Choose(frame, kIdRainfallData);
+        }
+        ASSERT_EQ(g_Arr87Procedures, c.procedures);
+        const std::string before = m_Folder.File("before.pvx"), after = m_Folder.File("after.pvx");
+        ASSERT_TRUE(app.GetDocument()->OnSaveDocument(before));
+        const int elements = g_ShapeList->CountElements();
+
+        m_Scripted.Messages().Clear();
+        m_Scripted.Files().QueuePath(damaged);
+        Choose(frame, kIdImportXml);
+        EXPECT_EQ(m_Scripted.Messages().Texts(),
+                  std::vector<std::string>{"ERROR:  " + damaged + " is damaged: it ends inside a Node block.  Nothing was imported."});
+        EXPECT_EQ(g_ShapeList->CountElements(), elements);
+        EXPECT_EQ(g_Arr87Procedures, c.procedures);
+        ASSERT_TRUE(app.GetDocument()->OnSaveDocument(after));
+        const std::vector<std::uint8_t> beforeBytes = FileBytes(before), afterBytes = FileBytes(after);
+        EXPECT_EQ(afterBytes.size(), beforeBytes.size());
+        const auto differ = std::mismatch(beforeBytes.begin(), beforeBytes.end(), afterBytes.begin(), afterBytes.end());
+        EXPECT_TRUE(differ.first == beforeBytes.end() && differ.second == afterBytes.end())
+            << "first difference at byte " << (differ.first - beforeBytes.begin());
+
+
+        // A damaged project file chosen in File / Open is refused too, and the open project comes back
+        // as it was.
+        m_Scripted.Messages().Clear();
+        if (app.GetDocument()->IsModified()) m_Scripted.Messages().QueueAnswer(IDNO);  // not saved first
+        m_Scripted.Files().QueuePath(TestDataPath("fuzz-regressions/refused-truncated.pvx"));
+        Choose(frame, kIdFileOpen);
+        EXPECT_FALSE(m_Scripted.Messages().Texts().empty()) << "the refusal is shown";
+        EXPECT_EQ(g_Arr87Procedures, c.procedures);
+        const std::string reopened = m_Folder.File("after-open.pvx");
+        ASSERT_TRUE(app.GetDocument()->OnSaveDocument(reopened));
+        EXPECT_TRUE(FileBytes(reopened) == beforeBytes);
+
+        m_Scripted.Messages().Clear();
+        app.GetDocument()->SetModifiedFlag(false);
+        app.ExitInstance();
     }
 }
 
