@@ -95,6 +95,10 @@ public:
     // ----- Storm results.
 
     void StoreStormResults(CStorm* storm, int runIndex, CVessaDoc* document, int stepCount, int keepPipeLevels);
+    // Once the storm's results are stored: frees the per-step arrays of the storm that nothing reads
+    // afterwards (the nodes' outlet-HGL series, the links' second series, the pipes' run levels).
+    // Their per-storm list entries stay in place, empty, so that entry k remains storm k.
+    void ReleaseStormScratch(int runIndex);
 
     // ----- Basic hydraulic model.
 

@@ -244,6 +244,39 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
     }
 }
 
+namespace {
+
+// Frees the last entry of a per-storm list when it is the storm's current array, leaving the entry
+// empty; the current pointer forgets it.
+void FreeCurrentEntry(CSafePtrList<float>& list, float*& current)
+{
+    const POSITION last = list.GetTailPosition();
+    if (!last || !current || list.GetAt(last) != current) return;
+    list.SetAt(last, nullptr);
+    delete[] current;
+    current = nullptr;
+}
+
+} // namespace
+
+void CNetworkAnalysis::ReleaseStormScratch(int runIndex)
+{
+    if (!m_Network || RationalMethodRun()) return;
+    for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
+        cadshape* e = WorkingElement(master, runIndex);
+        if (!e) continue;
+        if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
+            FreeCurrentEntry(node->m_SeriesBPerStorm, node->m_SeriesB);
+        } else if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {
+            FreeCurrentEntry(link->m_SecondSeriesPerStorm, link->m_CurrentSecondSeries);
+            if (CPipe* pipe = AsPipe(link)) {
+                std::vector<float>().swap(pipe->m_RunUpstreamLevels);
+                std::vector<float>().swap(pipe->m_RunDownstreamLevels);
+            }
+        }
+    }
+}
+
 void DecimateHydrographs(CStorm& storm)
 {
     if (g_RunMode == 0) return;

@@ -92,6 +92,7 @@ int CNetworkAnalysis::RunStorm(CRunDriver* view, int runIndex, int stormCount)
     m_RunIndex = runIndex;
     const int result = RunStormTimeSteps(view, *storm, runIndex, stormCount);
     if (result) StoreStormResults(storm, runIndex, m_Document, StepCountOf(runIndex), 0);
+    ReleaseStormScratch(runIndex);
     // The sub-catchments of this storm point at the run storm again, not at a task's own copy of
     // a storm of their own.
     for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next)
