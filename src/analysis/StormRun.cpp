@@ -117,6 +117,7 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
     if (!(dt > 0.0f)) return 0;
     const int n = static_cast<int>(storm.m_RunLength / dt + 0.999f);
     const int values = n + 1;
+    m_StepValues = values;
     g_LevelsAssignedMessageShown = 0;
     const int position = StormPosition(&storm);
     const float spacing = static_cast<float>(std::atof(g_MaxSolutionPointSpacing.c_str()));
