@@ -25,6 +25,7 @@
 #include "overflow/Globals.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Scripted.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -407,10 +408,32 @@ TEST_F(WorstCaseTest, StoredStormsKeepNoSeriesThatOnlyTheirOwnResultsRead)
             EXPECT_EQ(list->GetCount(), 2);
             EXPECT_EQ(held(*list), 0);
         }
-        EXPECT_TRUE(p1->m_RunUpstreamLevels.empty());
-        EXPECT_TRUE(p1->m_RunDownstreamLevels.empty());
+        // A storm's copy of a pipe gives up its run levels; the pipe itself reuses its own.
+        if (threads > 1) {
+            for (int k = 0; k < 2; ++k) {
+                const auto* copy = static_cast<const CPipe*>(p1->GetWorkingCopy(k));
+                ASSERT_NE(copy, nullptr);
+                EXPECT_TRUE(copy->m_RunUpstreamLevels.empty());
+                EXPECT_TRUE(copy->m_RunDownstreamLevels.empty());
+            }
+        }
         EXPECT_EQ(pit1->m_SeriesB, nullptr);
         EXPECT_EQ(p1->m_CurrentSecondSeries, nullptr);
+        // OF1 carries nothing (Pit1 takes it all): its flow series of zeros is the shared array of
+        // zeros, which reads 0 at every step; P1's hydrograph is its own and peaks at its peak flow.
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const int steps = g_StepCounts[static_cast<std::size_t>(k)];
+            const float* routeFlows = of1->m_StormSeries.GetAt(of1->m_StormSeries.FindIndex(k));
+            const float* pipeFlows = p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(k));
+            ASSERT_TRUE(routeFlows && pipeFlows);
+            EXPECT_EQ(of1->m_PeakFlow[k], 0.0f);
+            EXPECT_TRUE(IsSharedSeries(routeFlows));
+            EXPECT_EQ(std::count(routeFlows, routeFlows + steps, 0.0f), steps);
+            EXPECT_FALSE(IsSharedSeries(pipeFlows));
+            EXPECT_GT(p1->m_PeakFlow[k], 0.0f);
+            EXPECT_FLOAT_EQ(*std::max_element(pipeFlows + 1, pipeFlows + steps - 1), p1->m_PeakFlow[k]);
+        }
         for (int k = 0; k < 2; ++k) {
             EXPECT_GE(pit1->m_SecondValuePerStorm[static_cast<std::size_t>(k)], p1->m_UpstreamInvert) << k;
             EXPECT_FLOAT_EQ(pit1->m_SecondValuePerStorm[static_cast<std::size_t>(k)], p1->m_MaxUpstreamLevels[k]) << k;
