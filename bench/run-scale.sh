@@ -1,6 +1,6 @@
 #!/bin/sh
 # Memory and parallel efficiency of the basic model's storm loop, through "pvx run" on the generated
-# dendritic networks of "pvx bench-project" (storms of 182.5 minutes run at 0.05-minute steps).
+# dendritic networks of "pvx bench-project" (storms of 187.5 minutes run at 0.05-minute steps).
 #
 #   bench/run-scale.sh memory     <build dir>            peak memory for 8, 32 and 64 storms on 100
 #                                                        and 300 pits, storms one by one and in

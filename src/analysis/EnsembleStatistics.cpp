@@ -14,6 +14,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/SharedSeries.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
@@ -467,7 +468,7 @@ void FreeStormEntry(CSafePtrList<float>& list, bool ownList, int runIndex, std::
     for (float** pointer : current)
         if (*pointer == series) *pointer = nullptr;
     list.SetAt(position, nullptr);
-    delete[] series;
+    DeleteSeries(series);
 }
 
 // The value by which ComputeEnsembleStatistics ranks the storms of an ensemble for the element,

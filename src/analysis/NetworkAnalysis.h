@@ -95,6 +95,13 @@ public:
     // ----- Storm results.
 
     void StoreStormResults(CStorm* storm, int runIndex, CVessaDoc* document, int stepCount, int keepPipeLevels);
+    // Once the storm's results are stored: frees the per-step arrays of the storm that nothing reads
+    // afterwards (the nodes' outlet-HGL series, the links' second series, the run levels of a
+    // working copy's pipes);
+    // their per-storm list entries stay in place, empty, so that entry k remains storm k. Of the
+    // series kept, one that holds the same value at every step becomes the shared read-only array of
+    // that value (a route that never ran, a level that never moved).
+    void ReleaseStormScratch(int runIndex);
 
     // ----- Basic hydraulic model.
 
@@ -118,6 +125,7 @@ public:
     int m_HasBasins = 0;
     std::string m_Message;
     int m_RunIndex = 0;
+    int m_StepValues = 0;   // values of each per-step array of the storm being run (steps + 1)
     CVessaDoc* m_Document = nullptr;
     shapelist* m_Network = nullptr;
     // Pressure solutions that stopped at the solver's trial limit with the last trial accepted, per

@@ -22,6 +22,7 @@
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
@@ -86,8 +87,7 @@ void ResetSectionResults(CIrregularChannel& channel)
 
 void FreeSeriesList(CSafePtrList<float>& list)
 {
-    for (float* series : list) delete[] series;
-    list.RemoveAll();
+    DeleteSeriesList(list);
 }
 
 } // namespace

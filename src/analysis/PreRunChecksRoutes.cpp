@@ -26,6 +26,7 @@
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "structures/DetentionBasin.h"
@@ -418,7 +419,7 @@ int CheckFullUnsteadyLevels(shapelist& network)
         }
         auto* link = dynamic_cast<CConveyance*>(e);
         if (!link) continue;
-        link->m_SecondSeriesPerStorm.DeleteAllArraysAndClear();
+        DeleteSeriesList(link->m_SecondSeriesPerStorm);
         link->m_CurrentSecondSeries = nullptr;
         const COverflowRoute* route = AsRoute(link);
         const CPit* pit = route ? AsPit(route->m_UpstreamNode) : nullptr;

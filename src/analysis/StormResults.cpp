@@ -16,6 +16,7 @@
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
@@ -240,6 +241,61 @@ void CNetworkAnalysis::StoreStormResults(CStorm* storm, int runIndex, CVessaDoc*
             link->m_ResultTexts[0] += Format("%.3f\n", upLevel);
             link->m_ResultTexts[1] += Format("%.3f\n", link->m_PeakFlow[r]);
             link->m_ResultTexts[2] += Format("%.3f\n", downLevel);
+        }
+    }
+}
+
+namespace {
+
+// Frees the last entry of a per-storm list when it is the storm's current array, leaving the entry
+// empty; the current pointer forgets it.
+void FreeCurrentEntry(CSafePtrList<float>& list, float*& current)
+{
+    const POSITION last = list.GetTailPosition();
+    if (!last || !current || list.GetAt(last) != current) return;
+    list.SetAt(last, nullptr);
+    DeleteSeries(current);
+    current = nullptr;
+}
+
+// The last entry of a per-storm list, when it is the storm's current array of values values, as
+// the shared array when all its values are the same; the current pointer follows it.
+void ShareCurrentEntry(CSafePtrList<float>& list, float*& current, int values)
+{
+    const POSITION last = list.GetTailPosition();
+    if (!last || !current || list.GetAt(last) != current) return;
+    current = ShareIfConstant(current, values);
+    list.SetAt(last, current);
+}
+
+} // namespace
+
+void CNetworkAnalysis::ReleaseStormScratch(int runIndex)
+{
+    if (!m_Network || RationalMethodRun()) return;
+    const int values = m_StepValues;
+    for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
+        cadshape* e = WorkingElement(master, runIndex);
+        if (!e) continue;
+        if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
+            FreeCurrentEntry(node->m_SeriesBPerStorm, node->m_SeriesB);
+            ShareCurrentEntry(node->m_LevelSeriesPerStorm, node->m_LevelSeries, values);
+            ShareCurrentEntry(node->m_SeriesCPerStorm, node->m_SeriesC, values);
+            if (e->m_Kind == kKindCulvert || e->m_Kind == kKindDetentionBasin)
+                ShareCurrentEntry(e->m_StormSeries, e->m_CurrentSeries, values);
+        } else if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {
+            FreeCurrentEntry(link->m_SecondSeriesPerStorm, link->m_CurrentSecondSeries);
+            ShareCurrentEntry(link->m_StormSeries, link->m_CurrentSeries, values);
+            if (auto* route = dynamic_cast<COverflowRoute*>(link)) {
+                ShareCurrentEntry(route->m_OutflowSeriesPerStorm, route->m_CurrentOutflowSeries, values);
+                ShareCurrentEntry(route->m_PitOverflowSeriesPerStorm, route->m_CurrentPitOverflowSeries, values);
+            }
+            // The elements themselves reuse their pipes' run levels storm after storm; a working
+            // copy would hold its storm's to the end of the run.
+            if (CPipe* pipe = e != master ? AsPipe(link) : nullptr) {
+                std::vector<float>().swap(pipe->m_RunUpstreamLevels);
+                std::vector<float>().swap(pipe->m_RunDownstreamLevels);
+            }
         }
     }
 }

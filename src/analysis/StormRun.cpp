@@ -92,6 +92,7 @@ int CNetworkAnalysis::RunStorm(CRunDriver* view, int runIndex, int stormCount)
     m_RunIndex = runIndex;
     const int result = RunStormTimeSteps(view, *storm, runIndex, stormCount);
     if (result) StoreStormResults(storm, runIndex, m_Document, StepCountOf(runIndex), 0);
+    ReleaseStormScratch(runIndex);
     // The sub-catchments of this storm point at the run storm again, not at a task's own copy of
     // a storm of their own.
     for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next)
@@ -116,6 +117,7 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
     if (!(dt > 0.0f)) return 0;
     const int n = static_cast<int>(storm.m_RunLength / dt + 0.999f);
     const int values = n + 1;
+    m_StepValues = values;
     g_LevelsAssignedMessageShown = 0;
     const int position = StormPosition(&storm);
     const float spacing = static_cast<float>(std::atof(g_MaxSolutionPointSpacing.c_str()));

@@ -12,6 +12,7 @@
 #include "hydrology/TimeOfConcentration.h"
 #include "model/Node.h"
 #include "platform/Archive.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "exchange/gis/DBField.h"
@@ -101,8 +102,8 @@ void CCatchment::SetCatchmentDefaults()
 
 void CCatchment::DeleteResults()
 {
-    m_StormSeries.DeleteAllArraysAndClear();
-    m_SecondRunoff.DeleteAllArraysAndClear();
+    DeleteSeriesList(m_StormSeries);
+    DeleteSeriesList(m_SecondRunoff);
     m_CurrentSeries = nullptr;
     m_CurrentSecondRunoff = nullptr;
     m_PeakTotalFlow.clear();

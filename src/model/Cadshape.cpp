@@ -14,6 +14,7 @@
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
@@ -86,7 +87,7 @@ cadshape::cadshape(CPoint point) : cadshape()
 cadshape::~cadshape()
 {
     DeleteWorkingCopies();
-    m_StormSeries.DeleteAllArraysAndClear();
+    DeleteSeriesList(m_StormSeries);
     m_CurrentSeries = nullptr;
     if (g_CopiedElement == this) g_CopiedElement = nullptr;
     // A context menu still open on the element must not act on it once it is gone.

@@ -14,6 +14,7 @@
 #include "model/Shapelist.h"
 #include "platform/Archive.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "rainfall/Globals.h"
@@ -74,7 +75,7 @@ float* EntryAt(const CSafePtrList<float>& list, int index)
 // then not freed with the list).
 void FreeIfNotListed(float*& array, const CSafePtrList<float>& list)
 {
-    if (array && !list.Find(array)) delete[] array;
+    if (array && !list.Find(array)) DeleteSeries(array);
     array = nullptr;
 }
 
@@ -163,8 +164,8 @@ CConveyance::~CConveyance()
         FreeIfNotListed(m_CurrentSecondSeries, m_SecondSeriesPerStorm);
     }
     FreeArray(m_MaxLevels);
-    m_LevelSeriesPerStorm.DeleteAllArraysAndClear();
-    m_SecondSeriesPerStorm.DeleteAllArraysAndClear();
+    DeleteSeriesList(m_LevelSeriesPerStorm);
+    DeleteSeriesList(m_SecondSeriesPerStorm);
     FreePeakArrays();
     if (g_CopiedElement == this) g_CopiedElement = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "model/PlanViewAccess.h"
 #include "app/MapTransform.h"
 #include "app/TextRoutines.h"
+#include "platform/SharedSeries.h"
 #include "structures/Globals.h"
 #include "structures/Headwall.h"
 #include "platform/Archive.h"
@@ -149,9 +150,9 @@ void Node::SetNodeDefaults()
 Node::~Node()
 {
     m_UpstreamNodes.RemoveAll();
-    m_LevelSeriesPerStorm.DeleteAllArraysAndClear();
-    m_SeriesBPerStorm.DeleteAllArraysAndClear();
-    m_SeriesCPerStorm.DeleteAllArraysAndClear();
+    DeleteSeriesList(m_LevelSeriesPerStorm);
+    DeleteSeriesList(m_SeriesBPerStorm);
+    DeleteSeriesList(m_SeriesCPerStorm);
     m_LevelSeries = m_SeriesB = m_SeriesC = nullptr;
     m_OutletLevels.DeleteAllAndClear();
     m_EnsembleOutletLevels.DeleteAllAndClear();

@@ -15,6 +15,7 @@
 #include "overflow/Globals.h"
 #include "platform/Archive.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "structures/Globals.h"
@@ -63,7 +64,7 @@ void FreeListExcept(CSafePtrList<float>& list, const float* kept)
 {
     while (!list.IsEmpty()) {
         float* array = list.RemoveHead();
-        if (array != kept) delete[] array;
+        if (array != kept) DeleteSeries(array);
     }
 }
 
@@ -71,7 +72,7 @@ void FreeListExcept(CSafePtrList<float>& list, const float* kept)
 // holder frees it.
 void FreeIfNotListed(float*& array, const CSafePtrList<float>& list)
 {
-    if (array && !list.Find(array)) delete[] array;
+    if (array && !list.Find(array)) DeleteSeries(array);
     array = nullptr;
 }
 
@@ -153,8 +154,8 @@ void COverflowRoute::FreeResultSeries()
     // joined its list is still this route's own.
     FreeIfNotListed(m_CurrentOutflowSeries, m_OutflowSeriesPerStorm);
     FreeIfNotListed(m_CurrentPitOverflowSeries, m_PitOverflowSeriesPerStorm);
-    m_OutflowSeriesPerStorm.DeleteAllArraysAndClear();
-    m_PitOverflowSeriesPerStorm.DeleteAllArraysAndClear();
+    DeleteSeriesList(m_OutflowSeriesPerStorm);
+    DeleteSeriesList(m_PitOverflowSeriesPerStorm);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -236,14 +236,14 @@ TEST_F(HarnessRunTest, ARationalMethodTableOfAnotherProjectIsRefused)
 // Memory running out during a run: the run's own allocator and its fallback both fail, the program
 // says so ("Windows could not allocate memory requested by PLUVIX." and that it will shut down) and
 // ends with a failure code rather than a crash, and the project file is as it was. The run is the
-// harness's real run of a generated network of 20 pits and 12 storms (about 3 MB of per-step series
+// harness's real run of a generated network of 30 pits and 12 storms (about 2 MB of per-step series
 // a storm), in a child process whose address space may grow by only 8 MB beyond what the test holds.
 TEST_F(HarnessRunTest, ARunThatRunsOutOfMemoryStopsWithItsMessageAndKeepsTheProject)
 {
     const std::string path = m_Folder.File("big.pvx");
     {
         CVessaDoc document;
-        GenerateDendriticProject(document, 20, 12);
+        GenerateDendriticProject(document, 30, 12);
         ASSERT_TRUE(document.OnSaveDocument(path));
     }
     auto bytes = [](const std::string& file) {

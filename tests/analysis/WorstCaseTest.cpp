@@ -25,6 +25,7 @@
 #include "overflow/Globals.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Scripted.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -370,6 +371,78 @@ TEST_F(EnsembleRunTest, TheWorstCaseIsTheMedianStormOfTheCriticalEnsemble)
     }
 }
 
+// A run of single storms keeps every storm's level, flow and runoff series, but frees what only the
+// storm's own results read (the pits' outlet-HGL series, the links' second series, the pipes' run
+// levels) as soon as they are stored: the entries stay in place, empty, so that entry k is storm k.
+// The peak outlet HGL of each storm is taken before: Pit1's is the upstream grade line of P1, at least
+// the pipe's upstream invert.
+TEST_F(WorstCaseTest, StoredStormsKeepNoSeriesThatOnlyTheirOwnResultsRead)
+{
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        auto* second = new CStorm(*g_StormList.GetHead());
+        second->m_Name = "Storm 2";
+        g_StormList.AddTail(second);
+        CRunDriver driver(&document);
+        driver.m_ParallelBasicModel = threads > 1 ? 1 : 0;
+        driver.m_ThreadCount = threads;
+        g_UseMultiCore = threads > 1 ? 1 : 0;
+        driver.OnAnalyseMajorBasic();
+        ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        ASSERT_EQ(g_RunStormCount, 2);
+        auto* p1 = Find<CPipe>("P1");
+        auto* cat1 = Find<CCatchment>("Cat1");
+        auto held = [](const CSafePtrList<float>& list) {
+            int count = 0;
+            for (const float* series : list) count += series ? 1 : 0;
+            return count;
+        };
+        for (const CSafePtrList<float>* list : {&p1->m_StormSeries, &of1->m_StormSeries, &of1->m_OutflowSeriesPerStorm,
+                                                &cat1->m_StormSeries, &cat1->m_SecondRunoff, &pit1->m_LevelSeriesPerStorm,
+                                                &pit1->m_SeriesCPerStorm}) {
+            EXPECT_EQ(list->GetCount(), 2);
+            EXPECT_EQ(held(*list), 2);
+        }
+        for (const CSafePtrList<float>* list :
+             {&p1->m_SecondSeriesPerStorm, &of1->m_SecondSeriesPerStorm, &pit1->m_SeriesBPerStorm}) {
+            EXPECT_EQ(list->GetCount(), 2);
+            EXPECT_EQ(held(*list), 0);
+        }
+        // A storm's copy of a pipe gives up its run levels; the pipe itself reuses its own.
+        if (threads > 1) {
+            for (int k = 0; k < 2; ++k) {
+                const auto* copy = static_cast<const CPipe*>(p1->GetWorkingCopy(k));
+                ASSERT_NE(copy, nullptr);
+                EXPECT_TRUE(copy->m_RunUpstreamLevels.empty());
+                EXPECT_TRUE(copy->m_RunDownstreamLevels.empty());
+            }
+        }
+        EXPECT_EQ(pit1->m_SeriesB, nullptr);
+        EXPECT_EQ(p1->m_CurrentSecondSeries, nullptr);
+        // OF1 carries nothing (Pit1 takes it all): its flow series of zeros is the shared array of
+        // zeros, which reads 0 at every step; P1's hydrograph is its own and peaks at its peak flow.
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const int steps = g_StepCounts[static_cast<std::size_t>(k)];
+            const float* routeFlows = of1->m_StormSeries.GetAt(of1->m_StormSeries.FindIndex(k));
+            const float* pipeFlows = p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(k));
+            ASSERT_TRUE(routeFlows && pipeFlows);
+            EXPECT_EQ(of1->m_PeakFlow[k], 0.0f);
+            EXPECT_TRUE(IsSharedSeries(routeFlows));
+            EXPECT_EQ(std::count(routeFlows, routeFlows + steps, 0.0f), steps);
+            EXPECT_FALSE(IsSharedSeries(pipeFlows));
+            EXPECT_GT(p1->m_PeakFlow[k], 0.0f);
+            EXPECT_FLOAT_EQ(*std::max_element(pipeFlows + 1, pipeFlows + steps - 1), p1->m_PeakFlow[k]);
+        }
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_GE(pit1->m_SecondValuePerStorm[static_cast<std::size_t>(k)], p1->m_UpstreamInvert) << k;
+            EXPECT_FLOAT_EQ(pit1->m_SecondValuePerStorm[static_cast<std::size_t>(k)], p1->m_MaxUpstreamLevels[k]) << k;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 // After the run an element keeps the per-step series of its median storms only (positions 2 and 6,
 // the third burst of each ensemble); the other storms' entries are empty and keep their places, and
 // the median storms' series are whole. So it is run one storm after the other and in parallel, where
@@ -392,11 +465,15 @@ TEST_F(EnsembleRunTest, OnlyTheMedianStormsKeepTheirSeries)
         const std::vector<int> medians = {2, 6};
         auto* p1 = Find<CPipe>("P1");
         auto* cat1 = Find<CCatchment>("Cat1");
-        for (const CSafePtrList<float>* list :
-             {&p1->m_StormSeries, &p1->m_SecondSeriesPerStorm, &cat1->m_StormSeries, &cat1->m_SecondRunoff,
-              &pit1->m_LevelSeriesPerStorm, &pit1->m_SeriesBPerStorm, &pit1->m_SeriesCPerStorm}) {
+        for (const CSafePtrList<float>* list : {&p1->m_StormSeries, &cat1->m_StormSeries, &cat1->m_SecondRunoff,
+                                                &pit1->m_LevelSeriesPerStorm, &pit1->m_SeriesCPerStorm}) {
             EXPECT_EQ(list->GetCount(), 8);
             EXPECT_EQ(kept(*list), medians);
+        }
+        // The series that nothing reads once a storm's results are stored are kept for no storm.
+        for (const CSafePtrList<float>* list : {&p1->m_SecondSeriesPerStorm, &pit1->m_SeriesBPerStorm}) {
+            EXPECT_EQ(list->GetCount(), 8);
+            EXPECT_TRUE(kept(*list).empty());
         }
         // The median storm's hydrograph is the one the run stored: its peak is the storm's peak flow.
         const float* flows = p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(6));

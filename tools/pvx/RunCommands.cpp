@@ -681,6 +681,7 @@ int ProjectRun(const std::string& path, const RunOptions& options)
         return 1;
     if (!options.shapefiles.empty() && ExportShapefileSet(path, options.shapefiles) != 0) return 1;
     if (!options.ts1.empty() && ExportTs1Set(path, options.ts1, options.ts1Step) != 0) return 1;
+    if (!options.save.empty() && !session.document.OnSaveDocument(options.save)) return 1;
     return 0;
 }
 

@@ -119,6 +119,8 @@ struct RunOptions {
     double ts1Step = 1.0;
     // The text Copy Results to Spreadsheet puts on the clipboard, written after the run (empty: none).
     std::string spreadsheetResults;
+    // The project with its results saved after the run as File / Save writes it (empty: not saved).
+    std::string save;
 };
 
 // The water balance of every storm of the run whose steps ran, one line each: rain on the

@@ -85,7 +85,7 @@ void PrintUsage(std::FILE* out)
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
                "      [--out results.csv] [--quantities q.txt] [--rational-table r.txt] [--hgl-check h.txt]\n"
                "      [--log log.rtf] [--peaks peaks.csv]\n"
-               "      [--shp folder] [--ts1 folder] [--ts1-step minutes]\n"
+               "      [--shp folder] [--ts1 folder] [--ts1-step minutes] [--save out.pvx]\n"
                "                                     run the analysis as the window's Analyse command does\n"
                "                                     and write each element's worst-case peak flow, peak\n"
                "                                     level and peak runoff as CSV; one summary line; exit\n"
@@ -103,7 +103,8 @@ void PrintUsage(std::FILE* out)
                "                                     basic model is refused where the menu does not offer it;\n"
                "                                     --peaks: every storm's peaks and the worst case of\n"
                "                                     every link and node at full precision, for comparing\n"
-               "                                     runs\n"
+               "                                     runs; --save: the project with its results saved\n"
+               "                                     after the run as File / Save writes it\n"
                "  export-shp <file.pvx> <folder>     write the network as a set of six shapefile layers\n"
                "                                     <folder>/<project>_Pipes.shp, _Nodes.shp, ...\n"
                "  import-shp <folder|base> <out.pvx> read a shapefile set (base_Nodes.shp, ...) into a new\n"
@@ -748,6 +749,8 @@ int main(int argc, char** argv)
                     options.hglCheck = argv[++i];
                 } else if (option == "--shp" && hasValue) {
                     options.shapefiles = argv[++i];
+                } else if (option == "--save" && hasValue) {
+                    options.save = argv[++i];
                 } else if (option == "--ts1" && hasValue) {
                     options.ts1 = argv[++i];
                 } else if (option == "--ts1-step" && hasValue) {
