@@ -11,6 +11,7 @@
 #include "analysis/WaterBalance.h"
 #include "platform/SafePtrList.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -113,6 +114,13 @@ public:
     int m_FillInOfLastSolution = 0;
     long long m_Solutions = 0;
     long long m_Trials = 0;
+    // Steps that settled: two solutions in a row left the step's whole state the same, so that any
+    // further solution would repeat the last one exactly, and the step ends there.
+    long long m_SettledSteps = 0;
+    // For the tests and benchmarks: a settled step still makes all its solutions, and the steps
+    // whose later solutions left a state other than the settled one are counted (always 0).
+    bool m_SolveSettledSteps = false;
+    long long m_SettledStepsThatMoved = 0;
 
     // ----- Fields, in declared order.
     int m_HasBasins = 0;
@@ -136,6 +144,21 @@ protected:
                                  const std::vector<float>& twinFlows, const std::vector<float>& heads);
     // Shows a message of the storm, or, in a task of a parallel run, keeps it in m_Message.
     void ReportStormMessage(const std::string& text);
+    // Everything a pressure solution of step k and the taking back of its results read that they
+    // also write, bit for bit: each element's values of the step, the pits' pond volumes, the basins'
+    // volumes, the highest levels and peak flows so far, the nodes' control and surface states, and
+    // which narrower surface connections the step has tried. The build of the network, the solver
+    // and the taking back depend on nothing else that changes within the step, so two equal captures
+    // after two solutions in a row mean that every further solution would repeat the last one.
+    struct StepState {
+        std::vector<std::uint32_t> values;
+        std::unordered_map<const Node*, int> outletControl;
+        std::unordered_map<const Node*, int> surfaceConnection;
+        bool narrowSurfaceConnection = false;
+        bool narrowerSurfaceConnection = false;
+        bool operator==(const StepState&) const = default;
+    };
+    void CaptureStepState(int step, int runIndex, bool narrow, bool narrower, StepState& state) const;
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
     std::unordered_map<const Node*, int> m_PressureNumbers;

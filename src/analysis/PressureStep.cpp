@@ -100,6 +100,13 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     std::vector<float> flows;
     std::vector<float> twinFlows;
     std::vector<float> heads;
+    // The state after the solution before the last one and after the last one; once two are equal
+    // the step has settled (in the check of m_SolveSettledSteps: the state it settled in).
+    StepState previous;
+    StepState latest;
+    bool havePrevious = false;
+    bool settled = false;
+    bool movedAfterSettling = false;
     for (;;) {
         // A new attempt.
         m_PressureNumbers.clear();
@@ -408,9 +415,33 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         if (!stats.m_Converged) CountUnconvergedSolution();
 
         bool changed = TakeBackPressureResults(k, r, dt, flows, twinFlows, heads);
-        if (changed && successes < 9) continue;
+        if (changed && successes < 9) {
+            // A node outside the network can stand above an incoming pipe's obvert step after step:
+            // the step then asks for another solution although nothing moves any more. When the
+            // whole state is what the solution before left, the next solution would be built from
+            // the same state, give the same heads and flows and leave the same state again.
+            CaptureStepState(k, r, v1, v2, latest);
+            if (settled) {
+                if (!(latest == previous)) movedAfterSettling = true;
+                continue;
+            }
+            if (havePrevious && latest == previous) {
+                ++m_SettledSteps;
+                if (!m_SolveSettledSteps) break;
+                settled = true;
+                continue;
+            }
+            std::swap(previous, latest);
+            havePrevious = true;
+            continue;
+        }
+        if (settled) {
+            CaptureStepState(k, r, v1, v2, latest);
+            if (!(latest == previous)) movedAfterSettling = true;
+        }
         break;
     }
+    if (movedAfterSettling) ++m_SettledStepsThatMoved;
     ResolveSurchargeAndOverflow(k, r, dt);
     return 1;
 }

@@ -119,6 +119,9 @@ struct RunOptions {
     double ts1Step = 1.0;
     // The text Copy Results to Spreadsheet puts on the clipboard, written after the run (empty: none).
     std::string spreadsheetResults;
+    // For the benchmarks: the basic model's steps make all their pressure solutions after they
+    // settle, and a line says how many steps settled and whether any moved after that.
+    bool solveSettled = false;
 };
 
 // The water balance of every storm of the run whose steps ran, one line each: rain on the
