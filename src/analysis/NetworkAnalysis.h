@@ -114,8 +114,9 @@ public:
     int m_FillInOfLastSolution = 0;
     long long m_Solutions = 0;
     long long m_Trials = 0;
-    // Steps that settled: two solutions in a row left the step's whole state the same, so that any
-    // further solution would repeat the last one exactly, and the step ends there.
+    // Steps that settled: a solution left the step's whole state as an earlier solution of the step
+    // had left it, so that the further solutions would go round the same cycle, and the step ends
+    // where the last of them would have left it.
     long long m_SettledSteps = 0;
     // For the tests and benchmarks: a settled step still makes all its solutions, and the steps
     // whose later solutions left a state other than the settled one are counted (always 0).
@@ -148,9 +149,10 @@ protected:
     // also write, bit for bit: each element's values of the step, the pits' pond volumes, the basins'
     // volumes, the highest levels and peak flows so far, the nodes' control and surface states, and
     // which narrower surface connections the step has tried. The build of the network, the solver
-    // and the taking back depend on nothing else that changes within the step, so two equal captures
-    // after two solutions in a row mean that every further solution would repeat the last one.
+    // and the taking back depend on nothing else that changes within the step, so a capture equal to
+    // an earlier one of the step means that the solutions from there repeat those that followed it.
     struct StepState {
+        std::uint64_t hash = 0;   // of the values, compared first
         std::vector<std::uint32_t> values;
         std::unordered_map<const Node*, int> outletControl;
         std::unordered_map<const Node*, int> surfaceConnection;
@@ -159,6 +161,7 @@ protected:
         bool operator==(const StepState&) const = default;
     };
     void CaptureStepState(int step, int runIndex, bool narrow, bool narrower, StepState& state) const;
+    std::vector<StepState> m_StepStates;   // of the step being solved, kept for their memory
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
     std::unordered_map<const Node*, int> m_PressureNumbers;

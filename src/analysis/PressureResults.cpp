@@ -327,6 +327,9 @@ void CNetworkAnalysis::CaptureStepState(int k, int r, bool narrow, bool narrower
                 }
         }
     }
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::uint32_t value : values) hash = (hash ^ value) * 1099511628211ull;
+    state.hash = hash;
     state.outletControl = m_OutletControl;
     state.surfaceConnection = m_SurfaceConnection;
     state.narrowSurfaceConnection = narrow;

@@ -100,12 +100,22 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     std::vector<float> flows;
     std::vector<float> twinFlows;
     std::vector<float> heads;
-    // The state after the solution before the last one and after the last one; once two are equal
-    // the step has settled (in the check of m_SolveSettledSteps: the state it settled in).
-    StepState previous;
-    StepState latest;
-    bool havePrevious = false;
-    bool settled = false;
+    // The state after each solution of the step so far, and whether each solution stopped at the
+    // solver's trial limit. Once the state after a solution is one the step was in before, the
+    // step goes round that cycle until its last solution: it stops after the solution that leaves
+    // the state the last one would leave (stopAfter). In the check of m_SolveSettledSteps it makes
+    // every solution and compares each state with the one the cycle foretold.
+    constexpr int kMostSolutions = 9;
+    std::vector<StepState>& states = m_StepStates;
+    std::size_t stateCount = 0;
+    // The next state's record; the records keep their memory from step to step.
+    auto nextState = [&]() -> StepState& {
+        if (states.size() <= stateCount) states.resize(stateCount + 1);
+        return states[stateCount++];
+    };
+    std::vector<bool> unconverged;
+    int period = 0;
+    int stopAfter = kMostSolutions;
     bool movedAfterSettling = false;
     for (;;) {
         // A new attempt.
@@ -413,33 +423,40 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         m_TrialsOfLastSolution = stats.m_Trials;
         m_FillInOfLastSolution = stats.m_FillIn;
         if (!stats.m_Converged) CountUnconvergedSolution();
+        unconverged.push_back(!stats.m_Converged);
 
-        bool changed = TakeBackPressureResults(k, r, dt, flows, twinFlows, heads);
-        if (changed && successes < 9) {
-            // A node outside the network can stand above an incoming pipe's obvert step after step:
-            // the step then asks for another solution although nothing moves any more. When the
-            // whole state is what the solution before left, the next solution would be built from
-            // the same state, give the same heads and flows and leave the same state again.
-            CaptureStepState(k, r, v1, v2, latest);
-            if (settled) {
-                if (!(latest == previous)) movedAfterSettling = true;
-                continue;
-            }
-            if (havePrevious && latest == previous) {
-                ++m_SettledSteps;
-                if (!m_SolveSettledSteps) break;
-                settled = true;
-                continue;
-            }
-            std::swap(previous, latest);
-            havePrevious = true;
-            continue;
+        const bool changed = TakeBackPressureResults(k, r, dt, flows, twinFlows, heads);
+        const bool again = changed && successes < kMostSolutions;
+        if (period > 0 && m_SolveSettledSteps) {
+            // The check: every state after settling is the one a cycle's length before.
+            StepState& state = nextState();
+            CaptureStepState(k, r, v1, v2, state);
+            if (!(state == states[stateCount - 1 - static_cast<std::size_t>(period)])) movedAfterSettling = true;
         }
-        if (settled) {
-            CaptureStepState(k, r, v1, v2, latest);
-            if (!(latest == previous)) movedAfterSettling = true;
+        if (!again || successes >= stopAfter) break;
+        if (period > 0) continue;
+        // Nodes outside the network can keep a step asking for solutions while nothing moves any
+        // more, or while two solutions take turns. The state after a solution is all that the build
+        // of the next network, its solution and the taking back of its results read: a state seen
+        // before means that the solutions from there repeat the ones that followed it then.
+        StepState& state = nextState();
+        CaptureStepState(k, r, v1, v2, state);
+        for (std::size_t j = 0; j + 1 < stateCount; ++j) {
+            if (!(states[j] == state)) continue;
+            period = static_cast<int>(stateCount - 1 - j);
+            ++m_SettledSteps;
+            if (m_SolveSettledSteps) break;
+            // Stop where the state is the one the last solution would leave; the solutions not
+            // made would have stopped at the trial limit as their counterparts in the cycle did.
+            stopAfter = successes + (kMostSolutions - successes) % period;
+            for (int t = stopAfter + 1; t <= kMostSolutions; ++t) {
+                int made = t;
+                while (made > stopAfter) made -= period;
+                if (unconverged[static_cast<std::size_t>(made - 1)]) CountUnconvergedSolution();
+            }
+            break;
         }
-        break;
+        if (successes >= stopAfter) break;
     }
     if (movedAfterSettling) ++m_SettledStepsThatMoved;
     ResolveSurchargeAndOverflow(k, r, dt);
