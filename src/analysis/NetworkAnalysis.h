@@ -118,6 +118,7 @@ public:
     // had left it, so that the further solutions would go round the same cycle, and the step ends
     // where the last of them would have left it.
     long long m_SettledSteps = 0;
+    long long m_SettledStepsInCycles = 0;   // of them, those whose solutions took turns
     // For the tests and benchmarks: a settled step still makes all its solutions, and the steps
     // whose later solutions left a state other than the settled one are counted (always 0).
     bool m_SolveSettledSteps = false;

@@ -445,6 +445,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             if (!(states[j] == state)) continue;
             period = static_cast<int>(stateCount - 1 - j);
             ++m_SettledSteps;
+            if (period > 1) ++m_SettledStepsInCycles;
             if (m_SolveSettledSteps) break;
             // Stop where the state is the one the last solution would leave; the solutions not
             // made would have stopped at the trial limit as their counterparts in the cycle did.

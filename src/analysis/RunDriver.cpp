@@ -268,6 +268,7 @@ void CRunDriver::CollectSolverStatistics(const std::vector<std::unique_ptr<CNetw
     m_Summary.pressureSolutions = 0;
     m_Summary.pressureTrials = 0;
     m_Summary.settledSteps = 0;
+    m_Summary.settledStepsInCycles = 0;
     m_Summary.settledStepsThatMoved = 0;
     m_Summary.factorFillIn = 0;
     for (const auto& run : runs) {
@@ -279,6 +280,7 @@ void CRunDriver::CollectSolverStatistics(const std::vector<std::unique_ptr<CNetw
         m_Summary.pressureSolutions += run->m_Solutions;
         m_Summary.pressureTrials += run->m_Trials;
         m_Summary.settledSteps += run->m_SettledSteps;
+        m_Summary.settledStepsInCycles += run->m_SettledStepsInCycles;
         m_Summary.settledStepsThatMoved += run->m_SettledStepsThatMoved;
         m_Summary.factorFillIn = std::max(m_Summary.factorFillIn, run->m_FillInOfLastSolution);
     }

@@ -37,6 +37,7 @@ struct RunSummary {
     // Basic-model steps that ended early because a solution left the state the solution before had
     // left; with m_SolveSettledSteps, the settled steps whose further solutions moved anything.
     long long settledSteps = 0;
+    long long settledStepsInCycles = 0;   // of them, those whose solutions took turns
     long long settledStepsThatMoved = 0;
     int factorFillIn = 0;             // fill-in of the sparse factor of the last solution
     // Unsteady runs: per run storm, the engine's sub-steps accepted on their 15th trial without

@@ -1,8 +1,11 @@
 // A basic-model step stops making pressure solutions once a solution leaves the whole state of the
-// step as the solution before left it: every further solution would be built from the same state and
-// repeat the last one. The generated dendritic network of 20 pits, whose two storms surcharge it,
-// has such steps: "pvx run" with every solution made and with the steps ending once settled must
-// give the same peaks, bit for bit, and keep the storms' water.
+// step as an earlier solution of the step left it: every further solution would be built from a
+// state seen before and repeat the solutions that followed it, one after another (the state stood
+// still) or in turns (two states alternate). The step ends where its last solution would have left
+// it. The generated dendritic network of 30 pits, whose two storms surcharge it, has both kinds of
+// step: "pvx run" with every solution made and with the steps ending once settled must give the
+// same peaks and the same flows at every step (the TS1 files at the 0.1-minute step), and keep the
+// storms' water.
 
 #include "RunCommands.h"
 
@@ -13,8 +16,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -30,13 +35,18 @@ struct Outcome {
     int code = 0;
     std::string out;
     std::string peaks;
+    std::map<std::string, std::string> series;   // the TS1 files by name
 };
 
-Outcome RunBasic(const std::string& project, const std::string& peaks, bool solveSettled, int threads)
+Outcome RunBasic(const TempFolder& folder, const std::string& project, const std::string& name, bool solveSettled,
+                 int threads)
 {
     RunOptions options;
     options.model = "basic";
-    options.peaks = peaks;
+    options.peaks = folder.File(name + ".csv");
+    options.ts1 = folder.File(name);
+    options.ts1Step = 0.1;
+    std::filesystem::create_directory(options.ts1);
     options.threads = threads;
     options.solveSettled = solveSettled;
     testing::internal::CaptureStdout();
@@ -45,7 +55,10 @@ Outcome RunBasic(const std::string& project, const std::string& peaks, bool solv
     outcome.code = ProjectRun(project, options);
     outcome.out = testing::internal::GetCapturedStdout();
     (void)testing::internal::GetCapturedStderr();
-    outcome.peaks = ReadFile(peaks);
+    outcome.peaks = ReadFile(options.peaks);
+    for (const auto& file : std::filesystem::directory_iterator(options.ts1))
+        outcome.series[file.path().filename().string()] = ReadFile(file.path().string());
+    std::filesystem::remove_all(options.ts1);
     return outcome;
 }
 
@@ -64,29 +77,39 @@ TEST(SettledSteps, EndingASettledStepEarlyGivesTheSamePeaksAsMakingEverySolution
     TempFolder folder;
     const std::string project = folder.File("bench.pvx");
     testing::internal::CaptureStdout();
-    ASSERT_EQ(BenchProjectWrite(20, 2, project), 0);
+    ASSERT_EQ(BenchProjectWrite(30, 2, project), 0);
     (void)testing::internal::GetCapturedStdout();
 
-    const Outcome every = RunBasic(project, folder.File("every.csv"), true, 1);
+    const Outcome every = RunBasic(folder, project, "every", true, 1);
     ASSERT_EQ(every.code, 0) << every.out;
     ExpectWaterKept(every.out);
     // The check run says how many steps settled and that no later solution of such a step moved
     // anything.
     std::smatch counts;
     ASSERT_TRUE(std::regex_search(every.out, counts,
-                                  std::regex(R"(settled steps: ([0-9]+), settled steps that moved after settling: ([0-9]+))")))
+                                  std::regex(R"(settled steps: ([0-9]+) \(in a cycle of solutions: ([0-9]+)\), )"
+                                             R"(settled steps that moved after settling: ([0-9]+))")))
         << every.out;
-    EXPECT_GT(std::atoi(counts[1].str().c_str()), 50);
-    EXPECT_EQ(counts[2].str(), "0");
+    EXPECT_GT(std::atoi(counts[1].str().c_str()), 100);
+    EXPECT_GT(std::atoi(counts[2].str().c_str()), 0);
+    EXPECT_EQ(counts[3].str(), "0");
     ASSERT_GT(every.peaks.size(), 1000u);
+    // Pits and nodes, pipes and routes, for each of the two storms.
+    ASSERT_GE(every.series.size(), 6u);
 
     for (const int threads : {1, 2}) {
         SCOPED_TRACE(threads);
-        const Outcome settled = RunBasic(project, folder.File("settled.csv"), false, threads);
+        const Outcome settled = RunBasic(folder, project, "settled", false, threads);
         ASSERT_EQ(settled.code, 0) << settled.out;
         ExpectWaterKept(settled.out);
         EXPECT_EQ(settled.out.find("settled steps"), std::string::npos);
         EXPECT_TRUE(settled.peaks == every.peaks);
+        ASSERT_EQ(settled.series.size(), every.series.size());
+        for (const auto& [file, text] : every.series) {
+            const auto it = settled.series.find(file);
+            ASSERT_NE(it, settled.series.end()) << file;
+            EXPECT_TRUE(it->second == text) << file;
+        }
     }
 }
 

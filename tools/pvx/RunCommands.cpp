@@ -643,8 +643,10 @@ int ProjectRun(const std::string& path, const RunOptions& options)
                 model == "basic" ? "" : FormatTrialLimitCounts(summary).c_str(), summary.seconds);
     std::fputs(FormatWaterBalanceLines(summary).c_str(), stdout);
     if (options.solveSettled)
-        std::printf("pressure solutions: %lld, settled steps: %lld, settled steps that moved after settling: %lld\n",
-                    summary.pressureSolutions, summary.settledSteps, summary.settledStepsThatMoved);
+        std::printf("pressure solutions: %lld, settled steps: %lld (in a cycle of solutions: %lld), settled steps that "
+                    "moved after settling: %lld\n",
+                    summary.pressureSolutions, summary.settledSteps, summary.settledStepsInCycles,
+                    summary.settledStepsThatMoved);
     if (!summary.completed) {
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;
