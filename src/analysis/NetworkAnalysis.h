@@ -226,6 +226,18 @@ public:
     explicit CBasicAnalysis(CVessaDoc* document) : CNetworkAnalysis(document) {}
 };
 
+// The end of a basic-model step whose pressure solutions go round a cycle: the state after the last
+// solution made is the state after the solution period before it, so that every later solution
+// repeats the one period before it, up to the step's most solutions. unconverged holds one flag
+// per solution made (true: it stopped at the solver's trial limit). The solution after which the
+// step may stop with the state its last solution would leave (stopAfter, made or still to make),
+// and how many of the solutions after that would have stopped at the trial limit.
+struct SolutionCycleEnd {
+    int stopAfter = 0;
+    int unconvergedLeftOut = 0;
+};
+SolutionCycleEnd EndOfSolutionCycle(const std::vector<bool>& unconverged, int period, int most);
+
 // The only writer of g_TimeStep during a run.
 void StoreTimeStep(float step, int quiet);
 // Marks every pipe that leaves a pit, or a basin's pit or sump outlet, for the storage-step

@@ -68,6 +68,23 @@ int CNetworkAnalysis::PressureNumberOf(const Node* node) const
     return it == m_PressureNumbers.end() ? 0 : it->second;
 }
 
+SolutionCycleEnd EndOfSolutionCycle(const std::vector<bool>& unconverged, int period, int most)
+{
+    const int made = static_cast<int>(unconverged.size());
+    SolutionCycleEnd end;
+    if (period < 1 || made < 1 || made >= most) {
+        end.stopAfter = std::max(made, 0);
+        return end;
+    }
+    end.stopAfter = made + (most - made) % period;
+    for (int solution = end.stopAfter + 1; solution <= most; ++solution) {
+        // Its counterpart among the solutions made: a whole number of cycles before it.
+        int counterpart = solution - (solution - made + period - 1) / period * period;
+        if (counterpart >= 1 && unconverged[static_cast<std::size_t>(counterpart - 1)]) ++end.unconvergedLeftOut;
+    }
+    return end;
+}
+
 void CNetworkAnalysis::CountUnconvergedSolution()
 {
     const std::size_t storm = static_cast<std::size_t>(std::max(m_RunIndex, 0));
@@ -447,14 +464,11 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             ++m_SettledSteps;
             if (period > 1) ++m_SettledStepsInCycles;
             if (m_SolveSettledSteps) break;
-            // Stop where the state is the one the last solution would leave; the solutions not
-            // made would have stopped at the trial limit as their counterparts in the cycle did.
-            stopAfter = successes + (kMostSolutions - successes) % period;
-            for (int t = stopAfter + 1; t <= kMostSolutions; ++t) {
-                int made = t;
-                while (made > stopAfter) made -= period;
-                if (unconverged[static_cast<std::size_t>(made - 1)]) CountUnconvergedSolution();
-            }
+            // Stop where the state is the one the last solution would leave; each solution not made
+            // would have stopped at the trial limit as its counterpart among those made did.
+            const SolutionCycleEnd end = EndOfSolutionCycle(unconverged, period, kMostSolutions);
+            stopAfter = end.stopAfter;
+            for (int n = 0; n < end.unconvergedLeftOut; ++n) CountUnconvergedSolution();
             break;
         }
         if (successes >= stopAfter) break;

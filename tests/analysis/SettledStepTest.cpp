@@ -9,6 +9,8 @@
 
 #include "RunCommands.h"
 
+#include "analysis/NetworkAnalysis.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +113,44 @@ TEST(SettledSteps, EndingASettledStepEarlyGivesTheSamePeaksAsMakingEverySolution
             ASSERT_NE(it, settled.series.end()) << file;
             EXPECT_TRUE(it->second == text) << file;
         }
+    }
+}
+
+// Where a step whose solutions go round a cycle may stop, and how many of the solutions it leaves
+// out would have stopped at the trial limit, for a step of at most 9 solutions. Solution n after the
+// last one made repeats solution n - period (worked by hand: "U" a solution that stopped at the
+// limit, "-" one that converged).
+TEST(SettledSteps, ACycleOfSolutionsEndsWhereTheLastSolutionWouldLeaveTheStep)
+{
+    struct Case {
+        const char* made;   // the solutions made
+        int period;
+        int stopAfter;
+        int unconvergedLeftOut;
+    };
+    const Case cases[] = {
+        // The state stood still after solution 2: 3 to 9 repeat solution 2.
+        {"-U", 1, 2, 7},
+        {"U-", 1, 2, 0},
+        // After solution 3 as after 1: 4 5 6 7 8 9 repeat 2 3 2 3 2 3.
+        {"-U-", 2, 3, 3},
+        // After solution 4 as after 2: 5 repeats 3 and is still made, so that the step ends in the
+        // state of solution 9; 6 7 8 9 repeat 4 3 4 3.
+        {"--U-", 2, 5, 2},
+        // After solution 5 as after 2: 6 (made) repeats 3; 7 8 9 repeat 4 5 3.
+        {"--U--", 3, 6, 1},
+        // After solution 8 as after 7: 9 repeats 8.
+        {"UUUUUUUU", 1, 8, 1},
+        // Every solution made: nothing is left out.
+        {"-UUUUUUU-", 1, 9, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.made) + ", cycle of " + std::to_string(c.period));
+        std::vector<bool> unconverged;
+        for (const char* flag = c.made; *flag; ++flag) unconverged.push_back(*flag == 'U');
+        const SolutionCycleEnd end = EndOfSolutionCycle(unconverged, c.period, 9);
+        EXPECT_EQ(end.stopAfter, c.stopAfter);
+        EXPECT_EQ(end.unconvergedLeftOut, c.unconvergedLeftOut);
     }
 }
 
