@@ -2,7 +2,9 @@
 // become one pressure network of junctions, fixed heads, pipes and valves, which the pressure solver
 // solves; the solved flows and heads go back into the pipes and nodes, the nodes switch between
 // outlet and inlet control or flood, and the step builds and solves again until no node changes
-// state (at most 9 solutions). Levels m, flows m³/s (L/s in the records), diameters mm.
+// state (at most 9 solutions). A step whose state after a solution is one it was in before ends
+// where its last solution would have left it, without making the solutions that would repeat.
+// Levels m, flows m³/s (L/s in the records), diameters mm.
 
 #include "analysis/NetworkAnalysis.h"
 
