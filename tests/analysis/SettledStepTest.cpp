@@ -106,6 +106,11 @@ TEST(SettledSteps, EndingASettledStepEarlyGivesTheSamePeaksAsMakingEverySolution
         ASSERT_EQ(settled.code, 0) << settled.out;
         ExpectWaterKept(settled.out);
         EXPECT_EQ(settled.out.find("settled steps"), std::string::npos);
+        // The same summary (the trial-limit stops too), but for the time taken.
+        const std::regex time(R"(time: [0-9.]+ s)");
+        const std::regex counts(R"(pressure solutions: [^\n]*\n)");
+        EXPECT_EQ(std::regex_replace(settled.out, time, ""),
+                  std::regex_replace(std::regex_replace(every.out, counts, ""), time, ""));
         EXPECT_TRUE(settled.peaks == every.peaks);
         ASSERT_EQ(settled.series.size(), every.series.size());
         for (const auto& [file, text] : every.series) {
