@@ -11,6 +11,7 @@
 #include "analysis/WaterBalance.h"
 #include "platform/SafePtrList.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,15 @@ public:
     int m_FillInOfLastSolution = 0;
     long long m_Solutions = 0;
     long long m_Trials = 0;
+    // Steps that settled: a solution left the step's whole state as an earlier solution of the step
+    // had left it, so that the further solutions would go round the same cycle, and the step ends
+    // where the last of them would have left it.
+    long long m_SettledSteps = 0;
+    long long m_SettledStepsInCycles = 0;   // of them, those whose solutions took turns
+    // For the tests and benchmarks: a settled step still makes all its solutions, and the steps
+    // whose later solutions left a state other than the settled one are counted (always 0).
+    bool m_SolveSettledSteps = false;
+    long long m_SettledStepsThatMoved = 0;
 
     // ----- Fields, in declared order.
     int m_HasBasins = 0;
@@ -144,6 +154,23 @@ protected:
                                  const std::vector<float>& twinFlows, const std::vector<float>& heads);
     // Shows a message of the storm, or, in a task of a parallel run, keeps it in m_Message.
     void ReportStormMessage(const std::string& text);
+    // Everything a pressure solution of step k and the taking back of its results read that they
+    // also write, bit for bit: each element's values of the step, the pits' pond volumes, the basins'
+    // volumes, the highest levels and peak flows so far, the nodes' control and surface states, and
+    // which narrower surface connections the step has tried. The build of the network, the solver
+    // and the taking back depend on nothing else that changes within the step, so a capture equal to
+    // an earlier one of the step means that the solutions from there repeat those that followed it.
+    struct StepState {
+        std::uint64_t hash = 0;   // of the values, compared first
+        std::vector<std::uint32_t> values;
+        std::unordered_map<const Node*, int> outletControl;
+        std::unordered_map<const Node*, int> surfaceConnection;
+        bool narrowSurfaceConnection = false;
+        bool narrowerSurfaceConnection = false;
+        bool operator==(const StepState&) const = default;
+    };
+    void CaptureStepState(int step, int runIndex, bool narrow, bool narrower, StepState& state) const;
+    std::vector<StepState> m_StepStates;   // of the step being solved, kept for their memory
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
     std::unordered_map<const Node*, int> m_PressureNumbers;
@@ -206,6 +233,18 @@ class CBasicAnalysis : public CNetworkAnalysis {
 public:
     explicit CBasicAnalysis(CVessaDoc* document) : CNetworkAnalysis(document) {}
 };
+
+// The end of a basic-model step whose pressure solutions go round a cycle: the state after the last
+// solution made is the state after the solution period before it, so that every later solution
+// repeats the one period before it, up to the step's most solutions. unconverged holds one flag
+// per solution made (true: it stopped at the solver's trial limit). The solution after which the
+// step may stop with the state its last solution would leave (stopAfter, made or still to make),
+// and how many of the solutions after that would have stopped at the trial limit.
+struct SolutionCycleEnd {
+    int stopAfter = 0;
+    int unconvergedLeftOut = 0;
+};
+SolutionCycleEnd EndOfSolutionCycle(const std::vector<bool>& unconverged, int period, int most);
 
 // The only writer of g_TimeStep during a run.
 void StoreTimeStep(float step, int quiet);

@@ -7,16 +7,22 @@
 
 #include "analysis/Globals.h"
 #include "analysis/RunSeries.h"
+#include "conveyance/IrregularChannel.h"
+#include "conveyance/MultiChannel.h"
 #include "conveyance/Pipe.h"
 #include "model/Conveyance.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "model/Shapelist.h"
+#include "overflow/OverflowRoute.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Headwall.h"
 #include "structures/Pit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -262,4 +268,70 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         }
     }
     return changed;
+}
+
+void CNetworkAnalysis::CaptureStepState(int k, int r, bool narrow, bool narrower, StepState& state) const
+{
+    std::vector<std::uint32_t>& values = state.values;
+    values.clear();
+    auto put = [&values](float value) { values.push_back(std::bit_cast<std::uint32_t>(value)); };
+    auto putDouble = [&values](double value) {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        values.push_back(static_cast<std::uint32_t>(bits));
+        values.push_back(static_cast<std::uint32_t>(bits >> 32));
+    };
+    // A missing series counts as a value of its own, so that it never matches a present one.
+    auto putAt = [&](const float* series) {
+        values.push_back(series ? 1u : 0u);
+        if (series && k >= 0) put(series[k]);
+    };
+    for (cadshape* e = m_Network ? m_Network->GetHead() : nullptr; e; e = e->m_Next) {
+        const cadshape* element = WorkingElement(e, r);
+        if (!element) continue;
+        putAt(element->m_CurrentSeries);
+        if (element->m_IsNode) {
+            const auto* node = dynamic_cast<const Node*>(element);
+            if (!node) continue;
+            putAt(node->m_LevelSeries);
+            putAt(node->m_SeriesB);
+            putAt(node->m_SeriesC);
+            put(node->m_HighestLevel);
+            put(node->m_HandedOverFlow);
+            if (const auto* pit = node->m_Kind == kKindPit ? dynamic_cast<const CPit*>(node) : nullptr) {
+                put(pit->m_StoredVolume);
+                put(pit->m_CapturedFlow);
+            } else if (const auto* basin =
+                           node->m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(node) : nullptr) {
+                putDouble(basin->m_Volume);
+            }
+            continue;
+        }
+        const auto* link = dynamic_cast<const CConveyance*>(element);
+        if (!link) continue;
+        putAt(link->m_CurrentSecondSeries);
+        put(link->m_RunPeakFlow);
+        put(link->m_LargestPeakFlow);
+        if (const auto* pipe = link->m_Kind == kKindPipe ? dynamic_cast<const CPipe*>(link) : nullptr) {
+            put(SeriesAt(pipe->m_RunUpstreamLevels, k));
+            put(SeriesAt(pipe->m_RunDownstreamLevels, k));
+            put(pipe->m_FullCapacity);
+            put(pipe->m_Diameter);
+        } else if (const auto* route = dynamic_cast<const COverflowRoute*>(link)) {
+            putAt(route->m_CurrentOutflowSeries);
+            putAt(route->m_CurrentPitOverflowSeries);
+        } else if (const auto* multi = dynamic_cast<const CMultiChannel*>(link)) {
+            for (int i = 0; i < multi->GetMemberCount(); ++i)
+                if (const CIrregularChannel* member = multi->GetMember(i)) {
+                    putAt(member->m_CurrentSeries);
+                    putAt(member->m_CurrentSecondSeries);
+                }
+        }
+    }
+    std::uint64_t hash = 1469598103934665603ull;
+    for (const std::uint32_t value : values) hash = (hash ^ value) * 1099511628211ull;
+    state.hash = hash;
+    state.outletControl = m_OutletControl;
+    state.surfaceConnection = m_SurfaceConnection;
+    state.narrowSurfaceConnection = narrow;
+    state.narrowerSurfaceConnection = narrower;
 }

@@ -2,7 +2,9 @@
 // become one pressure network of junctions, fixed heads, pipes and valves, which the pressure solver
 // solves; the solved flows and heads go back into the pipes and nodes, the nodes switch between
 // outlet and inlet control or flood, and the step builds and solves again until no node changes
-// state (at most 9 solutions). Levels m, flows m³/s (L/s in the records), diameters mm.
+// state (at most 9 solutions). A step whose state after a solution is one it was in before ends
+// where its last solution would have left it, without making the solutions that would repeat.
+// Levels m, flows m³/s (L/s in the records), diameters mm.
 
 #include "analysis/NetworkAnalysis.h"
 
@@ -68,6 +70,23 @@ int CNetworkAnalysis::PressureNumberOf(const Node* node) const
     return it == m_PressureNumbers.end() ? 0 : it->second;
 }
 
+SolutionCycleEnd EndOfSolutionCycle(const std::vector<bool>& unconverged, int period, int most)
+{
+    const int made = static_cast<int>(unconverged.size());
+    SolutionCycleEnd end;
+    if (period < 1 || made < 1 || made >= most) {
+        end.stopAfter = std::max(made, 0);
+        return end;
+    }
+    end.stopAfter = made + (most - made) % period;
+    for (int solution = end.stopAfter + 1; solution <= most; ++solution) {
+        // Its counterpart among the solutions made: a whole number of cycles before it.
+        int counterpart = solution - (solution - made + period - 1) / period * period;
+        if (counterpart >= 1 && unconverged[static_cast<std::size_t>(counterpart - 1)]) ++end.unconvergedLeftOut;
+    }
+    return end;
+}
+
 void CNetworkAnalysis::CountUnconvergedSolution()
 {
     const std::size_t storm = static_cast<std::size_t>(std::max(m_RunIndex, 0));
@@ -100,6 +119,23 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     std::vector<float> flows;
     std::vector<float> twinFlows;
     std::vector<float> heads;
+    // The state after each solution of the step so far, and whether each solution stopped at the
+    // solver's trial limit. Once the state after a solution is one the step was in before, the
+    // step goes round that cycle until its last solution: it stops after the solution that leaves
+    // the state the last one would leave (stopAfter). In the check of m_SolveSettledSteps it makes
+    // every solution and compares each state with the one the cycle foretold.
+    constexpr int kMostSolutions = 9;
+    std::vector<StepState>& states = m_StepStates;
+    std::size_t stateCount = 0;
+    // The next state's record; the records keep their memory from step to step.
+    auto nextState = [&]() -> StepState& {
+        if (states.size() <= stateCount) states.resize(stateCount + 1);
+        return states[stateCount++];
+    };
+    std::vector<bool> unconverged;
+    int period = 0;
+    int stopAfter = kMostSolutions;
+    bool movedAfterSettling = false;
     for (;;) {
         // A new attempt.
         m_PressureNumbers.clear();
@@ -406,11 +442,40 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         m_TrialsOfLastSolution = stats.m_Trials;
         m_FillInOfLastSolution = stats.m_FillIn;
         if (!stats.m_Converged) CountUnconvergedSolution();
+        unconverged.push_back(!stats.m_Converged);
 
-        bool changed = TakeBackPressureResults(k, r, dt, flows, twinFlows, heads);
-        if (changed && successes < 9) continue;
-        break;
+        const bool changed = TakeBackPressureResults(k, r, dt, flows, twinFlows, heads);
+        const bool again = changed && successes < kMostSolutions;
+        if (period > 0 && m_SolveSettledSteps) {
+            // The check: every state after settling is the one a cycle's length before.
+            StepState& state = nextState();
+            CaptureStepState(k, r, v1, v2, state);
+            if (!(state == states[stateCount - 1 - static_cast<std::size_t>(period)])) movedAfterSettling = true;
+        }
+        if (!again || successes >= stopAfter) break;
+        if (period > 0) continue;
+        // Nodes outside the network can keep a step asking for solutions while nothing moves any
+        // more, or while two solutions take turns. The state after a solution is all that the build
+        // of the next network, its solution and the taking back of its results read: a state seen
+        // before means that the solutions from there repeat the ones that followed it then.
+        StepState& state = nextState();
+        CaptureStepState(k, r, v1, v2, state);
+        for (std::size_t j = 0; j + 1 < stateCount; ++j) {
+            if (!(states[j] == state)) continue;
+            period = static_cast<int>(stateCount - 1 - j);
+            ++m_SettledSteps;
+            if (period > 1) ++m_SettledStepsInCycles;
+            if (m_SolveSettledSteps) break;
+            // Stop where the state is the one the last solution would leave; each solution not made
+            // would have stopped at the trial limit as its counterpart among those made did.
+            const SolutionCycleEnd end = EndOfSolutionCycle(unconverged, period, kMostSolutions);
+            stopAfter = end.stopAfter;
+            for (int n = 0; n < end.unconvergedLeftOut; ++n) CountUnconvergedSolution();
+            break;
+        }
+        if (successes >= stopAfter) break;
     }
+    if (movedAfterSettling) ++m_SettledStepsThatMoved;
     ResolveSurchargeAndOverflow(k, r, dt);
     return 1;
 }

@@ -267,6 +267,9 @@ void CRunDriver::CollectSolverStatistics(const std::vector<std::unique_ptr<CNetw
     m_Summary.unconvergedSolutions = 0;
     m_Summary.pressureSolutions = 0;
     m_Summary.pressureTrials = 0;
+    m_Summary.settledSteps = 0;
+    m_Summary.settledStepsInCycles = 0;
+    m_Summary.settledStepsThatMoved = 0;
     m_Summary.factorFillIn = 0;
     for (const auto& run : runs) {
         const std::vector<int>& unconverged = run->m_UnconvergedSolutions;
@@ -276,6 +279,9 @@ void CRunDriver::CollectSolverStatistics(const std::vector<std::unique_ptr<CNetw
         }
         m_Summary.pressureSolutions += run->m_Solutions;
         m_Summary.pressureTrials += run->m_Trials;
+        m_Summary.settledSteps += run->m_SettledSteps;
+        m_Summary.settledStepsInCycles += run->m_SettledStepsInCycles;
+        m_Summary.settledStepsThatMoved += run->m_SettledStepsThatMoved;
         m_Summary.factorFillIn = std::max(m_Summary.factorFillIn, run->m_FillInOfLastSolution);
     }
 }
@@ -401,6 +407,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
             runs.push_back(std::make_unique<CUnsteadyAnalysis>(m_Document));
         else
             runs.push_back(std::make_unique<CBasicAnalysis>(m_Document));
+        runs.back()->m_SolveSettledSteps = m_SolveSettledSteps;
     }
     m_StormProgress = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(count));
     m_StormProgressCount = count;

@@ -34,6 +34,11 @@ struct RunSummary {
     std::vector<int> unconvergedByStorm;  // the same per run index (one entry per run storm)
     long long pressureSolutions = 0;  // pressure solutions made
     long long pressureTrials = 0;     // their trials, together
+    // Basic-model steps that ended early because a solution left the state the solution before had
+    // left; with m_SolveSettledSteps, the settled steps whose further solutions moved anything.
+    long long settledSteps = 0;
+    long long settledStepsInCycles = 0;   // of them, those whose solutions took turns
+    long long settledStepsThatMoved = 0;
     int factorFillIn = 0;             // fill-in of the sparse factor of the last solution
     // Unsteady runs: per run storm, the engine's sub-steps accepted on their 15th trial without
     // converging, and their sum; and the links whose peak flows looked suspect.
@@ -105,6 +110,9 @@ public:
     // on its own working copies; the pressure solutions take turns). Off in the program, where only
     // the unsteady models run in parallel; the harness switches it on for --threads.
     int m_ParallelBasicModel = 0;
+    // For the tests and benchmarks: the basic model's steps make all their pressure solutions even
+    // after they settle, and check that nothing moves after that.
+    bool m_SolveSettledSteps = false;
     // How many storms a parallel run works on at once; 0 for the OpenMP run time's default. The
     // thread that started the run waits beside them.
     int m_ThreadCount = 0;

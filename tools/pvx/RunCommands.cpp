@@ -612,6 +612,7 @@ int ProjectRun(const std::string& path, const RunOptions& options)
     driver.m_ThreadCount = std::max(options.threads, 1);
     driver.m_ParallelBasicModel = options.threads > 1 ? 1 : 0;
     if (options.threads > 1) g_UseMultiCore = 1;
+    driver.m_SolveSettledSteps = options.solveSettled;
     const bool minor = options.storms == "minor";
     if (model == "basic") {
         if (minor)
@@ -641,6 +642,11 @@ int ProjectRun(const std::string& path, const RunOptions& options)
                 summary.stormsFailed, summary.stormsStopped, summary.unconvergedSolutions, unconvergedStorms.c_str(),
                 model == "basic" ? "" : FormatTrialLimitCounts(summary).c_str(), summary.seconds);
     std::fputs(FormatWaterBalanceLines(summary).c_str(), stdout);
+    if (options.solveSettled)
+        std::printf("pressure solutions: %lld, settled steps: %lld (in a cycle of solutions: %lld), settled steps that "
+                    "moved after settling: %lld\n",
+                    summary.pressureSolutions, summary.settledSteps, summary.settledStepsInCycles,
+                    summary.settledStepsThatMoved);
     if (!summary.completed) {
         std::fprintf(stderr, "pvx: the run has no complete results\n");
         return 1;

@@ -121,6 +121,9 @@ struct RunOptions {
     std::string spreadsheetResults;
     // The project with its results saved after the run as File / Save writes it (empty: not saved).
     std::string save;
+    // For the benchmarks: the basic model's steps make all their pressure solutions after they
+    // settle, and a line says how many steps settled and whether any moved after that.
+    bool solveSettled = false;
 };
 
 // The water balance of every storm of the run whose steps ran, one line each: rain on the
