@@ -699,6 +699,7 @@ void CUnsteadyEngine::WriteNodeExchange() const
 
 void CUnsteadyEngine::WriteState(UnsteadyNetworkData&) const
 {
+    WriteNodeExchange();
     for (int i = 0; i < m_NodeCount; ++i) {
         UnsteadyNodeRecord& node = m_Nodes[i];
         node.m_FullDepth = m_FullDepth[i];
@@ -707,15 +708,10 @@ void CUnsteadyEngine::WriteState(UnsteadyNetworkData&) const
         node.m_Outflow = m_Outflow[i];
         node.m_OldVolume = m_OldVolume[i];
         node.m_StepStartVolume = m_StepStartVolume[i];
-        node.m_Volume = m_Volume[i];
         node.m_FullVolume = m_FullVolume[i];
-        node.m_Overflow = m_Overflow[i];
         node.m_OldDepth = m_OldDepth[i];
-        node.m_Depth = m_Depth[i];
         node.m_NewLateralFlow = m_NewLateralFlow[i];
         node.m_OldNetInflow = m_OldNetInflow[i];
-        node.m_LastOverflow = m_LastOverflow[i];
-        node.m_BypassOverflow = m_BypassOverflow[i];
     }
     for (int j = 0; j < m_LinkCount; ++j) {
         UnsteadyLinkRecord& link = m_Links[j];

@@ -1,5 +1,7 @@
 #include "support/FileAndProcessChecks.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -75,4 +77,20 @@ FinishWithin::~FinishWithin()
 {
     ::alarm(0);
     std::signal(SIGALRM, SIG_DFL);
+}
+
+void WithNonFileAt(const std::string& path, const std::function<void()>& body)
+{
+    {
+        SCOPED_TRACE("a folder");
+        ASSERT_TRUE(std::filesystem::create_directory(path));
+        body();
+        std::filesystem::remove(path);
+    }
+    {
+        SCOPED_TRACE("a named pipe");
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        body();
+        std::filesystem::remove(path);
+    }
 }

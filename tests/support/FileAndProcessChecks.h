@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ inline constexpr bool kMemoryLimitsWork = true;
 // and more are then always mapped afresh, so that none is served from memory the process already
 // holds. For a child process only; false when the limit could not be set.
 bool LimitAddressSpace(std::uint64_t extra);
+
+// Runs `body` twice, first with a folder and then with a named pipe standing at `path` (neither
+// is a file a reader may take); each is removed again after its run, and the run is named in the
+// trace of any failure.
+void WithNonFileAt(const std::string& path, const std::function<void()>& body);
 
 // Ends the test program with exit code 1 and a line naming `what` when the scope is not left within
 // `seconds`: a read that hangs fails its test at once instead of holding up the whole run until the

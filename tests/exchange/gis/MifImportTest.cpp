@@ -531,18 +531,7 @@ TEST_F(MifImportTest, CheckMifFieldsFindsNamesInAnyCaseAndRewinds)
 TEST_F(MifImportTest, FolderOrPipeNamedLikeTheDrawingIsPassedOver)
 {
     BuildAndExport();
-    const std::string drawing = m_Base + ".dxf";
-    struct Case {
-        const char* what;
-        std::function<bool()> make;
-    };
-    const Case cases[] = {
-        {"a folder", [&] { return std::filesystem::create_directory(drawing); }},
-        {"a named pipe", [&] { return ::mkfifo(drawing.c_str(), 0600) == 0; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(c.make());
+    WithNonFileAt(m_Base + ".dxf", [&] {
         EmptyProject(*m_Document);
         g_ShowBackground = 0;
         m_Services.Messages().Clear();
@@ -554,8 +543,7 @@ TEST_F(MifImportTest, FolderOrPipeNamedLikeTheDrawingIsPassedOver)
         EXPECT_EQ(g_ShapeList->CountElements(), 5);
         EXPECT_TRUE(g_BackgroundShapes.IsEmpty());
         EXPECT_EQ(g_ShowBackground, 0);
-        std::filesystem::remove(drawing);
-    }
+    });
 }
 
 } // namespace

@@ -408,18 +408,7 @@ TEST_F(ShapefileImportTest, FolderOrPipeNamedLikeTheDrawingIsPassedOver)
 {
     BuildNetwork();
     ExportSet();
-    const std::string drawing = m_Base + ".dxf";
-    struct Case {
-        const char* what;
-        std::function<bool()> make;
-    };
-    const Case cases[] = {
-        {"a folder", [&] { return std::filesystem::create_directory(drawing); }},
-        {"a named pipe", [&] { return ::mkfifo(drawing.c_str(), 0600) == 0; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(c.make());
+    WithNonFileAt(m_Base + ".dxf", [&] {
         EmptyProject();
         g_ShowBackground = 0;
         m_Services.Messages().Clear();
@@ -431,8 +420,7 @@ TEST_F(ShapefileImportTest, FolderOrPipeNamedLikeTheDrawingIsPassedOver)
         EXPECT_EQ(g_ShapeList->CountElements(), 4);
         EXPECT_TRUE(g_BackgroundShapes.IsEmpty());
         EXPECT_EQ(g_ShowBackground, 0);
-        std::filesystem::remove(drawing);
-    }
+    });
 }
 
 } // namespace
