@@ -23,6 +23,8 @@
 #include "platform/RegularFile.h"
 #include "platform/Services.h"
 #include "platform/Text.h"
+
+#include <fstream>
 #include "structures/Globals.h"
 #include "view/Globals.h"
 
@@ -91,6 +93,19 @@ struct VertexOutOfRange {
     double value;
 };
 
+// An index file that holds nothing but its 100-byte header while the header counts records. The
+// library reserves room for every record the header counts (up to 256 million: gigabytes) before it
+// finds that none is there; such a layer is damaged and is refused without asking the library.
+bool IndexIsABareHeaderThatCountsRecords(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[100];
+    if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    if (file.peek() != std::ifstream::traits_type::eof()) return false;
+    const long long words = (static_cast<long long>(header[24] & 0x7F) << 24) | (header[25] << 16) | (header[26] << 8) | header[27];
+    return (words - 50) / 4 > 0;
+}
+
 // The two files of one layer, closed when the layer is done.
 class LayerFiles {
 public:
@@ -101,7 +116,7 @@ public:
         m_TablePath = path + ".dbf";
         // The library opens whatever the names are: a folder or a pipe among them is refused first.
         if (!CheckRegularFile(path + ".shp") || !CheckRegularFile(path + ".shx") || !CheckRegularFile(m_TablePath)) return;
-        m_Shapes = SHPOpen(path.c_str(), "rb");
+        if (!IndexIsABareHeaderThatCountsRecords(path + ".shx")) m_Shapes = SHPOpen(path.c_str(), "rb");
         m_Table = DBFOpen((path + ".dbf").c_str(), "rb");
     }
     ~LayerFiles()

@@ -194,6 +194,19 @@ TEST_F(ShapefileImportTest, OneNodeIsNotEnough)
     EXPECT_EQ(g_ShapeList->GetHead(), nullptr);
 }
 
+// Cuts a shape index file to its 100-byte header and makes the header count `records` records
+// (the file length in 16-bit words, big-endian, at byte 24).
+void CutIndexToAHeaderCounting(const std::string& path, std::uint32_t records)
+{
+    std::filesystem::resize_file(path, 100);
+    const std::uint32_t words = 50 + 4 * records;
+    const unsigned char length[4] = {static_cast<unsigned char>(words >> 24), static_cast<unsigned char>(words >> 16),
+                                     static_cast<unsigned char>(words >> 8), static_cast<unsigned char>(words)};
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(24);
+    file.write(reinterpret_cast<const char*>(length), 4);
+}
+
 // Damaged files: a table cut short, a table that is not a table, and a shape file whose records are
 // cut off. Each is refused with the layer's message, and the project is exactly as it was (the
 // layers read before the damaged one are taken back too).
@@ -218,9 +231,10 @@ TEST_F(ShapefileImportTest, DamagedFilesAreRefusedAndTheProjectIsUnchanged)
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << "not a table";
     };
+    const auto bareIndexHeader = [](const std::string& path) { CutIndexToAHeaderCounting(path, 1 << 27); };
     for (const Case& c : {Case{"_Pipes.dbf", "Pipes", cutLast(20)}, Case{"_Catchments.dbf", "Catchments", garbage},
                           Case{"_Nodes.dbf", "Nodes", cut(10)}, Case{"_Pipes.shp", "Pipes", cutLast(20)},
-                          Case{"_Survey.shp", "Survey", cutLast(8)}}) {
+                          Case{"_Survey.shp", "Survey", cutLast(8)}, Case{"_Nodes.shx", "Nodes", bareIndexHeader}}) {
         SCOPED_TRACE(c.file);
         m_Document->DeleteContents();
         BuildNetwork();
@@ -241,6 +255,36 @@ TEST_F(ShapefileImportTest, DamagedFilesAreRefusedAndTheProjectIsUnchanged)
         EXPECT_EQ(g_ShapeList->GetHead(), nullptr);
         EXPECT_DOUBLE_EQ(g_MapScale, 1.0);
     }
+}
+
+// The most address space this process has held (kB), as the kernel counts it.
+long PeakAddressSpaceKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmPeak:", 0) == 0) return std::atol(line.c_str() + 7);
+    return -1;
+}
+
+// An index file cut to a header that counts 134 million records: the set is refused before room is
+// reserved for them (eight bytes a record and more, a gigabyte and a half of address space for a file
+// of 100 bytes), so the import leaves the process's peak address space as it was, within 256 MB.
+TEST_F(ShapefileImportTest, ABareIndexHeaderIsRefusedWithoutReservingRoomForItsRecords)
+{
+    BuildNetwork();
+    ExportSet();
+    CutIndexToAHeaderCounting(m_Base + "_Nodes.shx", 1u << 27);
+    EmptyProject();
+    EXPECT_EXIT(
+        {
+            const long before = PeakAddressSpaceKb();
+            CHILD_CHECK(before > 0);
+            CHILD_CHECK(m_Document->ImportShapefileSet(m_Base + "_Nodes.shp") == 0u);
+            CHILD_CHECK(PeakAddressSpaceKb() - before < 256 * 1024);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A vertex the set cannot hold: a coordinate that is not finite or beyond a thousand million, or one
