@@ -178,6 +178,15 @@ protected:
         QApplication::processEvents();
     }
 
+    // Starts the program afresh: no settings and no messages from an earlier run of it.
+    bool Start(CVessaApp& app)
+    {
+        QSettings().clear();
+        m_Scripted.Messages().Clear();
+        app.SetSingleInstanceCheck([] { return false; });
+        return app.InitInstance({});
+    }
+
     TempFolder m_Folder;
     CScriptedServices m_Scripted;
     ScopedServices m_Use{m_Scripted.Services()};
@@ -316,11 +325,8 @@ TEST_F(ImportRunMenuTest, EveryImportLeavesTheRunMenuAsTheImportedDataAreComplet
 
     for (const ImportCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
-        m_Scripted.Messages().Clear();
         CVessaApp app;
-        app.SetSingleInstanceCheck([] { return false; });
-        ASSERT_TRUE(app.InitInstance({}));
+        ASSERT_TRUE(Start(app));
         CMainFrame& frame = *app.GetMainFrame();
         if (!c.project.empty()) {
             m_Scripted.Files().QueuePath(c.project);
@@ -408,11 +414,8 @@ TEST_F(ImportRunMenuTest, ARefusedImportLeavesTheSavedProjectByteForByte)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSettings().clear();
-        m_Scripted.Messages().Clear();
         CVessaApp app;
-        app.SetSingleInstanceCheck([] { return false; });
-        ASSERT_TRUE(app.InitInstance({}));
+        ASSERT_TRUE(Start(app));
         CMainFrame& frame = *app.GetMainFrame();
         if (!c.source.empty()) {
             const std::string project = m_Folder.File("project.pvx");
