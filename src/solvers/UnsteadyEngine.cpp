@@ -164,8 +164,10 @@ bool CUnsteadyEngine::RunTrials(double d)
 {
     // 1 to 3.
     m_Omega = m_Weighting = 0.5f;
+    m_LastSubStepSettled = m_LastTrialCount > 0 && m_LastTrialCount < kMaxTrials;
     std::copy(m_NewSurfaceArea.begin(), m_NewSurfaceArea.end(), m_OldSurfaceArea.begin());
     std::fill(m_NodeConverged.begin(), m_NodeConverged.end(), std::uint8_t{0});
+    std::fill(m_SeeksAccount.begin(), m_SeeksAccount.end(), std::uint8_t{0});
     std::fill(m_Bypassed.begin(), m_Bypassed.end(), std::uint8_t{0});
     std::fill(m_UpstreamContribution.begin(), m_UpstreamContribution.end(), 0.0);
     std::fill(m_DownstreamContribution.begin(), m_DownstreamContribution.end(), 0.0);
@@ -214,6 +216,7 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
         if (m_NodeType[i] == kUnsteadyJunction && m_PondedArea[i] > 0.001f)
             area = m_Invert[i] + m_Depth[i] > m_CrownLevel[i] ? std::max(m_PondedArea[i], m_MinSurfaceArea) : m_PondedArea[i];
         m_NewSurfaceArea[i] = area;
+        m_OwnArea[i] = area;
         m_HeldArea[i] = area;
         m_Inflow[i] = m_NewLateralFlow[i];
         m_Outflow[i] = 0.0f;
@@ -234,18 +237,24 @@ bool CUnsteadyEngine::RunTrial(double d, bool first)
         m_HeldArea[m_Downstream[j]] += share * m_Barrels[j] * m_DownstreamContribution[j];
         AddFlowToNodes(j);
     }
-    // The water the nodes' depths hold (see UnsteadyEngineLinks.cpp); at the first trial of a
-    // sub-step it is settled which node holds each end of each conduit, and a node whose depth was
-    // set from outside (a basin's own balance) takes its account afresh from its depth.
-    if (first) AssignConduitParts();
-    FindHeldVolumes();
+    // The water the nodes' depths hold (see UnsteadyEngineLinks.cpp). At the first trial of a
+    // sub-step it is settled which node holds each end of each conduit, a node whose depth was set
+    // from outside (a basin's own balance) takes its account afresh from its depth, and each node's
+    // account is compared with what its depth holds: the water the depth owes its account over the
+    // sub-step. The later trials take it again for the nodes whose depth seeks the account.
     if (first) {
+        AssignConduitParts();
+        FindHeldVolumes();
         for (int i : m_NonOutfallNodes) {
-            if (!m_AccountStale[i]) continue;
-            if (m_OnGradeSurface[i]) m_UncapturedVolume += m_Account[i] - m_Held[i];
-            m_Account[i] = m_Held[i];
-            m_AccountStale[i] = 0;
+            if (m_AccountStale[i]) {
+                if (m_OnGradeSurface[i]) m_UncapturedVolume += m_Account[i] - m_Held[i];
+                m_Account[i] = m_Held[i];
+                m_AccountStale[i] = 0;
+            }
+            m_Owed[i] = m_Account[i] - m_Held[i];
         }
+    } else {
+        FindHeldVolumes();
     }
 
     // 4. Pumps, orifices, structures, outlets and conduits without a section.

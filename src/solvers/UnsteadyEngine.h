@@ -139,6 +139,7 @@ private:
     void AddFlowToNodes(int link);
     void SetOutfallDepths();
     void UpdateNodeDepth(int node, double d, bool firstTrial);
+    double OwedCorrection(int node, double dV, double A) const;
     void SplitConduitVolume(int link, float a1, float a2);
     void HoldFreeEndDepth(int link, float y1, float a1, float y2);
     void AssignConduitParts();
@@ -230,9 +231,17 @@ private:
     std::vector<std::uint8_t> m_NodeConverged;
     std::vector<double> m_OldSurfaceArea;
     std::vector<double> m_NewSurfaceArea;
+    // The surface area a node has of its own (ft²), without what its conduits lend it: all the area
+    // its level moves over once the conduits around it run full.
+    std::vector<double> m_OwnArea;
     // How fast the water a node's depth holds grows with its depth (ft²): its surface area, but of a
     // conduit whose other end is held at critical depth only half the surface it lends the node.
     std::vector<double> m_HeldArea;
+    // Per node, 1 once its surface area within the sub-step has moved to more than twice or less
+    // than half of what it was at the start: its depth then seeks the water of its account.
+    std::vector<std::uint8_t> m_SeeksAccount;
+    // The last sub-step ended before its trials ran out.
+    bool m_LastSubStepSettled = false;
     // The link work array: bypassed, surface-area contributions to the upstream and downstream node.
     std::vector<std::uint8_t> m_Bypassed;
     std::vector<double> m_UpstreamContribution;
@@ -277,10 +286,12 @@ private:
     std::vector<std::uint8_t> m_OnGradeSurface;
     double m_UncapturedVolume = 0.0;
     // The water each node holds by continuity (ft³): what it held at the last sub-step boundary, the
-    // water its depth and its parts of the conduits hold at the present trial, what the last update
-    // of the sub-step took in (inflow less outflow and overflow), and whether the account must be
-    // taken afresh from the depth (at start-up, and after the run object or a chamber set the depth).
-    std::vector<double> m_Account, m_Held, m_AccountGain;
+    // water its depth and its parts of the conduits hold at the start of the sub-step, the
+    // difference of the two (the water the node's depth still owes its account), what the last
+    // update of the sub-step took in (inflow less outflow and overflow), and whether the account
+    // must be taken afresh from the depth (at start-up, and after the run object or a chamber set
+    // the depth).
+    std::vector<double> m_Account, m_Held, m_Owed, m_AccountGain;
     std::vector<std::uint8_t> m_AccountStale;
     std::vector<std::int32_t> m_NodeStorage; // storage record of a storage node, else -1
     // Per storage node, its surface area (ft²) at the depth (its bits) it was last taken at: most

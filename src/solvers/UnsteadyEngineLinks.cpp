@@ -793,6 +793,26 @@ void CUnsteadyEngine::FindHeldVolumes()
     }
 }
 
+// The water a node's depth owes its account, as much of it as the node may take in this sub-step
+// (ft³): the node's depth moves over its surface area A by what it takes in (dV) and by this. Below
+// its pipes' crowns a node's area is wide and the whole difference is applied. Above them its own
+// area is all its level has (full pipes lend almost nothing): a difference left by a change of
+// holder or of split would move the level by metres within a sub-step. There the correction may
+// move the node by no more than the water it really takes in could raise it over its own area; the
+// rest stays owed and is applied over the following sub-steps, at the latest once the level falls
+// below the crowns. After a sub-step that ran out of trials the whole difference is applied: its
+// depths need not follow its flows, and a level left standing far above its water (a front
+// reaching a dry channel) must not be kept there. The account itself keeps only what the node
+// takes in, so no water is lost or made.
+double CUnsteadyEngine::OwedCorrection(int i, double dV, double A) const
+{
+    const double owed = m_Owed[i];
+    if (m_Invert[i] + m_OldDepth[i] <= m_CrownLevel[i] || !m_LastSubStepSettled) return owed;
+    const double own = m_OwnArea[i];
+    const double bound = own > 0.0 ? std::fabs(dV) * A / own : 0.0;
+    return std::clamp(owed, -bound, bound);
+}
+
 void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
 {
     const double w = m_Weighting;
@@ -819,19 +839,38 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
         // The first trial of a sub-step takes the whole continuity step: relaxing it against the
         // depth at the start of the sub-step would keep only part of the step's inflow whenever the
         // trials stop at the second (a quarter lost at every such sub-step).
-        // The water the node has still to take in at its present depth: with a held volume that
-        // grows by A per foot of depth this is the Part's dV / A + old depth - depth.
-        const double gain = m_Account[i] + dV - m_Held[i];
         const double omega = firstTrial ? 1.0 : m_Omega;
-        // The water still missing becomes depth at the rate the held water grows with the depth,
-        // which is slower than the surface area where a conduit falls freely out of the node.
-        const double heldA = newArea > 0.0 ? A * m_HeldArea[i] / newArea : A;
-        const double y = std::max(0.0, m_Depth[i] + omega * gain / heldA);
+        const double applied = OwedCorrection(i, dV, A);
+        // A node whose surface area changes many times over within the sub-step (the first water
+        // reaching a dry conduit, a level crossing its pipes' crowns) is not served by a depth step
+        // over its area: from a dry node 35 cfs over the 12.6 ft² of its own area stood 84 ft high
+        // after one trial, and the flows it drove grew without end. Such a node's depth seeks, from
+        // then on in the sub-step, the water its account holds, as what its depth holds (m_Held,
+        // taken again at every trial) has it; what the correction left owed stays owed.
+        if (!firstTrial && (newArea > 2.0 * oldArea || 2.0 * newArea < oldArea)) m_SeeksAccount[i] = 1;
+        const bool seeks = m_SeeksAccount[i] != 0;
+        double gain;
+        double y;
+        if (seeks) {
+            gain = m_Account[i] + dV - m_Held[i] - (m_Owed[i] - applied);
+            // The water still missing becomes depth at the rate the held water grows with the
+            // depth, which is slower than the surface area where a conduit falls freely out of the
+            // node.
+            const double heldA = newArea > 0.0 ? A * m_HeldArea[i] / newArea : A;
+            y = std::max(0.0, m_Depth[i] + omega * gain / heldA);
+        } else {
+            gain = dV + applied;
+            y = std::max(0.0, (m_OldDepth[i] + gain / A) * omega + m_Depth[i] * (1.0 - omega));
+        }
         const float top = m_FullDepth[i] + m_SurchargeDepth[i];
         if (y > top) {
             // Only what the node cannot hold overflows: what is left once the node stands at its
             // top (a storage then holds its full volume; a junction's area took the rest).
-            const double excess = storage ? gain - (m_FullVolume[i] - m_Volume[i]) : gain - A * (top - m_Depth[i]);
+            // (gain counts from the depth at the start of the sub-step, or, where the depth seeks
+            // the account, from the present depth.)
+            const double fromDepth = seeks ? m_Depth[i] : m_OldDepth[i];
+            const double fromVolume = seeks ? m_Volume[i] : m_OldVolume[i];
+            const double excess = storage ? gain - (m_FullVolume[i] - fromVolume) : gain - A * (top - fromDepth);
             m_Overflow[i] = static_cast<float>(std::max(0.0, excess / dt));
             m_AccountGain[i] -= m_Overflow[i] * dt;
             m_Volume[i] = m_FullVolume[i];

@@ -508,6 +508,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_NodeOutfallVolume.assign(nodes, 0.0);
     m_Account.assign(nodes, 0.0);
     m_Held.assign(nodes, 0.0);
+    m_Owed.assign(nodes, 0.0);
     m_AccountGain.assign(nodes, 0.0);
     m_AccountStale.assign(nodes, 1);
     m_NonOutfallNodes.clear();
@@ -615,6 +616,8 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_NodeConverged.assign(nodes, 0);
     m_OldSurfaceArea.assign(nodes, 0.0);
     m_NewSurfaceArea.assign(nodes, 0.0);
+    m_OwnArea.assign(nodes, 0.0);
+    m_SeeksAccount.assign(nodes, 0);
     m_HeldArea.assign(nodes, 0.0);
     m_UpstreamContribution.assign(links, 0.0);
     m_DownstreamContribution.assign(links, 0.0);
