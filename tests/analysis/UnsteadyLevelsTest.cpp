@@ -114,7 +114,10 @@ TEST_F(UnsteadyLevelsTest, TheExampleGradeLinesHaveNoSpike)
 //   - no pipe's peak flow exceeds the sum of the peak inflows of the pits upstream of it (0.03 m³/s
 //     each) by more than 25 % (leaf pipes that carry one pit's 0.03 m³/s peaked at twice that, and
 //     later at 1.33 to 1.44 times while backwater drained from the pits they enter);
-//   - the water balance of the storm within 0.1 %.
+//   - the water balance of the storm within 0.1 %;
+//   - the engine settles its sub-steps in at most 2.1 trials on average (it took 2.13 and 2.18
+//     while every trial reckoned each node's correction afresh from the water its neighbours' depths
+//     gave its pipes).
 TEST_F(UnsteadyLevelsTest, GeneratedNetworkLevelsAndFlowsFollowSmoothInflows)
 {
     constexpr int kPits = 100;
@@ -157,9 +160,15 @@ TEST_F(UnsteadyLevelsTest, GeneratedNetworkLevelsAndFlowsFollowSmoothInflows)
         EXPECT_LE(ratio, 1.25) << ratioAt;
         ASSERT_EQ(summary.waterBalances.size(), 1u);
         EXPECT_LE(std::fabs(summary.waterBalances[0].DifferencePercent()), 0.1);
-        std::printf("%s: largest level change %.3f m (%s), largest peak ratio %.3f (%s), balance %.4f %%\n",
+        ASSERT_EQ(summary.engineWork.size(), 1u);
+        ASSERT_GT(summary.engineWork[0].subSteps, 0);
+        const double trials =
+            static_cast<double>(summary.engineWork[0].trials) / static_cast<double>(summary.engineWork[0].subSteps);
+        EXPECT_LE(trials, 2.1);
+        std::printf("%s: largest level change %.3f m (%s), largest peak ratio %.3f (%s), balance %.4f %%, %.3f trials "
+                    "per sub-step\n",
                     drops ? "drops" : "no drops", jump, jumpAt.c_str(), ratio, ratioAt.c_str(),
-                    summary.waterBalances[0].DifferencePercent());
+                    summary.waterBalances[0].DifferencePercent(), trials);
     }
 }
 
