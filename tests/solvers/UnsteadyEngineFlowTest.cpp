@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -305,6 +306,52 @@ TEST_F(UnsteadyEngineFlowTest, LineOfPitsAtASteadyInflowSettlesToSteadyPipeFlows
         }
         EXPECT_LT(largestChange, 0.001);
     }
+}
+
+// A pit whose pipe runs full under a tailwater swings against the water in the pipe when its inflow
+// steps up: the pit's level x above the tailwater gains (Q_in - Q) / A_p over the pit's plan area A_p
+// while the pipe's flow gains g A x / L, so that x = Q_in / (A_p w) sin(w t) with w = sqrt(g A / (L A_p)),
+// friction damping it slowly towards the head that drives Q_in through the pipe. A 600 mm pipe
+// (A = 0.28274 m2, R = 0.15 m), 100 m long at 1 %, n 0.013, from a pit of 2 m2 to an outfall held at
+// 12.0 m, 1.4 m above the pipe's crown there; 0.1 m3/s arrives at the pit from rest:
+//   w = sqrt(9.81 x 0.28274 / (100 x 2)) = 0.11777 rad/s, a period of 53.35 s;
+//   first peak Q_in / (A_p w) = 0.1 / (2 x 0.11777) = 0.4246 m above the tailwater, at 13.3 s;
+//   at rest: friction slope (n Q / (A R^(2/3)))^2 = (0.0013 / 0.079818)^2 = 2.6527e-4, 0.0265 m
+//   over the 100 m, so the pit settles at 12.0265 m.
+// The pit's level takes the whole swing (the engine runs no faster or slower than the water) and
+// settles without a lasting oscillation.
+TEST_F(UnsteadyEngineFlowTest, SurchargedPitSwingsAgainstItsFullPipeAtTheNaturalPeriod)
+{
+    EngineNetwork net;
+    const int pit = net.AddJunction("Pit", 10.0f, 3.0f, 2.0f);
+    const int out = net.AddOutfall("Out", 9.0f, 2, 12.0f);
+    net.AddCircularConduit(pit, out, 100.0f, 0.6f, 0.013f);
+    net.data.m_Nodes[static_cast<std::size_t>(pit)].m_InitialDepth = 2.0f;   // at the tailwater
+    auto engine = net.Start(1.0);
+    ASSERT_TRUE(engine);
+    const auto level = [&] { return 10.0 + net.data.m_Nodes[static_cast<std::size_t>(pit)].m_Depth * kFoot; };
+    ASSERT_TRUE(net.Advance(*engine, 120));
+    ASSERT_NEAR(level(), 12.0, 1e-3);
+
+    net.SetInflow(pit, 0.1);
+    std::vector<double> levels;
+    // levels[k]: the level k seconds after the inflow arrived.
+    ASSERT_TRUE(net.Advance(*engine, 1800, [&](UnsteadyNetworkData&) { levels.push_back(level()); }));
+    levels.push_back(level());
+    // The first two peaks.
+    std::vector<std::size_t> peaks;
+    for (std::size_t k = 1; k + 1 < levels.size() && peaks.size() < 2; ++k)
+        if (levels[k] >= levels[k - 1] && levels[k] > levels[k + 1]) peaks.push_back(k);
+    ASSERT_EQ(peaks.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(peaks[0]), 13.3, 2.0);
+    EXPECT_NEAR(static_cast<double>(peaks[1] - peaks[0]), 53.35, 3.0);
+    EXPECT_NEAR(levels[peaks[0]] - 12.0, 0.4246, 0.04);
+    // Friction damps the swing: its head 0.0265 m at 0.1 m3/s grows by 2 x 0.0265 / 0.1 = 0.53 m per
+    // m3/s, so the swing decays as e^(-s t) with s = (g A / L) x 0.53 / 2 = 0.0073 per second, to a
+    // micrometre within half an hour, where the pit stands at the level that drives the inflow.
+    const auto last = std::minmax_element(levels.end() - 60, levels.end());
+    EXPECT_LT(*last.second - *last.first, 0.002);
+    EXPECT_NEAR(levels.back(), 12.0265, 0.003);
 }
 
 // Two pipes of different bores side by side between the same two nodes stand at the same depths at
