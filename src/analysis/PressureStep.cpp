@@ -29,7 +29,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -96,10 +95,9 @@ void CNetworkAnalysis::CountUnconvergedSolution()
 
 int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
 {
-    {
-        const std::lock_guard lock(RunLock());
-        g_LegacyEnsembleFile = 0;
-    }
+    // The mark of results read from an old file was cleared when the storm's steps began (and by
+    // the Rational Method's pass before its loop); nothing sets it during a run, so the step does
+    // not take the run lock again.
     bool v1 = false;
     bool v2 = false;
     int successes = 0;

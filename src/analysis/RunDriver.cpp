@@ -205,7 +205,9 @@ void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysi
             }
             // A storm that ends after Esc was cut short.
             results[static_cast<std::size_t>(k)] = result && g_RunAborted ? kStormStopped : result;
-            if (result && m_SeriesKeeper) m_SeriesKeeper->StormDone(k);
+            // A failed storm is done with as much as a finished one: its ensemble would otherwise
+            // wait for it to the end of the run and keep every member's series.
+            if (m_SeriesKeeper) m_SeriesKeeper->StormDone(k);
             SetStormProgress(k, 1000);
         }
     }

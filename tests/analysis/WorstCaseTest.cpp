@@ -41,6 +41,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -491,6 +492,49 @@ TEST_F(EnsembleRunTest, OnlyTheMedianStormsKeepTheirSeries)
         TearDown();
         SetUp();
     }
+}
+
+// A storm that fails in a parallel run still counts as done for its ensemble: the run has no results,
+// and each ensemble keeps the series of its representative storm only, as it does after a whole run,
+// instead of every storm's series. Burst 1-2 (run position 1) has no pattern step and is refused
+// before it makes any series; a storm that never ran has no peak (flow 0 m³/s, runoff 0) and ranks
+// lowest in its ensemble, so the first ensemble's representative is still its third smallest storm,
+// the 100 mm/h burst at position 2; the second ensemble's is position 6.
+TEST_F(EnsembleRunTest, AFailedStormLetsItsEnsembleKeepOnlyItsRepresentativeSeries)
+{
+    CStorm* refused = g_BurstStormList.GetAt(g_BurstStormList.FindIndex(1));
+    ASSERT_EQ(refused->m_Name, "Burst 1-2");
+    refused->m_PatternStep = 0.0f;
+    CRunDriver driver(&document);
+    driver.m_ParallelBasicModel = 1;
+    driver.m_ThreadCount = 2;
+    g_UseMultiCore = 1;
+    driver.OnAnalyseMajorBasic();
+    // The run reports the failure as before and has no results.
+    ASSERT_EQ(g_RunStormCount, 8);
+    EXPECT_FALSE(driver.m_Summary.completed);
+    EXPECT_EQ(g_ResultsAvailable, 0);
+    EXPECT_EQ(driver.m_Summary.failedStorms, std::vector<int>{1});
+    EXPECT_EQ(services.Messages().CountOf("ERROR: 1 of 8 storms failed (Burst 1-2).  The run has no results."), 1);
+    auto kept = [](const CSafePtrList<float>& list) {
+        std::vector<int> storms;
+        int k = 0;
+        for (const float* series : list) {
+            if (series) storms.push_back(k);
+            ++k;
+        }
+        return storms;
+    };
+    const std::vector<int> representatives = {2, 6};
+    auto* p1 = Find<CPipe>("P1");
+    auto* cat1 = Find<CCatchment>("Cat1");
+    for (const CSafePtrList<float>* list : {&p1->m_StormSeries, &cat1->m_StormSeries, &cat1->m_SecondRunoff}) {
+        EXPECT_EQ(list->GetCount(), 8);
+        EXPECT_EQ(kept(*list), representatives);
+    }
+    // The storms that ran whole had their peaks; the refused one has none.
+    EXPECT_EQ(p1->m_PeakFlow[1], 0.0f);
+    for (int k : {0, 2, 3}) EXPECT_GT(p1->m_PeakFlow[k], 0.0f) << k;
 }
 
 // OF2 carries nothing (Pit2 takes all its runoff in): its water stands at the pond of the sag pit it
