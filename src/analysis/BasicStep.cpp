@@ -81,7 +81,7 @@ void DesignPitStep(CPit& pit, int i, int n, float x)
     if (mode == 1) {
         const float spill = std::max(pit.FullPondVolume(), 0.0f);
         if (g_RunStormSet == 2 && pit.m_MinorSafeDepth < pit.m_FullDepth) {
-            const float limit = pit.PondVolumeAtLevel(pit.SurfaceLevelForRun() + pit.m_MinorSafeDepth);
+            const float limit = pit.PondVolumeAtLevel(pit.RunSurfaceLevel() + pit.m_MinorSafeDepth);
             if (v > limit) {
                 float excess = (v - limit) / seconds;
                 pit.SizeInletForStep(excess, i, x, 0.0f);
@@ -106,26 +106,49 @@ void DesignPitStep(CPit& pit, int i, int n, float x)
 
 } // namespace
 
+const std::vector<CNetworkAnalysis::StepNode>& CNetworkAnalysis::StepNodes(int step, int runIndex)
+{
+    // Within a storm the steps only go forward and the nodes' working copies and links stay.
+    const bool current = step > 0 && step >= m_StepNodesStep && runIndex == m_StepNodesRun &&
+                         m_StepNodes.size() == static_cast<std::size_t>(g_OrderedNodes.GetCount());
+    m_StepNodesStep = step;
+    if (current) return m_StepNodes;
+    m_StepNodesRun = runIndex;
+    m_StepNodes.clear();
+    m_StepRoutes.clear();
+    m_StepNodes.reserve(static_cast<std::size_t>(g_OrderedNodes.GetCount()));
+    for (Node* master : g_OrderedNodes) {
+        StepNode entry;
+        entry.node = WorkingElement(master, runIndex);
+        entry.pit = entry.node->m_Kind == kKindPit ? dynamic_cast<CPit*>(entry.node) : nullptr;
+        entry.route = FirstRoute(*entry.node);
+        entry.overflowRoute = entry.route ? dynamic_cast<COverflowRoute*>(entry.route) : nullptr;
+        entry.routesBegin = m_StepRoutes.size();
+        for (CConveyance* link : entry.node->m_OutgoingRoutes)
+            if (auto* route = link ? dynamic_cast<COverflowRoute*>(link) : nullptr) m_StepRoutes.push_back(route);
+        entry.routesEnd = m_StepRoutes.size();
+        m_StepNodes.push_back(entry);
+    }
+    return m_StepNodes;
+}
+
 int CNetworkAnalysis::UpdateNodeLevels(int step, int stepCount, int runIndex, float stepLength)
 {
-    for (POSITION p = g_OrderedNodes.GetTailPosition(); p;) {
-        Node* node = WorkingElement(g_OrderedNodes.GetPrev(p), runIndex);
+    const std::vector<StepNode>& nodes = StepNodes(step, runIndex);
+    for (auto entry = nodes.rbegin(); entry != nodes.rend(); ++entry) {
         if (g_RunMode == 2) {
-            if (!node->ComputeWaterLevel(step, stepLength, 0)) return 0;
-        } else if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
-            DesignPitStep(*pit, step, stepCount, stepLength);
+            if (!entry->node->ComputeWaterLevel(step, stepLength, 0)) return 0;
+        } else if (entry->pit) {
+            DesignPitStep(*entry->pit, step, stepCount, stepLength);
         }
     }
     // A design solves no hydraulics: the routes route the flows the pits gave them here, and keep
     // their routing storage for the next step.
     if (g_RunMode != 2)
-        for (Node* master : g_OrderedNodes)
-            for (CConveyance* link : WorkingElement(master, runIndex)->m_OutgoingRoutes)
-                if (auto* route = link ? dynamic_cast<COverflowRoute*>(link) : nullptr)
-                    route->RouteFlowForStep(step, stepLength, 1);
+        for (COverflowRoute* route : m_StepRoutes) route->RouteFlowForStep(step, stepLength, 1);
     // A main pipe set above its twin and carrying next to nothing leaves the level to the twin.
-    for (POSITION p = g_OrderedNodes.GetTailPosition(); p;) {
-        Node* node = WorkingElement(g_OrderedNodes.GetPrev(p), runIndex);
+    for (auto entry = nodes.rbegin(); entry != nodes.rend(); ++entry) {
+        Node* node = entry->node;
         CConveyance* out = node->m_OutgoingLink;
         CConveyance* twin = node->m_TwinPipe;
         if (!out || !twin || out->m_UpstreamInvert <= twin->m_UpstreamInvert || SeriesAt(out->m_CurrentSeries, step) >= 0.0005f)
@@ -143,17 +166,17 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
     const float x = stepLength;
     const float seconds = stepLength * 60.0f;
     const bool rational = RationalMethodRun();
-    // Routes every route leaving the node for the step with its final inflow; the routing storage
-    // reached is kept for the next step.
-    const auto routeAll = [&](Node& node) {
-        for (CConveyance* link : node.m_OutgoingRoutes)
-            if (auto* route = link ? dynamic_cast<COverflowRoute*>(link) : nullptr) route->RouteFlowForStep(i, x, 1);
-    };
-    for (Node* master : g_OrderedNodes) {
-        Node* node = WorkingElement(master, runIndex);
+    const std::vector<StepNode>& nodes = StepNodes(step, runIndex);
+    for (const StepNode& entry : nodes) {
+        // Routes every route leaving the node for the step with its final inflow; the routing
+        // storage reached is kept for the next step.
+        const auto routeAll = [&] {
+            for (std::size_t r = entry.routesBegin; r < entry.routesEnd; ++r) m_StepRoutes[r]->RouteFlowForStep(i, x, 1);
+        };
+        Node* node = entry.node;
         CConveyance* out = node->m_OutgoingLink;
         CConveyance* twin = node->m_TwinPipe;
-        auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
+        CPit* pit = entry.pit;
         const int number = PressureNumberOf(node);
         const float capacity = pit ? pit->ComputeOutletCapacity(-1.0f) : 0.0f;
 
@@ -161,7 +184,7 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         if (pit && number == 0 && out) {
             if (SeriesAt(out->m_CurrentSeries, i) > capacity) {
                 SetSeriesAt(out->m_CurrentSeries, i, capacity);
-                const float level = node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, runIndex, i);
+                const float level = node->RunSurfaceLevel() + node->GetPondingDepth(-1.0f, runIndex, i);
                 SetSeriesAt(node->m_LevelSeries, i, level);
                 if (CPipe* pipe = AsPipe(out)) {
                     int full = 1;
@@ -186,7 +209,7 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
                 basin->m_Volume = basin->m_StepStartVolume;
                 node->ComputeWaterLevel(i, stepLength, 1);
             }
-            routeAll(*node);
+            routeAll();
             continue;
         }
 
@@ -216,8 +239,8 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         }
         const float runoff = node->m_Catchment ? SeriesAt(node->m_Catchment->m_CurrentSeries, i) : 0.0f;
         const float ownInflow = node->GetInflowHydrographValue(i, stepLength);
-        CConveyance* route = FirstRoute(*node);
-        auto* overflowRoute = route ? dynamic_cast<COverflowRoute*>(route) : nullptr;
+        CConveyance* route = entry.route;
+        COverflowRoute* overflowRoute = entry.overflowRoute;
 
         // 3. A plain node or headwall: what arrives and does not leave by its pipes spills to its
         // route, or leaves the network over its surface. (A plain node without a pipe out gives its
@@ -237,9 +260,9 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
             if ((headwall || number || !route) && h > 0.002f) node->m_SurfaceOverflow = 1;
             if (route) {
                 SetSeriesAt(route->m_CurrentSeries, i, h);
-                routeAll(*node);
+                routeAll();
                 if (headwall && overflowRoute && h > 0.001f) {
-                    overflowRoute->m_CrestLevel = node->SurfaceLevelForRun();
+                    overflowRoute->m_CrestLevel = node->RunSurfaceLevel();
                     overflowRoute->SpillLevelForFlow(h, i);
                 }
             } else if (h > 0.0f) {
@@ -252,13 +275,13 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
 
         // 4. Every other node only routes its routes.
         if (!pit) {
-            routeAll(*node);
+            routeAll();
             continue;
         }
 
         // 5. A pit.
         const bool sealed = pit->BoltDownLid() != 0;
-        const float surface = node->SurfaceLevelForRun();
+        const float surface = node->RunSurfaceLevel();
         const float level = SeriesAt(node->m_LevelSeries, i);
         if (!rational && level > surface - g_MinPitFreeboard + 0.001f && !sealed) pit->m_CapacityLimited = 1;
         const float outFlow = SeriesAt(out ? out->m_CurrentSeries : nullptr, i);
@@ -340,7 +363,7 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
             volume += (total - ArrivingFlow(*node)) * seconds;
             if (mode != 0) spill(volume, 0.01f);
         }
-        routeAll(*node);
+        routeAll();
         // A pond holds no less than nothing; what it holds, however little, stays in it.
         if (volume < 0.0f) volume = 0.0f;
         pit->m_StoredVolume = volume;
@@ -351,15 +374,15 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         }
         // A route that carries water from the pit to a node standing higher than the pit's pond.
         if (i >= 1 && overflowRoute && SeriesAt(route->m_CurrentSeries, i) > 0.001f && route->m_DownstreamNode) {
-            const Node* down = route->m_DownstreamNode;
-            const float downstreamLevel = down->m_Kind == kKindPit ? down->SurfaceLevelForRun() : SeriesAt(down->m_LevelSeries, i);
+            Node* down = route->m_DownstreamNode;
+            const float downstreamLevel = down->m_Kind == kKindPit ? down->RunSurfaceLevel() : SeriesAt(down->m_LevelSeries, i);
             const float top = surface + 0.001f + (mode == 1 ? pit->m_FullDepth : 0.0f);
             if (downstreamLevel < 9998.0f && downstreamLevel > top) overflowRoute->m_CarriedUphill = 1;
         }
     }
     // Every pipe's downstream level is at least its downstream node's level.
-    for (Node* master : g_OrderedNodes) {
-        Node* node = WorkingElement(master, runIndex);
+    for (const StepNode& entry : nodes) {
+        Node* node = entry.node;
         for (CConveyance* link : node->m_IncomingLinks)
             if (CPipe* pipe = AsPipe(link); pipe && static_cast<std::size_t>(i) < pipe->m_RunDownstreamLevels.size())
                 pipe->m_RunDownstreamLevels[i] = std::max(pipe->m_RunDownstreamLevels[i], SeriesAt(node->m_LevelSeries, i));

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,8 @@
 #include <vector>
 
 class CConveyance;
+class COverflowRoute;
+class CPit;
 class CRunDriver;
 class CStorm;
 class CVessaDoc;
@@ -111,6 +114,22 @@ public:
     // After the solution: outlet capacities, surplus flows as surface overflow, pond storage or
     // route inflow, and the flags that say so.
     void ResolveSurchargeAndOverflow(int step, int runIndex, float stepLength);
+    // The nodes of g_OrderedNodes as the basic model's node passes take them at every step: the
+    // working copy, the same as a pit, the first outgoing route and the outgoing overflow routes.
+    // Found at a storm's first step (or when the run or the node count changes), not at every step.
+    struct StepNode {
+        Node* node = nullptr;
+        CPit* pit = nullptr;
+        CConveyance* route = nullptr;              // the first outgoing route
+        COverflowRoute* overflowRoute = nullptr;   // that route as an overflow route
+        std::size_t routesBegin = 0;               // the node's overflow routes in m_StepRoutes
+        std::size_t routesEnd = 0;
+    };
+    const std::vector<StepNode>& StepNodes(int step, int runIndex);
+    std::vector<StepNode> m_StepNodes;
+    std::vector<COverflowRoute*> m_StepRoutes;
+    int m_StepNodesRun = 0;
+    int m_StepNodesStep = std::numeric_limits<int>::max();   // the last step asked for; max: none yet
     // One time step of the basic model. 1 when done; 0 when the pressure solution failed three
     // times (after its message).
     int SolveHglStep(int step, int runIndex, float stepLength);

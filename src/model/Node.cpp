@@ -382,6 +382,15 @@ float Node::SurfaceLevelForRun() const
     return blank ? 9999.0f : static_cast<float>(std::atof(m_SurfaceLevelText.c_str()));
 }
 
+float Node::RunSurfaceLevel()
+{
+    if (m_SurfaceLevelRead.text != m_SurfaceLevelText) {
+        m_SurfaceLevelRead.level = SurfaceLevelForRun();
+        m_SurfaceLevelRead.text = m_SurfaceLevelText;
+    }
+    return m_SurfaceLevelRead.level;
+}
+
 float Node::GetInflowHydrographValue(int step, float timeStep) const
 {
     const Node* owner = m_Master ? static_cast<const Node*>(m_Master) : this;

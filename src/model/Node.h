@@ -122,6 +122,9 @@ public:
 
     // The surface level of the text as a run uses it: 9999 when the text is blank.
     float SurfaceLevelForRun() const;
+    // The same level, read from the text again only when the text has changed since the last call:
+    // the steps of a run ask for every node's surface level many times, and the text stays.
+    float RunSurfaceLevel();
     // Splits the flow of the main pipe at the step between it and the twin pipe by the shares of the
     // two pipes' free-outlet discharges over rising levels at the node; both pipes' flows at the step
     // are set. Returns the share that stays in the main pipe.
@@ -154,6 +157,11 @@ public:
     CStorm m_InflowHydrograph{30.0f, 5.0f};    // own inflow hydrograph: flows in m³/s
     std::string m_SurfaceLevelText;            // metres as typed; blank = none
     float m_SurfaceLevel = 0.0f;               // for the run; 9999 when the text is blank
+    // The text RunSurfaceLevel last read and its level (a blank text stands for 9999).
+    struct SurfaceLevelRead {
+        std::string text;
+        float level = 9999.0f;
+    } m_SurfaceLevelRead;
     CSafePtrList<float> m_OutletLevels;        // owned floats, one per storm of g_StormList
     CSafePtrList<float> m_EnsembleOutletLevels; // owned floats, one per storm of the ensemble list in use
     float m_HighestLevel = 0.0f;               // -998 or less: none

@@ -375,8 +375,11 @@ float Node::ComputeTwinPipeFlowSplit(CPipe* mainPipe, CPipe* twinPipe, int step)
     const float flow = SeriesValue(mainPipe->m_CurrentSeries, step);
 
     constexpr int kMaxLevels = 997;
-    std::vector<float> totals;
-    std::vector<float> shares;
+    // The table is built at every step of the node: its room is kept per thread.
+    thread_local std::vector<float> totals;
+    thread_local std::vector<float> shares;
+    totals.clear();
+    shares.clear();
     totals.reserve(kMaxLevels + 2);
     shares.reserve(kMaxLevels + 2);
     totals.push_back(0.0f);

@@ -6,6 +6,7 @@
 #include "app/Globals.h"
 #include "app/Numeric.h"
 #include "conveyance/Pipe.h"
+#include "conveyance/ThreadMemo.h"
 #include "exchange/gis/ImportRow.h"
 #include "hydrology/Globals.h"
 #include "hydrology/LossModel.h"
@@ -985,12 +986,17 @@ float CPit::PondingDepthFor(float volume) const
         const double level = PondTableLevelForVolume(m_PondElevations, m_PondAreas, v);
         return static_cast<float>(level - m_SurfaceLevel);
     }
-    const double d3 = static_cast<double>(d) * d * d;
-    const double c = full / (7.0 * d3);
-    const double w = v + c * d3;
-    if (w < 0.001) return 0.0f;
-    if (!(c > 0.0)) return d;
-    return static_cast<float>(std::max(0.0, std::min<double>(d, std::cbrt(w / c) - d)));
+    // The steps of a run ask for the depth of the same volume again and again (an empty or a full
+    // pond): it is remembered per thread.
+    struct PondDepthTag;
+    return ThreadMemo<PondDepthTag, 3, float>::Get({v, full, d}, [&] {
+        const double d3 = static_cast<double>(d) * d * d;
+        const double c = full / (7.0 * d3);
+        const double w = v + c * d3;
+        if (w < 0.001) return 0.0f;
+        if (!(c > 0.0)) return d;
+        return static_cast<float>(std::max(0.0, std::min<double>(d, std::cbrt(w / c) - d)));
+    });
 }
 
 float CPit::PondVolumeAtLevel(float z) const

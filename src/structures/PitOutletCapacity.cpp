@@ -24,7 +24,7 @@ float BarrelArea(const CPipe& pipe)
 float CPit::ComputeOutletCapacity(float level)
 {
     if (BoltDownLid()) return kUnlimited;
-    m_SurfaceLevel = SurfaceLevelForRun();
+    m_SurfaceLevel = RunSurfaceLevel();
     if (m_PartFullMethod == kNominalLoss) return kUnlimited;
 
     float a = level > 0.0f ? level : m_SurfaceLevel;

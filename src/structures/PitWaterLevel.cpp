@@ -137,7 +137,8 @@ float CPit::LevelFromOutletPipe(CPipe& pipe, int k)
     // A free outlet whose flow is beyond the full capacity runs full when its upstream end is
     // confirmed surcharged.
     const float free = pipe.ComputeUpstreamHgl(tailwater, q);
-    if (free > pipe.GetUpstreamObvert() && q > pipe.m_FullCapacity) {
+    const bool surcharged = free > pipe.GetUpstreamObvert() && q > pipe.m_FullCapacity;
+    if (surcharged) {
         const float downstreamLevel = pipe.m_DownstreamInvert + fullHeight;
         const float upstreamLevel = downstreamLevel + pipe.ComputeFrictionLoss(q);
         int runsFull = 1;
@@ -150,7 +151,8 @@ float CPit::LevelFromOutletPipe(CPipe& pipe, int k)
     // Part full: the control at the outlet is the lower of the normal and the critical level.
     const float normalLevel = pipe.m_DownstreamInvert + pipe.ComputeNormalDepth(q);
     const float control = std::max(tailwater, std::min(normalLevel, pipe.ComputeCriticalLevel(q, pipe.m_DownstreamInvert)));
-    const float upstreamLevel = pipe.ComputeUpstreamHgl(control, q);
+    // A tailwater above the control gives the profile already found for it.
+    const float upstreamLevel = !surcharged && control == tailwater ? free : pipe.ComputeUpstreamHgl(control, q);
     const float depth = upstreamLevel - pipe.m_UpstreamInvert;
     int runsFull = 0;
     const float entryLoss = pipe.ComputeInletHeadLoss(q, runsFull, depth);

@@ -517,6 +517,29 @@ TEST_F(NodeTest, SurfaceLevelForARunIs9999WhenBlank)
     EXPECT_EQ(node.SurfaceLevelForRun(), 12.75f);
 }
 
+// The run's read of the surface level follows every change of the text, also one that keeps its
+// length, and a blank text again after a level.
+TEST_F(NodeTest, RunSurfaceLevelFollowsTheText)
+{
+    Node node;
+    EXPECT_EQ(node.RunSurfaceLevel(), 9999.0f);
+    const std::pair<const char*, float> cases[] = {
+        {"12.75", 12.75f}, {"12.75", 12.75f}, {"13.75", 13.75f}, {" ", 9999.0f}, {"", 9999.0f}, {"-0.5", -0.5f}, {"7", 7.0f},
+    };
+    for (const auto& [text, level] : cases) {
+        node.m_SurfaceLevelText = text;
+        EXPECT_EQ(node.RunSurfaceLevel(), level) << '"' << text << '"';
+        EXPECT_EQ(node.RunSurfaceLevel(), node.SurfaceLevelForRun()) << '"' << text << '"';
+    }
+    // A copy reads its own text.
+    Node copy;
+    copy.CopyNodeData(&node);
+    EXPECT_EQ(copy.RunSurfaceLevel(), 7.0f);
+    copy.m_SurfaceLevelText = "8";
+    EXPECT_EQ(copy.RunSurfaceLevel(), 8.0f);
+    EXPECT_EQ(node.RunSurfaceLevel(), 7.0f);
+}
+
 // Links of the given kinds, owned by the test.
 class Links {
 public:
