@@ -5,8 +5,9 @@
 // and 2,000 pits: the whole run as pvx run --model full makes it (network model, engine, hand-over
 // and results), in processor time of the thread that runs it per engine link and per pipe and
 // sub-step; the engine's trials per sub-step and sub-steps at its trial limit; the allocations of the
-// run (of which the steps make none: what is counted is the set-up of the run and its results) per
-// hydrology step; and the process's peak resident memory. And 64 storms on one core and on every
+// whole run (its set-up and its results) per hydrology step, and those of the hydrology steps after
+// the first, which must be none (the benchmark fails otherwise); and the process's peak resident
+// memory. And 64 storms on one core and on every
 // core, whose ratio gives the parallel efficiency (time on one core / (cores × time on all cores)).
 
 #include "AllocationCount.h"
