@@ -5,8 +5,9 @@
 // and 2,000 pits: the whole run as pvx run --model full makes it (network model, engine, hand-over
 // and results), in processor time of the thread that runs it per engine link and per pipe and
 // sub-step; the engine's trials per sub-step and sub-steps at its trial limit; the allocations of the
-// run (of which the steps make none: what is counted is the set-up of the run and its results) per
-// hydrology step; and the process's peak resident memory. And 64 storms on one core and on every
+// whole run (its set-up and its results) per hydrology step, and those of the hydrology steps after
+// the first, which must be none (the benchmark fails otherwise); and the process's peak resident
+// memory. And 64 storms on one core and on every
 // core, whose ratio gives the parallel efficiency (time on one core / (cores × time on all cores)).
 
 #include "AllocationCount.h"
@@ -16,6 +17,7 @@
 #include "analysis/Globals.h"
 #include "analysis/NetworkAnalysis.h"
 #include "analysis/RunDriver.h"
+#include "platform/Services.h"
 #include "rainfall/Storm.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +27,9 @@
 #include <sys/resource.h>
 
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +49,30 @@ RunSummary RunFull(CVessaDoc& document, int threads)
     return driver.m_Summary;
 }
 
+// The run asks whether Esc was pressed once at the start of every hydrology step: this progress
+// service notes the allocation count at each asking, so that what the steps allocate after the
+// first is told apart from the set-up of the run and of its results.
+class StepAllocationMarks final : public CProgressService {
+public:
+    explicit StepAllocationMarks(std::size_t steps) { m_Marks.reserve(steps + 16); }
+    void SetStatusText(const std::string&) override {}
+    void SetProgress(int) override {}
+    bool CheckEscape() override
+    {
+        if (m_Marks.size() < m_Marks.capacity()) m_Marks.push_back(bench_allocations::g_AllocationCount.load());
+        return false;
+    }
+    // Allocations from the start of the second step to the start of the last, and the steps between.
+    std::pair<long long, long long> AfterFirstStep() const
+    {
+        if (m_Marks.size() < 3) return {0, 0};
+        return {m_Marks.back() - m_Marks[1], static_cast<long long>(m_Marks.size()) - 2};
+    }
+
+private:
+    std::vector<long long> m_Marks;
+};
+
 double ThreadCpuSeconds()
 {
     timespec now{};
@@ -59,6 +88,10 @@ void BM_FullStorm(benchmark::State& state)
     RunSummary summary;
     double cpuSeconds = 0.0;
     long long allocations = 0;
+    // Generously more steps than a run of the storm makes.
+    StepAllocationMarks marks(100000);
+    const ScopedServices progress(PlatformServices{.messages = &session.messages, .reports = &session.reports,
+                                                   .progress = &marks});
     for (auto _ : state) {
         bench_allocations::g_AllocationCount = 0;
         bench_allocations::g_CountAllocations = true;
@@ -86,6 +119,16 @@ void BM_FullStorm(benchmark::State& state)
     state.counters["ns_per_link_substep"] = cpuSeconds * 1e9 / (std::max(work.links, 1) * subSteps);
     state.counters["ns_per_pipe_substep"] = cpuSeconds * 1e9 / (pits * subSteps);
     state.counters["allocations_per_step"] = steps > 0 ? static_cast<double>(allocations) / steps : 0.0;
+    // Nothing is allocated per hydrology step: the steps after the first allocate nothing at all.
+    const auto [stepAllocations, stepsMarked] = marks.AfterFirstStep();
+    state.counters["steps_after_first"] = static_cast<double>(stepsMarked);
+    state.counters["allocations_after_first_step"] = static_cast<double>(stepAllocations);
+    if (stepsMarked < steps - 2)
+        state.SkipWithError("the run did not ask for Esc at every hydrology step: its steps' allocations are not counted");
+    else if (stepAllocations != 0)
+        state.SkipWithError(("the hydrology steps after the first allocate memory: " + std::to_string(stepAllocations) +
+                             " allocations over " + std::to_string(stepsMarked) + " steps")
+                                .c_str());
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["failed"] = summary.stormsFailed;
     if (summary.waterBalances.size() == 1 && summary.waterBalances.front().computed)

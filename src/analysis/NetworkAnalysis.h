@@ -21,6 +21,7 @@
 #include <vector>
 
 class CConveyance;
+class CIrregularChannel;
 class COverflowRoute;
 class CPit;
 class CRunDriver;
@@ -242,6 +243,10 @@ protected:
     };
     std::unordered_map<const CConveyance*, RecordedLag> m_StepDeliveryLags;
     long long m_DeliveryStep = 0;
+    // The storm's overflow routes and channels (working copies, in the network's order), whose
+    // running peaks every step raises: listed once per storm instead of walking every element.
+    std::vector<COverflowRoute*> m_PeakRoutes;
+    std::vector<CIrregularChannel*> m_PeakChannels;
     // Storms that sub-catchments of this object's storm run instead of the run storm, copied so
     // that no two storm tasks write the same storm.
     std::vector<std::unique_ptr<CStorm>> m_OwnStorms;

@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -149,17 +150,22 @@ void CRunDriver::ShowRunProgress(int storms)
     const int percent = static_cast<int>(sum / (static_cast<long long>(storms) * 10));
     if (percent - m_LastProgressPercent < 1) return;
     m_LastProgressPercent = percent;
-    std::string text;
+    // The text is written into a buffer the driver keeps, so that the storms' steps allocate nothing.
+    char text[200];
     if (storms == 1 || !g_UseMultiCore)
-        text = Format("Running hydraulics for %d storm, %d%% complete.  Press ESC to terminate run.", storms, percent);
+        std::snprintf(text, sizeof text, "Running hydraulics for %d storm, %d%% complete.  Press ESC to terminate run.", storms,
+                      percent);
     else if (running <= 1)
-        text = Format("Finished %d of %d storms.  Running 1 storm.  Overall %d%% complete.  Press ESC to terminate run.",
+        std::snprintf(text, sizeof text,
+                      "Finished %d of %d storms.  Running 1 storm.  Overall %d%% complete.  Press ESC to terminate run.",
                       finished, storms, percent);
     else
-        text = Format("Finished %d of %d storms.  Running %d storms.  Overall %d%% complete.  Press ESC to terminate run.",
+        std::snprintf(text, sizeof text,
+                      "Finished %d of %d storms.  Running %d storms.  Overall %d%% complete.  Press ESC to terminate run.",
                       finished, storms, storms - finished, percent);
+    m_ProgressText.assign(text);
     // The control's range is 0 to 100 with a step of 1: one step for every rise, whatever its size.
-    ProgressService().SetProgressBarText(text);
+    ProgressService().SetProgressBarText(m_ProgressText);
     ProgressService().StepProgressBar();
 }
 
@@ -415,6 +421,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
     m_StormProgressCount = count;
     for (int k = 0; k < count; ++k) m_StormProgress[k] = 0;
     m_LastProgressPercent = 0;
+    m_ProgressText.reserve(200);
     g_ResultsVersion = "2020.061";
 
     const auto started = std::chrono::steady_clock::now();

@@ -134,6 +134,7 @@ public:
     std::unique_ptr<std::atomic<int>[]> m_StormProgress;
     int m_StormProgressCount = 0;
     int m_LastProgressPercent = 0;
+    std::string m_ProgressText;
     // What the view shows after the run: the storm selector's entries and the ensemble caption.
     std::vector<std::string> m_StormSelector;
     std::string m_EnsembleCaption;

@@ -363,6 +363,17 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         ~StopTracking() { tracking = false; }
     } stopTracking{m_TrackDeliveries};
     const double heldAtStart = g_UnsteadyHydraulics ? 0.0 : BasinVolume(runIndex);
+    m_PeakRoutes.clear();
+    m_PeakChannels.clear();
+    for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
+        if (auto* route = master->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(WorkingElement(master, runIndex))
+                                                              : nullptr)
+            m_PeakRoutes.push_back(route);
+        if (auto* channel = master->m_Kind == kKindChannel || master->m_Kind == kKindIrregularChannel
+                                ? dynamic_cast<CIrregularChannel*>(WorkingElement(master, runIndex))
+                                : nullptr)
+            m_PeakChannels.push_back(channel);
+    }
     int i = 0;
     int stoppedAt = -1;
     for (; i < n; ++i) {
@@ -448,15 +459,9 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         CompleteDeliveries(i);
 
         // Peaks of the channel sections, and the running peak of every route from the step before.
-        for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
-            if (auto* route = i >= 1 && master->m_Kind == kKindOverflowRoute
-                                  ? dynamic_cast<COverflowRoute*>(WorkingElement(master, runIndex))
-                                  : nullptr)
-                route->RaiseRunningPeak(i - 1);
-            auto* channel = master->m_Kind == kKindChannel || master->m_Kind == kKindIrregularChannel
-                                ? dynamic_cast<CIrregularChannel*>(WorkingElement(master, runIndex))
-                                : nullptr;
-            if (!channel) continue;
+        if (i >= 1)
+            for (COverflowRoute* route : m_PeakRoutes) route->RaiseRunningPeak(i - 1);
+        for (CIrregularChannel* channel : m_PeakChannels) {
             for (int k = 0; k < channel->GetSectionCount(); ++k)
                 if (CCrossSection* section = channel->GetSection(k))
                     section->m_PeakWaterLevel = std::max(section->m_PeakWaterLevel, section->m_CurrentWaterLevel);

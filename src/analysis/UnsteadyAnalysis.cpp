@@ -245,6 +245,8 @@ int CUnsteadyAnalysis::BuildModel(CStorm& storm, int stormNumber, int runIndex)
     FreeModel();
     m_RunIndex = runIndex;
     m_StormFloodedVolume = 0.0;
+    // The steps read the pipes' remembered results on this thread: their tables are made now.
+    CPipe::PrepareThreadMemos();
     // 1. Time step; 2. counting pass; 3. allocation; 4. reset.
     m_Data = UnsteadyNetworkData();
     m_Data.m_TimeStep = static_cast<double>(g_TimeStep) * 60.0;

@@ -101,11 +101,18 @@ private:
     };
     // Step 3 of the time step: the lateral inflows of the records at sub-step i of a hydrology step.
     void PutLateralInflows(int step, int i, bool lite);
-    // The list of the storm's nodes that take inflows, in the network's order.
+    // The lists of the storm's nodes that take inflows and of its links, in the network's order.
     void ListInflowNodes(int runIndex);
 
     std::vector<InflowNode> m_InflowNodes;
     std::vector<COverflowRoute*> m_InflowRoutes;
+    // The storm's links in the network's order, each with its working copy: the results are taken
+    // from this list at every hydrology step instead of walking every element of the network.
+    struct ResultLink {
+        cadshape* master = nullptr;
+        CConveyance* link = nullptr;
+    };
+    std::vector<ResultLink> m_ResultLinks;
     // The levels at a link's reach ends at the step, kept between links and steps.
     std::vector<float> m_LinkLevels;
     // Per engine link of a route: the outflow (m³/s) at the route's end at the last step that

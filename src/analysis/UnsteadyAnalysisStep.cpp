@@ -125,6 +125,10 @@ void CUnsteadyAnalysis::ListInflowNodes(int runIndex)
 {
     m_InflowNodes.clear();
     m_InflowRoutes.clear();
+    m_ResultLinks.clear();
+    for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next)
+        if (auto* link = master->m_IsLink ? dynamic_cast<CConveyance*>(WorkingElement(master, runIndex)) : nullptr)
+            m_ResultLinks.push_back({master, link});
     for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
         auto* node = master->m_IsNode ? dynamic_cast<Node*>(WorkingElement(master, runIndex)) : nullptr;
         if (!node) continue;
@@ -312,10 +316,9 @@ int CUnsteadyAnalysis::TakeLinkResults(int step, int runIndex)
         const UnsteadyNodeRecord& r = m_Data.NodeAt(index);
         return (r.m_Depth + r.m_InvertLevel) * kFoot;
     };
-    for (cadshape* master = m_Network->GetHead(); master; master = master->m_Next) {
-        if (!master->m_IsLink) continue;
-        auto* link = dynamic_cast<CConveyance*>(WorkingElement(master, runIndex));
-        if (!link) continue;
+    for (const ResultLink& entry : m_ResultLinks) {
+        cadshape* master = entry.master;
+        CConveyance* link = entry.link;
         float q = flowOf(link->m_ModelIndices.link);
         auto* route = link->m_Kind == kKindOverflowRoute ? dynamic_cast<COverflowRoute*>(link) : nullptr;
         if (route && lite) {

@@ -47,6 +47,13 @@ constexpr double kVelocityRatios[11] = {0.0, 0.625, 0.8, 0.89, 0.95, 1.0, 1.05, 
 
 } // namespace
 
+void CPipe::PrepareThreadMemos()
+{
+    ThreadMemo<VelocityAtInvertSlopeTag, 6, double>::Prepare();
+    ThreadMemo<CircularCriticalDepthTag, 2, double>::Prepare();
+    PrepareWaterLevelMemos();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 

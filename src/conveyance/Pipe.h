@@ -342,7 +342,12 @@ public:
     float m_CheckUpstreamLevel = 0.0f;
     float m_CheckDownstreamLevel = 0.0f;
 
+    // Makes the calling thread's memories of pipe results (critical depths, velocities, entry
+    // control depths) before a run's steps, so that the steps allocate none of them.
+    static void PrepareThreadMemos();
+
 private:
+    static void PrepareWaterLevelMemos();
     void ApplyPipeDefaults();
     // Barrels as a divisor: at least 1.
     int BarrelDivisor() const;

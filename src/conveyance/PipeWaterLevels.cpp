@@ -21,6 +21,7 @@
 #include "structures/Pit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -250,12 +251,11 @@ double LogSectionFactor(double angle, double& slope)
 struct SectionFactorTable {
     static constexpr int kPoints = 1024;
     double step = 0.0;
-    std::vector<double> logFactor;
+    std::array<double, kPoints> logFactor{};
     SectionFactorTable()
     {
         constexpr double twoPi = 6.283185307179586;
         step = twoPi / (kPoints + 1);
-        logFactor.resize(kPoints);
         double slope = 0.0;
         for (int i = 0; i < kPoints; ++i) logFactor[static_cast<std::size_t>(i)] = LogSectionFactor((i + 1) * step, slope);
     }
@@ -318,6 +318,11 @@ double ControlDepthOfCircle(float diameter, float q, float lossCoefficient)
 }
 
 } // namespace
+
+void CPipe::PrepareWaterLevelMemos()
+{
+    ThreadMemo<EntryControlDepthTag, 3, double>::Prepare();
+}
 
 void CPipe::RaiseToControlDepth(float& depth, float flow, float lossCoefficient)
 {

@@ -21,7 +21,7 @@ public:
     template <typename Compute>
     static Result Get(const Key& arguments, Compute&& compute)
     {
-        thread_local std::vector<Entry> table(Entries);
+        std::vector<Entry>& table = Table();
         std::uint64_t hash = 1469598103934665603ull;
         for (double a : arguments) {
             std::uint64_t bits = 0;
@@ -37,10 +37,18 @@ public:
         return entry.result;
     }
 
+    // Makes the calling thread's table now, so that a later Get allocates nothing.
+    static void Prepare() { (void)Table(); }
+
 private:
     struct Entry {
         Key arguments{};
         Result result{};
         bool used = false;
     };
+    static std::vector<Entry>& Table()
+    {
+        thread_local std::vector<Entry> table(Entries);
+        return table;
+    }
 };

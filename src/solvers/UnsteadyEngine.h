@@ -365,11 +365,17 @@ private:
     };
     mutable std::vector<SectionReadings> m_SectionReadings;
     // The normal flow just inside a conduit's entrance (cfs per barrel) as the last search found it,
-    // with the upstream end depth and area it was found for; a flow of -1 when none was.
+    // with the upstream end depth and area it was found for; a flow of -1 when none was. And the
+    // last two conveyances (cfs per barrel) the searches read inside the entrance of a circular
+    // barrel below 0.9 of its full depth, at their depths (ft; -1: none), which bound the
+    // conveyance at other depths for the searches after.
     struct EntranceFlowMemory {
         std::uint32_t depth = 0;
         std::uint32_t area = 0;
         float flow = -1.0f;
+        float readDepth[2] = {-1.0f, -1.0f};
+        float readFlow[2] = {0.0f, 0.0f};
+        int nextRead = 0;
     };
     std::vector<EntranceFlowMemory> m_EntranceFlowMemory;
     // The friction term's r^1.33333 for the radius it was last taken of (-1: none yet).

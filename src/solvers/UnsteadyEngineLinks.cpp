@@ -504,6 +504,7 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
         if (limited > 0.0f && h1 <= m_CrownLevel[n1]) {
             const float beta = m_Beta[j];
             float Qn = beta * a1 * TwoThirdsPower(r1);
+            const float Qn0 = Qn;   // the conveyance at the entrance's own depth
             EntranceFlowMemory& memory = m_EntranceFlowMemory[static_cast<std::size_t>(j)];
             if (m_ModelSwitch == 1 && entryLoss > 0.001f && y1 < yFull && memory.flow >= 0.0f &&
                 memory.depth == Bits(y1) && memory.area == Bits(a1)) {
@@ -519,19 +520,69 @@ float CUnsteadyEngine::ComputeConduitFlow(int j, double dt)
                     ReadSlotAreaAndRadius(j, depth, area, radius);
                     return beta * area * TwoThirdsPower(radius);
                 };
-                Qn = conveyance(y);
+                const auto entranceDepth = [&](float flow) {
+                    const float ratio = flow / a1;
+                    return y1 - entryLoss * ratio * ratio / kTwiceGravity;
+                };
+                // Below 0.9 of a circle's full depth the conveyance rises with the depth, so that
+                // conveyances read before at other depths bound it: those at the ends of the
+                // bracket, the entrance's own, and the last two the searches before read for this
+                // conduit. Where the bounds, widened far beyond the rounding of a reading, already
+                // settle which half the bisection keeps and that it goes on, the reading is
+                // skipped: the bisection visits the same depths and ends at the same depth with
+                // the same conveyance as when it reads every one.
+                const bool bounded = section.m_Shape == kSectionCircular && beta > 0.0f && y1 <= 0.9f * yFull;
+                float lowFlow = 0.0f;                    // no more than the conveyance on [low, high]
+                float highFlow = bounded ? Qn0 : 0.0f;   // no less than it
                 float low = 0.0f;
                 float high = y1;
+                bool read = !bounded;   // Qn is the conveyance at y
+                if (read) Qn = conveyance(y);
                 for (int k = 0; k < 20; ++k) {
-                    const float ratio = Qn / a1;
-                    const float yEntrance = y1 - entryLoss * ratio * ratio / kTwiceGravity;
+                    if (!read) {
+                        float below = lowFlow;
+                        float above = highFlow;
+                        for (int m = 0; m < 2; ++m) {
+                            const float depth = memory.readDepth[m];
+                            if (!(depth >= 0.0f)) continue;
+                            if (depth <= y) below = std::max(below, memory.readFlow[m]);
+                            if (depth >= y) above = std::min(above, memory.readFlow[m]);
+                        }
+                        if (y - entranceDepth(below * (1.0f - 1e-5f)) > 0.0011f) {
+                            high = y;
+                            y = (low + high) / 2.0f;
+                            continue;
+                        }
+                        if (entranceDepth(above * (1.0f + 1e-5f)) - y > 0.0011f) {
+                            low = y;
+                            y = (low + high) / 2.0f;
+                            continue;
+                        }
+                        Qn = conveyance(y);
+                        read = true;
+                        memory.readDepth[memory.nextRead] = y;
+                        memory.readFlow[memory.nextRead] = Qn;
+                        memory.nextRead ^= 1;
+                    }
+                    const float yEntrance = entranceDepth(Qn);
                     if (std::fabs(y - yEntrance) < 0.001f) break;
-                    if (y > yEntrance) high = y;
-                    else low = y;
+                    if (y > yEntrance) {
+                        high = y;
+                        highFlow = Qn;
+                    } else {
+                        low = y;
+                        lowFlow = Qn;
+                    }
                     y = (low + high) / 2.0f;
-                    Qn = conveyance(y);
+                    read = !bounded;
+                    if (read) Qn = conveyance(y);
                 }
-                if (Qn >= 0.0f) memory = {Bits(y1), Bits(a1), Qn};
+                if (!read) Qn = conveyance(y);
+                if (Qn >= 0.0f) {
+                    memory.depth = Bits(y1);
+                    memory.area = Bits(a1);
+                    memory.flow = Qn;
+                }
             }
             limited = std::min(limited, Qn);
         }

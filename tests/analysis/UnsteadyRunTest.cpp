@@ -157,6 +157,36 @@ TEST_F(UnsteadyRunTest, WhatThePitsTakeInLeavesAtTheOutletWithinAThousandth)
     }
 }
 
+// A run of one storm on one thread shows its progress in whole percents that only rise, each text
+// the driver's own sentence followed by one step of the bar (the driver writes the text into a
+// buffer it keeps, so that the storm's steps allocate nothing).
+TEST_F(UnsteadyRunTest, AStormOnOneThreadShowsItsProgressInRisingWholePercents)
+{
+    GenerateDendriticProject(document, 6, 1);
+    UseTriangularPitInflows();
+    ASSERT_TRUE(Run("full").completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+    const std::vector<std::string> calls = services.Progress().ProgressBarCalls();
+    int texts = 0;
+    int last = 0;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        if (calls[k].rfind("Text ", 0) != 0) continue;
+        ++texts;
+        const int percent = last + 1;   // the least the next can be
+        int shown = -1;
+        for (int p = percent; p <= 100 && shown < 0; ++p)
+            if (calls[k] == "Text \"Running hydraulics for 1 storm, " + std::to_string(p) +
+                                "% complete.  Press ESC to terminate run.\"")
+                shown = p;
+        ASSERT_GE(shown, percent) << calls[k] << " after " << last << "%";
+        ASSERT_LT(k + 1, calls.size());
+        EXPECT_EQ(calls[k + 1], "Step");
+        last = shown;
+    }
+    // The storm runs 187.5 minutes: its progress is shown at many of its percents.
+    EXPECT_GE(texts, 20);
+    EXPECT_GE(last, 90);
+}
+
 // The same with the sub-catchments' runoff through on-grade inlets that capture it all: in = out +
 // what the model still holds at the end + what flooded, within 0.1 %. The runoff reaches each pit's
 // surface node and passes its inlet structure into the pit, whose pipe falls 0.05 m into the next
