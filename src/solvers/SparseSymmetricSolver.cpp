@@ -3,6 +3,7 @@
 #include "solvers/PressureSolver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <limits>
@@ -41,9 +42,10 @@ private:
     std::vector<std::pair<int, int>> m_Nodes;
 };
 
-// The structure this thread built last, with the network's counts and link ends it was built for.
-// The structure depends on nothing else, and the networks of successive solutions of a basic-model
-// step (and of successive steps) are mostly the same: such a network takes the structure again.
+// The structures this thread built last, each with the network's counts and link ends it was built
+// for. A structure depends on nothing else, and the networks of successive solutions of a basic-model
+// step (and of successive steps) are mostly the same or take turns: such a network takes its
+// structure again.
 struct BuiltStructure {
     bool used = false;
     int nodes = 0;
@@ -71,15 +73,17 @@ struct BuiltStructure {
     }
 };
 
-thread_local BuiltStructure t_LastStructure;
+constexpr std::size_t kStructuresKept = 4;
+thread_local std::array<BuiltStructure, kStructuresKept> t_Structures;
+thread_local std::size_t t_NextStructure = 0;   // the one a new structure replaces
 
 } // namespace
 
 int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
 {
     try {
-        BuiltStructure& last = t_LastStructure;
-        if (last.IsFor(network)) {
+        for (const BuiltStructure& last : t_Structures) {
+            if (!last.IsFor(network)) continue;
             m_N = last.junctions;
             m_Coefficients = last.coefficients;
             m_FillIn = last.fillIn;
@@ -96,6 +100,8 @@ int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
             m_Values.assign(m_RowOfEntry.size(), 0.0);
             return 0;
         }
+        BuiltStructure& last = t_Structures[t_NextStructure];
+        t_NextStructure = (t_NextStructure + 1) % kStructuresKept;
         last.used = false;
         const int error = BuildNewStructure(network);
         if (error != 0) return error;
@@ -115,7 +121,6 @@ int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
         last.coefficientOfEntry = m_CoefficientOfEntry;
         last.used = true;
     } catch (const std::bad_alloc&) {
-        t_LastStructure.used = false;
         return kPressureErrorSolutionArrays;
     }
     return 0;
