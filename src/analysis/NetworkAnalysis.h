@@ -191,9 +191,25 @@ protected:
     };
     void CaptureStepState(int step, int runIndex, bool narrow, bool narrower, StepState& state) const;
     std::vector<StepState> m_StepStates;   // of the step being solved, kept for their memory
+    // What a capture reads of each element of the network, in container order: the element (copy of
+    // the run index) and which of its values count. Made once per storm (PrepareStepStateSlots).
+    struct StepStateSlot {
+        enum What : std::uint8_t { kNode, kPit, kBasin, kLink, kPipe, kRoute, kMultiChannel, kOther };
+        const cadshape* element = nullptr;
+        What what = kOther;
+    };
+    std::vector<StepStateSlot> m_StepStateSlots;
+    int m_StepStateSlotsRun = -2;                   // run index the slots were made for; -2 none
+    const shapelist* m_StepStateSlotsNetwork = nullptr;
+    void PrepareStepStateSlots(int runIndex);
+    // The ordered nodes (copies of the run index) of the step being solved, top nodes first.
+    std::vector<Node*> m_StepNodes;
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
-    std::unordered_map<const Node*, int> m_PressureNumbers;
+    // The nodes given a number in the current attempt (their m_PressureNumber), cleared at the next
+    // attempt and when the step ends.
+    std::vector<Node*> m_NumberedNodes;
+    void ClearPressureNumbers();
     // Per node for the step: 1 outlet control, 0 inlet control (the structure limits the outflow);
     // and 1 when the node exchanges freely with its surface.
     std::unordered_map<const Node*, int> m_OutletControl;

@@ -42,8 +42,8 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
                                                const std::vector<float>& twinFlows, const std::vector<float>& heads)
 {
     bool changed = false;
-    std::vector<Node*> nodes;
-    for (Node* master : g_OrderedNodes) nodes.push_back(WorkingElement(master, r));
+    // The step's ordered nodes, which SolveHglStep gathered for the run index.
+    const std::vector<Node*>& nodes = m_StepNodes;
     auto head = [&heads](int n) { return n > 0 && static_cast<std::size_t>(n) < heads.size() ? heads[static_cast<std::size_t>(n)] : 0.0f; };
     auto control = [this](const Node* node) {
         const auto it = m_OutletControl.find(node);
@@ -270,7 +270,47 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     return changed;
 }
 
-void CNetworkAnalysis::CaptureStepState(int k, int r, bool narrow, bool narrower, StepState& state) const
+void CNetworkAnalysis::PrepareStepStateSlots(int r)
+{
+    if (m_StepStateSlotsRun == r && m_StepStateSlotsNetwork == m_Network) return;
+    m_StepStateSlots.clear();
+    m_StepStateSlotsRun = r;
+    m_StepStateSlotsNetwork = m_Network;
+    for (cadshape* e = m_Network ? m_Network->GetHead() : nullptr; e; e = e->m_Next) {
+        const cadshape* element = WorkingElement(e, r);
+        if (!element) continue;
+        StepStateSlot slot;
+        slot.element = element;
+        if (element->m_IsNode) {
+            const auto* node = dynamic_cast<const Node*>(element);
+            if (!node) {
+                slot.what = StepStateSlot::kOther;
+            } else if (node->m_Kind == kKindPit && dynamic_cast<const CPit*>(node)) {
+                slot.what = StepStateSlot::kPit;
+            } else if (node->m_Kind == kKindDetentionBasin && dynamic_cast<const CDetentionBasin*>(node)) {
+                slot.what = StepStateSlot::kBasin;
+            } else {
+                slot.what = StepStateSlot::kNode;
+            }
+        } else {
+            const auto* link = dynamic_cast<const CConveyance*>(element);
+            if (!link) {
+                slot.what = StepStateSlot::kOther;
+            } else if (link->m_Kind == kKindPipe && dynamic_cast<const CPipe*>(link)) {
+                slot.what = StepStateSlot::kPipe;
+            } else if (dynamic_cast<const COverflowRoute*>(link)) {
+                slot.what = StepStateSlot::kRoute;
+            } else if (dynamic_cast<const CMultiChannel*>(link)) {
+                slot.what = StepStateSlot::kMultiChannel;
+            } else {
+                slot.what = StepStateSlot::kLink;
+            }
+        }
+        m_StepStateSlots.push_back(slot);
+    }
+}
+
+void CNetworkAnalysis::CaptureStepState(int k, int, bool narrow, bool narrower, StepState& state) const
 {
     std::vector<std::uint32_t>& values = state.values;
     values.clear();
@@ -285,46 +325,60 @@ void CNetworkAnalysis::CaptureStepState(int k, int r, bool narrow, bool narrower
         values.push_back(series ? 1u : 0u);
         if (series && k >= 0) put(series[k]);
     };
-    for (cadshape* e = m_Network ? m_Network->GetHead() : nullptr; e; e = e->m_Next) {
-        const cadshape* element = WorkingElement(e, r);
-        if (!element) continue;
+    // The slots were made by dynamic casts for this storm's elements: each cast below is the one
+    // that succeeded there.
+    for (const StepStateSlot& slot : m_StepStateSlots) {
+        const cadshape* element = slot.element;
         putAt(element->m_CurrentSeries);
-        if (element->m_IsNode) {
-            const auto* node = dynamic_cast<const Node*>(element);
-            if (!node) continue;
+        switch (slot.what) {
+        case StepStateSlot::kNode:
+        case StepStateSlot::kPit:
+        case StepStateSlot::kBasin: {
+            const auto* node = static_cast<const Node*>(element);
             putAt(node->m_LevelSeries);
             putAt(node->m_SeriesB);
             putAt(node->m_SeriesC);
             put(node->m_HighestLevel);
             put(node->m_HandedOverFlow);
-            if (const auto* pit = node->m_Kind == kKindPit ? dynamic_cast<const CPit*>(node) : nullptr) {
+            if (slot.what == StepStateSlot::kPit) {
+                const auto* pit = static_cast<const CPit*>(node);
                 put(pit->m_StoredVolume);
                 put(pit->m_CapturedFlow);
-            } else if (const auto* basin =
-                           node->m_Kind == kKindDetentionBasin ? dynamic_cast<const CDetentionBasin*>(node) : nullptr) {
-                putDouble(basin->m_Volume);
+            } else if (slot.what == StepStateSlot::kBasin) {
+                putDouble(static_cast<const CDetentionBasin*>(node)->m_Volume);
             }
-            continue;
+            break;
         }
-        const auto* link = dynamic_cast<const CConveyance*>(element);
-        if (!link) continue;
-        putAt(link->m_CurrentSecondSeries);
-        put(link->m_RunPeakFlow);
-        put(link->m_LargestPeakFlow);
-        if (const auto* pipe = link->m_Kind == kKindPipe ? dynamic_cast<const CPipe*>(link) : nullptr) {
-            put(SeriesAt(pipe->m_RunUpstreamLevels, k));
-            put(SeriesAt(pipe->m_RunDownstreamLevels, k));
-            put(pipe->m_FullCapacity);
-            put(pipe->m_Diameter);
-        } else if (const auto* route = dynamic_cast<const COverflowRoute*>(link)) {
-            putAt(route->m_CurrentOutflowSeries);
-            putAt(route->m_CurrentPitOverflowSeries);
-        } else if (const auto* multi = dynamic_cast<const CMultiChannel*>(link)) {
-            for (int i = 0; i < multi->GetMemberCount(); ++i)
-                if (const CIrregularChannel* member = multi->GetMember(i)) {
-                    putAt(member->m_CurrentSeries);
-                    putAt(member->m_CurrentSecondSeries);
-                }
+        case StepStateSlot::kLink:
+        case StepStateSlot::kPipe:
+        case StepStateSlot::kRoute:
+        case StepStateSlot::kMultiChannel: {
+            const auto* link = static_cast<const CConveyance*>(element);
+            putAt(link->m_CurrentSecondSeries);
+            put(link->m_RunPeakFlow);
+            put(link->m_LargestPeakFlow);
+            if (slot.what == StepStateSlot::kPipe) {
+                const auto* pipe = static_cast<const CPipe*>(link);
+                put(SeriesAt(pipe->m_RunUpstreamLevels, k));
+                put(SeriesAt(pipe->m_RunDownstreamLevels, k));
+                put(pipe->m_FullCapacity);
+                put(pipe->m_Diameter);
+            } else if (slot.what == StepStateSlot::kRoute) {
+                const auto* route = static_cast<const COverflowRoute*>(link);
+                putAt(route->m_CurrentOutflowSeries);
+                putAt(route->m_CurrentPitOverflowSeries);
+            } else if (slot.what == StepStateSlot::kMultiChannel) {
+                const auto* multi = static_cast<const CMultiChannel*>(link);
+                for (int i = 0; i < multi->GetMemberCount(); ++i)
+                    if (const CIrregularChannel* member = multi->GetMember(i)) {
+                        putAt(member->m_CurrentSeries);
+                        putAt(member->m_CurrentSecondSeries);
+                    }
+            }
+            break;
+        }
+        case StepStateSlot::kOther:
+            break;
         }
     }
     std::uint64_t hash = 1469598103934665603ull;

@@ -63,10 +63,12 @@ void CNetworkAnalysis::ReportStormMessage(const std::string& text)
     AfxMessageBox(text);
 }
 
-int CNetworkAnalysis::PressureNumberOf(const Node* node) const
+int CNetworkAnalysis::PressureNumberOf(const Node* node) const { return node ? node->m_PressureNumber : 0; }
+
+void CNetworkAnalysis::ClearPressureNumbers()
 {
-    const auto it = m_PressureNumbers.find(node);
-    return it == m_PressureNumbers.end() ? 0 : it->second;
+    for (Node* node : m_NumberedNodes) node->m_PressureNumber = 0;
+    m_NumberedNodes.clear();
 }
 
 SolutionCycleEnd EndOfSolutionCycle(const std::vector<bool>& unconverged, int period, int most)
@@ -98,6 +100,13 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     // The mark of results read from an old file was cleared when the storm's steps began (and by
     // the Rational Method's pass before its loop); nothing sets it during a run, so the step does
     // not take the run lock again.
+    // Nodes carry their pressure numbers only while the step is solved: however it ends, the
+    // numbers it gave are cleared.
+    struct NumbersClearedAtEnd {
+        CNetworkAnalysis& analysis;
+        ~NumbersClearedAtEnd() { analysis.ClearPressureNumbers(); }
+    } numbersClearedAtEnd{*this};
+    ClearPressureNumbers();
     bool v1 = false;
     bool v2 = false;
     int successes = 0;
@@ -105,9 +114,10 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     const float virtualRoughness = g_FrictionFormula == 0 ? 0.3f : 0.012f;
     const bool rational = RationalMethodRun();
 
-    std::vector<Node*> nodes;
-    nodes.reserve(static_cast<std::size_t>(g_OrderedNodes.GetCount()));
+    std::vector<Node*>& nodes = m_StepNodes;
+    nodes.clear();
     for (Node* master : g_OrderedNodes) nodes.push_back(WorkingElement(master, r));
+    PrepareStepStateSlots(r);
     auto state = [](std::unordered_map<const Node*, int>& map, const Node* node, int fallback) {
         const auto it = map.find(node);
         return it == map.end() ? fallback : it->second;
@@ -136,7 +146,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     bool movedAfterSettling = false;
     for (;;) {
         // A new attempt.
-        m_PressureNumbers.clear();
+        ClearPressureNumbers();
         if (successes == 0) {
             m_OutletControl.clear();
             m_SurfaceConnection.clear();
@@ -152,8 +162,11 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             return n;
         };
         auto giveNumber = [&](Node* node) {
-            int& n = m_PressureNumbers[node];
-            if (n == 0) n = ++counter;
+            int& n = node->m_PressureNumber;
+            if (n == 0) {
+                n = ++counter;
+                m_NumberedNodes.push_back(node);
+            }
             return n;
         };
 

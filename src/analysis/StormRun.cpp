@@ -118,6 +118,7 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
     const int n = static_cast<int>(storm.m_RunLength / dt + 0.999f);
     const int values = n + 1;
     m_StepValues = values;
+    m_StepStateSlotsRun = -2;   // the storm's elements: the step-state slots are made again
     g_LevelsAssignedMessageShown = 0;
     const int position = StormPosition(&storm);
     const float spacing = static_cast<float>(std::atof(g_MaxSolutionPointSpacing.c_str()));

@@ -402,9 +402,32 @@ float CPipe::ComputeFullCapacity(float slope)
     if (s <= 0.0) return 0.0f;
     const double diameter = HydraulicDiameter();
     // The velocity at the invert slope is asked for again and again through a run (every normal
-    // depth and every entry loss reads the full capacity): it is remembered per thread.
+    // depth and every entry loss reads the full capacity): the pipe remembers its last capacity, and
+    // the velocity is remembered per thread.
     const Roughness roughness = GetRoughness();
     const int formula = g_FrictionFormula;
+    const auto sBits = std::bit_cast<std::uint64_t>(s);
+    const auto diameterBits = std::bit_cast<std::uint64_t>(diameter);
+    const std::array<std::uint32_t, 12> key{static_cast<std::uint32_t>(sBits),
+                                            static_cast<std::uint32_t>(sBits >> 32),
+                                            static_cast<std::uint32_t>(diameterBits),
+                                            static_cast<std::uint32_t>(diameterBits >> 32),
+                                            static_cast<std::uint32_t>(formula),
+                                            std::bit_cast<std::uint32_t>(roughness.k),
+                                            std::bit_cast<std::uint32_t>(roughness.n),
+                                            std::bit_cast<std::uint32_t>(roughness.c),
+                                            static_cast<std::uint32_t>(m_Barrels),
+                                            static_cast<std::uint32_t>(m_Shape),
+                                            std::bit_cast<std::uint32_t>(m_Width),
+                                            std::bit_cast<std::uint32_t>(m_Height)};
+    if (m_FullCapacityMemo.used && m_FullCapacityMemo.key == key) return m_FullCapacityMemo.capacity;
+    const float capacity = FullCapacityFor(s, diameter, roughness, formula);
+    m_FullCapacityMemo = {key, true, capacity};
+    return capacity;
+}
+
+float CPipe::FullCapacityFor(double s, double diameter, const Roughness& roughness, int formula)
+{
     const double velocity = ThreadMemo<VelocityAtInvertSlopeTag, 6, double>::Get(
         {s, diameter, static_cast<double>(formula), roughness.k, roughness.n, roughness.c},
         [&] { return VelocityAtSlope(s, diameter, formula, roughness); });

@@ -15,6 +15,8 @@
 #include "model/Conveyance.h"
 #include "platform/Services.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -348,6 +350,41 @@ public:
 
 private:
     static void PrepareWaterLevelMemos();
+    // The part-full entry losses from an upstream pit that this circular pipe last worked out, by the
+    // exact bits of their arguments: the loss, its full flag and the full capacity it leaves behind.
+    // Within a step the same flows and depths come back again and again (every build, solution and
+    // level of the step asks), and each costs a search for the control depth. The section part of
+    // the key holds every field of the pipe the loss reads; a change of any of them empties the
+    // memory, so a remembered loss is always the one the computation would give.
+    struct EntryLossMemo {
+        static constexpr int kEntries = 8;
+        struct Entry {
+            std::uint32_t flow = 0;
+            std::uint32_t depth = 0;
+            std::uint32_t coefficient = 0;
+            float loss = 0.0f;
+            int runsFull = 0;
+        };
+        std::array<std::uint32_t, 10> section{};
+        float fullCapacity = 0.0f;
+        int count = 0;   // entries in use
+        int next = 0;    // the entry the next new loss replaces
+        std::array<Entry, kEntries> entries{};
+    };
+    EntryLossMemo m_EntryLossMemo;
+    // The full capacity this pipe last worked out, with the exact bits of all that it read: nearly
+    // every normal depth and entry loss asks for the capacity at the invert slope again.
+    struct FullCapacityMemo {
+        std::array<std::uint32_t, 12> key{};
+        bool used = false;
+        float capacity = 0.0f;
+    };
+    FullCapacityMemo m_FullCapacityMemo;
+
+    // The full capacity at the slope s (> 0) for the diameter (mm), roughness and formula.
+    float FullCapacityFor(double s, double diameter, const Roughness& roughness, int formula);
+    // The part-full entry loss for the pit's loss coefficient (ComputeInletHeadLoss's last part).
+    float ComputePartFullEntryLoss(float flow, int& runsFull, float depth, float coefficient, float velocityHead);
     void ApplyPipeDefaults();
     // Barrels as a divisor: at least 1.
     int BarrelDivisor() const;

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <vector>
 
@@ -211,6 +213,45 @@ float CPipe::ComputeInletHeadLoss(float flow, int& runsFull, float depth)
         k = pit->m_Ku * pit->m_FactorValue;
         break;
     }
+    if (m_Shape == kShapeRectangular) return ComputePartFullEntryLoss(flow, runsFull, depth, k, velocityHead);
+
+    // A circular barrel: the loss for these exact arguments when it was worked out before.
+    const Roughness roughness = GetRoughness();
+    const std::array<std::uint32_t, 10> section{
+        std::bit_cast<std::uint32_t>(m_Diameter),        std::bit_cast<std::uint32_t>(m_Length),
+        std::bit_cast<std::uint32_t>(m_UpstreamInvert),  std::bit_cast<std::uint32_t>(m_DownstreamInvert),
+        std::bit_cast<std::uint32_t>(roughness.k),       std::bit_cast<std::uint32_t>(roughness.n),
+        std::bit_cast<std::uint32_t>(roughness.c),       static_cast<std::uint32_t>(m_Barrels),
+        static_cast<std::uint32_t>(g_FrictionFormula),   static_cast<std::uint32_t>(m_Shape)};
+    EntryLossMemo& memo = m_EntryLossMemo;
+    if (memo.section != section) {
+        memo.section = section;
+        memo.count = 0;
+        memo.next = 0;
+    }
+    const auto flowBits = std::bit_cast<std::uint32_t>(flow);
+    const auto depthBits = std::bit_cast<std::uint32_t>(depth);
+    const auto coefficientBits = std::bit_cast<std::uint32_t>(k);
+    for (int i = 0; i < memo.count; ++i) {
+        const EntryLossMemo::Entry& entry = memo.entries[static_cast<std::size_t>(i)];
+        if (entry.flow != flowBits || entry.depth != depthBits || entry.coefficient != coefficientBits) continue;
+        m_FullCapacity = memo.fullCapacity;
+        if (entry.runsFull) runsFull = 1;
+        return entry.loss;
+    }
+    int full = 0;
+    const float loss = ComputePartFullEntryLoss(flow, full, depth, k, velocityHead);
+    memo.fullCapacity = m_FullCapacity;
+    EntryLossMemo::Entry& entry = memo.entries[static_cast<std::size_t>(memo.next)];
+    entry = {flowBits, depthBits, coefficientBits, loss, full};
+    memo.next = (memo.next + 1) % EntryLossMemo::kEntries;
+    memo.count = std::max(memo.count, memo.next == 0 ? EntryLossMemo::kEntries : memo.next);
+    if (full) runsFull = 1;
+    return loss;
+}
+
+float CPipe::ComputePartFullEntryLoss(float flow, int& runsFull, float depth, float k, float velocityHead)
+{
     const float startDepth = depth < 0.0001f ? ComputeNormalDepth(flow) : depth;
     float controlDepth = startDepth;
     RaiseToControlDepth(controlDepth, flow, k);

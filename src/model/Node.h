@@ -201,6 +201,9 @@ public:
     // Run result (not stored): water came up out of the node's surface in a step of the run (an
     // upwelling pit, or a plain node whose outlet could not carry the incoming flow).
     int m_SurfaceOverflow = 0;
+    // The node's number in the pressure network of the basic model's step being solved; 0 when it is
+    // not in it, and always 0 outside that step (the step that numbers nodes clears them). Not stored.
+    int m_PressureNumber = 0;
 
 private:
     void SetNodeDefaults();

@@ -3,6 +3,7 @@
 #include "solvers/PressureSolver.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 #include <limits>
@@ -41,9 +42,91 @@ private:
     std::vector<std::pair<int, int>> m_Nodes;
 };
 
+// The structures this thread built last, each with the network's counts and link ends it was built
+// for. A structure depends on nothing else, and the networks of successive solutions of a basic-model
+// step (and of successive steps) are mostly the same or take turns: such a network takes its
+// structure again.
+struct BuiltStructure {
+    bool used = false;
+    int nodes = 0;
+    int links = 0;
+    int junctions = 0;
+    std::vector<int> n1;   // the links' ends, index 0 unused
+    std::vector<int> n2;
+    int coefficients = 0;
+    int fillIn = 0;
+    std::vector<int> order;
+    std::vector<int> row;
+    std::vector<int> coefficientIndex;
+    std::vector<int> columnStart;
+    std::vector<int> rowOfEntry;
+    std::vector<int> coefficientOfEntry;
+
+    bool IsFor(const PressureNetwork& network) const
+    {
+        if (!used || nodes != network.m_Nodes || links != network.m_Links || junctions != network.m_Junctions)
+            return false;
+        const auto ends = static_cast<std::size_t>(links) + 1;
+        return network.m_N1.size() >= ends && network.m_N2.size() >= ends &&
+               std::equal(n1.begin(), n1.end(), network.m_N1.begin()) &&
+               std::equal(n2.begin(), n2.end(), network.m_N2.begin());
+    }
+};
+
+constexpr std::size_t kStructuresKept = 4;
+thread_local std::array<BuiltStructure, kStructuresKept> t_Structures;
+thread_local std::size_t t_NextStructure = 0;   // the one a new structure replaces
+
 } // namespace
 
 int SparseSymmetricSolver::BuildStructure(const PressureNetwork& network)
+{
+    try {
+        for (const BuiltStructure& last : t_Structures) {
+            if (!last.IsFor(network)) continue;
+            m_N = last.junctions;
+            m_Coefficients = last.coefficients;
+            m_FillIn = last.fillIn;
+            m_Order = last.order;
+            m_Row = last.row;
+            m_CoefficientIndex = last.coefficientIndex;
+            m_ColumnStart = last.columnStart;
+            m_RowOfEntry = last.rowOfEntry;
+            m_CoefficientOfEntry = last.coefficientOfEntry;
+            const auto size = static_cast<std::size_t>(m_N) + 1;
+            m_Link.assign(size, 0);
+            m_First.assign(size, 0);
+            m_Temp.assign(size, 0.0);
+            m_Values.assign(m_RowOfEntry.size(), 0.0);
+            return 0;
+        }
+        BuiltStructure& last = t_Structures[t_NextStructure];
+        t_NextStructure = (t_NextStructure + 1) % kStructuresKept;
+        last.used = false;
+        const int error = BuildNewStructure(network);
+        if (error != 0) return error;
+        const auto ends = static_cast<std::size_t>(network.m_Links) + 1;
+        last.nodes = network.m_Nodes;
+        last.links = network.m_Links;
+        last.junctions = network.m_Junctions;
+        last.n1.assign(network.m_N1.begin(), network.m_N1.begin() + static_cast<std::ptrdiff_t>(ends));
+        last.n2.assign(network.m_N2.begin(), network.m_N2.begin() + static_cast<std::ptrdiff_t>(ends));
+        last.coefficients = m_Coefficients;
+        last.fillIn = m_FillIn;
+        last.order = m_Order;
+        last.row = m_Row;
+        last.coefficientIndex = m_CoefficientIndex;
+        last.columnStart = m_ColumnStart;
+        last.rowOfEntry = m_RowOfEntry;
+        last.coefficientOfEntry = m_CoefficientOfEntry;
+        last.used = true;
+    } catch (const std::bad_alloc&) {
+        return kPressureErrorSolutionArrays;
+    }
+    return 0;
+}
+
+int SparseSymmetricSolver::BuildNewStructure(const PressureNetwork& network)
 {
     try {
         const int nodes = network.m_Nodes;

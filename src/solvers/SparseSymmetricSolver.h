@@ -2,7 +2,8 @@
 // The sparse symmetric positive definite system of the pressure solver's gradient method: one unknown
 // head per junction, one off-diagonal coefficient per pair of junctions joined by links.
 //
-// BuildStructure runs once per solution: it gives every link a coefficient index (parallel links share
+// BuildStructure runs once per solution (a network whose links join the same nodes as one of the last
+// few built on the thread takes that structure again): it gives every link a coefficient index (parallel links share
 // the index of the first of them), orders the junctions by minimum degree to keep the fill-in of the
 // factor small, and lays out the compressed columns of the Cholesky factor. Every trial then calls
 // Solve, which factorises and solves numerically on that structure only.
@@ -43,6 +44,8 @@ public:
     int CoefficientOfEntry(int entry) const { return m_CoefficientOfEntry[entry]; }
 
 private:
+    // BuildStructure's work for a network whose structure this thread has not just built.
+    int BuildNewStructure(const PressureNetwork& network);
     int m_N = 0;
     int m_Coefficients = 0;
     int m_FillIn = 0;

@@ -358,6 +358,73 @@ TEST_F(PipeWaterLevel, PartFullEntryLossThatFillsTheEntrySetsTheFullFlag)
     EXPECT_EQ(full, 1);
 }
 
+// The pipe remembers the part-full entry losses it worked out; asked again it gives the same loss,
+// full flag and full capacity, and once anything the loss reads has changed it works the loss out
+// anew. Hand values (600 mm at 1 %, n 0.013, Ku 1.5): 0.45 m3/s loses 0.414023 m and fills the
+// entry, 0.1 m3/s loses 0.148863 m; the full capacity is 0.613972 m3/s, and with n doubled half that.
+TEST_F(PipeWaterLevel, AnEntryLossAskedAgainIsTheOneItsArgumentsGive)
+{
+    CPit pit(CPit::Temporary{});
+    MakePit(pit, CPit::kSameKu, 1.5f);
+    CPipe pipe(false);
+    MakeCircular(pipe);
+    pipe.m_UpstreamNode = &pit;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        pipe.m_FullCapacity = 0.0f;
+        int full = 0;
+        EXPECT_NEAR(pipe.ComputeInletHeadLoss(0.45f, full, 0.0f), 0.414023, 2e-3);
+        EXPECT_EQ(full, 1);
+        EXPECT_NEAR(pipe.m_FullCapacity, 0.613972, 2e-4);
+        full = 0;
+        EXPECT_NEAR(pipe.ComputeInletHeadLoss(0.1f, full, 0.0f), 0.148863, 2e-3);
+        EXPECT_EQ(full, 0);
+    }
+
+    // Each change of what the loss reads gives the loss of a pipe that never computed one before.
+    struct Change {
+        const char* what;
+        void (*apply)(CPipe&, CPit&);
+    };
+    const Change changes[] = {
+        {"Manning n doubled", [](CPipe& p, CPit&) { p.m_ManningN = 0.026f; }},
+        {"diameter 450 mm", [](CPipe& p, CPit&) { p.m_Diameter = 450.0f; }},
+        {"two barrels", [](CPipe& p, CPit&) { p.m_Barrels = 2; }},
+        {"flatter", [](CPipe& p, CPit&) { p.m_DownstreamInvert = 10.3f; }},
+        {"longer", [](CPipe& p, CPit&) { p.m_Length = 80.0f; }},
+        {"Ku 3", [](CPipe&, CPit& q) { q.m_Ku = 3.0f; }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        CPit freshPit(CPit::Temporary{});
+        MakePit(freshPit, CPit::kSameKu, 1.5f);
+        CPipe fresh(false);
+        MakeCircular(fresh);
+        fresh.m_UpstreamNode = &freshPit;
+        change.apply(fresh, freshPit);
+        CPit usedPit(CPit::Temporary{});
+        MakePit(usedPit, CPit::kSameKu, 1.5f);
+        CPipe used(false);
+        MakeCircular(used);
+        used.m_UpstreamNode = &usedPit;
+        for (float flow : {0.1f, 0.45f}) {
+            int full = 0;
+            (void)used.ComputeInletHeadLoss(flow, full, 0.0f);
+        }
+        change.apply(used, usedPit);
+        for (float flow : {0.1f, 0.45f}) {
+            int full = 0;
+            int freshFull = 0;
+            const float expected = fresh.ComputeInletHeadLoss(flow, freshFull, 0.0f);
+            EXPECT_EQ(used.ComputeInletHeadLoss(flow, full, 0.0f), expected) << flow;
+            EXPECT_EQ(full, freshFull) << flow;
+            EXPECT_EQ(used.m_FullCapacity, fresh.m_FullCapacity) << flow;
+        }
+    }
+    pipe.m_ManningN = 0.026f;
+    EXPECT_NEAR(pipe.ComputeFullCapacity(-99.0f), 0.613972 / 2.0, 1e-4);
+}
+
 TEST_F(PipeWaterLevel, FixedDropAppliesWhateverTheFlowButNotToStillWater)
 {
     CPit pit(CPit::Temporary{});

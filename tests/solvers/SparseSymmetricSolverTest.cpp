@@ -259,3 +259,38 @@ TEST(SparseSymmetricSolver, NonPositivePivotReturnsItsPosition)
 }
 
 } // namespace
+
+// A structure built before is taken again only for a network whose links join the same nodes. Three
+// junctions and a fixed head (4), three links each, so that only the link ends tell them apart:
+//   chain 4 - 1 - 2 - 3: the junction pairs 1-2 and 2-3 give two factor entries and no fill-in;
+//     junction 3 (degree 1) goes first, then 2, then 1;
+//   star 1, 2, 3 each to 4: no junction pairs, no entries;
+//   the chain reversed, 4 - 3 - 2 - 1: two entries, junction 1 first, then 2, then 3.
+TEST(SparseSymmetricSolver, AStructureIsTakenAgainOnlyForTheSameLinkEnds)
+{
+    const PressureNetwork chain = MakeNetwork(3, 1, {{4, 1}, {1, 2}, {2, 3}});
+    const PressureNetwork star = MakeNetwork(3, 1, {{1, 4}, {2, 4}, {3, 4}});
+    const PressureNetwork reversed = MakeNetwork(3, 1, {{4, 3}, {3, 2}, {2, 1}});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (const PressureNetwork* net : {&chain, &chain, &star, &star, &chain, &reversed}) {
+            SparseSymmetricSolver solver;
+            ASSERT_EQ(solver.BuildStructure(*net), 0);
+            EXPECT_EQ(solver.FactorEntries(), net == &star ? 0 : 2);
+            EXPECT_EQ(solver.FillIn(), 0);
+            ExpectSameOrdering(*net);
+        }
+    }
+    // The reversed chain: junction 1 (degree 1) is eliminated first, then 2, then 3.
+    SparseSymmetricSolver solver;
+    ASSERT_EQ(solver.BuildStructure(chain), 0);
+    ASSERT_EQ(solver.BuildStructure(reversed), 0);
+    EXPECT_EQ(solver.Order()[1], 1);
+    EXPECT_EQ(solver.Order()[2], 2);
+    EXPECT_EQ(solver.Order()[3], 3);
+    // The chain: junction 3 (degree 1) first, then 2, then 1.
+    ASSERT_EQ(solver.BuildStructure(chain), 0);
+    EXPECT_EQ(solver.Order()[1], 3);
+    EXPECT_EQ(solver.Order()[2], 2);
+    EXPECT_EQ(solver.Order()[3], 1);
+}
