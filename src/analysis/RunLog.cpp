@@ -17,6 +17,7 @@
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -234,7 +235,8 @@ int CheckRunoffVolume()
     const int c = largest->m_CriticalStormIndex;
     const CStorm* storm = GetRunStorm(c);
     if (!storm || c < 0 || c >= largest->m_StormSeries.GetCount()) return 0;
-    const float* flows = largest->m_StormSeries.GetAt(largest->m_StormSeries.FindIndex(c));
+    const StoredSeries flowValues(largest->m_StormSeries.GetAt(largest->m_StormSeries.FindIndex(c)));
+    const float* flows = flowValues.Values();
     const int steps = StepCountOf(c);
     float runoff = 0.0f;
     for (int i = 0; flows && i < steps; ++i) runoff += flows[i] * 60.0f * storm->m_StorageStep;

@@ -258,13 +258,14 @@ void FreeCurrentEntry(CSafePtrList<float>& list, float*& current)
     current = nullptr;
 }
 
-// The last entry of a per-storm list, when it is the storm's current array of values values, as
-// the shared array when all its values are the same; the current pointer follows it.
-void ShareCurrentEntry(CSafePtrList<float>& list, float*& current, int values)
+// The last entry of a per-storm list, when it is the storm's current array of values values, kept
+// in its stored form: the shared array when all its values are the same, else packed. The current
+// pointer follows it.
+void StoreCurrentEntry(CSafePtrList<float>& list, float*& current, int values)
 {
     const POSITION last = list.GetTailPosition();
     if (!last || !current || list.GetAt(last) != current) return;
-    current = ShareIfConstant(current, values);
+    current = CompactSeries(ShareIfConstant(current, values), values);
     list.SetAt(last, current);
 }
 
@@ -279,16 +280,21 @@ void CNetworkAnalysis::ReleaseStormScratch(int runIndex)
         if (!e) continue;
         if (auto* node = e->m_IsNode ? dynamic_cast<Node*>(e) : nullptr) {
             FreeCurrentEntry(node->m_SeriesBPerStorm, node->m_SeriesB);
-            ShareCurrentEntry(node->m_LevelSeriesPerStorm, node->m_LevelSeries, values);
-            ShareCurrentEntry(node->m_SeriesCPerStorm, node->m_SeriesC, values);
+            StoreCurrentEntry(node->m_LevelSeriesPerStorm, node->m_LevelSeries, values);
+            StoreCurrentEntry(node->m_SeriesCPerStorm, node->m_SeriesC, values);
             if (e->m_Kind == kKindCulvert || e->m_Kind == kKindDetentionBasin)
-                ShareCurrentEntry(e->m_StormSeries, e->m_CurrentSeries, values);
+                StoreCurrentEntry(e->m_StormSeries, e->m_CurrentSeries, values);
+        } else if (auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr) {
+            // The runoff arrays were made for the sub-catchment's own storm, of its own length.
+            const int runoffValues = std::max(catchment->GetRunoffStepCount(), 0) + 1;
+            StoreCurrentEntry(catchment->m_StormSeries, catchment->m_CurrentSeries, runoffValues);
+            StoreCurrentEntry(catchment->m_SecondRunoff, catchment->m_CurrentSecondRunoff, runoffValues);
         } else if (auto* link = e->m_IsLink ? dynamic_cast<CConveyance*>(e) : nullptr) {
             FreeCurrentEntry(link->m_SecondSeriesPerStorm, link->m_CurrentSecondSeries);
-            ShareCurrentEntry(link->m_StormSeries, link->m_CurrentSeries, values);
+            StoreCurrentEntry(link->m_StormSeries, link->m_CurrentSeries, values);
             if (auto* route = dynamic_cast<COverflowRoute*>(link)) {
-                ShareCurrentEntry(route->m_OutflowSeriesPerStorm, route->m_CurrentOutflowSeries, values);
-                ShareCurrentEntry(route->m_PitOverflowSeriesPerStorm, route->m_CurrentPitOverflowSeries, values);
+                StoreCurrentEntry(route->m_OutflowSeriesPerStorm, route->m_CurrentOutflowSeries, values);
+                StoreCurrentEntry(route->m_PitOverflowSeriesPerStorm, route->m_CurrentPitOverflowSeries, values);
             }
             // The elements themselves reuse their pipes' run levels storm after storm; a working
             // copy would hold its storm's to the end of the run.

@@ -17,6 +17,7 @@
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Storm.h"
 #include "solvers/UnsteadyEngine.h"
@@ -596,8 +597,12 @@ int CheckSuspectFlows()
         auto* basin = e->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(e) : nullptr;
         if (!basin || basin->m_HighEarlyDischarge) continue;
         int s = 0;
-        for (float* levels : basin->m_LevelSeriesPerStorm) {
-            float* volumes = s < basin->m_StormSeries.GetCount() ? basin->m_StormSeries.GetAt(basin->m_StormSeries.FindIndex(s)) : nullptr;
+        for (const float* levelEntry : basin->m_LevelSeriesPerStorm) {
+            const POSITION volumePos = s < basin->m_StormSeries.GetCount() ? basin->m_StormSeries.FindIndex(s) : nullptr;
+            const StoredSeries levelValues(levelEntry);
+            const StoredSeries volumeValues(volumePos ? basin->m_StormSeries.GetAt(volumePos) : nullptr);
+            const float* levels = levelValues.Values();
+            const float* volumes = volumeValues.Values();
             const int count = s < static_cast<int>(g_StepCounts.size()) ? g_StepCounts[static_cast<std::size_t>(s)] : 0;
             ++s;
             if (!levels || !volumes) continue;
@@ -607,8 +612,10 @@ int CheckSuspectFlows()
                 d = std::max(d, static_cast<double>(volumes[k]));
                 v = std::max(v, basin->VolumeAtLevel(levels[k], 0));
             }
-            if (d > 0.1 && v > 0.1 && (d / v < 0.99 || d / v > 1.01))
-                for (int k = 0; k < count; ++k) volumes[k] = static_cast<float>(basin->VolumeAtLevel(levels[k], 0));
+            if (d > 0.1 && v > 0.1 && (d / v < 0.99 || d / v > 1.01)) {
+                float* corrected = ExpandEntry(basin->m_StormSeries, volumePos);
+                for (int k = 0; k < count; ++k) corrected[k] = static_cast<float>(basin->VolumeAtLevel(levels[k], 0));
+            }
         }
     }
     // 2, 3. The sum of the network's inflows at the summary slot.

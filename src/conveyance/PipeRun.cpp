@@ -16,6 +16,7 @@
 #include "conveyance/Globals.h"
 #include "conveyance/PipeType.h"
 #include "model/Node.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "solvers/Globals.h"
@@ -346,10 +347,12 @@ bool CPipe::CheckFlowOscillation()
     double lastTrough = 0.0;
     POSITION pos = m_StormSeries.GetHeadPosition();
     for (int i = 0; i < storms && pos; ++i) {
-        const float* s = m_StormSeries.GetNext(pos);
-        if (!s || i >= m_ResultCount || !m_PeakFlow || area <= 0.0) continue;
+        const float* entry = m_StormSeries.GetNext(pos);
+        if (!entry || i >= m_ResultCount || !m_PeakFlow || area <= 0.0) continue;
         const double peak = m_PeakFlow[i];
         if (!(std::fabs(peak / area) > 0.15)) continue;
+        const StoredSeries values(entry);
+        const float* s = values.Values();
         int count = 0;
         for (int j = 1; j <= g_StepCounts[i] - 6; ++j) {
             const double change = static_cast<double>(s[j]) - s[j - 1];

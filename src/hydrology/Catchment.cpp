@@ -240,8 +240,10 @@ void CCatchment::WriteRecord(CArchive& ar)
     POSITION totalPos = m_StormSeries.GetHeadPosition();
     POSITION secondPos = m_SecondRunoff.GetHeadPosition();
     for (int i = 0; i < n; ++i) {
-        const float* total = totalPos ? m_StormSeries.GetNext(totalPos) : nullptr;
-        const float* second = secondPos ? m_SecondRunoff.GetNext(secondPos) : nullptr;
+        const StoredSeries totalValues(totalPos ? m_StormSeries.GetNext(totalPos) : nullptr);
+        const StoredSeries secondValues(secondPos ? m_SecondRunoff.GetNext(secondPos) : nullptr);
+        const float* total = totalValues.Values();
+        const float* second = secondValues.Values();
         const bool present = total && second;
         ar << (present ? 1 : 0);
         if (!present) continue;

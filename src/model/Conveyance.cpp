@@ -305,7 +305,8 @@ void CConveyance::WriteResults(CArchive& ar)
 
     // Hydrographs of the run storms.
     for (int j = 0; j < n; ++j) {
-        const float* series = EntryAt(m_StormSeries, j);
+        const StoredSeries values(EntryAt(m_StormSeries, j));
+        const float* series = values.Values();
         ar << (series ? 1 : 0);
         if (series)
             for (int i = 0; i < g_StepCounts[j]; ++i) ar << series[i];

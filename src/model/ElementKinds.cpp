@@ -24,6 +24,7 @@
 #include "model/Conveyance.h"
 #include "model/Globals.h"
 #include "model/Node.h"
+#include "platform/SharedSeries.h"
 
 // Each element class adds its case to the functions of this file when it joins the program. Until
 // a kind's class is present, no element of that kind can exist (the reader refuses its code), so
@@ -255,7 +256,7 @@ bool SelectRouteOutflow(CConveyance& link, int stormIndex)
     if (!route || link.m_Kind != kKindOverflowRoute) return true;
     const POSITION pos = route->m_OutflowSeriesPerStorm.FindIndex(stormIndex);
     if (!pos) return false;
-    route->m_CurrentOutflowSeries = route->m_OutflowSeriesPerStorm.GetAt(pos);
+    route->m_CurrentOutflowSeries = ExpandEntry(route->m_OutflowSeriesPerStorm, pos);
     return true;
 }
 
@@ -265,7 +266,7 @@ bool SelectCatchmentHydrograph(cadshape& element, int stormIndex)
     if (!catchment) return true;
     const POSITION pos = catchment->m_SecondRunoff.FindIndex(stormIndex);
     if (!pos) return false;
-    catchment->m_CurrentSecondRunoff = catchment->m_SecondRunoff.GetAt(pos);
+    catchment->m_CurrentSecondRunoff = ExpandEntry(catchment->m_SecondRunoff, pos);
     return true;
 }
 

@@ -180,8 +180,10 @@ void Node::Serialize(CArchive& ar)
         for (int k = 0; k < n; ++k) {
             POSITION levelPos = m_LevelSeriesPerStorm.FindIndex(k);
             POSITION seriesCPos = m_SeriesCPerStorm.FindIndex(k);
-            const float* levels = levelPos ? m_LevelSeriesPerStorm.GetAt(levelPos) : nullptr;
-            const float* seriesC = seriesCPos ? m_SeriesCPerStorm.GetAt(seriesCPos) : nullptr;
+            const StoredSeries levelValues(levelPos ? m_LevelSeriesPerStorm.GetAt(levelPos) : nullptr);
+            const StoredSeries seriesCValues(seriesCPos ? m_SeriesCPerStorm.GetAt(seriesCPos) : nullptr);
+            const float* levels = levelValues.Values();
+            const float* seriesC = seriesCValues.Values();
             const bool present = levels && seriesC;
             ar << (present ? 1 : 0);
             if (!present) continue;

@@ -7,6 +7,7 @@
 #include "hydrology/Catchment.h"
 #include "model/Conveyance.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
@@ -17,20 +18,20 @@
 
 namespace {
 
-const float* SeriesOfStorm(const CSafePtrList<float>& list, int k)
+StoredSeries SeriesOfStorm(const CSafePtrList<float>& list, int k)
 {
     int index = 0;
     for (const float* series : list) {
-        if (index == k) return series;
+        if (index == k) return StoredSeries(series);
         ++index;
     }
-    return nullptr;
+    return StoredSeries();
 }
 
-double SumOfSteps(const float* series, int steps)
+double SumOfSteps(const StoredSeries& stored, int steps)
 {
     double sum = 0.0;
-    if (series)
+    if (const float* series = stored.Values())
         for (int i = 0; i < steps; ++i) sum += series[i];
     return sum;
 }
@@ -58,7 +59,7 @@ void Node::FormatContinuityRow(std::string& text, int k, const CStorm* storm) co
     for (const CConveyance* link : m_IncomingLinks) {
         if (!link) continue;
         const auto* route = dynamic_cast<const COverflowRoute*>(link);
-        const float* flows = route && !liteRun ? SeriesOfStorm(route->m_OutflowSeriesPerStorm, k)
+        const StoredSeries flows = route && !liteRun ? SeriesOfStorm(route->m_OutflowSeriesPerStorm, k)
                                                : SeriesOfStorm(link->m_StormSeries, k);
         in += SumOfSteps(flows, steps);
         if (fullUnsteady && route && catchment) in -= DownstreamShare(*route) * catchmentSum;

@@ -10,6 +10,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/PlanViewAccess.h"
+#include "platform/SharedSeries.h"
 #include "view/BkgShape.h"
 
 #include <algorithm>
@@ -311,18 +312,18 @@ void shapelist::ScalePipeLengths(CPluvixView*, CConveyance* reference)
 
 namespace {
 
-// Entry index of a per-storm list, or null when the list is too short.
-float* EntryOf(const CSafePtrList<float>& list, int index)
+// Entry index of a per-storm list as an array (a packed entry is unpacked in its place), or null
+// when the list is too short.
+float* EntryOf(CSafePtrList<float>& list, int index)
 {
-    const POSITION pos = list.FindIndex(index);
-    return pos ? list.GetAt(pos) : nullptr;
+    return ExpandEntry(list, list.FindIndex(index));
 }
 
 // Entry index, or the last entry when the list is shorter (null when it is empty).
-float* EntryOrLast(const CSafePtrList<float>& list, int index)
+float* EntryOrLast(CSafePtrList<float>& list, int index)
 {
     const POSITION pos = list.FindIndex(index);
-    return pos ? list.GetAt(pos) : list.GetTail();
+    return ExpandEntry(list, pos ? pos : list.GetTailPosition());
 }
 
 } // namespace

@@ -595,12 +595,14 @@ void COverflowRoute::WriteResultSeries(CArchive& ar)
     const int storms = std::clamp(g_RunStormCount, 0, kMaxRunStorms);
     for (int i = 0; i < storms; ++i) {
         const int steps = std::max(g_StepCounts[i], 0);
-        const float* outflow = EntryAt(m_OutflowSeriesPerStorm, i);
+        const StoredSeries outflowValues(EntryAt(m_OutflowSeriesPerStorm, i));
+        const float* outflow = outflowValues.Values();
         ar << (outflow ? 1 : 0);
         if (!outflow) continue;
         for (int k = 0; k < steps; ++k) ar << outflow[k];
         if (m_Kind >= kKindPump) continue;
-        const float* pitOverflow = EntryAt(m_PitOverflowSeriesPerStorm, i);
+        const StoredSeries pitOverflowValues(EntryAt(m_PitOverflowSeriesPerStorm, i));
+        const float* pitOverflow = pitOverflowValues.Values();
         ar << (pitOverflow ? 1 : 0);
         if (pitOverflow)
             for (int k = 0; k < steps; ++k) ar << pitOverflow[k];

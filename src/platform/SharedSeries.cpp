@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,11 +55,216 @@ float* MapConstantArray(int count, float value, std::size_t& bytes)
     return values;
 }
 
+// Packed series. Handles are addresses in one reserved range that is never readable; each packed
+// series takes the next one. The packed bytes: first one 2-bit code per value (four to a byte), then
+// for each value that differs from the one before the exclusive-or of their bits, low byte first, in
+// as many bytes as its code says (codes 0..3: 0, 2, 3 or 4 bytes; the value before the first is 0).
+
+constexpr std::size_t kHandleStride = sizeof(float);
+constexpr std::size_t kHandleRange = std::size_t{1} << 30; // 256 M handles held at once
+
+struct Packed {
+    int count = 0;
+    std::size_t bytes = 0;
+    std::unique_ptr<std::uint8_t[]> data;
+};
+
+struct PackedRegistry {
+    std::mutex lock;
+    char* base = nullptr;
+    std::size_t next = 0;                 // the first handle never handed out
+    std::vector<std::size_t> letGo;       // handles handed out and let go, to hand out again
+    std::unordered_map<const float*, Packed> series;
+    long long bytes = 0;
+};
+
+PackedRegistry& ThePackedRegistry()
+{
+    static PackedRegistry* registry = [] {
+        auto* made = new PackedRegistry; // outlives every element freed at exit
+        void* range = mmap(nullptr, kHandleRange, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (range != MAP_FAILED) made->base = static_cast<char*>(range);
+        return made;
+    }();
+    return *registry;
+}
+
+constexpr int kCodeBytes[4] = {0, 2, 3, 4};
+
+int CodeOf(std::uint32_t change)
+{
+    if (change == 0) return 0;
+    if (change < (1u << 16)) return 1;
+    if (change < (1u << 24)) return 2;
+    return 3;
+}
+
+Packed Pack(const float* values, int count)
+{
+    const std::size_t codeBytes = (static_cast<std::size_t>(count) + 3) / 4;
+    std::size_t bytes = codeBytes;
+    std::uint32_t before = 0;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + i, sizeof bits);
+        bytes += static_cast<std::size_t>(kCodeBytes[CodeOf(bits ^ before)]);
+        before = bits;
+    }
+    Packed packed;
+    packed.count = count;
+    packed.bytes = bytes;
+    packed.data.reset(new (std::nothrow) std::uint8_t[bytes]);
+    if (!packed.data) return packed;
+    std::uint8_t* codes = packed.data.get();
+    std::fill(codes, codes + codeBytes, std::uint8_t{0});
+    std::uint8_t* out = codes + codeBytes;
+    before = 0;
+    for (int i = 0; i < count; ++i) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + i, sizeof bits);
+        std::uint32_t change = bits ^ before;
+        const int code = CodeOf(change);
+        codes[i / 4] = static_cast<std::uint8_t>(codes[i / 4] | (code << (2 * (i % 4))));
+        for (int b = 0; b < kCodeBytes[code]; ++b, change >>= 8) *out++ = static_cast<std::uint8_t>(change & 0xffu);
+        before = bits;
+    }
+    return packed;
+}
+
+void Unpack(const Packed& packed, float* values)
+{
+    const std::uint8_t* codes = packed.data.get();
+    const std::uint8_t* in = codes + (static_cast<std::size_t>(packed.count) + 3) / 4;
+    std::uint32_t bits = 0;
+    for (int i = 0; i < packed.count; ++i) {
+        const int code = (codes[i / 4] >> (2 * (i % 4))) & 3;
+        std::uint32_t change = 0;
+        for (int b = 0; b < kCodeBytes[code]; ++b) change |= static_cast<std::uint32_t>(*in++) << (8 * b);
+        bits ^= change;
+        std::memcpy(values + i, &bits, sizeof bits);
+    }
+}
+
+// The packed series of a handle; null when entry is no handle held now.
+const Packed* FindPacked(const float* entry)
+{
+    if (!IsCompactSeries(entry)) return nullptr;
+    PackedRegistry& registry = ThePackedRegistry();
+    const std::lock_guard guard(registry.lock);
+    const auto found = registry.series.find(entry);
+    return found == registry.series.end() ? nullptr : &found->second;
+}
+
+// Lets go of a handle; false when entry is none.
+bool ReleasePacked(const float* entry)
+{
+    if (!IsCompactSeries(entry)) return false;
+    PackedRegistry& registry = ThePackedRegistry();
+    const std::lock_guard guard(registry.lock);
+    const auto found = registry.series.find(entry);
+    if (found == registry.series.end()) return true; // a handle let go already: nothing to free
+    registry.bytes -= static_cast<long long>(found->second.bytes);
+    registry.series.erase(found);
+    registry.letGo.push_back(static_cast<std::size_t>(reinterpret_cast<const char*>(entry) - registry.base) / kHandleStride);
+    return true;
+}
+
 } // namespace
+
+bool IsCompactSeries(const float* entry)
+{
+    const PackedRegistry& registry = ThePackedRegistry();
+    if (!registry.base || !entry) return false;
+    const auto* address = reinterpret_cast<const char*>(entry);
+    return address >= registry.base && address < registry.base + kHandleRange;
+}
+
+float* CompactSeries(float* series, int count)
+{
+    if (!series || count < 1 || IsCompactSeries(series) || IsSharedSeries(series)) return series;
+    PackedRegistry& registry = ThePackedRegistry();
+    if (!registry.base) return series;
+    Packed packed = Pack(series, count);
+    if (!packed.data) return series;
+    float* handle = nullptr;
+    {
+        const std::lock_guard guard(registry.lock);
+        std::size_t index = registry.next;
+        if (!registry.letGo.empty()) {
+            index = registry.letGo.back();
+            registry.letGo.pop_back();
+        } else if (registry.next < kHandleRange / kHandleStride) {
+            ++registry.next;
+        } else {
+            return series;
+        }
+        handle = reinterpret_cast<float*>(registry.base + index * kHandleStride);
+        const std::size_t bytes = packed.bytes;
+        try {
+            registry.series.emplace(handle, std::move(packed));
+        } catch (const std::bad_alloc&) {
+            // No room to note it: the series stays an array.
+            registry.letGo.push_back(index);
+            return series;
+        }
+        registry.bytes += static_cast<long long>(bytes);
+    }
+    delete[] series;
+    return handle;
+}
+
+int CompactSeriesLength(const float* entry)
+{
+    const Packed* packed = FindPacked(entry);
+    return packed ? packed->count : 0;
+}
+
+float* ExpandSeries(float* entry)
+{
+    const Packed* packed = FindPacked(entry);
+    if (!packed) return entry;
+    auto* values = new float[static_cast<std::size_t>(packed->count)];
+    Unpack(*packed, values);
+    ReleasePacked(entry);
+    return values;
+}
+
+float* ExpandEntry(CSafePtrList<float>& list, POSITION pos)
+{
+    if (!pos) return nullptr;
+    float* entry = list.GetAt(pos);
+    if (!IsCompactSeries(entry)) return entry;
+    entry = ExpandSeries(entry);
+    list.SetAt(pos, entry);
+    return entry;
+}
+
+StoredSeries::StoredSeries(const float* entry) : m_Values(entry)
+{
+    if (const Packed* packed = FindPacked(entry)) {
+        m_Unpacked.resize(static_cast<std::size_t>(packed->count));
+        Unpack(*packed, m_Unpacked.data());
+        m_Values = m_Unpacked.data();
+    }
+}
+
+int CompactSeriesCount()
+{
+    PackedRegistry& registry = ThePackedRegistry();
+    const std::lock_guard guard(registry.lock);
+    return static_cast<int>(registry.series.size());
+}
+
+long long CompactSeriesBytes()
+{
+    PackedRegistry& registry = ThePackedRegistry();
+    const std::lock_guard guard(registry.lock);
+    return registry.bytes;
+}
 
 float* ShareIfConstant(float* series, int count)
 {
-    if (!series || count < 1) return series;
+    if (!series || count < 1 || IsCompactSeries(series)) return series;
     std::uint32_t bits = 0;
     std::memcpy(&bits, series, sizeof bits);
     for (int i = 1; i < count; ++i) {
@@ -85,7 +292,7 @@ float* ShareIfConstant(float* series, int count)
 
 void DeleteSeries(float* series)
 {
-    if (!series) return;
+    if (!series || ReleasePacked(series)) return;
     {
         Registry& registry = TheRegistry();
         const std::lock_guard guard(registry.lock);

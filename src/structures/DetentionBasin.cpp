@@ -6,6 +6,7 @@
 #include "app/MapTransform.h"
 #include "exchange/gis/ImportRow.h"
 #include "platform/Archive.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 #include "structures/Globals.h"
@@ -376,7 +377,8 @@ void CDetentionBasin::WriteResults(CArchive& ar)
     }
     for (int k = 0; k < storms; ++k) {
         const POSITION pos = m_StormSeries.FindIndex(k);
-        const float* series = pos ? m_StormSeries.GetAt(pos) : nullptr;
+        const StoredSeries values(pos ? m_StormSeries.GetAt(pos) : nullptr);
+        const float* series = values.Values();
         ar << (series ? 1 : 0);
         if (!series) continue;
         for (int i = 0; i < g_StepCounts[k]; ++i) ar << series[i];

@@ -12,6 +12,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -34,17 +35,13 @@ std::vector<const CStorm*> RunStorms()
     return storms;
 }
 
-std::vector<const float*> EntriesOf(const CSafePtrList<float>& list)
+// The entries of a per-storm list for a run of `storms` storms, for reading; false when the list
+// holds fewer.
+bool TakeEntries(const CSafePtrList<float>& list, int storms, std::vector<StoredSeries>& entries)
 {
-    std::vector<const float*> entries;
-    for (const float* entry : list) entries.push_back(entry);
-    return entries;
-}
-
-// The entries of a per-storm list for a run of `storms` storms; false when the list holds fewer.
-bool TakeEntries(const CSafePtrList<float>& list, int storms, std::vector<const float*>& entries)
-{
-    entries = EntriesOf(list);
+    entries.clear();
+    entries.reserve(static_cast<std::size_t>(list.GetCount()));
+    for (const float* entry : list) entries.emplace_back(entry);
     return static_cast<int>(entries.size()) >= storms;
 }
 
@@ -134,9 +131,9 @@ int CatchmentModelType(const cadshape& element)
 // The series a table per storm reads: the main one and, where the table has them, a second and a
 // third (components, outflow, the stored volume of a high-early-discharge basin).
 struct TableSeries {
-    std::vector<const float*> main;
-    std::vector<const float*> second;
-    std::vector<const float*> third;
+    std::vector<StoredSeries> main;
+    std::vector<StoredSeries> second;
+    std::vector<StoredSeries> third;
 };
 
 // Takes the element's per-storm lists for the kind; false when the element keeps no such results
@@ -199,9 +196,9 @@ void FormatHydrographTable(const cadshape& element, const TableSeries& series, i
 {
     const auto at = static_cast<std::size_t>(k);
     const int n = StepCountOf(k);
-    const float* flow = series.main[at];
-    const float* second = series.second.empty() ? nullptr : series.second[at];
-    const float* outflow = series.third.empty() ? nullptr : series.third[at];
+    const float* flow = series.main[at].Values();
+    const float* second = series.second.empty() ? nullptr : series.second[at].Values();
+    const float* outflow = series.third.empty() ? nullptr : series.third[at].Values();
     const int type = CatchmentModelType(element);
     const bool catchmentParts = element.m_Kind == kKindCatchment && second;
     const bool pitRoute = element.m_Kind == kKindOverflowRoute && second;
@@ -239,14 +236,14 @@ void FormatStormTable(const cadshape& element, StormTableKind kind, const TableS
 {
     const auto at = static_cast<std::size_t>(k);
     const int n = StepCountOf(k);
-    const float* values = series.main[at];
+    const float* values = series.main[at].Values();
     switch (kind) {
     case StormTableKind::kStorage:
         for (int j = 0; j < n; ++j) table.body += Format("\t%.3f\t%.3f\r\n", j * step, values[j]);
         table.header += "\r\n\r\n\t Time\tVolume\r\n\t(mins)\t   (cu.m)";
         break;
     case StormTableKind::kWaterLevel:
-        if (const float* volumes = series.second.empty() ? nullptr : series.second[at]) {
+        if (const float* volumes = series.second.empty() ? nullptr : series.second[at].Values()) {
             const CDetentionBasin* basin = AsBasin(element);
             for (int j = 0; j < n; ++j)
                 table.body += Format("\t%4g\t%.3f\t\t%.3f\r\n", j * step, basin->LevelAtVolume(volumes[j]), values[j]);
@@ -288,10 +285,10 @@ bool TakeNodePeaks(const cadshape& element, NodePeaks& peaks)
     peaks.hed = IsHedBasin(element);
     if (g_RunStormCount <= 0 || static_cast<int>(peaks.storms.size()) < g_RunStormCount || !Covers(peaks.levels)) return false;
     if (!peaks.hed) return true;
-    std::vector<const float*> volumes;
+    std::vector<StoredSeries> volumes;
     if (!TakeEntries(element.m_StormSeries, g_RunStormCount, volumes)) return false;
     for (int k = 0; k < g_RunStormCount; ++k) {
-        const float* series = volumes[static_cast<std::size_t>(k)];
+        const float* series = volumes[static_cast<std::size_t>(k)].Values();
         if (!series) return false;
         peaks.largestVolumes.push_back(LargestOf(series, StepCountOf(k)));
     }

@@ -11,6 +11,7 @@
 #include "model/Node.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Services.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -23,12 +24,13 @@ namespace {
 
 bool IsBridgeOrCulvert(const cadshape& e) { return e.m_Kind == kKindBridge || e.m_Kind == kKindCulvert; }
 
-// Entry k of a per-storm list; null when the list has no such entry or the entry is empty.
-const float* EntryOf(const CSafePtrList<float>& list, int k)
+// Entry k of a per-storm list for reading; null when the list has no such entry or the entry is
+// empty.
+StoredSeries EntryOf(const CSafePtrList<float>& list, int k)
 {
-    if (k < 0 || k >= list.GetCount()) return nullptr;
+    if (k < 0 || k >= list.GetCount()) return StoredSeries();
     const POSITION pos = list.FindIndex(k);
-    return pos ? list.GetAt(pos) : nullptr;
+    return StoredSeries(pos ? list.GetAt(pos) : nullptr);
 }
 
 // The list of flows a link hands to its downstream node: an overflow route's routed outflow, any
@@ -65,8 +67,9 @@ struct StormSeries {
     std::vector<float> y2;
 };
 
-bool AddSeries(std::vector<float>& sum, const float* values, float factor = 1.0f)
+bool AddSeries(std::vector<float>& sum, const StoredSeries& series, float factor = 1.0f)
 {
+    const float* values = series.Values();
     if (!values) return false;
     for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += values[i] * factor;
     return true;
@@ -106,7 +109,8 @@ bool BasinOutflow(const Node& basin, int k, int n, std::vector<float>& outflow)
 bool FormStormSeries(cadshape& element, int kind, int k, int n, StormSeries& s)
 {
     const auto count = static_cast<std::size_t>(n);
-    auto copy = [&](std::vector<float>& out, const float* values) {
+    auto copy = [&](std::vector<float>& out, const StoredSeries& series) {
+        const float* values = series.Values();
         if (!values) return false;
         out.assign(values, values + count);
         return true;
@@ -124,15 +128,18 @@ bool FormStormSeries(cadshape& element, int kind, int k, int n, StormSeries& s)
     case kStormGraphWaterLevel:
         if (!node || !copy(s.y1, EntryOf(node->m_LevelSeriesPerStorm, k))) return false;
         if (basin && basin->m_HighEarlyDischarge) {
-            const float* volumes = EntryOf(basin->m_StormSeries, k);
+            const StoredSeries volumeSeries = EntryOf(basin->m_StormSeries, k);
+            const float* volumes = volumeSeries.Values();
             if (!volumes) return false;
             s.y2.resize(count);
             for (std::size_t i = 0; i < count; ++i) s.y2[i] = static_cast<float>(basin->LevelAtVolume(volumes[i]));
         }
         return true;
     case kStormGraphPavedHydrograph: {
-        const float* total = catchment ? EntryOf(catchment->m_StormSeries, k) : nullptr;
-        const float* pervious = catchment ? EntryOf(catchment->m_SecondRunoff, k) : nullptr;
+        const StoredSeries totalSeries = catchment ? EntryOf(catchment->m_StormSeries, k) : StoredSeries();
+        const StoredSeries perviousSeries = catchment ? EntryOf(catchment->m_SecondRunoff, k) : StoredSeries();
+        const float* total = totalSeries.Values();
+        const float* pervious = perviousSeries.Values();
         if (!total || !pervious) return false;
         s.y1.resize(count);
         for (std::size_t i = 0; i < count; ++i) s.y1[i] = total[i] - pervious[i];
@@ -147,7 +154,8 @@ bool FormStormSeries(cadshape& element, int kind, int k, int n, StormSeries& s)
     case kStormGraphInflowOutflow:
         return node && BasinInflow(*node, k, n, s.y1) && BasinOutflow(*node, k, n, s.y2);
     case kStormGraphInfiltration: {
-        const float* levels = basin ? EntryOf(basin->m_LevelSeriesPerStorm, k) : nullptr;
+        const StoredSeries levelSeries = basin ? EntryOf(basin->m_LevelSeriesPerStorm, k) : StoredSeries();
+        const float* levels = levelSeries.Values();
         std::vector<float> inflow;
         if (!levels || !BasinInflow(*basin, k, n, inflow)) return false;
         basin->ComputeInfiltrationHydrograph(s.y1, levels, n, inflow.data());
@@ -156,10 +164,13 @@ bool FormStormSeries(cadshape& element, int kind, int k, int n, StormSeries& s)
     case kStormGraphDepthAtEnds: {
         if (!route) return false;
         if (g_UnsteadyHydraulics && g_LiteHydraulics) {
-            const float* flows = EntryOf(route->m_StormSeries, k);
+            const StoredSeries flowSeries = EntryOf(route->m_StormSeries, k);
+            const float* flows = flowSeries.Values();
             if (!flows) return false;
             const cadshape* downstreamCatchment = route->m_DownstreamNode ? CatchmentOf(*route->m_DownstreamNode) : nullptr;
-            const float* catchmentFlows = downstreamCatchment ? EntryOf(downstreamCatchment->m_StormSeries, k) : nullptr;
+            const StoredSeries catchmentSeries =
+                downstreamCatchment ? EntryOf(downstreamCatchment->m_StormSeries, k) : StoredSeries();
+            const float* catchmentFlows = catchmentSeries.Values();
             if (downstreamCatchment && !catchmentFlows) return false;
             s.y1.resize(count);
             for (std::size_t i = 0; i < count; ++i) {
@@ -169,7 +180,8 @@ bool FormStormSeries(cadshape& element, int kind, int k, int n, StormSeries& s)
             }
             return true;
         }
-        const float* levels = EntryOf(route->m_LevelSeriesPerStorm, k);
+        const StoredSeries levelSeries = EntryOf(route->m_LevelSeriesPerStorm, k);
+        const float* levels = levelSeries.Values();
         if (!levels || route->m_ReachCount < 1) return false;
         const auto width = static_cast<std::size_t>(route->m_ReachCount + 1);
         s.y1.resize(count);

@@ -13,6 +13,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/SharedSeries.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "structures/DetentionBasin.h"
@@ -236,14 +237,15 @@ TEST_F(HarnessRunTest, ARationalMethodTableOfAnotherProjectIsRefused)
 // Memory running out during a run: the run's own allocator and its fallback both fail, the program
 // says so ("Windows could not allocate memory requested by PLUVIX." and that it will shut down) and
 // ends with a failure code rather than a crash, and the project file is as it was. The run is the
-// harness's real run of a generated network of 30 pits and 12 storms (about 2 MB of per-step series
-// a storm), in a child process whose address space may grow by only 8 MB beyond what the test holds.
+// harness's real run of a generated network of 30 pits and 24 storms (a storm works on about 2 MB of
+// per-step series and keeps about 0.8 MB of them packed), in a child process whose address space may
+// grow by only 8 MB beyond what the test holds.
 TEST_F(HarnessRunTest, ARunThatRunsOutOfMemoryStopsWithItsMessageAndKeepsTheProject)
 {
     const std::string path = m_Folder.File("big.pvx");
     {
         CVessaDoc document;
-        GenerateDendriticProject(document, 30, 12);
+        GenerateDendriticProject(document, 30, 24);
         ASSERT_TRUE(document.OnSaveDocument(path));
     }
     auto bytes = [](const std::string& file) {
@@ -252,6 +254,9 @@ TEST_F(HarnessRunTest, ARunThatRunsOutOfMemoryStopsWithItsMessageAndKeepsTheProj
     };
     const std::string before = bytes(path);
     const std::string errors = m_Folder.File("stderr.txt");
+    // The program's store of packed series is set up before the limit, as in a session that has
+    // run before.
+    ASSERT_GE(CompactSeriesCount(), 0);
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -9,6 +9,7 @@
 #include "hydrology/LossModel.h"
 #include "overflow/OverflowRoute.h"
 #include "overflow/Weir.h"
+#include "platform/SharedSeries.h"
 #include "solvers/Globals.h"
 #include "structures/Globals.h"
 
@@ -326,7 +327,7 @@ std::vector<float> Snapshot(shapelist& network)
                 values.push_back(link->m_PeakFlow[k]);
                 values.push_back(link->m_Volume[k]);
             }
-            for (float* series : link->m_StormSeries) values.push_back(series ? series[1] : -1.0f);
+            for (float* series : link->m_StormSeries) values.push_back(series ? StoredSeries(series).Values()[1] : -1.0f);
             values.push_back(static_cast<float>(link->m_StormSeries.GetCount()));
         } else if (auto* node = dynamic_cast<Node*>(e)) {
             for (float level : node->m_HighestLevelPerStorm) values.push_back(level);

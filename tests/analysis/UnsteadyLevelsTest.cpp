@@ -15,6 +15,7 @@
 #include "model/Shapelist.h"
 #include "platform/Paths.h"
 #include "platform/Scripted.h"
+#include "platform/SharedSeries.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "support/TestSupport.h"
@@ -78,8 +79,10 @@ TEST_F(UnsteadyLevelsTest, TheExampleGradeLinesHaveNoSpike)
             const auto* node = e->m_IsNode ? dynamic_cast<const Node*>(e) : nullptr;
             if (!node) continue;
             int k = 0;
-            for (const float* levels : node->m_LevelSeriesPerStorm) {
+            for (const float* entry : node->m_LevelSeriesPerStorm) {
                 const int storm = k++;
+                const StoredSeries stored(entry);
+                const float* levels = stored.Values();
                 if (!levels) continue;
                 const int s = StepsInATenthOfAMinute(storm);
                 const int count = g_StepCounts[static_cast<std::size_t>(storm)];
@@ -139,8 +142,10 @@ TEST_F(UnsteadyLevelsTest, GeneratedNetworkLevelsAndFlowsFollowSmoothInflows)
         std::string ratioAt;
         for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
             if (const auto* node = e->m_Kind == kKindPit ? dynamic_cast<const Node*>(e) : nullptr; node && node->m_LevelSeries) {
+                const StoredSeries stored(node->m_LevelSeries);
+                const float* levels = stored.Values();
                 for (int i = s; i < count; ++i) {
-                    const double change = std::fabs(node->m_LevelSeries[i] - node->m_LevelSeries[i - s]);
+                    const double change = std::fabs(levels[i] - levels[i - s]);
                     if (change > jump) {
                         jump = change;
                         jumpAt = node->GetName() + " at step " + std::to_string(i);

@@ -19,6 +19,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "platform/Scripted.h"
+#include "platform/SharedSeries.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 #include "solvers/UnsteadyNetworkData.h"
@@ -88,7 +89,7 @@ protected:
         double in = 0.0;
         for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
             if (const auto* catchment = dynamic_cast<const CCatchment*>(e))
-                in += Volume(catchment->m_CurrentSeries, count, dt);
+                in += Volume(StoredSeries(catchment->m_CurrentSeries).Values(), count, dt);
         const double out = summary.outfallVolumes.at(0);
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
@@ -101,9 +102,10 @@ protected:
     // overflow route OF1 beside it.
     double OutletVolume(int count, float dt) const
     {
-        const float* overRoute = Find<CConveyance>("OF1")->m_CurrentSeries;
-        EXPECT_NE(overRoute, nullptr);
-        return Volume(Find<CPipe>("P1")->m_CurrentSeries, count, dt) + (overRoute ? Volume(overRoute, count, dt) : 0.0);
+        const StoredSeries overRoute(Find<CConveyance>("OF1")->m_CurrentSeries);
+        EXPECT_NE(overRoute.Values(), nullptr);
+        return Volume(StoredSeries(Find<CPipe>("P1")->m_CurrentSeries).Values(), count, dt) +
+               (overRoute ? Volume(overRoute.Values(), count, dt) : 0.0);
     }
 };
 
@@ -229,7 +231,7 @@ TEST_F(UnsteadyRunTest, GeneratedNetworkOfHundredsOfPitsKeepsItsWaterBalance)
         ASSERT_TRUE(summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         const CStorm* storm = g_StormList.GetHead();
         const double in = kPits * 54.0;
-        const double out = Volume(Find<CPipe>("P1")->m_CurrentSeries, g_StepCounts[0], storm->m_StorageStep);
+        const double out = Volume(StoredSeries(Find<CPipe>("P1")->m_CurrentSeries).Values(), g_StepCounts[0], storm->m_StorageStep);
         const double stored = summary.endStoredVolumes.at(0);
         const double flooded = summary.floodedVolumes.at(0);
         EXPECT_NEAR((out + stored + flooded) / in, 1.0, 0.001)
@@ -254,11 +256,13 @@ TEST_F(UnsteadyRunTest, PipeLeavingAPitStartsBelowThePitLevelByItsEntryLoss)
         ASSERT_EQ(pit->m_Ku, 1.5f);
         const double area = 3.14159265 * pipe->m_Diameter * pipe->m_Diameter / 4.0e6;
         int checked = 0;
+        const StoredSeries flows(pipe->m_CurrentSeries);
+        const StoredSeries levels(pit->m_LevelSeries);
         for (int k = 0; k < g_StepCounts[0] && static_cast<std::size_t>(k) < pipe->m_RunUpstreamLevels.size(); ++k) {
-            const double q = pipe->m_CurrentSeries[k];
+            const double q = flows.Values()[k];
             const double v = q / area;
             const double loss = v < 0.01 ? 0.0 : 1.5 * v * v / (2.0 * 9.8);
-            EXPECT_NEAR(pipe->m_RunUpstreamLevels[static_cast<std::size_t>(k)], pit->m_LevelSeries[k] - loss, 2e-4) << k;
+            EXPECT_NEAR(pipe->m_RunUpstreamLevels[static_cast<std::size_t>(k)], levels.Values()[k] - loss, 2e-4) << k;
             if (loss > 0.01) ++checked;
         }
         EXPECT_GT(checked, 10);
@@ -313,8 +317,9 @@ TEST_F(UnsteadyRunTest, SealedSagPitOfALiteRunKeepsItsPondAtItsSurface)
     pit->BoltDownLid() = 1;
     ASSERT_TRUE(Run("lite").completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
     const float surface = pit->SurfaceLevelForRun();
-    ASSERT_NE(pit->m_SeriesC, nullptr);
-    for (int k = 0; k < g_StepCounts[0]; ++k) EXPECT_NEAR(pit->m_SeriesC[k], surface, 1e-4f) << k;
+    const StoredSeries tailwater(pit->m_SeriesC);
+    ASSERT_TRUE(tailwater);
+    for (int k = 0; k < g_StepCounts[0]; ++k) EXPECT_NEAR(tailwater.Values()[k], surface, 1e-4f) << k;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,7 +346,9 @@ TEST_F(UnsteadyRunTest, ParallelStormsGiveTheSequentialRunsPerStormArrays)
                 r.levels.push_back(pit->m_HighestLevelPerStorm[static_cast<std::size_t>(k)]);
             }
             int k = 0;
-            for (const float* series : pipe->m_StormSeries) {
+            for (const float* entry : pipe->m_StormSeries) {
+                const StoredSeries stored(entry);
+                const float* series = stored.Values();
                 r.series.emplace_back(series, series + g_StepCounts[static_cast<std::size_t>(k)]);
                 ++k;
             }
@@ -1032,7 +1039,9 @@ TEST_F(PitOutletProcedureTest, AParallelRunHonoursTheMarkOfThePipeBelowTheBasin)
     auto take = [&] {
         std::vector<std::vector<float>> series;
         int k = 0;
-        for (const float* values : below->m_StormSeries) {
+        for (const float* entry : below->m_StormSeries) {
+            const StoredSeries stored(entry);
+            const float* values = stored.Values();
             series.emplace_back(values, values + g_StepCounts[static_cast<std::size_t>(k)]);
             ++k;
         }
@@ -1157,9 +1166,9 @@ TEST_F(UnsteadyRunTest, OverflowRoutesOfAnyLengthCarryTheirShareInTheFullModel)
 
         // The route's downstream end delivers at least its share of Pit1's runoff and at most that
         // and all of Pit2's.
-        const double delivered = Volume(route->m_CurrentOutflowSeries, count, dt);
-        const double own = Volume(Find<CCatchment>("Cat1")->m_CurrentSeries, count, dt);
-        const double above = Volume(Find<CCatchment>("Cat2")->m_CurrentSeries, count, dt);
+        const double delivered = Volume(StoredSeries(route->m_CurrentOutflowSeries).Values(), count, dt);
+        const double own = Volume(StoredSeries(Find<CCatchment>("Cat1")->m_CurrentSeries).Values(), count, dt);
+        const double above = Volume(StoredSeries(Find<CCatchment>("Cat2")->m_CurrentSeries).Values(), count, dt);
         EXPECT_GT(delivered, 0.995 * c.share / 100.0 * own) << "delivered " << delivered << " m³";
         EXPECT_LT(delivered, 1.005 * (c.share / 100.0 * own + above)) << "delivered " << delivered << " m³";
     }

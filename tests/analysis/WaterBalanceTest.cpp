@@ -17,6 +17,7 @@
 #include "hydrology/Catchment.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Paths.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "structures/Headwall.h"
 #include "structures/PitFamily.h"
@@ -285,8 +286,10 @@ TEST_F(WaterBalanceTest, AHeadwallSpillsToItsRouteAtTheWeirLevelOrOvertopsAndIsR
             EXPECT_EQ(headwall->m_CapacityExceeded, 0);
             EXPECT_DOUBLE_EQ(b.lost, 0.0);
             const int steps = StepCountOf(0);
-            const float* flows = route->m_StormSeries.GetHead();
-            const float* levels = headwall->m_LevelSeriesPerStorm.GetHead();
+            const StoredSeries flowSeries(route->m_StormSeries.GetHead());
+            const StoredSeries levelSeries(headwall->m_LevelSeriesPerStorm.GetHead());
+            const float* flows = flowSeries.Values();
+            const float* levels = levelSeries.Values();
             ASSERT_NE(flows, nullptr);
             ASSERT_NE(levels, nullptr);
             int spilling = 0;

@@ -286,7 +286,8 @@ TEST_F(WorstCaseTest, AShortStormRunsAsLongAsTheNodesOwnInflowHydrographs)
     const int steps = StepCountOf(0);
     const double seconds = run->m_ComputationStep * 60.0;
     auto volume = [&](const cadshape* e) {
-        const float* series = e->m_StormSeries.GetTail();
+        const StoredSeries stored(e->m_StormSeries.GetTail());
+        const float* series = stored.Values();
         double v = 0.0;
         for (int j = 0; j < steps; ++j) v += series[j] * seconds;
         return v;
@@ -426,12 +427,14 @@ TEST_F(WorstCaseTest, StoredStormsKeepNoSeriesThatOnlyTheirOwnResultsRead)
             SCOPED_TRACE(k);
             const int steps = g_StepCounts[static_cast<std::size_t>(k)];
             const float* routeFlows = of1->m_StormSeries.GetAt(of1->m_StormSeries.FindIndex(k));
-            const float* pipeFlows = p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(k));
-            ASSERT_TRUE(routeFlows && pipeFlows);
+            const float* pipeEntry = p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(k));
+            ASSERT_TRUE(routeFlows && pipeEntry);
             EXPECT_EQ(of1->m_PeakFlow[k], 0.0f);
             EXPECT_TRUE(IsSharedSeries(routeFlows));
             EXPECT_EQ(std::count(routeFlows, routeFlows + steps, 0.0f), steps);
-            EXPECT_FALSE(IsSharedSeries(pipeFlows));
+            EXPECT_FALSE(IsSharedSeries(pipeEntry));
+            const StoredSeries pipeSeries(pipeEntry);
+            const float* pipeFlows = pipeSeries.Values();
             EXPECT_GT(p1->m_PeakFlow[k], 0.0f);
             EXPECT_FLOAT_EQ(*std::max_element(pipeFlows + 1, pipeFlows + steps - 1), p1->m_PeakFlow[k]);
         }
@@ -439,6 +442,76 @@ TEST_F(WorstCaseTest, StoredStormsKeepNoSeriesThatOnlyTheirOwnResultsRead)
             EXPECT_GE(pit1->m_SecondValuePerStorm[static_cast<std::size_t>(k)], p1->m_UpstreamInvert) << k;
             EXPECT_FLOAT_EQ(pit1->m_SecondValuePerStorm[static_cast<std::size_t>(k)], p1->m_MaxUpstreamLevels[k]) << k;
         }
+        TearDown();
+        SetUp();
+    }
+}
+
+// A stored storm keeps each series that changes packed, and reads back every value as the run
+// computed it: the peaks and volumes that the run took from the full arrays (the largest value over
+// steps 1 .. K - 1, and the step times 60 times the sum of the flows over them) come out again, to
+// the bit, from the series read back. OF1 carries nothing and keeps the shared series of zeros. So it
+// is one storm after the other and in parallel.
+TEST_F(WorstCaseTest, AStoredStormsSeriesReadBackAsTheRunComputedThem)
+{
+    for (const int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        auto* second = new CStorm(*g_StormList.GetHead());
+        second->m_Name = "Storm 2";
+        second->m_Pattern[0] *= 2.0f;
+        g_StormList.AddTail(second);
+        CRunDriver driver(&document);
+        driver.m_ParallelBasicModel = threads > 1 ? 1 : 0;
+        driver.m_ThreadCount = threads;
+        g_UseMultiCore = threads > 1 ? 1 : 0;
+        driver.OnAnalyseMajorBasic();
+        ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        ASSERT_EQ(g_RunStormCount, 2);
+        auto* p1 = Find<CPipe>("P1");
+        auto* cat1 = Find<CCatchment>("Cat1");
+        auto entry = [](const CSafePtrList<float>& list, int k) { return list.GetAt(list.FindIndex(k)); };
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const int last = g_StepCounts[static_cast<std::size_t>(k)] - 1;
+            ASSERT_GT(last, 2);
+            const float dt = GetRunStorm(k)->m_ComputationStep;
+            for (const float* stored : {entry(p1->m_StormSeries, k), entry(pit1->m_LevelSeriesPerStorm, k),
+                                        entry(cat1->m_StormSeries, k), entry(cat1->m_SecondRunoff, k)})
+                EXPECT_TRUE(IsCompactSeries(stored));
+            EXPECT_TRUE(IsSharedSeries(entry(of1->m_StormSeries, k)));
+
+            const StoredSeries flows(entry(p1->m_StormSeries, k));
+            float peak = 0.0f;
+            float volume = 0.0f;
+            for (int j = 1; j <= last - 1; ++j) {
+                peak = std::max(peak, flows.Values()[j]);
+                volume += flows.Values()[j];
+            }
+            EXPECT_GT(peak, 0.0f);
+            EXPECT_EQ(peak, p1->m_PeakFlow[k]);
+            EXPECT_EQ(volume * (dt * 60.0f), p1->m_Volume[k]);
+
+            const StoredSeries levels(entry(pit1->m_LevelSeriesPerStorm, k));
+            float highest = -9999.0f;
+            for (int j = 1; j <= last - 1; ++j) highest = std::max(highest, levels.Values()[j]);
+            EXPECT_EQ(highest, pit1->m_HighestLevelPerStorm[static_cast<std::size_t>(k)]);
+
+            const StoredSeries total(entry(cat1->m_StormSeries, k));
+            const StoredSeries grassed(entry(cat1->m_SecondRunoff, k));
+            float totalPeak = -9999.0f;
+            float grassedPeak = -9999.0f;
+            float pavedPeak = -9999.0f;
+            for (int j = 1; j <= last - 1; ++j) {
+                totalPeak = std::max(totalPeak, total.Values()[j]);
+                grassedPeak = std::max(grassedPeak, grassed.Values()[j]);
+                pavedPeak = std::max(pavedPeak, total.Values()[j] - grassed.Values()[j]);
+            }
+            EXPECT_EQ(totalPeak, cat1->m_PeakTotalFlow[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(grassedPeak, cat1->m_PeakGrassedFlow[static_cast<std::size_t>(k)]);
+            EXPECT_EQ(pavedPeak, cat1->m_PeakPavedFlow[static_cast<std::size_t>(k)]);
+        }
+        // The storm twice as intense peaks higher.
+        EXPECT_GT(p1->m_PeakFlow[1], p1->m_PeakFlow[0]);
         TearDown();
         SetUp();
     }
@@ -477,7 +550,8 @@ TEST_F(EnsembleRunTest, OnlyTheMedianStormsKeepTheirSeries)
             EXPECT_TRUE(kept(*list).empty());
         }
         // The median storm's hydrograph is the one the run stored: its peak is the storm's peak flow.
-        const float* flows = p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(6));
+        const StoredSeries stored(p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(6)));
+        const float* flows = stored.Values();
         ASSERT_NE(flows, nullptr);
         EXPECT_FLOAT_EQ(*std::max_element(flows + 1, flows + g_StepCounts[6] - 1), p1->m_PeakFlow[6]);
         // Every element keeps the storms of its own median-storm list, and no other.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -100,4 +102,133 @@ TEST(SharedSeriesDeathTest, AWriteIntoASharedArrayStopsTheProgram)
         "");
     EXPECT_EQ(shared[3], 0.0f);
     DeleteSeries(shared);
+}
+
+namespace {
+
+// Every value of a stored entry read back, bit for bit, against the values written.
+void ExpectSameBits(const float* read, const std::vector<float>& written)
+{
+    ASSERT_NE(read, nullptr);
+    for (std::size_t i = 0; i < written.size(); ++i) ASSERT_TRUE(SameBits(read[i], written[i])) << "value " << i;
+}
+
+} // namespace
+
+// A packed series reads back with exactly the bits it was written with, whatever its values: a
+// hydrograph that rises from and falls back to zero, values that differ in every bit from the one
+// before, the special values of floating point, and lengths around the four values a code byte holds.
+TEST(PackedSeries, EverySeriesReadsBackBitForBit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float big = std::numeric_limits<float>::max();
+    std::vector<float> hydrograph(3751, 0.0f);
+    for (int i = 300; i < 2600; ++i) hydrograph[static_cast<std::size_t>(i)] = 0.4f * std::sin(static_cast<float>(i - 300) / 2300.0f * 3.14159f);
+    std::vector<float> level(3751, 10.2f);
+    for (int i = 100; i < 3751; ++i) level[static_cast<std::size_t>(i)] = 10.2f + 0.001f * static_cast<float>(i % 700);
+    std::vector<float> everyBit;
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        const std::uint32_t bits = (i % 2 ? 0xffffffffu : 0u) ^ (i * 0x9e3779b9u);
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        everyBit.push_back(value);
+    }
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        {"a hydrograph from zero back to zero", hydrograph},
+        {"a level that holds, then moves at every step", level},
+        {"every bit changes", everyBit},
+        {"special values", {0.0f, -0.0f, nan, -nan, inf, -inf, tiny, -tiny, big, -big, 1.0f, 1.0f, -1.0f}},
+        {"one value", {-9999.0f}},
+        {"two values", {0.0f, 0.5f}},
+        {"three values", {0.5f, 0.0f, 0.5f}},
+        {"four values", {1.0f, 2.0f, 3.0f, 4.0f}},
+        {"five values", {1.0f, 2.0f, 3.0f, 4.0f, 5.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int count = static_cast<int>(c.values.size());
+        float* packed = CompactSeries(NewArray(c.values), count);
+        ASSERT_TRUE(IsCompactSeries(packed));
+        EXPECT_FALSE(IsSharedSeries(packed));
+        EXPECT_EQ(CompactSeriesLength(packed), count);
+        EXPECT_EQ(CompactSeriesCount(), 1);
+        const StoredSeries read(packed);
+        ExpectSameBits(read.Values(), c.values);
+        // Made an array again, it holds the same values and the handle is let go.
+        float* expanded = ExpandSeries(packed);
+        EXPECT_FALSE(IsCompactSeries(expanded));
+        EXPECT_EQ(CompactSeriesCount(), 0);
+        ExpectSameBits(expanded, c.values);
+        DeleteSeries(expanded);
+    }
+    EXPECT_EQ(CompactSeriesBytes(), 0);
+}
+
+// A series that holds for long stretches and moves by little takes far fewer bytes packed than its
+// four bytes a value: the hydrograph above, zero for 300 steps and for the last 1,151, is 3,751
+// values (15,004 bytes); packed it takes one code byte per four values (938 bytes) and at most
+// four bytes for each of its 2,300 changing values.
+TEST(PackedSeries, AHydrographTakesLessThanItsArray)
+{
+    std::vector<float> hydrograph(3751, 0.0f);
+    for (int i = 300; i < 2600; ++i) hydrograph[static_cast<std::size_t>(i)] = 0.4f * std::sin(static_cast<float>(i - 300) / 2300.0f * 3.14159f);
+    float* packed = CompactSeries(NewArray(hydrograph), 3751);
+    ASSERT_TRUE(IsCompactSeries(packed));
+    EXPECT_LE(CompactSeriesBytes(), 938 + 4 * 2300 + 1);
+    EXPECT_LT(CompactSeriesBytes(), 15004 * 2 / 3);
+    DeleteSeries(packed);
+    EXPECT_EQ(CompactSeriesCount(), 0);
+}
+
+// What is not an array of its own stays as it is: null, a shared array, and a packed series (packed
+// once only). Entries of a list are packed, read and expanded in their places; emptying the list
+// lets go of every kind of entry.
+TEST(PackedSeries, ListEntriesArePackedReadAndExpandedInPlace)
+{
+    EXPECT_EQ(CompactSeries(nullptr, 10), nullptr);
+    float* shared = ShareIfConstant(NewArray(std::vector<float>(10, 2.0f)), 10);
+    EXPECT_EQ(CompactSeries(shared, 10), shared);
+    float* packed = CompactSeries(NewArray({0.0f, 0.25f, 0.5f, 0.25f, 0.0f}), 5);
+    EXPECT_EQ(CompactSeries(packed, 5), packed);
+    EXPECT_EQ(ShareIfConstant(packed, 5), packed);
+    EXPECT_EQ(ExpandSeries(shared), shared);
+
+    CSafePtrList<float> list;
+    list.AddTail(shared);
+    list.AddTail(nullptr);
+    const POSITION third = list.AddTail(packed);
+    list.AddTail(CompactSeries(NewArray({7.0f, 8.0f}), 2));
+    EXPECT_EQ(ExpandEntry(list, nullptr), nullptr);
+    float* own = ExpandEntry(list, third);
+    EXPECT_EQ(list.GetAt(third), own);
+    ExpectSameBits(own, {0.0f, 0.25f, 0.5f, 0.25f, 0.0f});
+    own[4] = 1.0f; // an expanded entry is the caller's to write
+    EXPECT_EQ(StoredSeries(list.GetAt(third)).Values()[4], 1.0f);
+    EXPECT_EQ(StoredSeries(list.GetTail()).Values()[1], 8.0f);
+    EXPECT_FALSE(StoredSeries(nullptr));
+    EXPECT_EQ(CompactSeriesCount(), 1);
+    DeleteSeriesList(list);
+    EXPECT_EQ(CompactSeriesCount(), 0);
+    EXPECT_EQ(SharedSeriesCount(), 0);
+}
+
+// A packed entry is no array: a reader that indexes it instead of reading it through StoredSeries
+// stops the program rather than read values that are not the series.
+TEST(PackedSeriesDeathTest, IndexingAPackedEntryStopsTheProgram)
+{
+    float* packed = CompactSeries(NewArray({1.0f, 2.0f, 3.0f}), 3);
+    ASSERT_TRUE(IsCompactSeries(packed));
+    EXPECT_DEATH(
+        {
+            volatile const float* source = packed;
+            std::printf("%f\n", static_cast<double>(source[1]));
+        },
+        "");
+    DeleteSeries(packed);
 }

@@ -16,6 +16,7 @@
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
 #include "platform/Scripted.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -41,7 +42,7 @@ T* FindElement(const std::string& name)
     return nullptr;
 }
 
-const float* Entry(const CSafePtrList<float>& list, int k) { return list.GetAt(list.FindIndex(k)); }
+StoredSeries Entry(const CSafePtrList<float>& list, int k) { return StoredSeries(list.GetAt(list.FindIndex(k))); }
 
 // ---------------------------------------------------------------------------------------------
 // After a real run: a generated network of three pits, each taking a triangular inflow (0 to
@@ -97,7 +98,8 @@ TEST_F(ResultTablesRunTest, HydrographTablesHoldEveryStoredStepAndTheVolume)
     ASSERT_EQ(set.tables.size(), 2u);
     for (int k = 0; k < 2; ++k) {
         const CStorm* storm = g_RunStorms.GetAt(g_RunStorms.FindIndex(k));
-        const float* flow = Entry(pipe->m_StormSeries, k);
+        const StoredSeries stored = Entry(pipe->m_StormSeries, k);
+        const float* flow = stored.Values();
         std::string rows;
         double volume = 0.0;
         for (int j = 0; j < g_StepCounts[static_cast<std::size_t>(k)]; ++j) {
@@ -119,7 +121,8 @@ TEST_F(ResultTablesRunTest, WaterLevelTablesAndPeakHglsReadTheNodesLevels)
     ASSERT_NE(pit, nullptr);
     const ResultTableSet levels = BuildStormTables(*pit, StormTableKind::kWaterLevel);
     ASSERT_EQ(levels.tables.size(), 2u);
-    const float* level = Entry(pit->m_LevelSeriesPerStorm, 1);
+    const StoredSeries stored = Entry(pit->m_LevelSeriesPerStorm, 1);
+    const float* level = stored.Values();
     const float step = g_RunStorms.GetAt(g_RunStorms.FindIndex(1))->m_ComputationStep;
     EXPECT_EQ(levels.tables[1].title, "Pit1 Water Level - " + StormName(1));
     EXPECT_EQ(levels.tables[1].header, "\r\n\r\n\t Time\tWater Level\r\n\t(mins)\tElevation (m)");

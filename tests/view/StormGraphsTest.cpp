@@ -10,6 +10,7 @@
 #include "conveyance/Pipe.h"
 #include "hydrology/Catchment.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/SharedSeries.h"
 #include "structures/DetentionBasin.h"
 #include "structures/Globals.h"
 #include "structures/Pit.h"
@@ -35,7 +36,8 @@ public:
 std::vector<float> SeriesOf(const CSafePtrList<float>& list, int k, int n)
 {
     const POSITION pos = list.FindIndex(k);
-    const float* values = pos ? list.GetAt(pos) : nullptr;
+    const StoredSeries stored(pos ? list.GetAt(pos) : nullptr);
+    const float* values = stored.Values();
     return values ? std::vector<float>(values, values + n) : std::vector<float>();
 }
 

@@ -6,6 +6,7 @@
 #include "hydrology/LossModel.h"
 #include "model/Cadshape.h"
 #include "model/Shapelist.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -127,14 +128,19 @@ bool WriteTs1Files(shapelist& container, const std::string& base, double stepMin
             for (int j = 0; j < n; ++j) text += Format(",%d", m);
             text += "\nTime (min)";
             for (const cadshape* e : file.columns) text += "," + e->m_Name;
+            // Each element's own series of storm k, also where the selection above stopped short at
+            // an element without results of that storm.
+            std::vector<StoredSeries> columns;
+            columns.reserve(file.columns.size());
+            for (const cadshape* e : file.columns) {
+                const POSITION entry = e->m_StormSeries.FindIndex(k);
+                columns.emplace_back(entry ? e->m_StormSeries.GetAt(entry) : nullptr);
+            }
             for (int i = 1; i <= m; ++i) {
                 const double time = i * t;
                 text += Format("\n%.3f", time);
-                for (const cadshape* e : file.columns) {
-                    // The element's own series of storm k, also where the selection above stopped
-                    // short at an element without results of that storm.
-                    const POSITION entry = e->m_StormSeries.FindIndex(k);
-                    const float* series = entry ? e->m_StormSeries.GetAt(entry) : nullptr;
+                for (const StoredSeries& column : columns) {
+                    const float* series = column.Values();
                     const float flow = series ? InterpolateUniformTable(static_cast<float>(time), series,
                                                                         static_cast<float>(c))
                                               : 0.0f;

@@ -28,6 +28,7 @@
 #include "model/Node.h"
 #include "model/Shapelist.h"
 #include "overflow/OverflowRoute.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
@@ -57,14 +58,14 @@ std::string StormName(const cadshape& element)
     return storm ? storm->m_Name : std::string();
 }
 
-const float* SeriesOfStorm(const CSafePtrList<float>& list, int k)
+StoredSeries SeriesOfStorm(const CSafePtrList<float>& list, int k)
 {
     int index = 0;
     for (const float* series : list) {
-        if (index == k) return series;
+        if (index == k) return StoredSeries(series);
         ++index;
     }
-    return nullptr;
+    return StoredSeries();
 }
 
 struct ResultTexts : ResultSections {
@@ -173,8 +174,10 @@ std::string OutflowVolumeText()
         double perviousRunoff = 0.0;
         double imperviousRunoff = 0.0;
         for (CCatchment* catchment : catchments) {
-            const float* totalFlows = SeriesOfStorm(catchment->m_StormSeries, j);
-            const float* secondFlows = SeriesOfStorm(catchment->m_SecondRunoff, j);
+            const StoredSeries totalValues = SeriesOfStorm(catchment->m_StormSeries, j);
+            const StoredSeries secondValues = SeriesOfStorm(catchment->m_SecondRunoff, j);
+            const float* totalFlows = totalValues.Values();
+            const float* secondFlows = secondValues.Values();
             for (int i = 0; i < steps; ++i) {
                 const double second = secondFlows ? secondFlows[i] : 0.0;
                 perviousRunoff += second * stepSeconds;
