@@ -203,7 +203,7 @@ protected:
     const shapelist* m_StepStateSlotsNetwork = nullptr;
     void PrepareStepStateSlots(int runIndex);
     // The ordered nodes (copies of the run index) of the step being solved, top nodes first.
-    std::vector<Node*> m_StepNodes;
+    std::vector<Node*> m_HglStepNodes;
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
     // The nodes given a number in the current attempt (their m_PressureNumber), cleared at the next

@@ -43,7 +43,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
 {
     bool changed = false;
     // The step's ordered nodes, which SolveHglStep gathered for the run index.
-    const std::vector<Node*>& nodes = m_StepNodes;
+    const std::vector<Node*>& nodes = m_HglStepNodes;
     auto head = [&heads](int n) { return n > 0 && static_cast<std::size_t>(n) < heads.size() ? heads[static_cast<std::size_t>(n)] : 0.0f; };
     auto control = [this](const Node* node) {
         const auto it = m_OutletControl.find(node);

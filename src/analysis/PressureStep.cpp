@@ -114,7 +114,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     const float virtualRoughness = g_FrictionFormula == 0 ? 0.3f : 0.012f;
     const bool rational = RationalMethodRun();
 
-    std::vector<Node*>& nodes = m_StepNodes;
+    std::vector<Node*>& nodes = m_HglStepNodes;
     nodes.clear();
     for (Node* master : g_OrderedNodes) nodes.push_back(WorkingElement(master, r));
     PrepareStepStateSlots(r);
