@@ -116,7 +116,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
 
     std::vector<Node*>& nodes = m_HglStepNodes;
     nodes.clear();
-    for (Node* master : g_OrderedNodes) nodes.push_back(WorkingElement(master, r));
+    for (const StepNode& entry : StepNodes(k, r)) nodes.push_back(entry.node);
     PrepareStepStateSlots(r);
     auto state = [](std::unordered_map<const Node*, int>& map, const Node* node, int fallback) {
         const auto it = map.find(node);
