@@ -517,6 +517,18 @@ TEST_F(WorstCaseTest, AStoredStormsSeriesReadBackAsTheRunComputedThem)
     }
 }
 
+// The run positions of the storms whose entry in a per-storm series list is still held.
+std::vector<int> KeptStorms(const CSafePtrList<float>& list)
+{
+    std::vector<int> storms;
+    int k = 0;
+    for (const float* series : list) {
+        if (series) storms.push_back(k);
+        ++k;
+    }
+    return storms;
+}
+
 // After the run an element keeps the per-step series of its median storms only (positions 2 and 6,
 // the third burst of each ensemble); the other storms' entries are empty and keep their places, and
 // the median storms' series are whole. So it is run one storm after the other and in parallel, where
@@ -527,27 +539,18 @@ TEST_F(EnsembleRunTest, OnlyTheMedianStormsKeepTheirSeries)
         SCOPED_TRACE(threads);
         RunEnsembles(threads);
         ASSERT_EQ(g_RunStormCount, 8);
-        auto kept = [](const CSafePtrList<float>& list) {
-            std::vector<int> storms;
-            int k = 0;
-            for (const float* series : list) {
-                if (series) storms.push_back(k);
-                ++k;
-            }
-            return storms;
-        };
         const std::vector<int> medians = {2, 6};
         auto* p1 = Find<CPipe>("P1");
         auto* cat1 = Find<CCatchment>("Cat1");
         for (const CSafePtrList<float>* list : {&p1->m_StormSeries, &cat1->m_StormSeries, &cat1->m_SecondRunoff,
                                                 &pit1->m_LevelSeriesPerStorm, &pit1->m_SeriesCPerStorm}) {
             EXPECT_EQ(list->GetCount(), 8);
-            EXPECT_EQ(kept(*list), medians);
+            EXPECT_EQ(KeptStorms(*list), medians);
         }
         // The series that nothing reads once a storm's results are stored are kept for no storm.
         for (const CSafePtrList<float>* list : {&p1->m_SecondSeriesPerStorm, &pit1->m_SeriesBPerStorm}) {
             EXPECT_EQ(list->GetCount(), 8);
-            EXPECT_TRUE(kept(*list).empty());
+            EXPECT_TRUE(KeptStorms(*list).empty());
         }
         // The median storm's hydrograph is the one the run stored: its peak is the storm's peak flow.
         const StoredSeries stored(p1->m_StormSeries.GetAt(p1->m_StormSeries.FindIndex(6)));
@@ -560,7 +563,7 @@ TEST_F(EnsembleRunTest, OnlyTheMedianStormsKeepTheirSeries)
             std::vector<int> marked;
             for (const CStorm* storm : e->m_MarkedStorms) marked.push_back(storm->m_RunIndex);
             std::sort(marked.begin(), marked.end());
-            EXPECT_EQ(kept(e->m_StormSeries), marked) << e->GetName();
+            EXPECT_EQ(KeptStorms(e->m_StormSeries), marked) << e->GetName();
         }
         g_BurstStormList.DeleteAllAndClear();
         TearDown();
@@ -590,21 +593,12 @@ TEST_F(EnsembleRunTest, AFailedStormLetsItsEnsembleKeepOnlyItsRepresentativeSeri
     EXPECT_EQ(g_ResultsAvailable, 0);
     EXPECT_EQ(driver.m_Summary.failedStorms, std::vector<int>{1});
     EXPECT_EQ(services.Messages().CountOf("ERROR: 1 of 8 storms failed (Burst 1-2).  The run has no results."), 1);
-    auto kept = [](const CSafePtrList<float>& list) {
-        std::vector<int> storms;
-        int k = 0;
-        for (const float* series : list) {
-            if (series) storms.push_back(k);
-            ++k;
-        }
-        return storms;
-    };
     const std::vector<int> representatives = {2, 6};
     auto* p1 = Find<CPipe>("P1");
     auto* cat1 = Find<CCatchment>("Cat1");
     for (const CSafePtrList<float>* list : {&p1->m_StormSeries, &cat1->m_StormSeries, &cat1->m_SecondRunoff}) {
         EXPECT_EQ(list->GetCount(), 8);
-        EXPECT_EQ(kept(*list), representatives);
+        EXPECT_EQ(KeptStorms(*list), representatives);
     }
     // The storms that ran whole had their peaks; the refused one has none.
     EXPECT_EQ(p1->m_PeakFlow[1], 0.0f);
