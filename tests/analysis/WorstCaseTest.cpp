@@ -51,6 +51,18 @@ const std::string kRoutesSafe = "\\line Flows were safe in all overflow routes."
 
 // A safe depth of OF2 (m), and the verdict of the run: the route section of the run log and OF2's
 // unsafe flag.
+// The run positions of the storms whose entry in a per-storm series list is still held.
+std::vector<int> KeptStorms(const CSafePtrList<float>& list)
+{
+    std::vector<int> storms;
+    int k = 0;
+    for (const float* series : list) {
+        if (series) storms.push_back(k);
+        ++k;
+    }
+    return storms;
+}
+
 struct RouteVerdict {
     float safeDepth;
     std::string section;
@@ -128,6 +140,23 @@ protected:
         driver.OnAnalyseMajorBasic();
         EXPECT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
         return driver.m_Summary;
+    }
+
+    // A second storm, "Storm 2", as the first with its first pattern intensity times factor, then
+    // the basic model over both on threads threads (in parallel when more than one).
+    void RunWithSecondStorm(int threads, float factor)
+    {
+        auto* second = new CStorm(*g_StormList.GetHead());
+        second->m_Name = "Storm 2";
+        second->m_Pattern[0] *= factor;
+        g_StormList.AddTail(second);
+        CRunDriver driver(&document);
+        driver.m_ParallelBasicModel = threads > 1 ? 1 : 0;
+        driver.m_ThreadCount = threads;
+        g_UseMultiCore = threads > 1 ? 1 : 0;
+        driver.OnAnalyseMajorBasic();
+        ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
+        ASSERT_EQ(g_RunStormCount, 2);
     }
 
     CLossModel rational{"Rational", 4};
@@ -382,33 +411,19 @@ TEST_F(WorstCaseTest, StoredStormsKeepNoSeriesThatOnlyTheirOwnResultsRead)
 {
     for (const int threads : {1, 2}) {
         SCOPED_TRACE(threads);
-        auto* second = new CStorm(*g_StormList.GetHead());
-        second->m_Name = "Storm 2";
-        g_StormList.AddTail(second);
-        CRunDriver driver(&document);
-        driver.m_ParallelBasicModel = threads > 1 ? 1 : 0;
-        driver.m_ThreadCount = threads;
-        g_UseMultiCore = threads > 1 ? 1 : 0;
-        driver.OnAnalyseMajorBasic();
-        ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        ASSERT_EQ(g_RunStormCount, 2);
+        ASSERT_NO_FATAL_FAILURE(RunWithSecondStorm(threads, 1.0f));
         auto* p1 = Find<CPipe>("P1");
         auto* cat1 = Find<CCatchment>("Cat1");
-        auto held = [](const CSafePtrList<float>& list) {
-            int count = 0;
-            for (const float* series : list) count += series ? 1 : 0;
-            return count;
-        };
         for (const CSafePtrList<float>* list : {&p1->m_StormSeries, &of1->m_StormSeries, &of1->m_OutflowSeriesPerStorm,
                                                 &cat1->m_StormSeries, &cat1->m_SecondRunoff, &pit1->m_LevelSeriesPerStorm,
                                                 &pit1->m_SeriesCPerStorm}) {
             EXPECT_EQ(list->GetCount(), 2);
-            EXPECT_EQ(held(*list), 2);
+            EXPECT_EQ(KeptStorms(*list).size(), 2u);
         }
         for (const CSafePtrList<float>* list :
              {&p1->m_SecondSeriesPerStorm, &of1->m_SecondSeriesPerStorm, &pit1->m_SeriesBPerStorm}) {
             EXPECT_EQ(list->GetCount(), 2);
-            EXPECT_EQ(held(*list), 0);
+            EXPECT_TRUE(KeptStorms(*list).empty());
         }
         // A storm's copy of a pipe gives up its run levels; the pipe itself reuses its own.
         if (threads > 1) {
@@ -456,17 +471,7 @@ TEST_F(WorstCaseTest, AStoredStormsSeriesReadBackAsTheRunComputedThem)
 {
     for (const int threads : {1, 2}) {
         SCOPED_TRACE(threads);
-        auto* second = new CStorm(*g_StormList.GetHead());
-        second->m_Name = "Storm 2";
-        second->m_Pattern[0] *= 2.0f;
-        g_StormList.AddTail(second);
-        CRunDriver driver(&document);
-        driver.m_ParallelBasicModel = threads > 1 ? 1 : 0;
-        driver.m_ThreadCount = threads;
-        g_UseMultiCore = threads > 1 ? 1 : 0;
-        driver.OnAnalyseMajorBasic();
-        ASSERT_TRUE(driver.m_Summary.completed) << (services.Messages().Count() ? services.Messages().Last().text : "");
-        ASSERT_EQ(g_RunStormCount, 2);
+        ASSERT_NO_FATAL_FAILURE(RunWithSecondStorm(threads, 2.0f));
         auto* p1 = Find<CPipe>("P1");
         auto* cat1 = Find<CCatchment>("Cat1");
         auto entry = [](const CSafePtrList<float>& list, int k) { return list.GetAt(list.FindIndex(k)); };
@@ -515,18 +520,6 @@ TEST_F(WorstCaseTest, AStoredStormsSeriesReadBackAsTheRunComputedThem)
         TearDown();
         SetUp();
     }
-}
-
-// The run positions of the storms whose entry in a per-storm series list is still held.
-std::vector<int> KeptStorms(const CSafePtrList<float>& list)
-{
-    std::vector<int> storms;
-    int k = 0;
-    for (const float* series : list) {
-        if (series) storms.push_back(k);
-        ++k;
-    }
-    return storms;
 }
 
 // After the run an element keeps the per-step series of its median storms only (positions 2 and 6,
