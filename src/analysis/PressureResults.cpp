@@ -92,7 +92,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         const float fullEntryLoss = out->ComputeInletHeadLoss(q, fullFlag, 0.0f);
         h = std::min(h, BarrelHeight(*out) + out->m_UpstreamInvert + fullEntryLoss);
         if (node->m_Kind == kKindPit && !BoltedDown(*node))
-            h = std::min(h, node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, r, k));
+            h = std::min(h, node->RunSurfaceLevel() + node->GetPondingDepth(-1.0f, r, k));
         const float solved = head(n);
         if (h > solved) {
             m_OutletControl[node] = 0;
@@ -141,7 +141,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             SetSeriesAt(node->m_LevelSeries, k, raised);
             if (q > headwall->SplitFlow(ArrivingFlow(*node), k) + 0.001f) {
                 m_OutletControl[node] = 0;
-                SetSeriesAt(node->m_LevelSeries, k, node->SurfaceLevelForRun());
+                SetSeriesAt(node->m_LevelSeries, k, node->RunSurfaceLevel());
                 changed = true;
             }
         } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr) {
@@ -158,7 +158,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         }
         // Flooding.
         if ((node->m_Kind == kKindPit || node->m_Kind == kKindHeadwall) && !BoltedDown(*node) && HasSurfaceText(*node)) {
-            const float surface = node->SurfaceLevelForRun() + node->GetPondingDepth(-1.0f, r, k);
+            const float surface = node->RunSurfaceLevel() + node->GetPondingDepth(-1.0f, r, k);
             if (solved > surface + 0.1f) {
                 changed = true;
                 if (!(ds && ds->m_Kind == kKindDetentionBasin)) m_SurfaceConnection[node] = 1;
@@ -251,7 +251,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             out->ApplyInletControl(level, flow);
             SetSeriesAt(node->m_LevelSeries, k, level);
         }
-        const float surface = node->SurfaceLevelForRun();
+        const float surface = node->RunSurfaceLevel();
         const float level = SeriesAt(node->m_LevelSeries, k);
         if (level >= surface) {
             if (auto* pit = kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {

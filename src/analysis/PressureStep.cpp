@@ -287,7 +287,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             if (!dsInNetwork) {
                 float h = ds ? SeriesAt(ds->m_LevelSeries, k) : out->m_DownstreamInvert;
                 if (ds && !AsPipe(ds->m_OutgoingLink) && HasSurfaceText(*ds)) {
-                    h = std::min(h, ds->SurfaceLevelForRun());
+                    h = std::min(h, ds->RunSurfaceLevel());
                     SetSeriesAt(ds->m_LevelSeries, k, h);
                 }
                 if (auto* dsBasin = ds && ds->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(ds) : nullptr;
@@ -346,7 +346,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                     if (!tdsInNetwork) {
                         float h = tds ? SeriesAt(tds->m_LevelSeries, k) : twin->m_DownstreamInvert;
                         if (tds && !AsPipe(tds->m_OutgoingLink) && HasSurfaceText(*tds))
-                            h = std::min(h, tds->SurfaceLevelForRun());
+                            h = std::min(h, tds->RunSurfaceLevel());
                         if (basinCondition) h = SeriesAt(node->m_SeriesB, k);
                         const float obvert = DownstreamObvertLevel(*twin);
                         if (h < obvert)
@@ -405,7 +405,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                             virtualRoughness, 0.0f, 0);
                 }
                 Add(g_PressureFixedHeads, PressureFixedHeadRecord{n + kPressureSurfaceOffset,
-                                                                  node->SurfaceLevelForRun() +
+                                                                  node->RunSurfaceLevel() +
                                                                       node->GetPondingDepth(-1.0f, r, k)});
             }
         }
