@@ -25,6 +25,7 @@
 #include "model/Globals.h"
 #include "model/Node.h"
 #include "model/Shapelist.h"
+#include "platform/SharedSeries.h"
 #include "rainfall/Globals.h"
 #include "rainfall/Storm.h"
 
@@ -81,8 +82,10 @@ void BM_UnsteadyLevelsCheck(benchmark::State& state)
     std::map<const Node*, int> memo;
     for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next) {
         if (const auto* node = e->m_IsNode ? dynamic_cast<const Node*>(e) : nullptr; node && node->m_LevelSeries) {
-            for (int k = stride; k < count; ++k) {
-                const double change = std::fabs(node->m_LevelSeries[k] - node->m_LevelSeries[k - stride]);
+            const StoredSeries stored(node->m_LevelSeries);
+            const float* levels = stored.Values();
+            for (int k = stride; levels && k < count; ++k) {
+                const double change = std::fabs(levels[k] - levels[k - stride]);
                 if (change > jump) {
                     jump = change;
                     jumpAt = node->GetName() + " at " + std::to_string(k * dt) + " min";
