@@ -292,6 +292,9 @@ private:
     // must be taken afresh from the depth (at start-up, and after the run object or a chamber set
     // the depth).
     std::vector<double> m_Account, m_Held, m_Owed, m_AccountGain;
+    // The depth (ft) by which the correction for the owed water moves each node over the sub-step,
+    // settled at its first trial (UpdateNodeDepth).
+    std::vector<double> m_CorrectionDepth;
     std::vector<std::uint8_t> m_AccountStale;
     std::vector<std::int32_t> m_NodeStorage; // storage record of a storage node, else -1
     // Per storage node, its surface area (ft²) at the depth (its bits) it was last taken at: most

@@ -886,6 +886,7 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
         m_Volume[i] = static_cast<float>(std::min<double>(m_FullVolume[i], std::max(0.0, m_OldVolume[i] + dV)));
     // 3, 4.
     m_Overflow[i] = 0.0f;
+    if (firstTrial) m_CorrectionDepth[i] = 0.0;
     if (A > 0.0) {
         // The first trial of a sub-step takes the whole continuity step: relaxing it against the
         // depth at the start of the sub-step would keep only part of the step's inflow whenever the
@@ -904,13 +905,24 @@ void CUnsteadyEngine::UpdateNodeDepth(int i, double dt, bool firstTrial)
         double y;
         if (seeks) {
             gain = m_Account[i] + dV - m_Held[i] - (m_Owed[i] - applied);
-            // The water still missing becomes depth at the rate the held water grows with the
-            // depth, which is slower than the surface area where a conduit falls freely out of the
-            // node.
-            const double heldA = newArea > 0.0 ? A * m_HeldArea[i] / newArea : A;
+            // The water still missing becomes depth at the rate at which the held water grows with
+            // the depth now: slower than the surface area where a conduit falls freely out of the
+            // node, and, once the level has passed the crowns of its pipes, its own area only. Not
+            // over the surface area averaged with the start of the sub-step: a pit that rose past
+            // its crowns in the sub-step has a tenth of the area it had below them, and taken over
+            // the average each trial closed only a tenth of its missing depth, so that its level
+            // crept for all 15 trials.
+            const double heldA = m_HeldArea[i] > 0.0 ? m_HeldArea[i] : A;
             y = std::max(0.0, m_Depth[i] + omega * gain / heldA);
         } else {
-            gain = dV + applied;
+            // The correction moves the depth by what it does at the first trial, over the area
+            // of that trial: a conduit whose raised end turns free or drowned from trial to trial
+            // halves or doubles the area it lends the node, and the owed water (a hundred cubic
+            // feet and more at a trunk's pits) taken over each trial's area moved the depth's
+            // target with it, so that the end and the node swapped states to the last trial. The
+            // water taken in (dV) still follows each trial's area.
+            if (firstTrial) m_CorrectionDepth[i] = applied / A;
+            gain = dV + m_CorrectionDepth[i] * A;
             y = std::max(0.0, (m_OldDepth[i] + gain / A) * omega + m_Depth[i] * (1.0 - omega));
         }
         const float top = m_FullDepth[i] + m_SurchargeDepth[i];

@@ -509,6 +509,7 @@ void CUnsteadyEngine::BuildArrays(const UnsteadyNetworkData&)
     m_Account.assign(nodes, 0.0);
     m_Held.assign(nodes, 0.0);
     m_Owed.assign(nodes, 0.0);
+    m_CorrectionDepth.assign(nodes, 0.0);
     m_AccountGain.assign(nodes, 0.0);
     m_AccountStale.assign(nodes, 1);
     m_NonOutfallNodes.clear();

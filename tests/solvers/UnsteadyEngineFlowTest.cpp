@@ -641,6 +641,75 @@ TEST_F(UnsteadyEngineFlowTest, PitAbovePipeAtFullBoreFlowSettlesInAFewTrials)
     EXPECT_LE(trials, 3.0) << trials;
 }
 
+// A trunk of pits in a line on 2,100 mm pipes, 60 m long at 1 % (n 0.013), each pipe falling
+// 0.05 m into the next pit or the outfall (normal depth); the pits reach 1.2 m above the crowns.
+// Full-bore flow by hand: A = pi 1.05^2 = 3.4636 m², R^(2/3) = 0.525^(2/3) = 0.6507, so
+// Q = 3.4636 x 0.6507 x 0.1 / 0.013 = 17.34 m³/s. Every pit takes the inflow (m³/s) that inflow
+// gives for the time (s) at the start of each 0.3 s model step. Returns the sub-steps that reached
+// the trial limit in the first and the second half of the run, and checks the water balance of the
+// run: what came in is what reached the outfall, flooded or is held, within 0.1 %.
+static std::pair<long long, long long> TrialLimitsOfTrunk(int pits, int steps, const std::function<double(double)>& inflow)
+{
+    EngineNetwork net;
+    std::vector<int> line;
+    for (int i = 0; i < pits; ++i)
+        line.push_back(net.AddJunction("P" + std::to_string(i), 10.0f + static_cast<float>(pits - i) * 0.65f, 3.3f));
+    const int out = net.AddOutfall("Out", 9.95f, 1);
+    for (int i = 0; i < pits; ++i)
+        net.AddCircularConduit(line[static_cast<std::size_t>(i)], i + 1 < pits ? line[static_cast<std::size_t>(i) + 1] : out,
+                               60.0f, 2.1f, 0.013f, 0.0f, 0.05f);
+    auto engine = net.Start(0.3);
+    int step = 0;
+    double cameIn = 0.0;    // ft³
+    double flooded = 0.0;   // ft³; the overflow of each step is read before the next
+    const auto feed = [&](UnsteadyNetworkData& data) {
+        for (const UnsteadyNodeRecord& node : data.m_Nodes) flooded += node.m_Overflow * 0.3;
+        const double flow = inflow(0.3 * step++);
+        for (int pit : line) net.SetInflow(pit, flow);
+        cameIn += static_cast<double>(data.m_Nodes[0].m_LateralInflow) * pits * 0.3;
+    };
+    if (!engine->IsReady() || !net.Advance(*engine, steps / 2, feed)) return {-1, -1};
+    const long long first = engine->GetTrialLimitSubStepCount();
+    if (!net.Advance(*engine, steps - steps / 2, feed)) return {-1, -1};
+    for (const UnsteadyNodeRecord& node : net.data.m_Nodes) flooded += node.m_Overflow * 0.3;
+    EXPECT_NEAR(engine->GetOutfallVolume() + engine->GetHeldVolume() + flooded, cameIn, 0.001 * cameIn);
+    return {first, engine->GetTrialLimitSubStepCount() - first};
+}
+
+TEST_F(UnsteadyEngineFlowTest, PitsRisingPastTheirCrownsSettleWithinTheTrials)
+{
+    // Eight pits each take a steady inflow for 5 minutes, then twice it for 5 minutes: at 2 and
+    // 4 m³/s the lower pipes carry up to twice their full-bore flow and the lower pits rise past
+    // their crowns one after another. As a pit's level passes its crowns the pipes around it stop
+    // lending it surface (from some 20 m² to its own 1.17 m² and the slot's): each trial closes
+    // about half of the depth still missing, as below the crowns, so that hardly a sub-step runs to
+    // the trial limit (before, each trial closed a tenth and 7 to 10 sub-steps of a half did).
+    for (const double inflow : {1.0, 2.0, 4.0}) {
+        SCOPED_TRACE(inflow);
+        const auto [first, second] = TrialLimitsOfTrunk(8, 2000, [&](double t) { return t < 300.0 ? inflow : 2.0 * inflow; });
+        ASSERT_GE(first, 0);
+        EXPECT_LE(first, 3);
+        EXPECT_LE(second, 3);
+    }
+}
+
+TEST_F(UnsteadyEngineFlowTest, PitBelowItsCrownsSettlesWhileThePipeAboveTurnsFreeAndDrowned)
+{
+    // Twelve pits each take a triangular inflow of 0 to 2 m³/s at 30 minutes and back to 0 at 60,
+    // over a run of 90 minutes: near the peak the lowest pipes carry some 24 m³/s and the lowest
+    // pit stands below its crowns, about where the pipe above it, falling 0.05 m into it, turns
+    // from a free end (held at critical depth, lending all its surface to the pit above) to a
+    // drowned one. The depth that the water the pit's account still owed (a few hundred cubic
+    // feet) moves it by is settled at the first trial; taken over the surface of each trial, which
+    // the end halved or doubled, it swung the pit across that depth and back to the last trial in
+    // 11 sub-steps.
+    const auto [first, second] = TrialLimitsOfTrunk(12, 18000, [](double t) {
+        return t < 1800.0 ? 2.0 * t / 1800.0 : t < 3600.0 ? 2.0 * (3600.0 - t) / 1800.0 : 0.0;
+    });
+    ASSERT_GE(first, 0);
+    EXPECT_LE(first + second, 4);
+}
+
 TEST_F(UnsteadyEngineFlowTest, PitAboveAFreelyFallingPipeFollowsAStepInTwoTrials)
 {
     // A pit drains through a 600 mm pipe (60 m at 1 %) that falls 0.3 m into the next pit, which
