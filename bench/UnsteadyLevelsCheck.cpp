@@ -117,7 +117,8 @@ void BM_UnsteadyLevelsCheck(benchmark::State& state)
         state.SkipWithError(("levels or flows not steady: jump " + std::to_string(jump) + " m (" + jumpAt + "), ratio " +
                              std::to_string(ratio) + " (" + ratioAt + "), balance " +
                              std::to_string(balance.DifferencePercent()) + " %, trials per sub-step " +
-                             std::to_string(state.counters["trials_per_substep"].value))
+                             std::to_string(state.counters["trials_per_substep"].value) + ", sub-steps at the trial limit " +
+                             std::to_string(summary.trialLimitStepsTotal))
                                 .c_str());
 }
 BENCHMARK(BM_UnsteadyLevelsCheck)
