@@ -13,6 +13,7 @@
 //   balance_pct         the storm's water balance difference, % of its inflow
 //   trial_limit_substeps  sub-steps of the engine accepted on their 15th trial
 //   trials_per_substep  the engine's trials per sub-step over the storm
+//   substeps            the engine's sub-steps over the storm
 // Checks (the run is reported as an error when one fails): level_jump_m <= 0.25, peak_ratio <= 1.1,
 // |balance_pct| <= 0.1.
 
@@ -109,6 +110,7 @@ void BM_UnsteadyLevelsCheck(benchmark::State& state)
     state.counters["balance_pct"] = balance.DifferencePercent();
     state.counters["trial_limit_substeps"] = static_cast<double>(summary.trialLimitStepsTotal);
     state.counters["storm_s"] = summary.seconds;
+    if (!summary.engineWork.empty()) state.counters["substeps"] = static_cast<double>(summary.engineWork[0].subSteps);
     if (!summary.engineWork.empty() && summary.engineWork[0].subSteps > 0)
         state.counters["trials_per_substep"] =
             static_cast<double>(summary.engineWork[0].trials) / static_cast<double>(summary.engineWork[0].subSteps);
