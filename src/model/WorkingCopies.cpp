@@ -28,3 +28,27 @@ void shapelist::DeleteWorkingCopies()
 {
     for (cadshape* e = m_Head; e; e = e->m_Next) e->DeleteWorkingCopies();
 }
+
+void shapelist::OpenStormCopies(int count)
+{
+    DeleteWorkingCopies();
+    if (!g_ParallelRun || count <= 0) return;
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->OpenWorkingCopySlots(count);
+}
+
+void shapelist::CreateStormCopies(int k)
+{
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->CreateWorkingCopy(k);
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->LinkWorkingCopy(k);
+}
+
+void shapelist::MergeStormCopies(int k)
+{
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->MergeWorkingCopyResults(k);
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->DeleteWorkingCopy(k);
+}
+
+void shapelist::CloseStormCopies()
+{
+    for (cadshape* e = m_Head; e; e = e->m_Next) e->CloseWorkingCopySlots();
+}
