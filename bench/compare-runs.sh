@@ -7,6 +7,9 @@
 #   bench/compare-runs.sh <pvx before> <pvx after> <model list> <project.pvx>...
 #   e.g. bench/compare-runs.sh /tmp/pvx.main build/release/tools/pvx/pvx "lite full" res/examples/Example.pvx
 #
+# THREADS (default 1) is the number of threads of both runs: above 1 the storms run in parallel on
+# working copies.
+#
 # Exit code 0 when every file is the same, 1 (with the differing files named) when not.
 set -u
 before=${1:?pvx before}
@@ -20,7 +23,7 @@ norm() { sed -e 's/time: [0-9.]* s//' -e 's/run at [0-9:]* on [0-9/]*//' "$1"; }
 run() {   # pvx project model folder
     mkdir -p "$4/ts1"
     cp "$2" "$work/project.pvx"
-    "$1" run "$work/project.pvx" --model "$3" --threads 1 --out "$4/out.csv" --peaks "$4/peaks.csv" \
+    "$1" run "$work/project.pvx" --model "$3" --threads "${THREADS:-1}" --out "$4/out.csv" --peaks "$4/peaks.csv" \
         --log "$4/log.rtf" --ts1 "$4/ts1" --ts1-step 0.1 >"$4/summary.txt" 2>&1
     echo "exit $?" >>"$4/summary.txt"
     rm "$work/project.pvx"

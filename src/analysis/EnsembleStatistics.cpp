@@ -160,9 +160,10 @@ public:
         m_Element.m_CriticalStormIndex = 0;
         CriticalDuration().clear();
         if (m_Link) {
-            // The peak profile is formed again from the storms' copies; a run of one storm after the
-            // other keeps no profile per storm, and its link keeps the one the run left.
-            if (m_Link->m_MaxLevels && m_Element.GetWorkingCopyCount() > 0)
+            // The peak profile is formed again from the storms' own profiles, which a run with
+            // working copies keeps; a run of one storm after the other keeps no profile per storm,
+            // and its link keeps the one the run left.
+            if (m_Link->m_MaxLevels && !m_Link->m_StormPeakProfiles.empty())
                 std::fill(m_Link->m_MaxLevels, m_Link->m_MaxLevels + m_Link->m_ReachCount + 1, kNotFormed);
             for (float* values : {m_Link->m_PeakFlow, m_Link->m_PeakOutflow, m_Link->m_Volume})
                 if (values) values[c] = kNotFormed;
@@ -200,10 +201,9 @@ public:
             for (const CStorm* storm : ensemble) {
                 const int r = storm->m_RunIndex;
                 for (std::size_t a = 0; a < m_Contributions.size(); ++a) sums[a] += m_Contributions[a].values[r] / size;
-                const cadshape* copy = r < m_Element.GetWorkingCopyCount() ? m_Element.GetWorkingCopy(r) : nullptr;
-                const auto* copyLink = profile ? dynamic_cast<const CConveyance*>(copy) : nullptr;
-                if (copyLink && copyLink->m_MaxLevels && copyLink->m_ReachCount + 1 == points) {
-                    for (int j = 0; j < points; ++j) profileSum[static_cast<std::size_t>(j)] += copyLink->m_MaxLevels[j] / size;
+                const std::vector<float>* stormProfile = profile ? StormProfile(r) : nullptr;
+                if (stormProfile && static_cast<int>(stormProfile->size()) == points) {
+                    for (int j = 0; j < points; ++j) profileSum[static_cast<std::size_t>(j)] += (*stormProfile)[static_cast<std::size_t>(j)] / size;
                     profileTaken = true;
                 }
             }
@@ -249,7 +249,6 @@ public:
             highest = m_StormValue[r];
             CriticalStorm() = storm;
             m_Element.m_CriticalStormIndex = r;
-            cadshape* copy = r < m_Element.GetWorkingCopyCount() ? m_Element.GetWorkingCopy(r) : nullptr;
             if (m_Link) {
                 m_Link->m_PeakFlow[c] = m_Link->m_PeakFlow[r];
                 RaiseTo(m_Link->m_Volume, r);
@@ -261,9 +260,10 @@ public:
                     ComputeRoutePeaks();
                 }
                 if (analysis && KeepsProfile(m_Element)) {
-                    const auto* copyLink = dynamic_cast<const CConveyance*>(copy);
-                    if (copyLink && copyLink->m_MaxLevels && m_Link->m_MaxLevels && copyLink->m_ReachCount == m_Link->m_ReachCount)
-                        std::copy(copyLink->m_MaxLevels, copyLink->m_MaxLevels + m_Link->m_ReachCount + 1, m_Link->m_MaxLevels);
+                    const std::vector<float>* stormProfile = StormProfile(r);
+                    if (stormProfile && m_Link->m_MaxLevels &&
+                        static_cast<int>(stormProfile->size()) == m_Link->m_ReachCount + 1)
+                        std::copy(stormProfile->begin(), stormProfile->end(), m_Link->m_MaxLevels);
                     if (m_Route) {
                         RaiseTo(m_Link->m_Depth, r);
                         RaiseTo(m_Link->m_DepthVelocity, r);
@@ -293,10 +293,9 @@ public:
                 if (m_Hgl) m_Hgl[c] = std::max(m_Hgl[c], m_Hgl[r]);
                 if (m_Ponding) m_Ponding[c] = std::max(m_Ponding[c], m_Ponding[r]);
                 // The pit's verdicts are those of the storm that represents it.
-                const auto* pitCopy = dynamic_cast<const CPit*>(copy);
-                if (m_Pit && pitCopy && !m_Pit->BoltDownLid()) {
-                    m_Pit->m_CapacityLimited = pitCopy->m_CapacityLimited;
-                    m_Pit->m_SurfaceOverflow = pitCopy->m_SurfaceOverflow;
+                if (m_Pit && r < static_cast<int>(m_Pit->m_StormVerdicts.size()) && !m_Pit->BoltDownLid()) {
+                    m_Pit->m_CapacityLimited = m_Pit->m_StormVerdicts[static_cast<std::size_t>(r)].capacityLimited;
+                    m_Pit->m_SurfaceOverflow = m_Pit->m_StormVerdicts[static_cast<std::size_t>(r)].surfaceOverflow;
                 }
             }
         }
@@ -313,6 +312,14 @@ private:
     void AddContribution(float* values, bool lowerBound = false)
     {
         if (values) m_Contributions.push_back({values, lowerBound});
+    }
+    // The peak profile of storm r's working copy, kept by the link after a run with copies; null
+    // when there is none.
+    const std::vector<float>* StormProfile(int r) const
+    {
+        if (!m_Link || r < 0 || static_cast<std::size_t>(r) >= m_Link->m_StormPeakProfiles.size()) return nullptr;
+        const std::vector<float>& profile = m_Link->m_StormPeakProfiles[static_cast<std::size_t>(r)];
+        return profile.empty() ? nullptr : &profile;
     }
     void RaiseTo(float* values, int r) const
     {

@@ -150,6 +150,11 @@ public:
     // whose later solutions left a state other than the settled one are counted (always 0).
     bool m_SolveSettledSteps = false;
     long long m_SettledStepsThatMoved = 0;
+    // A run whose copies are merged while other storms still run leaves the basins themselves
+    // alone during the storms: storm 0's preparation only notes (m_MasterBasinsDue) that the
+    // driver prepares them once the storms are done, before the last storm's copies are merged.
+    bool m_LeaveMasterBasins = false;
+    bool m_MasterBasinsDue = false;
 
     // ----- Fields, in declared order.
     int m_HasBasins = 0;
@@ -315,12 +320,15 @@ void ComputeRoutePeakResults();
 void RecomputePipeGradeLines(int c);
 
 // The element that a storm of run index runIndex works on: the working copy of that index when the
-// element has copies, else the element itself.
+// element has one, else the element itself (which holds the storm's results once its copy has been
+// merged, or has no copies at all).
 template <class T>
 T* WorkingElement(T* element, int runIndex)
 {
     if (!element || runIndex < 0 || element->GetWorkingCopyCount() == 0) return element;
-    return static_cast<T*>(element->GetWorkingCopy(runIndex));
+    if (runIndex >= element->GetWorkingCopyCount()) return nullptr;
+    auto* copy = static_cast<T*>(element->GetWorkingCopy(runIndex));
+    return copy ? copy : element;
 }
 
 // The one lock of a run: it guards the run-wide records that storm tasks write.

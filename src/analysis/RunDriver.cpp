@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -192,6 +193,13 @@ int CRunDriver::ThreadTeamSize(int stormsAtOnce)
 void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysis>>& runs, int count)
 {
     std::vector<int> results(static_cast<std::size_t>(count), 0);
+    // Each storm's task makes its copies of the network when it starts and hands their results back
+    // when its storm ends, so that only the running storms' copies exist; one lock keeps the tasks'
+    // making, merging and freeing apart. The last storm's copies are merged after the others, once
+    // the storms are done, as what only one copy leaves in an element is that storm's.
+    std::mutex copiesLock;
+    const bool copies = g_ShapeList && g_ShapeList->GetHead() && g_ShapeList->GetHead()->GetWorkingCopyCount() == count;
+    for (auto& run : runs) run->m_LeaveMasterBasins = copies;
 #pragma omp parallel num_threads(ThreadTeamSize(m_ThreadCount))
     {
         if (omp_get_num_threads() > 1 && omp_get_thread_num() == g_UiThreadNumber) WaitForStorms(count, count);
@@ -199,23 +207,52 @@ void CRunDriver::RunStormsInParallel(std::vector<std::unique_ptr<CNetworkAnalysi
 #pragma omp for schedule(dynamic, 1)
         for (int i = 0; i < count; ++i) {
             const int k = count - 1 - i;
+            CNetworkAnalysis& run = *runs[static_cast<std::size_t>(k)];
             int result = 0;
             // No exception leaves the region: the storm counts as failed and the others run on.
             try {
-                result = runs[static_cast<std::size_t>(k)]->RunStorm(this, k, count);
+                if (copies) {
+                    const std::lock_guard lock(copiesLock);
+                    g_ShapeList->CreateStormCopies(k);
+                }
+                result = run.RunStorm(this, k, count);
             } catch (const std::exception& error) {
-                runs[static_cast<std::size_t>(k)]->m_Message = error.what();
+                run.m_Message = error.what();
                 result = 0;
             } catch (...) {
                 result = 0;
             }
-            // A storm that ends after Esc was cut short.
-            results[static_cast<std::size_t>(k)] = result && g_RunAborted ? kStormStopped : result;
-            // A failed storm is done with as much as a finished one: its ensemble would otherwise
-            // wait for it to the end of the run and keep every member's series.
-            if (m_SeriesKeeper) m_SeriesKeeper->StormDone(k);
+            {
+                const std::lock_guard lock(copiesLock);
+                try {
+                    if (copies && k != count - 1) g_ShapeList->MergeStormCopies(k);
+                } catch (const std::exception& error) {
+                    if (run.m_Message.empty()) run.m_Message = error.what();
+                    result = 0;
+                }
+                // A storm that ends after Esc was cut short.
+                results[static_cast<std::size_t>(k)] = result && g_RunAborted ? kStormStopped : result;
+                // A failed storm is done with as much as a finished one: its ensemble would otherwise
+                // wait for it to the end of the run and keep every member's series.
+                if (m_SeriesKeeper) m_SeriesKeeper->StormDone(k);
+            }
             SetStormProgress(k, 1000);
         }
+    }
+    if (copies) {
+        // The basins themselves, as storm 0's preparation would have left them, before the last
+        // storm's copies hand back its end volume.
+        if (runs[0]->m_MasterBasinsDue)
+            for (cadshape* e = g_ShapeList->GetHead(); e; e = e->m_Next)
+                if (e->m_Kind == kKindDetentionBasin && e->GetWorkingCopyCount() > 0) e->PrepareForRun(nullptr);
+        try {
+            g_ShapeList->MergeStormCopies(count - 1);
+        } catch (const std::exception& error) {
+            if (runs[static_cast<std::size_t>(count - 1)]->m_Message.empty())
+                runs[static_cast<std::size_t>(count - 1)]->m_Message = error.what();
+            results[static_cast<std::size_t>(count - 1)] = 0;
+        }
+        g_ShapeList->CloseStormCopies();
     }
     ReportIncompleteStorms(results, count);
 }
@@ -382,7 +419,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
             g_ParallelRun = 0;
             g_ShapeList->DeleteWorkingCopies();
         } else if (g_ParallelRun) {
-            g_ShapeList->CreateWorkingCopies(count);
+            g_ShapeList->OpenStormCopies(count);
         } else {
             g_ShapeList->DeleteWorkingCopies();
         }
@@ -430,7 +467,6 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         g_UiThreadNumber = omp_get_thread_num();
         RunStormsInParallel(runs, count);
         ShowQueuedMessages();
-        g_ShapeList->MergeWorkingCopyResults();
         if (g_UnsteadyHydraulics) ProgressService().SetStatusText(UnsteadyResultsStatus());
     } else {
         if (!rational) ProgressService().CreateProgressBar("Setting up the model.  Please wait...", 50, 100, false, 0);

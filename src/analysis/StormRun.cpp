@@ -127,7 +127,12 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
         cadshape* e = WorkingElement(master, runIndex);
         if (!e) continue;
         e->PrepareForRun(&storm);
-        if (e != master && e->m_Kind == kKindDetentionBasin && runIndex == 0) master->PrepareForRun(nullptr);
+        if (e != master && e->m_Kind == kKindDetentionBasin && runIndex == 0) {
+            if (m_LeaveMasterBasins)
+                m_MasterBasinsDue = true;
+            else
+                master->PrepareForRun(nullptr);
+        }
 
         if (auto* catchment = e->m_Kind == kKindCatchment ? dynamic_cast<CCatchment*>(e) : nullptr) {
             CStorm* own = &storm;

@@ -121,14 +121,11 @@ void CIrregularChannel::CopySectionsFrom(const CIrregularChannel* source)
     m_RepresentativeSection = source->m_RepresentativeSection;
 }
 
-void CIrregularChannel::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CIrregularChannel::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CIrregularChannel>();
-        copy->CopySectionsFrom(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CIrregularChannel>();
+    copy->CopySectionsFrom(this);
+    return copy;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,7 +45,7 @@ public:
 
     // The link record, then the channel's sections (with their results when the project holds them).
     void Serialize(CArchive& ar) override;
-    void CreateWorkingCopies(int count) override;
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // The link's completeness; an irregular channel whose sections carry their own roughness
     // (g_CrossSectionFrictionMode 1) also needs a first section with a main channel n.
     void ValidateData() override;

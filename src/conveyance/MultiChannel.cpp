@@ -8,6 +8,7 @@
 #include "conveyance/PrismaticChannel.h"
 #include "model/Node.h"
 #include "platform/Archive.h"
+#include "platform/SharedSeries.h"
 #include "platform/Text.h"
 #include "platform/Version.h"
 
@@ -166,14 +167,11 @@ void CMultiChannel::AppendMemberCopies(const CMultiChannel* source)
     for (auto& copy : copies) AddMember(std::move(copy));
 }
 
-void CMultiChannel::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CMultiChannel::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CMultiChannel>();
-        copy->CopyChannelData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CMultiChannel>();
+    copy->CopyChannelData(this);
+    return copy;
 }
 
 void CMultiChannel::MergeWorkingCopyResults(int copyIndex)
@@ -185,7 +183,7 @@ void CMultiChannel::MergeWorkingCopyResults(int copyIndex)
     for (int i = 0; i < count; ++i) {
         CIrregularChannel* mine = GetMember(i);
         CIrregularChannel* theirs = copy->GetMember(i);
-        mine->m_StormSeries.AddTail(theirs->m_CurrentSeries);
+        PlaceSeriesEntry(mine->m_StormSeries, copyIndex, theirs->m_CurrentSeries);
         theirs->m_CurrentSeries = nullptr;
     }
 }

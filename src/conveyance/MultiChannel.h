@@ -43,8 +43,8 @@ public:
     // The link record, the member count, each member's kind code and record, and the peak velocity
     // when the project holds results.
     void Serialize(CArchive& ar) override;
-    // Working copies that own copies of the members.
-    void CreateWorkingCopies(int count) override;
+    // A working copy that owns copies of the members.
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // The link base's merge, then each copy member's flow array moves to the matching member here.
     void MergeWorkingCopyResults(int copyIndex) override;
     // Each member in order: its run preparation, the shared end nodes, its own registration. The

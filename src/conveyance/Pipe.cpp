@@ -123,14 +123,11 @@ void CPipe::CopyPipeData(const CPipe* source)
     m_SurveyLevels = source->m_SurveyLevels;
 }
 
-void CPipe::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CPipe::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CPipe>();
-        copy->CopyPipeData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CPipe>();
+    copy->CopyPipeData(this);
+    return copy;
 }
 
 float CPipe::GetReachPondedArea() const { return static_cast<float>(m_Barrels) * m_BarrelArea; }

@@ -46,8 +46,8 @@ public:
 
     // The link record, then the pipe's own part.
     void Serialize(CArchive& ar) override;
-    // Replaces the working copies by count pipes filled from this one, each with this pipe as master.
-    void CreateWorkingCopies(int count) override;
+    // A working copy: a pipe filled from this one.
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // Barrels × barrel area.
     float GetReachPondedArea() const override;
     // The pipe dialog ("CPipeDlg"): the dialog edits copies; its values (survey data and barrels

@@ -66,14 +66,11 @@ void CChannel::CopyChannelData(const CChannel* source)
     m_Roofed = source->m_Roofed;
 }
 
-void CChannel::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CChannel::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CChannel>();
-        copy->CopyChannelData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CChannel>();
+    copy->CopyChannelData(this);
+    return copy;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -34,7 +34,7 @@ public:
     // The irregular channel's record (files after 2008.07), the dimensions, the roofed flag and the
     // peak velocity when the project holds results.
     void Serialize(CArchive& ar) override;
-    void CreateWorkingCopies(int count) override;
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // Registers the channel as one conduit link with a trapezoidal section.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
     // The prismatic channel dialog ("CChannelDlg"): after OK with a change a data-change step is

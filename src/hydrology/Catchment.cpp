@@ -166,24 +166,24 @@ void CCatchment::CopyCatchmentData(const CCatchment* source)
     m_SlopeText = source->m_SlopeText;
 }
 
-void CCatchment::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CCatchment::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CCatchment>();
-        copy->CopyCatchmentData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CCatchment>();
+    copy->CopyCatchmentData(this);
+    return copy;
 }
 
 void CCatchment::MergeWorkingCopyResults(int copyIndex)
 {
     auto* copy = static_cast<CCatchment*>(GetWorkingCopy(copyIndex));
     if (!copy) return;
-    m_CurrentSeries = copy->m_CurrentSeries;
-    m_CurrentSecondRunoff = copy->m_CurrentSecondRunoff;
-    m_StormSeries.AddTail(copy->m_CurrentSeries);
-    m_SecondRunoff.AddTail(copy->m_CurrentSecondRunoff);
+    // The current arrays are the last storm's, whatever order the copies come back in.
+    if (copyIndex == GetWorkingCopyCount() - 1) {
+        m_CurrentSeries = copy->m_CurrentSeries;
+        m_CurrentSecondRunoff = copy->m_CurrentSecondRunoff;
+    }
+    PlaceSeriesEntry(m_StormSeries, copyIndex, copy->m_CurrentSeries);
+    PlaceSeriesEntry(m_SecondRunoff, copyIndex, copy->m_CurrentSecondRunoff);
     // The copy's arrays now belong here; the copy forgets them without freeing.
     copy->m_StormSeries.RemoveAll();
     copy->m_SecondRunoff.RemoveAll();

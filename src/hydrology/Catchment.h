@@ -33,7 +33,7 @@ public:
 
     // ----- Overrides of the element operations.
     void Serialize(CArchive& ar) override;
-    void CreateWorkingCopies(int count) override;
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     void MergeWorkingCopyResults(int copyIndex) override;
     bool GetInfoText(std::string& text, std::string& title) override;
     void ValidateData() override;

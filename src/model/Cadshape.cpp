@@ -202,13 +202,58 @@ float cadshape::DisplayedPeakFlow() const
 // ---------------------------------------------------------------------------------------------
 // Working copies
 
-void cadshape::DeleteWorkingCopies() { m_WorkingCopies.clear(); }
+void cadshape::DeleteWorkingCopies()
+{
+    m_WorkingCopies.clear();
+    ForgetWorkingCopyResults();
+}
 
-void cadshape::CreateWorkingCopies(int) {}
+void cadshape::CreateWorkingCopies(int count)
+{
+    DeleteWorkingCopies();
+    if (count <= 0) return;
+    BeginWorkingCopies(count);
+    for (int i = 0; i < count; ++i) AddWorkingCopy(MakeWorkingCopy(count));
+}
+
+std::unique_ptr<cadshape> cadshape::MakeWorkingCopy(int) const { return nullptr; }
+
+void cadshape::BeginWorkingCopies(int) {}
+
+void cadshape::ForgetWorkingCopyResults() {}
 
 void cadshape::MergeWorkingCopyResults(int) {}
 
-void cadshape::LinkWorkingCopies() {}
+void cadshape::LinkWorkingCopies()
+{
+    for (int k = 0; k < GetWorkingCopyCount(); ++k)
+        if (GetWorkingCopy(k)) LinkWorkingCopy(k);
+}
+
+void cadshape::LinkWorkingCopy(int) {}
+
+void cadshape::OpenWorkingCopySlots(int count)
+{
+    DeleteWorkingCopies();
+    if (count <= 0) return;
+    BeginWorkingCopies(count);
+    m_WorkingCopies.resize(static_cast<std::size_t>(count));
+}
+
+void cadshape::CreateWorkingCopy(int k)
+{
+    if (k < 0 || k >= GetWorkingCopyCount()) return;
+    std::unique_ptr<cadshape> copy = MakeWorkingCopy(GetWorkingCopyCount());
+    if (copy) copy->m_Master = this;
+    m_WorkingCopies[static_cast<std::size_t>(k)] = std::move(copy);
+}
+
+void cadshape::DeleteWorkingCopy(int k)
+{
+    if (k >= 0 && k < GetWorkingCopyCount()) m_WorkingCopies[static_cast<std::size_t>(k)].reset();
+}
+
+void cadshape::CloseWorkingCopySlots() { m_WorkingCopies.clear(); }
 
 cadshape* cadshape::GetWorkingCopy(int k) const
 {

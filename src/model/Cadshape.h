@@ -102,8 +102,17 @@ public:
     virtual void SelectMedianStorms();
     // Deletes every working copy and empties the array.
     virtual void DeleteWorkingCopies();
-    // Makes count working copies (one per storm of a parallel run). Empty here.
+    // Makes count working copies (one per storm of a parallel run): deletes the old ones, prepares
+    // the element for a run of count copies (BeginWorkingCopies) and adds MakeWorkingCopy's copies.
+    // Elements whose class keeps no run state make none.
     virtual void CreateWorkingCopies(int count);
+    // One working copy of the element, with its data (count: the copies of the run); null for a
+    // class that keeps no run state (as here). Reads the element only.
+    virtual std::unique_ptr<cadshape> MakeWorkingCopy(int count) const;
+    // What the element itself prepares for a run of count working copies. Empty here.
+    virtual void BeginWorkingCopies(int count);
+    // Forgets what the element kept of its copies' results beyond their merge. Empty here.
+    virtual void ForgetWorkingCopyResults();
     // Takes back the results of working copy copyIndex. Empty here.
     virtual void MergeWorkingCopyResults(int copyIndex);
     // Writes the element's records into the unsteady model at the counters' current values and
@@ -197,8 +206,11 @@ public:
     virtual bool ConnectionsChanged();
     // Pipes test their flow series for oscillation. False here.
     virtual bool CheckFlowOscillation();
-    // Re-points the working copies' references to the matching copies of other elements. Empty here.
-    virtual void LinkWorkingCopies();
+    // Re-points the working copies' references to the matching copies of other elements: every
+    // copy index in turn (LinkWorkingCopy).
+    void LinkWorkingCopies();
+    // Re-points copy k's references to copy k of the elements it refers to. Empty here.
+    virtual void LinkWorkingCopy(int k);
 
     // ----- Non-virtual operations.
 
@@ -238,6 +250,14 @@ public:
     // Takes ownership of a new working copy (appended as the next copy index) and makes this
     // element its master.
     void AddWorkingCopy(std::unique_ptr<cadshape> copy);
+    // Copies made one storm at a time: OpenWorkingCopySlots deletes the copies and opens count
+    // empty places; CreateWorkingCopy(k) makes copy k in its place and DeleteWorkingCopy(k) deletes
+    // it again, leaving the place empty; CloseWorkingCopySlots removes the places (what the element
+    // keeps of merged results stays). Different copy indices may be made and deleted at once.
+    void OpenWorkingCopySlots(int count);
+    void CreateWorkingCopy(int k);
+    void DeleteWorkingCopy(int k);
+    void CloseWorkingCopySlots();
 
     // ----- Fields, in declared order.
     std::string m_CriticalDurationMajor;       // not stored in the project file

@@ -668,14 +668,25 @@ void CConveyance::AddReachesToModel(UnsteadyNetworkData& data, UnsteadyModelCoun
 // ---------------------------------------------------------------------------------------------
 // Working copies
 
-void CConveyance::LinkWorkingCopies()
+void CConveyance::LinkWorkingCopy(int k)
 {
     if (!m_UpstreamNode || !m_DownstreamNode) return;
-    for (int k = 0; k < GetWorkingCopyCount(); ++k) {
-        auto* copy = static_cast<CConveyance*>(GetWorkingCopy(k));
-        copy->m_UpstreamNode = static_cast<Node*>(m_UpstreamNode->GetWorkingCopy(k));
-        copy->m_DownstreamNode = static_cast<Node*>(m_DownstreamNode->GetWorkingCopy(k));
-    }
+    auto* copy = static_cast<CConveyance*>(GetWorkingCopy(k));
+    if (!copy) return;
+    copy->m_UpstreamNode = static_cast<Node*>(m_UpstreamNode->GetWorkingCopy(k));
+    copy->m_DownstreamNode = static_cast<Node*>(m_DownstreamNode->GetWorkingCopy(k));
+}
+
+void CConveyance::BeginWorkingCopies(int count)
+{
+    m_ProfilesMerged = 0;
+    m_StormPeakProfiles.assign(static_cast<std::size_t>(std::max(count, 0)), std::vector<float>());
+}
+
+void CConveyance::ForgetWorkingCopyResults()
+{
+    std::vector<std::vector<float>>().swap(m_StormPeakProfiles);
+    m_ProfilesMerged = 0;
 }
 
 void CConveyance::MergeWorkingCopyResults(int copyIndex)
@@ -684,25 +695,30 @@ void CConveyance::MergeWorkingCopyResults(int copyIndex)
     if (!copy) return;
     const int k = copyIndex;
 
-    m_StormSeries.AddTail(copy->m_CurrentSeries);
+    PlaceSeriesEntry(m_StormSeries, k, copy->m_CurrentSeries);
     copy->m_CurrentSeries = nullptr;
 
     if (m_Kind != kKindCircularChannel && m_Kind != kKindMultiChannel) {
-        m_LevelSeriesPerStorm.AddTail(copy->m_CurrentLevelSeries);
+        PlaceSeriesEntry(m_LevelSeriesPerStorm, k, copy->m_CurrentLevelSeries);
         copy->m_CurrentLevelSeries = nullptr;
         const bool liteRoute = m_Kind == kKindOverflowRoute && g_LiteHydraulics;
         if (!liteRoute && copy->m_MaxLevels) {
-            // The peak profile of the run starts with the first storm's copy: the master's own is
+            // The peak profile of the run starts with the first copy merged: the master's own is
             // from an earlier run, or none.
-            if (k == 0 || !m_MaxLevels || m_ReachCount != copy->m_ReachCount) {
+            if (m_ProfilesMerged == 0 || !m_MaxLevels || m_ReachCount != copy->m_ReachCount) {
                 delete[] m_MaxLevels;
                 m_ReachCount = copy->m_ReachCount;
                 m_MaxLevels = new float[static_cast<std::size_t>(m_ReachCount) + 1];
                 std::fill(m_MaxLevels, m_MaxLevels + m_ReachCount + 1, -9999.0f);
             }
+            ++m_ProfilesMerged;
             for (int i = 0; i <= m_ReachCount; ++i) m_MaxLevels[i] = std::max(m_MaxLevels[i], copy->m_MaxLevels[i]);
         }
     }
+    // The storm's own peak profile stays readable after its copy is gone.
+    if (copy->m_MaxLevels && k >= 0 && static_cast<std::size_t>(k) < m_StormPeakProfiles.size())
+        m_StormPeakProfiles[static_cast<std::size_t>(k)].assign(copy->m_MaxLevels,
+                                                                copy->m_MaxLevels + copy->m_ReachCount + 1);
 
     const bool inMaster = k < m_ResultCount;
     const bool inCopy = k < copy->m_ResultCount;
@@ -711,7 +727,7 @@ void CConveyance::MergeWorkingCopyResults(int copyIndex)
         m_MaxDownstreamLevels[k] = copy->m_MaxDownstreamLevels[k];
     }
 
-    m_SecondSeriesPerStorm.AddTail(copy->m_CurrentSecondSeries);
+    PlaceSeriesEntry(m_SecondSeriesPerStorm, k, copy->m_CurrentSecondSeries);
     copy->m_CurrentSecondSeries = nullptr;
 
     if (inMaster && inCopy && m_PeakFlow && copy->m_PeakFlow) {

@@ -40,8 +40,13 @@ public:
 
     // The link record (the element base's record first).
     void Serialize(CArchive& ar) override;
-    // Moves the results of working copy copyIndex into this link, appending its series in storm order.
+    // Moves the results of working copy copyIndex into this link: its series become entry
+    // copyIndex of each list, its peaks entry copyIndex of each peak array, and its peak profile
+    // is kept for the storm and raises the link's. Copies may be merged in any order.
     void MergeWorkingCopyResults(int copyIndex) override;
+    // Starts the peak profile and the storms' profiles afresh for count copies.
+    void BeginWorkingCopies(int count) override;
+    void ForgetWorkingCopyResults() override;
     // Writes the link's link record and conduit record and hands over to SetModelSection.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;
     // The hover text: length, inverts, slope and, with results, the peak flow. False for multiple
@@ -77,7 +82,7 @@ public:
     bool ConnectionsChanged() override;
     bool CheckFlowOscillation() override;
     // Copy k's end nodes become copy k of this link's end nodes.
-    void LinkWorkingCopies() override;
+    void LinkWorkingCopy(int k) override;
 
     // ----- Virtual operations added by the link base, in slot order.
 
@@ -206,6 +211,11 @@ public:
     float* m_MaxDownstreamLevels = nullptr;
     // Entries of each per-storm peak array held; 0 when none.
     int m_ResultCount = 0;
+    // After a run with working copies: entry k is the peak profile (m_MaxLevels) of storm k's copy,
+    // empty when it had none; cleared with the copies.
+    std::vector<std::vector<float>> m_StormPeakProfiles;
+    // The copies' peak profiles merged into m_MaxLevels since the copies were made.
+    int m_ProfilesMerged = 0;
 
 private:
     void ApplyDefaults();

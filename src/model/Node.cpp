@@ -71,12 +71,6 @@ void CopyLevelList(CSafePtrList<float>& target, const CSafePtrList<float>& sourc
     for (const float* value : source) target.AddTail(new float(value ? *value : -999.0f));
 }
 
-// Moves every entry of one list to the end of another.
-void MoveEntries(CSafePtrList<float>& target, CSafePtrList<float>& source)
-{
-    while (!source.IsEmpty()) target.AddTail(source.RemoveHead());
-}
-
 float ValueAt(const std::vector<float>& values, int index)
 {
     return index >= 0 && index < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(index)] : -9999.0f;
@@ -267,29 +261,25 @@ void Node::CopyNodeData(const Node* source)
     CopyLevelList(m_EnsembleOutletLevels, source->m_EnsembleOutletLevels);
 }
 
-void Node::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> Node::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<Node>();
-        copy->CopyNodeData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<Node>();
+    copy->CopyNodeData(this);
+    return copy;
 }
 
-void Node::LinkWorkingCopies()
+void Node::LinkWorkingCopy(int k)
 {
-    for (int k = 0; k < GetWorkingCopyCount(); ++k) {
-        auto* copy = static_cast<Node*>(GetWorkingCopy(k));
-        if (m_Catchment) copy->m_Catchment = CopyAt(m_Catchment, k);
-        if (m_OutgoingLink) copy->m_OutgoingLink = CopyAt(m_OutgoingLink, k);
-        if (m_TwinPipe) copy->m_TwinPipe = CopyAt(m_TwinPipe, k);
-        copy->m_DownstreamNode = CopyAt(m_DownstreamNode, k);
-        for (CConveyance* link : m_IncomingLinks)
-            if (CConveyance* linkCopy = CopyAt(link, k)) copy->m_IncomingLinks.AddTail(linkCopy);
-        for (CConveyance* route : m_OutgoingRoutes)
-            if (CConveyance* routeCopy = CopyAt(route, k)) copy->m_OutgoingRoutes.AddTail(routeCopy);
-    }
+    auto* copy = static_cast<Node*>(GetWorkingCopy(k));
+    if (!copy) return;
+    if (m_Catchment) copy->m_Catchment = CopyAt(m_Catchment, k);
+    if (m_OutgoingLink) copy->m_OutgoingLink = CopyAt(m_OutgoingLink, k);
+    if (m_TwinPipe) copy->m_TwinPipe = CopyAt(m_TwinPipe, k);
+    copy->m_DownstreamNode = CopyAt(m_DownstreamNode, k);
+    for (CConveyance* link : m_IncomingLinks)
+        if (CConveyance* linkCopy = CopyAt(link, k)) copy->m_IncomingLinks.AddTail(linkCopy);
+    for (CConveyance* route : m_OutgoingRoutes)
+        if (CConveyance* routeCopy = CopyAt(route, k)) copy->m_OutgoingRoutes.AddTail(routeCopy);
 }
 
 void Node::MergeWorkingCopyResults(int copyIndex)
@@ -297,11 +287,11 @@ void Node::MergeWorkingCopyResults(int copyIndex)
     auto* copy = static_cast<Node*>(GetWorkingCopy(copyIndex));
     if (!copy) return;
     // The copy hands its arrays over: its lists are emptied without freeing them.
-    MoveEntries(m_StormSeries, copy->m_StormSeries);
+    PlaceSeriesEntries(m_StormSeries, copyIndex, copy->m_StormSeries);
     copy->m_CurrentSeries = nullptr;
-    MoveEntries(m_LevelSeriesPerStorm, copy->m_LevelSeriesPerStorm);
-    MoveEntries(m_SeriesBPerStorm, copy->m_SeriesBPerStorm);
-    MoveEntries(m_SeriesCPerStorm, copy->m_SeriesCPerStorm);
+    PlaceSeriesEntries(m_LevelSeriesPerStorm, copyIndex, copy->m_LevelSeriesPerStorm);
+    PlaceSeriesEntries(m_SeriesBPerStorm, copyIndex, copy->m_SeriesBPerStorm);
+    PlaceSeriesEntries(m_SeriesCPerStorm, copyIndex, copy->m_SeriesCPerStorm);
     copy->m_LevelSeries = copy->m_SeriesB = copy->m_SeriesC = nullptr;
     const auto k = static_cast<std::size_t>(copyIndex);
     if (k < m_HighestLevelPerStorm.size() && k < copy->m_HighestLevelPerStorm.size())

@@ -35,10 +35,10 @@ public:
     // The node record: the element part, then the node's own fields and, while the project holds
     // results of a run with a hydrological model other than the Rational Method, its results.
     void Serialize(CArchive& ar) override;
-    // Deletes its copies, then makes count plain nodes filled from this one, each with this node
-    // as its master.
-    void CreateWorkingCopies(int count) override;
-    // The arrays of copy k move to this node; maxima are kept.
+    // A plain node filled from this one.
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
+    // The arrays of copy k move to this node as its entries k; maxima are kept. Copies may be
+    // merged in any order: what only one storm's copy sets is taken from the last copy.
     void MergeWorkingCopyResults(int copyIndex) override;
     // Writes the node's record into the unsteady model (lite or full by g_LiteHydraulics): the model
     // node index, its invert from the surface level and the links, junction or outfall (taking the
@@ -68,7 +68,7 @@ public:
     void SaveConnections() override;
     bool ConnectionsChanged() override;
     // Re-points copy k's sub-catchment, links and downstream node to copy k of each.
-    void LinkWorkingCopies() override;
+    void LinkWorkingCopy(int k) override;
 
     // ----- Operations added by the node, in slot order.
 

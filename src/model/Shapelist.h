@@ -281,6 +281,19 @@ public:
     void MergeWorkingCopyResults();
     void DeleteWorkingCopies();
 
+    // The same copies made and merged one storm at a time, as each storm's task starts and ends, so
+    // that only the copies of the storms running at the time exist: OpenStormCopies deletes every
+    // element's copies and, in a parallel run, opens count empty places; CreateStormCopies(k) makes
+    // copy k of every element and links them; MergeStormCopies(k) has every element take back the
+    // results of its copy k and deletes the copies k; CloseStormCopies removes the places. Copies of
+    // different storms may be made and merged in any order (not at the same time: the caller holds
+    // one lock around each); each storm's results land in its entries all the same, and what only
+    // one copy leaves in an element (its current series, an end volume) is the last storm's.
+    void OpenStormCopies(int count);
+    void CreateStormCopies(int k);
+    void MergeStormCopies(int k);
+    void CloseStormCopies();
+
     // ----- Fields
     cadshape* m_Cursor = nullptr;
     int m_HasPits = 0;       // the last network section read held a pit

@@ -86,14 +86,11 @@ void CHydroBrake::CopyHydroBrakeData(const CHydroBrake* source)
     CopyPlacement(*source);
 }
 
-void CHydroBrake::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CHydroBrake::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CHydroBrake>();
-        copy->CopyHydroBrakeData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CHydroBrake>();
+    copy->CopyHydroBrakeData(this);
+    return copy;
 }
 
 void CHydroBrake::ValidateData()

@@ -44,7 +44,7 @@ public:
 
     // The route record, then the hydro-brake's own part.
     void Serialize(CArchive& ar) override;
-    void CreateWorkingCopies(int count) override;
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // Complete when both end nodes are attached and the head table is not empty.
     void ValidateData() override;
     // Opens the hydro-brake dialog; on OK with a change the element takes its values. True when the

@@ -120,14 +120,11 @@ void COrifice::CopyOrificeData(const COrifice* source)
     CopyPlacement(*source);
 }
 
-void COrifice::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> COrifice::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<COrifice>();
-        copy->CopyOrificeData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<COrifice>();
+    copy->CopyOrificeData(this);
+    return copy;
 }
 
 void COrifice::ValidateData()

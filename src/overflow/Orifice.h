@@ -60,7 +60,7 @@ public:
 
     // The route record, then the orifice's own part.
     void Serialize(CArchive& ar) override;
-    void CreateWorkingCopies(int count) override;
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // Complete when both end nodes are attached and the sizes of its shape are given.
     void ValidateData() override;
     // Opens the orifice dialog; on OK with a change the element takes its values. True when the data

@@ -515,14 +515,11 @@ void COverflowRoute::CopyRouteData(const COverflowRoute* source)
     m_SagWeirFlows = source->m_SagWeirFlows;
 }
 
-void COverflowRoute::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> COverflowRoute::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<COverflowRoute>();
-        copy->CopyRouteData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<COverflowRoute>();
+    copy->CopyRouteData(this);
+    return copy;
 }
 
 void COverflowRoute::MergeWorkingCopyResults(int copyIndex)
@@ -531,11 +528,13 @@ void COverflowRoute::MergeWorkingCopyResults(int copyIndex)
     auto* copy = dynamic_cast<COverflowRoute*>(GetWorkingCopy(copyIndex));
     if (!copy) return;
 
-    // The copy's current arrays move to this route; anything else the copy's lists held is its own.
-    auto takeOver = [](float*& current, CSafePtrList<float>& list, float*& copyCurrent,
-                       CSafePtrList<float>& copyList) {
-        current = copyCurrent;
-        list.AddTail(copyCurrent);
+    // The copy's current arrays move to this route as entry copyIndex (the route's current arrays
+    // are the last storm's); anything else the copy's lists held is its own.
+    const bool last = copyIndex == GetWorkingCopyCount() - 1;
+    auto takeOver = [copyIndex, last](float*& current, CSafePtrList<float>& list, float*& copyCurrent,
+                                      CSafePtrList<float>& copyList) {
+        if (last) current = copyCurrent;
+        PlaceSeriesEntry(list, copyIndex, copyCurrent);
         FreeListExcept(copyList, copyCurrent);
         copyCurrent = nullptr;
     };

@@ -90,9 +90,8 @@ public:
     // The link record, then the route's own part (vertices, spill, names, section, safe values,
     // routing, results, sag-pit weir, peak flow, own position of kinds above 14, modes).
     void Serialize(CArchive& ar) override;
-    // Replaces the working copies by count routes filled by CopyRouteData, each with this route as
-    // master.
-    void CreateWorkingCopies(int count) override;
+    // A working copy: a route filled by CopyRouteData.
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // The link's own merge, then copy copyIndex's outflow and pit overflow arrays, peak flow and
     // flags.
     void MergeWorkingCopyResults(int copyIndex) override;

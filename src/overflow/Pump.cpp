@@ -98,14 +98,11 @@ CPump::~CPump() = default;
 // ---------------------------------------------------------------------------------------------
 // Copies and validation
 
-void CPump::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CPump::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CPump>();
-        copy->CopyRouteData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CPump>();
+    copy->CopyRouteData(this);
+    return copy;
 }
 
 void CPump::ValidateData()

@@ -70,7 +70,7 @@ public:
 
     // Replaces the working copies by count pumps holding a full copy of the route data, each with this
     // pump as master.
-    void CreateWorkingCopies(int count) override;
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // The smaller distance to the two segments from the own position to the two end points.
     float DistanceSquaredTo(double x, double y) override;
     // Complete when both end nodes are attached and the pump table has at least one entry.

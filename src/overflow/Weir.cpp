@@ -99,14 +99,11 @@ void CWeir::CopyWeirData(const CWeir* source)
     CopyPlacement(*source);
 }
 
-void CWeir::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CWeir::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CWeir>();
-        copy->CopyWeirData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CWeir>();
+    copy->CopyWeirData(this);
+    return copy;
 }
 
 void CWeir::SetParabola(const std::string& height, const std::string& distance)

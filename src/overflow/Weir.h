@@ -84,7 +84,7 @@ public:
 
     // The route record, then the weir's own part.
     void Serialize(CArchive& ar) override;
-    void CreateWorkingCopies(int count) override;
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // Complete when both end nodes are attached and the texts its type needs are given (a parabolic
     // weir further by its upstream node).
     void ValidateData() override;

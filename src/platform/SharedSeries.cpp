@@ -315,6 +315,25 @@ void DeleteSeriesList(CSafePtrList<float>& list)
     while (!list.IsEmpty()) DeleteSeries(list.RemoveHead());
 }
 
+void PlaceSeriesEntry(CSafePtrList<float>& list, int k, float* series)
+{
+    if (k < 0) return;
+    while (list.GetCount() < k) list.AddTail(nullptr);
+    if (list.GetCount() == k) {
+        list.AddTail(series);
+        return;
+    }
+    const POSITION position = list.FindIndex(k);
+    float* old = list.GetAt(position);
+    list.SetAt(position, series);
+    if (old != series) DeleteSeries(old);
+}
+
+void PlaceSeriesEntries(CSafePtrList<float>& target, int k, CSafePtrList<float>& source)
+{
+    for (int at = k; !source.IsEmpty(); ++at) PlaceSeriesEntry(target, at, source.RemoveHead());
+}
+
 bool IsSharedSeries(const float* series)
 {
     Registry& registry = TheRegistry();

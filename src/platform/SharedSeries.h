@@ -27,6 +27,14 @@ void DeleteSeries(float* series);
 // DeleteSeries on every entry, then empties the list.
 void DeleteSeriesList(CSafePtrList<float>& list);
 
+// Puts series at entry k of the list (k >= 0): the list grows with empty entries up to k, and a
+// series already at entry k is let go first (DeleteSeries).
+void PlaceSeriesEntry(CSafePtrList<float>& list, int k, float* series);
+
+// Moves every entry of source into target, the first to entry k, the next to entry k + 1 and so on
+// (PlaceSeriesEntry); source is left empty. Into a list of k entries it appends them.
+void PlaceSeriesEntries(CSafePtrList<float>& target, int k, CSafePtrList<float>& source);
+
 // The series of count values packed into a handle, after series was freed; a shared or packed
 // series, null, or a series that cannot be packed (no handle left, no memory) stays as it is.
 float* CompactSeries(float* series, int count);

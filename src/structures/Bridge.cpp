@@ -224,14 +224,11 @@ void CBridge::CopyStructureData(const CBridge* source)
     m_DownstreamLevelAtFlow = source->m_DownstreamLevelAtFlow;
 }
 
-void CBridge::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CBridge::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CBridge>();
-        copy->CopyStructureData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CBridge>();
+    copy->CopyStructureData(this);
+    return copy;
 }
 
 void CBridge::FormatDataRowWithId(std::string&) {}

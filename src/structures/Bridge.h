@@ -47,8 +47,8 @@ public:
     // The node record, the opening section's record, then the bridge's own fields (reading keeps the
     // defaults of the fields a file of an older format does not hold).
     void Serialize(CArchive& ar) override;
-    // Replaces the working copies by count bridges filled from this one.
-    void CreateWorkingCopies(int count) override;
+    // A working copy: a bridge filled from this one.
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // The node's own record, then a second junction at the outgoing link's upstream invert, a
     // structure link (irregular transect of the opening section) from the node to that junction and
     // a bridge structure with the velocity-squared loss coefficient. Nothing beyond the node's record

@@ -128,14 +128,11 @@ void CCulvert::CopyStructureData(const CDetentionBasin* source)
     }
 }
 
-void CCulvert::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CCulvert::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CCulvert>();
-        copy->CopyStructureData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CCulvert>();
+    copy->CopyStructureData(this);
+    return copy;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,8 +74,8 @@ public:
     // The basin's record in full, then the culvert's: int table count, int mode and the rows as
     // (float level, float flow). Files of version 2004.29 and older hold no culvert part.
     void Serialize(CArchive& ar) override;
-    // Replaces the working copies by count culverts filled from this one (with the table).
-    void CreateWorkingCopies(int count) override;
+    // A working copy: a culvert filled from this one (with the table).
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // The engine records: the own node, a second junction, the barrel link and structure, the road
     // link and structure. Nothing beyond the node's record without one of the node's own.
     void AddToHydraulicModel(int copyIndex, UnsteadyNetworkData& data, UnsteadyModelCounters& counters) override;

@@ -159,16 +159,16 @@ void CDetentionBasin::CopyStructureData(const CDetentionBasin* source)
     m_MajorInitialLevel = source->m_MajorInitialLevel;
 }
 
-void CDetentionBasin::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CDetentionBasin::MakeWorkingCopy(int count) const
 {
-    DeleteWorkingCopies();
-    const auto storms = static_cast<std::size_t>(std::max(count, 0));
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CDetentionBasin>();
-        copy->CopyStructureData(this);
-        copy->m_BasinWorkArray.assign(storms, 0.0f);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CDetentionBasin>();
+    copy->CopyStructureData(this);
+    copy->m_BasinWorkArray.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0f);
+    return copy;
+}
+
+void CDetentionBasin::BeginWorkingCopies(int)
+{
     m_BasinWorkArray.assign(static_cast<std::size_t>(std::clamp(g_RunStormCount, 0, kMaxRunStorms)), 0.0f);
 }
 
@@ -183,8 +183,11 @@ void CDetentionBasin::MergeWorkingCopyResults(int copyIndex)
     m_PeakInflow = std::max(m_PeakInflow, copy->m_PeakInflow);
     // The results table reads the peak volume, so it is taken back like the other peaks.
     m_PeakVolume = std::max(m_PeakVolume, copy->m_PeakVolume);
-    m_Volume = copy->m_Volume;
-    m_InitialStorage = copy->m_InitialStorage;
+    // The basin ends the run as the last storm's copy left it.
+    if (copyIndex == GetWorkingCopyCount() - 1) {
+        m_Volume = copy->m_Volume;
+        m_InitialStorage = copy->m_InitialStorage;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

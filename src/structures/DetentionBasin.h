@@ -50,9 +50,10 @@ public:
 
     // The node record, then the basin's own part (see the .cpp for the layout by format).
     void Serialize(CArchive& ar) override;
-    // Replaces the working copies by count basins filled from this one, each with count per-storm
-    // final volumes; the master's per-storm final volumes get g_RunStormCount entries.
-    void CreateWorkingCopies(int count) override;
+    // A working copy: a basin filled from this one, with count per-storm final volumes.
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
+    // The basin's own per-storm final volumes get g_RunStormCount entries.
+    void BeginWorkingCopies(int count) override;
     // The node's merge, then the final volume of storm copyIndex, the peaks (maxima kept), the
     // volume and the initial storage.
     void MergeWorkingCopyResults(int copyIndex) override;

@@ -88,14 +88,11 @@ void CHeadwall::CopyStructureData(const CHeadwall* source)
     m_EntryLossCoefficient = source->m_EntryLossCoefficient;
 }
 
-void CHeadwall::CreateWorkingCopies(int count)
+std::unique_ptr<cadshape> CHeadwall::MakeWorkingCopy(int) const
 {
-    DeleteWorkingCopies();
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CHeadwall>();
-        copy->CopyStructureData(this);
-        AddWorkingCopy(std::move(copy));
-    }
+    auto copy = std::make_unique<CHeadwall>();
+    copy->CopyStructureData(this);
+    return copy;
 }
 
 void CHeadwall::MergeWorkingCopyResults(int copyIndex)

@@ -33,8 +33,8 @@ public:
 
     // The node record, then the entry loss coefficient text (in every format).
     void Serialize(CArchive& ar) override;
-    // Replaces the working copies by count headwalls filled from this one.
-    void CreateWorkingCopies(int count) override;
+    // A working copy: a headwall filled from this one.
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
     // The "Headwall" dialog ("CHeadwallDlg"). When it closes with OK and a text changed, one data
     // change step is recorded first, then the name, notes, entry loss coefficient and overflow level
     // are taken over. True when the headwall changed.

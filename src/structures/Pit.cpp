@@ -463,17 +463,22 @@ void CPit::CopyStructureData(const CPit* other)
     m_OwnFallText = other->m_OwnFallText;
 }
 
-void CPit::CreateWorkingCopies(int count)
+void CPit::BeginWorkingCopies(int count)
 {
-    DeleteWorkingCopies();
     const auto storms = static_cast<std::size_t>(std::clamp(g_RunStormCount, 0, kMaxRunStorms));
     if (m_PitKind == kSag) m_StormStoredVolume.assign(storms, 0.0f);
-    for (int i = 0; i < count; ++i) {
-        auto copy = std::make_unique<CPit>();
-        copy->CopyStructureData(this);
-        if (m_PitKind == kSag) copy->m_StormStoredVolume.assign(storms, 0.0f);
-        AddWorkingCopy(std::move(copy));
-    }
+    m_StormVerdicts.assign(static_cast<std::size_t>(std::max(count, 0)), StormVerdicts());
+}
+
+void CPit::ForgetWorkingCopyResults() { std::vector<StormVerdicts>().swap(m_StormVerdicts); }
+
+std::unique_ptr<cadshape> CPit::MakeWorkingCopy(int) const
+{
+    auto copy = std::make_unique<CPit>();
+    copy->CopyStructureData(this);
+    if (m_PitKind == kSag)
+        copy->m_StormStoredVolume.assign(static_cast<std::size_t>(std::clamp(g_RunStormCount, 0, kMaxRunStorms)), 0.0f);
+    return copy;
 }
 
 void CPit::MergeWorkingCopyResults(int copyIndex)
@@ -482,7 +487,9 @@ void CPit::MergeWorkingCopyResults(int copyIndex)
     auto* copy = dynamic_cast<CPit*>(GetWorkingCopy(copyIndex));
     if (!copy) return;
     const auto k = static_cast<std::size_t>(copyIndex);
-    m_StoredVolume = copy->m_StoredVolume;
+    // The pit ends the run holding the last storm's stored volume.
+    if (copyIndex == GetWorkingCopyCount() - 1) m_StoredVolume = copy->m_StoredVolume;
+    if (k < m_StormVerdicts.size()) m_StormVerdicts[k] = {copy->m_CapacityLimited, copy->m_SurfaceOverflow};
     m_PeakStoredVolume = std::max(m_PeakStoredVolume, copy->m_PeakStoredVolume);
     if (k < m_PeakPondingDepth.size() && k < copy->m_PeakPondingDepth.size())
         m_PeakPondingDepth[k] = copy->m_PeakPondingDepth[k];

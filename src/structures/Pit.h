@@ -52,9 +52,12 @@ public:
 
     // The node record, then the pit record at the format of the file (g_FileVersion).
     void Serialize(CArchive& ar) override;
-    // Replaces the copies by count default pits filled by CopyStructureData; a sag pit's copies
-    // and the pit itself get fresh per-storm stored-volume arrays of g_RunStormCount entries.
-    void CreateWorkingCopies(int count) override;
+    // A working copy: a default pit filled by CopyStructureData; a sag pit's copy gets a fresh
+    // per-storm stored-volume array of g_RunStormCount entries.
+    std::unique_ptr<cadshape> MakeWorkingCopy(int count) const override;
+    // A sag pit's per-storm stored volumes start afresh, and the storms' verdicts are forgotten.
+    void BeginWorkingCopies(int count) override;
+    void ForgetWorkingCopyResults() override;
     // The node part of copy k, then its stored volume, peaks and flags.
     void MergeWorkingCopyResults(int copyIndex) override;
     // The hover text: title "<name> (sag|on-grade|Illudas)", the inlet, levels, peaks.
@@ -271,6 +274,13 @@ public:
     float m_RunValue = 0.0f;              // stored, no other use
     std::vector<float> m_PeakPondingDepth;   // per run storm + the worst case
     std::vector<float> m_StormStoredVolume;  // sag pits: per run storm
+    // After a run with working copies: entry k holds storm k's copy's capacity-limited and
+    // surface-overflow verdicts; cleared with the copies.
+    struct StormVerdicts {
+        int capacityLimited = 0;
+        int surfaceOverflow = 0;
+    };
+    std::vector<StormVerdicts> m_StormVerdicts;
     // Sag pits: per run storm the step series of stored volume of the unsteady run; an empty
     // series stands for a storm without one.
     std::vector<std::vector<float>> m_StepSeries;

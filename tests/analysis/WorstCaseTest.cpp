@@ -425,15 +425,11 @@ TEST_F(WorstCaseTest, StoredStormsKeepNoSeriesThatOnlyTheirOwnResultsRead)
             EXPECT_EQ(list->GetCount(), 2);
             EXPECT_TRUE(KeptStorms(*list).empty());
         }
-        // A storm's copy of a pipe gives up its run levels; the pipe itself reuses its own.
-        if (threads > 1) {
-            for (int k = 0; k < 2; ++k) {
-                const auto* copy = static_cast<const CPipe*>(p1->GetWorkingCopy(k));
-                ASSERT_NE(copy, nullptr);
-                EXPECT_TRUE(copy->m_RunUpstreamLevels.empty());
-                EXPECT_TRUE(copy->m_RunDownstreamLevels.empty());
-            }
-        }
+        // The storms' copies of the network are gone with their storms; the pipe itself reuses its
+        // own run levels.
+        for (const cadshape* e : {static_cast<const cadshape*>(p1), static_cast<const cadshape*>(pit1),
+                                  static_cast<const cadshape*>(cat1), static_cast<const cadshape*>(of1)})
+            EXPECT_EQ(e->GetWorkingCopyCount(), 0);
         EXPECT_EQ(pit1->m_SeriesB, nullptr);
         EXPECT_EQ(p1->m_CurrentSecondSeries, nullptr);
         // OF1 carries nothing (Pit1 takes it all): its flow series of zeros is the shared array of

@@ -347,16 +347,19 @@ TEST_F(MultiChannelTest, WorkingCopiesCarryTheirOwnMembersAndGiveBackTheirFlows)
     ASSERT_EQ(copy->GetMemberCount(), 3);
     EXPECT_NE(copy->GetMember(0), multi.GetMember(0));
 
-    // A storm's flows of the copy's members move to the matching members of the master.
+    // A storm's flows of the copy's members move to the matching members of the master, as the
+    // entry of storm 1 (storm 0's, not merged yet, is empty).
     for (int i = 0; i < 3; ++i) copy->GetMember(i)->m_CurrentSeries = new float[2]{float(i), 1.0f};
     copy->m_CurrentSeries = new float[2]{4.0f, 5.0f};
     multi.MergeWorkingCopyResults(1);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(copy->GetMember(i)->m_CurrentSeries, nullptr);
-        ASSERT_EQ(multi.GetMember(i)->m_StormSeries.GetCount(), 1);
-        EXPECT_FLOAT_EQ(multi.GetMember(i)->m_StormSeries.GetHead()[0], float(i));
+        ASSERT_EQ(multi.GetMember(i)->m_StormSeries.GetCount(), 2);
+        EXPECT_EQ(multi.GetMember(i)->m_StormSeries.GetHead(), nullptr);
+        EXPECT_FLOAT_EQ(multi.GetMember(i)->m_StormSeries.GetTail()[0], float(i));
     }
-    EXPECT_EQ(multi.m_StormSeries.GetCount(), 1);
+    ASSERT_EQ(multi.m_StormSeries.GetCount(), 2);
+    EXPECT_FLOAT_EQ(multi.m_StormSeries.GetTail()[0], 4.0f);
 
     multi.CreateWorkingCopies(1);
     EXPECT_EQ(multi.GetWorkingCopyCount(), 1);

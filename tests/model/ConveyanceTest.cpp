@@ -763,6 +763,51 @@ TEST_F(LinkTest, CopiesPointAtTheMatchingNodeCopiesAndMergeBackInStormOrder)
     EXPECT_EQ(link->m_LevelSeriesPerStorm.GetHead()[0], 0.0f);
 }
 
+// Copies come back in the order their storms end, not storm order: each storm's series and peaks
+// still land in its own entries, the peak profile is the highest of the three storms' (the profile
+// of an earlier run, 9 m at the downstream end, is dropped whichever copy comes first), and each
+// storm's own profile stays with the link until the copies are deleted.
+TEST_F(LinkTest, CopiesMergedInAnyOrderGiveTheSameResultsAsInStormOrder)
+{
+    UseResults({2, 2, 2}, 1);
+    const std::vector<std::vector<int>> orders = {{0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
+    for (const std::vector<int>& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        auto link = MakeLink(kKindPipe, 0, 0, 10, 0);
+        link->m_ReachCount = 1;
+        link->AllocatePeakArrays(4);
+        link->m_MaxLevels = Series({5.0f, 9.0f});
+        link->BeginWorkingCopies(3);
+        for (int k = 0; k < 3; ++k) {
+            auto copy = std::make_unique<CConveyance>();
+            copy->CopyLinkData(link.get());
+            copy->m_Kind = kKindPipe;
+            copy->m_ReachCount = 1;
+            copy->AllocatePeakArrays(4);
+            copy->m_PeakFlow[k] = 1.0f + k;
+            copy->m_CurrentSeries = Series({static_cast<float>(k), 0.0f});
+            copy->m_CurrentSecondSeries = Series({10.0f + k});
+            copy->m_MaxLevels = Series({4.0f + 2 * k, 5.5f - k});   // {4, 5.5}, {6, 4.5}, {8, 3.5}
+            link->AddWorkingCopy(std::move(copy));
+        }
+        for (int k : order) link->MergeWorkingCopyResults(k);
+        EXPECT_EQ(link->m_StormPeakProfiles,
+                  (std::vector<std::vector<float>>{{4.0f, 5.5f}, {6.0f, 4.5f}, {8.0f, 3.5f}}));
+        link->DeleteWorkingCopies();
+        ASSERT_EQ(link->m_StormSeries.GetCount(), 3);
+        ASSERT_EQ(link->m_SecondSeriesPerStorm.GetCount(), 3);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(link->m_StormSeries.GetAt(link->m_StormSeries.FindIndex(k))[0], static_cast<float>(k));
+            EXPECT_EQ(link->m_SecondSeriesPerStorm.GetAt(link->m_SecondSeriesPerStorm.FindIndex(k))[0], 10.0f + k);
+            EXPECT_EQ(link->m_PeakFlow[k], 1.0f + k);
+        }
+        EXPECT_EQ(link->m_MaxLevels[0], 8.0f);
+        EXPECT_EQ(link->m_MaxLevels[1], 5.5f);
+        // The storms' own profiles go with the copies.
+        EXPECT_TRUE(link->m_StormPeakProfiles.empty());
+    }
+}
+
 TEST_F(LinkTest, ACopyNeverMergedFreesItsOwnSeries)
 {
     CConveyance master;

@@ -21,14 +21,11 @@
 class TestLink : public CConveyance {
 public:
     explicit TestLink(int kind) { m_Kind = kind; }
-    void CreateWorkingCopies(int count) override
+    std::unique_ptr<cadshape> MakeWorkingCopy(int) const override
     {
-        DeleteWorkingCopies();
-        for (int i = 0; i < count; ++i) {
-            auto copy = std::make_unique<TestLink>(m_Kind);
-            copy->CopyLinkData(this);
-            AddWorkingCopy(std::move(copy));
-        }
+        auto copy = std::make_unique<TestLink>(m_Kind);
+        copy->CopyLinkData(this);
+        return copy;
     }
 };
 
