@@ -117,6 +117,9 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     std::vector<Node*>& nodes = m_HglStepNodes;
     nodes.clear();
     for (const StepNode& entry : StepNodes(k, r)) nodes.push_back(entry.node);
+    // What the nodes outside the network read in an earlier step says nothing about this one.
+    ++m_HglStepSerial;
+    if (m_OutsideNodeReadings.size() < nodes.size()) m_OutsideNodeReadings.resize(nodes.size());
     PrepareStepStateSlots(r);
     auto state = [](std::unordered_map<const Node*, int>& map, const Node* node, int fallback) {
         const auto it = map.find(node);
