@@ -151,6 +151,9 @@ public:
     // whose later solutions left a state other than the settled one are counted (always 0).
     bool m_SolveSettledSteps = false;
     long long m_SettledStepsThatMoved = 0;
+    // For the tests and benchmarks: every node outside the pressure network is worked out after
+    // every solution, also when nothing it reads has moved (m_OutsideNodeReadings).
+    bool m_ReworkOutsideNodes = false;
 
     // ----- Fields, in declared order.
     int m_HasBasins = 0;

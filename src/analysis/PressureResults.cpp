@@ -212,8 +212,8 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
                 reading.incomingLevels[j++] = std::bit_cast<std::uint32_t>(SeriesAt(in->m_RunUpstreamLevels, k));
             }
         }
-        if (readable && last.serial == m_HglStepSerial && last.downstreamLevel == reading.downstreamLevel &&
-            last.incomingLevels == reading.incomingLevels) {
+        if (readable && !m_ReworkOutsideNodes && last.serial == m_HglStepSerial &&
+            last.downstreamLevel == reading.downstreamLevel && last.incomingLevels == reading.incomingLevels) {
             changed = changed || last.changed;
             continue;
         }
