@@ -68,7 +68,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         m_OutsideNodeReadings[static_cast<std::size_t>(nodes.rend() - it) - 1].serial = -1;
         // The solution passes all that reaches a pit in the network: what the pit's own level put
         // into its pond before the solution is not stored as well.
-        if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+        if (auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr) {
             const auto saved = m_SavedPondVolumes.find(node);
             if (saved != m_SavedPondVolumes.end()) pit->m_StoredVolume = saved->second;
         }
@@ -132,12 +132,12 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             SetSeriesAt(twin->m_RunUpstreamLevels, k, level - twin->ComputeInletHeadLoss(flow, twinFull, 0.0f));
         }
         // Structure limits.
-        if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+        if (auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr) {
             if (!pit->BoltDownLid() && pit->ComputeOutletCapacity(-1.0f) < q) {
                 m_OutletControl[node] = 0;
                 changed = true;
             }
-        } else if (auto* headwall = node->m_Kind == kKindHeadwall ? dynamic_cast<CHeadwall*>(node) : nullptr) {
+        } else if (auto* headwall = node->m_Kind == kKindHeadwall ? ElementAs<CHeadwall>(node) : nullptr) {
             float raised = level;
             out->ApplyInletControl(raised, q);
             SetSeriesAt(node->m_LevelSeries, k, raised);
@@ -146,7 +146,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
                 SetSeriesAt(node->m_LevelSeries, k, node->RunSurfaceLevel());
                 changed = true;
             }
-        } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr) {
+        } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? ElementAs<CDetentionBasin>(node) : nullptr) {
             const int type = basin->m_OutletType;
             if (type == CDetentionBasin::kOutletCircularCulvert || type == CDetentionBasin::kOutletRectangularCulvert ||
                 type == CDetentionBasin::kOutletPitOrSump) {
@@ -218,7 +218,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             continue;
         }
         bool nodeChanged = false;
-        auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
+        auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr;
         float q = ArrivingFlow(*node);
         // What the links bring: a pipe from a node in the pressure network its flow of the step (the
         // pit passes it as far as its outlet takes it), any other link its flow of the step before.

@@ -192,9 +192,9 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             out->ComputeEquivalentDiameter();
             const float d = out->m_Diameter;
             const float roughness = out->GetRoughnessForFormula();
-            auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
-            auto* headwall = node->m_Kind == kKindHeadwall ? dynamic_cast<CHeadwall*>(node) : nullptr;
-            auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr;
+            auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr;
+            auto* headwall = node->m_Kind == kKindHeadwall ? ElementAs<CHeadwall>(node) : nullptr;
+            auto* basin = node->m_Kind == kKindDetentionBasin ? ElementAs<CDetentionBasin>(node) : nullptr;
             const bool inletControl = outletControl(node) == 0;
 
             // A. Junction and demand.
@@ -293,7 +293,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                     h = std::min(h, ds->RunSurfaceLevel());
                     SetSeriesAt(ds->m_LevelSeries, k, h);
                 }
-                if (auto* dsBasin = ds && ds->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(ds) : nullptr;
+                if (auto* dsBasin = ds && ds->m_Kind == kKindDetentionBasin ? ElementAs<CDetentionBasin>(ds) : nullptr;
                     dsBasin && dsBasin->m_OutletType == CDetentionBasin::kOutletPitOrSump &&
                     !dsBasin->m_StorageLevels.empty() && dsBasin->m_StorageLevels.front() > out->m_DownstreamInvert) {
                     h = SeriesAt(node->m_SeriesB, k);
