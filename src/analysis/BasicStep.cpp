@@ -120,7 +120,7 @@ const std::vector<CNetworkAnalysis::StepNode>& CNetworkAnalysis::StepNodes(int s
     for (Node* master : g_OrderedNodes) {
         StepNode entry;
         entry.node = WorkingElement(master, runIndex);
-        entry.pit = entry.node->m_Kind == kKindPit ? dynamic_cast<CPit*>(entry.node) : nullptr;
+        entry.pit = entry.node->m_Kind == kKindPit ? ElementAs<CPit>(entry.node) : nullptr;
         entry.route = FirstRoute(*entry.node);
         entry.overflowRoute = entry.route ? dynamic_cast<COverflowRoute*>(entry.route) : nullptr;
         entry.routesBegin = m_StepRoutes.size();

@@ -11,6 +11,7 @@
 #include "analysis/WaterBalance.h"
 #include "platform/SafePtrList.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -155,6 +156,9 @@ public:
     // driver prepares them once the storms are done, before the last storm's copies are merged.
     bool m_LeaveMasterBasins = false;
     bool m_MasterBasinsDue = false;
+    // For the tests and benchmarks: every node outside the pressure network is worked out after
+    // every solution, also when nothing it reads has moved (m_OutsideNodeReadings).
+    bool m_ReworkOutsideNodes = false;
 
     // ----- Fields, in declared order.
     int m_HasBasins = 0;
@@ -209,6 +213,19 @@ protected:
     void PrepareStepStateSlots(int runIndex);
     // The ordered nodes (copies of the run index) of the step being solved, top nodes first.
     std::vector<Node*> m_HglStepNodes;
+    // A node outside the pressure network is worked out again after every solution of a step, yet
+    // what it reads that a solution can move is only its downstream node's level and the upstream
+    // levels of its incoming pipes (while no neighbour is in the network). What it read and whether
+    // it asked for another solution, per position in m_HglStepNodes, for the step m_HglStepSerial:
+    // with the same readings it would write again exactly what it wrote, so it is left as it is.
+    struct OutsideNodeReading {
+        long long serial = -1;   // the step the reading belongs to; another step's is void
+        bool changed = false;    // the node asked for another solution
+        std::uint32_t downstreamLevel = 0;
+        std::array<std::uint32_t, 4> incomingLevels{};
+    };
+    std::vector<OutsideNodeReading> m_OutsideNodeReadings;
+    long long m_HglStepSerial = 0;
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
     // The nodes given a number in the current attempt (their m_PressureNumber), cleared at the next

@@ -64,9 +64,11 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             }
         }
         if (!n) continue;
+        // The node's values now come from the solution: what it read outside the network is void.
+        m_OutsideNodeReadings[static_cast<std::size_t>(nodes.rend() - it) - 1].serial = -1;
         // The solution passes all that reaches a pit in the network: what the pit's own level put
         // into its pond before the solution is not stored as well.
-        if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+        if (auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr) {
             const auto saved = m_SavedPondVolumes.find(node);
             if (saved != m_SavedPondVolumes.end()) pit->m_StoredVolume = saved->second;
         }
@@ -130,12 +132,12 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             SetSeriesAt(twin->m_RunUpstreamLevels, k, level - twin->ComputeInletHeadLoss(flow, twinFull, 0.0f));
         }
         // Structure limits.
-        if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+        if (auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr) {
             if (!pit->BoltDownLid() && pit->ComputeOutletCapacity(-1.0f) < q) {
                 m_OutletControl[node] = 0;
                 changed = true;
             }
-        } else if (auto* headwall = node->m_Kind == kKindHeadwall ? dynamic_cast<CHeadwall*>(node) : nullptr) {
+        } else if (auto* headwall = node->m_Kind == kKindHeadwall ? ElementAs<CHeadwall>(node) : nullptr) {
             float raised = level;
             out->ApplyInletControl(raised, q);
             SetSeriesAt(node->m_LevelSeries, k, raised);
@@ -144,7 +146,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
                 SetSeriesAt(node->m_LevelSeries, k, node->RunSurfaceLevel());
                 changed = true;
             }
-        } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr) {
+        } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? ElementAs<CDetentionBasin>(node) : nullptr) {
             const int type = basin->m_OutletType;
             if (type == CDetentionBasin::kOutletCircularCulvert || type == CDetentionBasin::kOutletRectangularCulvert ||
                 type == CDetentionBasin::kOutletPitOrSump) {
@@ -184,10 +186,39 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     }
 
     // I. The nodes outside the network.
-    for (Node* node : nodes) {
+    for (std::size_t position = 0; position < nodes.size(); ++position) {
+        Node* node = nodes[position];
         if (PressureNumberOf(node) || !node->m_OutgoingLink) continue;
         if (node->m_Kind != kKindPit && node->m_Kind != kKindNode) continue;
-        auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
+        // What a solution can move of what the node reads: the level of the node below its outlet
+        // pipe and the upstream levels of its incoming pipes. A neighbour in the network, a twin
+        // pipe or an outlet other than a pipe make it read more: it is then always worked out.
+        OutsideNodeReading& last = m_OutsideNodeReadings[position];
+        OutsideNodeReading reading;
+        bool readable = !node->m_TwinPipe && AsPipe(node->m_OutgoingLink) && node->m_OutgoingLink->m_DownstreamNode &&
+                        !PressureNumberOf(node->m_OutgoingLink->m_DownstreamNode) &&
+                        node->m_IncomingLinks.GetCount() <= static_cast<int>(reading.incomingLevels.size());
+        if (readable) {
+            reading.downstreamLevel =
+                std::bit_cast<std::uint32_t>(SeriesAt(node->m_OutgoingLink->m_DownstreamNode->m_LevelSeries, k));
+            std::size_t j = 0;
+            for (CConveyance* link : node->m_IncomingLinks) {
+                CPipe* in = link ? AsPipe(link) : nullptr;
+                if (!in) continue;
+                if (in->m_UpstreamNode && PressureNumberOf(in->m_UpstreamNode)) {
+                    readable = false;
+                    break;
+                }
+                reading.incomingLevels[j++] = std::bit_cast<std::uint32_t>(SeriesAt(in->m_RunUpstreamLevels, k));
+            }
+        }
+        if (readable && !m_ReworkOutsideNodes && last.serial == m_HglStepSerial &&
+            last.downstreamLevel == reading.downstreamLevel && last.incomingLevels == reading.incomingLevels) {
+            changed = changed || last.changed;
+            continue;
+        }
+        bool nodeChanged = false;
+        auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr;
         float q = ArrivingFlow(*node);
         // What the links bring: a pipe from a node in the pressure network its flow of the step (the
         // pit passes it as far as its outlet takes it), any other link its flow of the step before.
@@ -215,11 +246,15 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             CPipe* in = AsPipe(link);
             if (!in) continue;
             if ((!in->m_UpstreamNode || !PressureNumberOf(in->m_UpstreamNode)) && level > in->GetDownstreamObvert())
-                changed = true;
+                nodeChanged = true;
             const float downstream = FreeOutletLevel(*in, SeriesAt(in->m_CurrentSeries, k), level);
             SetSeriesAt(in->m_RunDownstreamLevels, k, std::min(downstream, SeriesAt(in->m_RunUpstreamLevels, k)));
         }
-        if (CPipe* out = AsPipe(node->m_OutgoingLink); out && out->IsUpstreamEndSurcharged(k)) changed = true;
+        if (CPipe* out = AsPipe(node->m_OutgoingLink); out && out->IsUpstreamEndSurcharged(k)) nodeChanged = true;
+        changed = changed || nodeChanged;
+        reading.serial = readable ? m_HglStepSerial : -1;
+        reading.changed = nodeChanged;
+        last = reading;
     }
 
     // J. The node just upstream of each run of numbered nodes, walking downstream first.
@@ -230,6 +265,8 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         while (pos > 0 && PressureNumberOf(nodes[pos - 1])) --pos;
         if (pos == 0) break;
         Node* node = nodes[--pos];
+        // Its values come from here now.
+        m_OutsideNodeReadings[pos].serial = -1;
         const int kind = node->m_Kind;
         if (kind != kKindNode && kind != kKindPit && kind != kKindHeadwall) continue;
         if (kind == kKindPit && node->m_TwinPipe) (void)node->m_TwinPipe->ComputeUpstreamLevel(k, dt);

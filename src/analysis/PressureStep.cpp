@@ -117,6 +117,9 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     std::vector<Node*>& nodes = m_HglStepNodes;
     nodes.clear();
     for (const StepNode& entry : StepNodes(k, r)) nodes.push_back(entry.node);
+    // What the nodes outside the network read in an earlier step says nothing about this one.
+    ++m_HglStepSerial;
+    if (m_OutsideNodeReadings.size() < nodes.size()) m_OutsideNodeReadings.resize(nodes.size());
     PrepareStepStateSlots(r);
     auto state = [](std::unordered_map<const Node*, int>& map, const Node* node, int fallback) {
         const auto it = map.find(node);
@@ -189,9 +192,9 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             out->ComputeEquivalentDiameter();
             const float d = out->m_Diameter;
             const float roughness = out->GetRoughnessForFormula();
-            auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr;
-            auto* headwall = node->m_Kind == kKindHeadwall ? dynamic_cast<CHeadwall*>(node) : nullptr;
-            auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr;
+            auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr;
+            auto* headwall = node->m_Kind == kKindHeadwall ? ElementAs<CHeadwall>(node) : nullptr;
+            auto* basin = node->m_Kind == kKindDetentionBasin ? ElementAs<CDetentionBasin>(node) : nullptr;
             const bool inletControl = outletControl(node) == 0;
 
             // A. Junction and demand.
@@ -290,7 +293,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                     h = std::min(h, ds->RunSurfaceLevel());
                     SetSeriesAt(ds->m_LevelSeries, k, h);
                 }
-                if (auto* dsBasin = ds && ds->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(ds) : nullptr;
+                if (auto* dsBasin = ds && ds->m_Kind == kKindDetentionBasin ? ElementAs<CDetentionBasin>(ds) : nullptr;
                     dsBasin && dsBasin->m_OutletType == CDetentionBasin::kOutletPitOrSump &&
                     !dsBasin->m_StorageLevels.empty() && dsBasin->m_StorageLevels.front() > out->m_DownstreamInvert) {
                     h = SeriesAt(node->m_SeriesB, k);

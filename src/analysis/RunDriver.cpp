@@ -453,6 +453,7 @@ void CRunDriver::RunAnalysis(int stormSet, int sensitivity)
         else
             runs.push_back(std::make_unique<CBasicAnalysis>(m_Document));
         runs.back()->m_SolveSettledSteps = m_SolveSettledSteps;
+        runs.back()->m_ReworkOutsideNodes = m_ReworkOutsideNodes;
     }
     m_StormProgress = std::make_unique<std::atomic<int>[]>(static_cast<std::size_t>(count));
     m_StormProgressCount = count;

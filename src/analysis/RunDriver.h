@@ -113,6 +113,9 @@ public:
     // For the tests and benchmarks: the basic model's steps make all their pressure solutions even
     // after they settle, and check that nothing moves after that.
     bool m_SolveSettledSteps = false;
+    // For the tests and benchmarks: the basic model works out every node outside the pressure
+    // network after every solution, also when nothing the node reads has moved.
+    bool m_ReworkOutsideNodes = false;
     // How many storms a parallel run works on at once; 0 for the OpenMP run time's default. The
     // thread that started the run waits beside them.
     int m_ThreadCount = 0;

@@ -33,7 +33,7 @@ inline void SetSeriesAt(std::vector<float>& series, int step, float value)
 // The link as a pipe (kind 2); null for any other link.
 inline CPipe* AsPipe(CConveyance* link)
 {
-    return link && link->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(link) : nullptr;
+    return link && link->m_Kind == kKindPipe ? ElementAs<CPipe>(link) : nullptr;
 }
 
 // The full height of one barrel: the height of a rectangular pipe, the diameter of a circular one (m).
@@ -75,7 +75,7 @@ inline float RouteDeliveredFlow(const CConveyance& route, int i, bool rational)
 // inflow (piped inflows come on their own links).
 inline float ArrivingFlow(const Node& node)
 {
-    if (const auto* pit = node.m_Kind == kKindPit ? dynamic_cast<const CPit*>(&node) : nullptr) return pit->m_CapturedFlow;
+    if (const auto* pit = node.m_Kind == kKindPit ? ElementAs<const CPit>(&node) : nullptr) return pit->m_CapturedFlow;
     return node.m_HandedOverFlow;
 }
 

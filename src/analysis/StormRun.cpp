@@ -233,7 +233,7 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
         if (node->m_Kind == kKindNode && !node->m_OutgoingLink) {
             node->m_OutletLevel = TailwaterLevel(*node, position);
             std::fill(node->m_LevelSeries, node->m_LevelSeries + values, node->m_OutletLevel);
-        } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? dynamic_cast<CDetentionBasin*>(node) : nullptr) {
+        } else if (auto* basin = node->m_Kind == kKindDetentionBasin ? ElementAs<CDetentionBasin>(node) : nullptr) {
             const float lowest = basin->m_StorageLevels.empty() ? 0.0f : basin->m_StorageLevels.front();
             float level = lowest;
             double volume = 0.0;
@@ -259,7 +259,7 @@ void CNetworkAnalysis::SavePondVolumes(int runIndex)
 {
     for (Node* master : g_OrderedNodes) {
         Node* node = WorkingElement(master, runIndex);
-        if (const auto* pit = node->m_Kind == kKindPit ? dynamic_cast<const CPit*>(node) : nullptr)
+        if (const auto* pit = node->m_Kind == kKindPit ? ElementAs<const CPit>(node) : nullptr)
             m_SavedPondVolumes[node] = pit->m_StoredVolume;
     }
 }
@@ -324,7 +324,7 @@ void CNetworkAnalysis::ResetLinkStartValues(int runIndex)
     for (Node* master : g_OrderedNodes) {
         Node* node = WorkingElement(master, runIndex);
         if (!node) continue;
-        if (auto* pit = node->m_Kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr; pit && pit->m_BaseFlowOn) continue;
+        if (auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr; pit && pit->m_BaseFlowOn) continue;
         CConveyance* out = node->m_OutgoingLink;
         if (!out) continue;
         float start = node->m_BaseFlow;
@@ -396,7 +396,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
         // Hand-over, upstream first.
         for (Node* master : g_OrderedNodes) {
             Node* node = WorkingElement(master, runIndex);
-            if (const auto* pit = node->m_Kind == kKindPit ? dynamic_cast<const CPit*>(node) : nullptr)
+            if (const auto* pit = node->m_Kind == kKindPit ? ElementAs<const CPit>(node) : nullptr)
                 m_PreviousPondVolumes[node] = pit->m_StoredVolume;
             float s = 0.0f;
             double p = 0.0;
@@ -429,7 +429,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
             for (CConveyance* route : node->m_OutgoingRoutes) {
                 if (!route || !route->m_CurrentSeries) continue;
                 float q = 0.0f;
-                const auto* pit = node->m_Kind == kKindPit ? dynamic_cast<const CPit*>(node) : nullptr;
+                const auto* pit = node->m_Kind == kKindPit ? ElementAs<const CPit>(node) : nullptr;
                 if (pit && pit->m_PitKind == CPit::kSag)
                     q = std::max(0.0f, pit->m_StoredVolume - std::max(pit->FullPondVolume(), 0.0f)) / static_cast<float>(seconds);
                 else if (route->IsStream())
@@ -440,7 +440,7 @@ int CNetworkAnalysis::RunStormTimeSteps(CRunDriver* view, CStorm& storm, int run
                 route->m_CurrentSeries[i] = q;
                 // The route's outflow of the step from this inflow; the overflow pass after the
                 // solution routes the step again with its final inflow and keeps the storage.
-                if (auto* routed = dynamic_cast<COverflowRoute*>(route)) routed->RouteFlowForStep(i, dt, 0);
+                if (auto* routed = ElementAs<COverflowRoute>(route)) routed->RouteFlowForStep(i, dt, 0);
             }
         }
 

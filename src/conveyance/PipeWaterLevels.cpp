@@ -195,7 +195,7 @@ float CPipe::ComputeInletHeadLoss(float flow, int& runsFull, float depth)
         if (!headwall) return 0.0f;
         return static_cast<float>(TextToDouble(headwall->m_EntryLossCoefficient)) * velocityHead;
     }
-    const auto* pit = upstream->m_Kind == kKindPit ? dynamic_cast<const CPit*>(upstream) : nullptr;
+    const auto* pit = upstream->m_Kind == kKindPit ? ElementAs<const CPit>(upstream) : nullptr;
     if (!pit) return 0.0f;
     if (runsFull) return pit->m_Ku * velocityHead;
 
@@ -498,7 +498,7 @@ float CPipe::ComputeFlowFromLevels(int step, float, int)
 float CPipe::ComputeDischargeForLevels(float upstreamLevel, float downstreamLevel)
 {
     if (downstreamLevel + 0.0005f > upstreamLevel || upstreamLevel < m_UpstreamInvert) return 0.0f;
-    const auto* pit = m_UpstreamNode && m_UpstreamNode->m_Kind == kKindPit ? dynamic_cast<const CPit*>(m_UpstreamNode)
+    const auto* pit = m_UpstreamNode && m_UpstreamNode->m_Kind == kKindPit ? ElementAs<const CPit>(m_UpstreamNode)
                                                                             : nullptr;
     const float drop = pit ? pit->m_NominalLoss / 1000.0f : 0.0f;
     const float dm = static_cast<float>(HydraulicDiameter()) / 1000.0f;

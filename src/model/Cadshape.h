@@ -353,3 +353,14 @@ std::string FormatPipeSizeText(const CPipeType* type, int sizeIndex);
 
 // Cuts a text to its first maxCharacters characters (UTF-8 aware).
 std::string CutToCharacters(std::string_view text, std::size_t maxCharacters);
+
+// The element as the class T, or null when it is none: an element whose class is exactly T is told
+// by its type alone, without the walk of dynamic_cast through the class tree (the run loops ask
+// this of every element at every step); any other goes through dynamic_cast.
+template <class T, class Element>
+T* ElementAs(Element* element)
+{
+    if (!element) return nullptr;
+    if (typeid(*element) == typeid(T)) return static_cast<T*>(element);
+    return dynamic_cast<T*>(element);
+}

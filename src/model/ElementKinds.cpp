@@ -228,7 +228,7 @@ bool RouteRoutesItsFlow(const CConveyance& link)
 
 int GetRouteRoutingMethod(const CConveyance& link)
 {
-    const auto* route = dynamic_cast<const COverflowRoute*>(&link);
+    const auto* route = ElementAs<const COverflowRoute>(&link);
     return route ? route->m_RoutingMethod : 0;
 }
 

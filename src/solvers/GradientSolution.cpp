@@ -92,7 +92,14 @@ void GradientSolution::ComputePipeCoefficients(int k)
         m_Y[k] = NarrowToFloat(flow / m_Exponent);
         return;
     }
-    const double h = net.m_Formula == kDarcyWeisbach ? r * q * q : r * std::pow(q, m_Exponent);
+    // The flows are single precision, so q * q is exact in double, and so is the power 2 of the
+    // library's pow, whose error stays below one unit in the last place: the product is the same
+    // number, without the call.
+    double h = 0.0;
+    if (net.m_Formula == kDarcyWeisbach)
+        h = r * q * q;
+    else
+        h = m_Exponent == 2.0 ? r * (q * q) : r * std::pow(q, m_Exponent);
     double p;
     double y;
     if (km > 0.0) {

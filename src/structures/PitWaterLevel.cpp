@@ -50,7 +50,7 @@ int CPit::ComputeWaterLevel(int step, double timeStep, int flag)
         if (!route) continue;
         if (float* at = StepEntry(route->m_CurrentSeries, k)) *at = 0.0f;
         if (route->m_Kind == kKindOverflowRoute)
-            if (auto* overflow = dynamic_cast<COverflowRoute*>(route))
+            if (auto* overflow = ElementAs<COverflowRoute>(route))
                 if (float* at = StepEntry(overflow->m_CurrentPitOverflowSeries, k)) *at = 0.0f;
     }
 

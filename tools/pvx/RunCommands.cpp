@@ -613,6 +613,7 @@ int ProjectRun(const std::string& path, const RunOptions& options)
     driver.m_ParallelBasicModel = options.threads > 1 ? 1 : 0;
     if (options.threads > 1) g_UseMultiCore = 1;
     driver.m_SolveSettledSteps = options.solveSettled;
+    driver.m_ReworkOutsideNodes = options.reworkOutside;
     const bool minor = options.storms == "minor";
     if (model == "basic") {
         if (minor)

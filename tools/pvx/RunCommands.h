@@ -124,6 +124,9 @@ struct RunOptions {
     // For the benchmarks: the basic model's steps make all their pressure solutions after they
     // settle, and a line says how many steps settled and whether any moved after that.
     bool solveSettled = false;
+    // For the tests and benchmarks: the basic model works out every node outside the pressure
+    // network after every solution, also when nothing the node reads has moved.
+    bool reworkOutside = false;
 };
 
 // The water balance of every storm of the run whose steps ran, one line each: rain on the

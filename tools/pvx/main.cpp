@@ -84,7 +84,7 @@ void PrintUsage(std::FILE* out)
                "                                     full unsteady model refuses)\n"
                "  run <file.pvx> [--model basic|lite|full] [--storms major|minor] [--threads N]\n"
                "      [--out results.csv] [--quantities q.txt] [--rational-table r.txt] [--hgl-check h.txt]\n"
-               "      [--log log.rtf] [--peaks peaks.csv] [--solve-settled]\n"
+               "      [--log log.rtf] [--peaks peaks.csv] [--solve-settled] [--rework-outside]\n"
                "      [--shp folder] [--ts1 folder] [--ts1-step minutes] [--save out.pvx]\n"
                "                                     run the analysis as the window's Analyse command does\n"
                "                                     and write each element's worst-case peak flow, peak\n"
@@ -107,7 +107,10 @@ void PrintUsage(std::FILE* out)
                "                                     after the run as File / Save writes it;\n"
                "                                     --solve-settled: the basic model's steps make all\n"
                "                                     their pressure solutions after they settle, and a line\n"
-               "                                     says how many settled and whether any moved after that\n"
+               "                                     says how many settled and whether any moved after that;\n"
+               "                                     --rework-outside: the basic model works out every node\n"
+               "                                     outside the pressure network after every solution,\n"
+               "                                     also when nothing it reads has moved\n"
                "  export-shp <file.pvx> <folder>     write the network as a set of six shapefile layers\n"
                "                                     <folder>/<project>_Pipes.shp, _Nodes.shp, ...\n"
                "  import-shp <folder|base> <out.pvx> read a shapefile set (base_Nodes.shp, ...) into a new\n"
@@ -744,6 +747,8 @@ int main(int argc, char** argv)
                     options.peaks = argv[++i];
                 } else if (option == "--solve-settled") {
                     options.solveSettled = true;
+                } else if (option == "--rework-outside") {
+                    options.reworkOutside = true;
                 } else if (option == "--log" && hasValue) {
                     options.log = argv[++i];
                 } else if (option == "--quantities" && hasValue) {
