@@ -425,12 +425,17 @@ void UseTriangularPitInflows()
 
 void UseEnsembleBursts(int stormCount)
 {
-    // Ensembles of ten bursts of the 1 % AEP, of 2 and of 3 hours in turn, in 2.5-minute periods:
-    // the storms of an ensemble run, steps and length like the generated storms.
+    // Ensembles of ten bursts of the 1 % AEP in 2.5-minute periods, each ten of its own duration
+    // (2 hours, 3 hours, then shorter ones), so that a run of up to 100 storms has ensembles of
+    // ten as a study has; the run groups an ensemble by AEP and duration, so ten storms of one
+    // duration further on would join the first ensemble of that duration. The storms of an
+    // ensemble run, steps and length like the generated storms.
+    static constexpr int kEnsembleMinutes[] = {120, 180, 90, 60, 45, 30, 25, 20, 15, 10};
+    constexpr int ensembleDurations = static_cast<int>(std::size(kEnsembleMinutes));
     g_BurstStormList.DeleteAllAndClear();
     std::fill(std::begin(g_SelectedDurations), std::end(g_SelectedDurations), 0);
     for (int s = 0; s < stormCount; ++s) {
-        const int minutes = (s / 10) % 2 == 0 ? 120 : 180;
+        const int minutes = kEnsembleMinutes[(s / 10) % ensembleDurations];
         for (int i = 0; i < kStandardDurationCount; ++i)
             if (kStandardDurations[i] == minutes) g_SelectedDurations[i] = 1;
         auto* burst = new CStorm(static_cast<float>(minutes), 2.5f);
