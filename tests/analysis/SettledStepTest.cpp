@@ -7,7 +7,7 @@
 // same peaks and the same flows at every step (the TS1 files at the 0.1-minute step), and keep the
 // storms' water.
 
-#include "RunCommands.h"
+#include "BasicRunOutcome.h"
 
 #include "analysis/NetworkAnalysis.h"
 
@@ -28,51 +28,15 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Outcome {
-    int code = 0;
-    std::string out;
-    std::string peaks;
-    std::map<std::string, std::string> series;   // the TS1 files by name
-};
+using Outcome = BasicRunOutcome;
 
 Outcome RunBasic(const TempFolder& folder, const std::string& project, const std::string& name, bool solveSettled,
                  int threads)
 {
     RunOptions options;
-    options.model = "basic";
-    options.peaks = folder.File(name + ".csv");
-    options.ts1 = folder.File(name);
-    options.ts1Step = 0.1;
-    std::filesystem::create_directory(options.ts1);
     options.threads = threads;
     options.solveSettled = solveSettled;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    Outcome outcome;
-    outcome.code = ProjectRun(project, options);
-    outcome.out = testing::internal::GetCapturedStdout();
-    (void)testing::internal::GetCapturedStderr();
-    outcome.peaks = ReadFile(options.peaks);
-    for (const auto& file : std::filesystem::directory_iterator(options.ts1))
-        outcome.series[file.path().filename().string()] = ReadFile(file.path().string());
-    std::filesystem::remove_all(options.ts1);
-    return outcome;
-}
-
-// Every storm's water balance line says the difference is within 0.01 % of what came in.
-void ExpectWaterKept(const std::string& out)
-{
-    const std::regex line(R"(difference (-?[0-9.]+) m3 \((-?[0-9.]+) %\))");
-    int lines = 0;
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it, ++lines)
-        EXPECT_LE(std::fabs(std::atof((*it)[2].str().c_str())), 0.01) << (*it)[0].str();
-    EXPECT_EQ(lines, 2) << out;
+    return RunBasicModel(folder, project, name, options);
 }
 
 TEST(SettledSteps, EndingASettledStepEarlyGivesTheSamePeaksAsMakingEverySolution)
@@ -85,7 +49,7 @@ TEST(SettledSteps, EndingASettledStepEarlyGivesTheSamePeaksAsMakingEverySolution
 
     const Outcome every = RunBasic(folder, project, "every", true, 1);
     ASSERT_EQ(every.code, 0) << every.out;
-    ExpectWaterKept(every.out);
+    ExpectWaterKept(every.out, 2);
     // The check run says how many steps settled and that no later solution of such a step moved
     // anything.
     std::smatch counts;
@@ -104,7 +68,7 @@ TEST(SettledSteps, EndingASettledStepEarlyGivesTheSamePeaksAsMakingEverySolution
         SCOPED_TRACE(threads);
         const Outcome settled = RunBasic(folder, project, "settled", false, threads);
         ASSERT_EQ(settled.code, 0) << settled.out;
-        ExpectWaterKept(settled.out);
+        ExpectWaterKept(settled.out, 2);
         EXPECT_EQ(settled.out.find("settled steps"), std::string::npos);
         // The same summary (the trial-limit stops too), but for the time taken.
         const std::regex time(R"(time: [0-9.]+ s)");
