@@ -192,8 +192,10 @@ protected:
     struct StepState {
         std::uint64_t hash = 0;   // of the values, compared first
         std::vector<std::uint32_t> values;
-        std::unordered_map<const Node*, int> outletControl;
-        std::unordered_map<const Node*, int> surfaceConnection;
+        // m_OutletControl and m_SurfaceConnection as they were (what a solution set, and where it
+        // set nothing).
+        std::vector<std::int8_t> outletControl;
+        std::vector<std::int8_t> surfaceConnection;
         bool narrowSurfaceConnection = false;
         bool narrowerSurfaceConnection = false;
         bool operator==(const StepState&) const = default;
@@ -213,6 +215,11 @@ protected:
     void PrepareStepStateSlots(int runIndex);
     // The ordered nodes (copies of the run index) of the step being solved, top nodes first.
     std::vector<Node*> m_HglStepNodes;
+    // The flows, twin-pipe flows and heads of the last solution, by pressure number; kept from
+    // solution to solution for their memory.
+    std::vector<float> m_SolvedFlows;
+    std::vector<float> m_SolvedTwinFlows;
+    std::vector<float> m_SolvedHeads;
     // A node outside the pressure network is worked out again after every solution of a step, yet
     // what it reads that a solution can move is only its downstream node's level and the upstream
     // levels of its incoming pipes (while no neighbour is in the network). What it read and whether
@@ -232,14 +239,33 @@ protected:
     // attempt and when the step ends.
     std::vector<Node*> m_NumberedNodes;
     void ClearPressureNumbers();
-    // Per node for the step: 1 outlet control, 0 inlet control (the structure limits the outflow);
-    // and 1 when the node exchanges freely with its surface.
-    std::unordered_map<const Node*, int> m_OutletControl;
-    std::unordered_map<const Node*, int> m_SurfaceConnection;
+    // Per node of the step, at its position in m_HglStepNodes: 1 outlet control, 0 inlet control
+    // (the structure limits the outflow); and 1 when the node exchanges freely with its surface.
+    // kStateUnset where the step has set nothing: outlet control, no free exchange.
+    static constexpr std::int8_t kStateUnset = -1;
+    std::vector<std::int8_t> m_OutletControl;
+    std::vector<std::int8_t> m_SurfaceConnection;
+    int OutletControlAt(std::size_t position) const
+    {
+        const std::int8_t value = m_OutletControl[position];
+        return value == kStateUnset ? 1 : value;
+    }
+    int SurfaceConnectionAt(std::size_t position) const
+    {
+        const std::int8_t value = m_SurfaceConnection[position];
+        return value == kStateUnset ? 0 : value;
+    }
     // Records every pit's pond volume after the hand-over of the step, before the levels.
     void SavePondVolumes(int runIndex);
-    // The pond volume of each pit after the hand-over of the step (the step loops record it).
-    std::unordered_map<const Node*, float> m_SavedPondVolumes;
+    // The pond volume of each pit after the hand-over of the step (the step loops record it), at the
+    // pit's position in g_OrderedNodes (the same as in m_HglStepNodes); m_HasSavedPondVolume says
+    // where one was recorded.
+    std::vector<float> m_SavedPondVolumes;
+    std::vector<std::uint8_t> m_HasSavedPondVolume;
+    bool SavedPondVolume(std::size_t position) const
+    {
+        return position < m_HasSavedPondVolume.size() && m_HasSavedPondVolume[position] != 0;
+    }
     // The pond volume of each pit at the start of the step, before the hand-over (the overflow pass
     // books the step's surplus on it).
     std::unordered_map<const Node*, float> m_PreviousPondVolumes;

@@ -6,6 +6,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/PressureNumber.h"
 #include "analysis/RunSeries.h"
 #include "conveyance/IrregularChannel.h"
 #include "conveyance/MultiChannel.h"
@@ -45,37 +46,32 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     // The step's ordered nodes, which SolveHglStep gathered for the run index.
     const std::vector<Node*>& nodes = m_HglStepNodes;
     auto head = [&heads](int n) { return n > 0 && static_cast<std::size_t>(n) < heads.size() ? heads[static_cast<std::size_t>(n)] : 0.0f; };
-    auto control = [this](const Node* node) {
-        const auto it = m_OutletControl.find(node);
-        return it == m_OutletControl.end() ? 1 : it->second;
-    };
     const bool rational = RationalMethodRun();
 
     // G. The solved flows and heads, downstream first.
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        Node* node = *it;
-        const int n = PressureNumberOf(node);
+    for (std::size_t position = nodes.size(); position-- > 0;) {
+        Node* node = nodes[position];
+        const int n = PressureNumber(node);
         CConveyance* outLink = node->m_OutgoingLink;
-        if (control(node) == 0 && outLink && outLink->m_DownstreamNode) {
-            const int dsNumber = PressureNumberOf(outLink->m_DownstreamNode);
+        if (OutletControlAt(position) == 0 && outLink && outLink->m_DownstreamNode) {
+            const int dsNumber = PressureNumber(outLink->m_DownstreamNode);
             if (dsNumber && SeriesAt(node->m_LevelSeries, k) < head(dsNumber) + 0.002f) {
-                m_OutletControl[node] = 1;
+                m_OutletControl[position] = 1;
                 changed = true;
             }
         }
         if (!n) continue;
         // The node's values now come from the solution: what it read outside the network is void.
-        m_OutsideNodeReadings[static_cast<std::size_t>(nodes.rend() - it) - 1].serial = -1;
+        m_OutsideNodeReadings[position].serial = -1;
         // The solution passes all that reaches a pit in the network: what the pit's own level put
         // into its pond before the solution is not stored as well.
         if (auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr) {
-            const auto saved = m_SavedPondVolumes.find(node);
-            if (saved != m_SavedPondVolumes.end()) pit->m_StoredVolume = saved->second;
+            if (SavedPondVolume(position)) pit->m_StoredVolume = m_SavedPondVolumes[position];
         }
         CPipe* out = AsPipe(outLink);
         if (!out) continue;
         Node* ds = out->m_DownstreamNode;
-        const int dsNumber = ds ? PressureNumberOf(ds) : 0;
+        const int dsNumber = PressureNumber(ds);
         const int nb = std::max(out->m_Barrels, 1);
         const float q = static_cast<float>(nb) * flows[static_cast<std::size_t>(n)] / 1000.0f;
         SetSeriesAt(out->m_CurrentSeries, k, q);
@@ -97,12 +93,12 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             h = std::min(h, node->RunSurfaceLevel() + node->GetPondingDepth(-1.0f, r, k));
         const float solved = head(n);
         if (h > solved) {
-            m_OutletControl[node] = 0;
+            m_OutletControl[position] = 0;
             changed = true;
         }
         SetSeriesAt(node->m_LevelSeries, k, std::max(h, solved));
         const float level = SeriesAt(node->m_LevelSeries, k);
-        if (control(node) == 1) {
+        if (OutletControlAt(position) == 1) {
             const float hgl = level - fullEntryLoss;
             SetSeriesAt(node->m_SeriesB, k, hgl);
             SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
@@ -119,7 +115,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             SetSeriesAt(node->m_SeriesB, k, hgl);
             SetSeriesAt(out->m_RunUpstreamLevels, k, hgl);
             if (node->m_Kind == kKindDetentionBasin && hgl > level) {
-                m_OutletControl[node] = 1;
+                m_OutletControl[position] = 1;
                 changed = true;
             }
         }
@@ -128,13 +124,13 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
                                    ? static_cast<float>(std::max(twin->m_Barrels, 1)) * twinFlows[static_cast<std::size_t>(n)] / 1000.0f
                                    : 0.0f;
             SetSeriesAt(twin->m_CurrentSeries, k, flow);
-            int twinFull = control(node) == 1 ? 1 : 0;
+            int twinFull = OutletControlAt(position) == 1 ? 1 : 0;
             SetSeriesAt(twin->m_RunUpstreamLevels, k, level - twin->ComputeInletHeadLoss(flow, twinFull, 0.0f));
         }
         // Structure limits.
         if (auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr) {
             if (!pit->BoltDownLid() && pit->ComputeOutletCapacity(-1.0f) < q) {
-                m_OutletControl[node] = 0;
+                m_OutletControl[position] = 0;
                 changed = true;
             }
         } else if (auto* headwall = node->m_Kind == kKindHeadwall ? ElementAs<CHeadwall>(node) : nullptr) {
@@ -142,7 +138,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             out->ApplyInletControl(raised, q);
             SetSeriesAt(node->m_LevelSeries, k, raised);
             if (q > headwall->SplitFlow(ArrivingFlow(*node), k) + 0.001f) {
-                m_OutletControl[node] = 0;
+                m_OutletControl[position] = 0;
                 SetSeriesAt(node->m_LevelSeries, k, node->RunSurfaceLevel());
                 changed = true;
             }
@@ -152,7 +148,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
                 type == CDetentionBasin::kOutletPitOrSump) {
                 const float limit = basin->OutletInletControlFlow(SeriesAt(node->m_LevelSeries, k));
                 if (q > limit + 0.001f) {
-                    m_OutletControl[node] = 0;
+                    m_OutletControl[position] = 0;
                     SetSeriesAt(out->m_CurrentSeries, k, limit);
                     changed = true;
                 }
@@ -163,7 +159,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             const float surface = node->RunSurfaceLevel() + node->GetPondingDepth(-1.0f, r, k);
             if (solved > surface + 0.1f) {
                 changed = true;
-                if (!(ds && ds->m_Kind == kKindDetentionBasin)) m_SurfaceConnection[node] = 1;
+                if (!(ds && ds->m_Kind == kKindDetentionBasin)) m_SurfaceConnection[position] = 1;
             }
             if (solved > surface) {
                 SetSeriesAt(node->m_LevelSeries, k, surface);
@@ -179,7 +175,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     // H. Noise flows between two nodes at the same level.
     for (Node* node : nodes) {
         CPipe* out = AsPipe(node->m_OutgoingLink);
-        if (!out || !out->m_DownstreamNode || !PressureNumberOf(out->m_DownstreamNode)) continue;
+        if (!out || !out->m_DownstreamNode || !PressureNumber(out->m_DownstreamNode)) continue;
         if (std::fabs(SeriesAt(node->m_LevelSeries, k) - SeriesAt(out->m_DownstreamNode->m_LevelSeries, k)) < 0.001f &&
             std::fabs(SeriesAt(out->m_CurrentSeries, k)) < 0.0005f)
             SetSeriesAt(out->m_CurrentSeries, k, 0.0f);
@@ -188,7 +184,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     // I. The nodes outside the network.
     for (std::size_t position = 0; position < nodes.size(); ++position) {
         Node* node = nodes[position];
-        if (PressureNumberOf(node) || !node->m_OutgoingLink) continue;
+        if (PressureNumber(node) || !node->m_OutgoingLink) continue;
         if (node->m_Kind != kKindPit && node->m_Kind != kKindNode) continue;
         // What a solution can move of what the node reads: the level of the node below its outlet
         // pipe and the upstream levels of its incoming pipes. A neighbour in the network, a twin
@@ -196,7 +192,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         OutsideNodeReading& last = m_OutsideNodeReadings[position];
         OutsideNodeReading reading;
         bool readable = !node->m_TwinPipe && AsPipe(node->m_OutgoingLink) && node->m_OutgoingLink->m_DownstreamNode &&
-                        !PressureNumberOf(node->m_OutgoingLink->m_DownstreamNode) &&
+                        !PressureNumber(node->m_OutgoingLink->m_DownstreamNode) &&
                         node->m_IncomingLinks.GetCount() <= static_cast<int>(reading.incomingLevels.size());
         if (readable) {
             reading.downstreamLevel =
@@ -205,7 +201,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
             for (CConveyance* link : node->m_IncomingLinks) {
                 CPipe* in = link ? AsPipe(link) : nullptr;
                 if (!in) continue;
-                if (in->m_UpstreamNode && PressureNumberOf(in->m_UpstreamNode)) {
+                if (in->m_UpstreamNode && PressureNumber(in->m_UpstreamNode)) {
                     readable = false;
                     break;
                 }
@@ -224,7 +220,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         // pit passes it as far as its outlet takes it), any other link its flow of the step before.
         for (CConveyance* in : node->m_IncomingLinks) {
             if (!in || in->m_Kind == kKindOverflowRoute) continue;
-            const int lag = in->m_Kind == kKindPipe && in->m_UpstreamNode && PressureNumberOf(in->m_UpstreamNode) ? 0 : 1;
+            const int lag = in->m_Kind == kKindPipe && in->m_UpstreamNode && PressureNumber(in->m_UpstreamNode) ? 0 : 1;
             q += DeliveredLinkFlow(*in, k, lag);
             RecordDeliveryLag(*in, lag);
         }
@@ -236,16 +232,13 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         SetSeriesAt(node->m_OutgoingLink->m_CurrentSeries, k, q);
         if (CPipe* twin = AsPipe(node->m_TwinPipe); twin && AsPipe(node->m_OutgoingLink))
             node->ComputeTwinPipeFlowSplit(AsPipe(node->m_OutgoingLink), twin, k);
-        if (pit) {
-            const auto saved = m_SavedPondVolumes.find(node);
-            if (saved != m_SavedPondVolumes.end()) pit->m_StoredVolume = saved->second;
-        }
+        if (pit && SavedPondVolume(position)) pit->m_StoredVolume = m_SavedPondVolumes[position];
         node->ComputeWaterLevel(k, dt, 0);
         const float level = SeriesAt(node->m_LevelSeries, k);
         for (CConveyance* link : node->m_IncomingLinks) {
             CPipe* in = AsPipe(link);
             if (!in) continue;
-            if ((!in->m_UpstreamNode || !PressureNumberOf(in->m_UpstreamNode)) && level > in->GetDownstreamObvert())
+            if ((!in->m_UpstreamNode || !PressureNumber(in->m_UpstreamNode)) && level > in->GetDownstreamObvert())
                 nodeChanged = true;
             const float downstream = FreeOutletLevel(*in, SeriesAt(in->m_CurrentSeries, k), level);
             SetSeriesAt(in->m_RunDownstreamLevels, k, std::min(downstream, SeriesAt(in->m_RunUpstreamLevels, k)));
@@ -260,9 +253,9 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     // J. The node just upstream of each run of numbered nodes, walking downstream first.
     for (std::size_t pos = nodes.size(); pos > 0;) {
         // Skip unnumbered nodes, then the run of numbered ones.
-        while (pos > 0 && !PressureNumberOf(nodes[pos - 1])) --pos;
+        while (pos > 0 && !PressureNumber(nodes[pos - 1])) --pos;
         if (pos == 0) break;
-        while (pos > 0 && PressureNumberOf(nodes[pos - 1])) --pos;
+        while (pos > 0 && PressureNumber(nodes[pos - 1])) --pos;
         if (pos == 0) break;
         Node* node = nodes[--pos];
         // Its values come from here now.
@@ -421,8 +414,8 @@ void CNetworkAnalysis::CaptureStepState(int k, int, bool narrow, bool narrower, 
     std::uint64_t hash = 1469598103934665603ull;
     for (const std::uint32_t value : values) hash = (hash ^ value) * 1099511628211ull;
     state.hash = hash;
-    state.outletControl = m_OutletControl;
-    state.surfaceConnection = m_SurfaceConnection;
+    state.outletControl.assign(m_OutletControl.begin(), m_OutletControl.end());
+    state.surfaceConnection.assign(m_SurfaceConnection.begin(), m_SurfaceConnection.end());
     state.narrowSurfaceConnection = narrow;
     state.narrowerSurfaceConnection = narrower;
 }

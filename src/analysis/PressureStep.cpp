@@ -9,6 +9,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/PressureNumber.h"
 #include "analysis/RunSeries.h"
 #include "app/Globals.h"
 #include "conveyance/Globals.h"
@@ -63,7 +64,7 @@ void CNetworkAnalysis::ReportStormMessage(const std::string& text)
     AfxMessageBox(text);
 }
 
-int CNetworkAnalysis::PressureNumberOf(const Node* node) const { return node ? node->m_PressureNumber : 0; }
+int CNetworkAnalysis::PressureNumberOf(const Node* node) const { return PressureNumber(node); }
 
 void CNetworkAnalysis::ClearPressureNumbers()
 {
@@ -121,15 +122,10 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     ++m_HglStepSerial;
     if (m_OutsideNodeReadings.size() < nodes.size()) m_OutsideNodeReadings.resize(nodes.size());
     PrepareStepStateSlots(r);
-    auto state = [](std::unordered_map<const Node*, int>& map, const Node* node, int fallback) {
-        const auto it = map.find(node);
-        return it == map.end() ? fallback : it->second;
-    };
-    auto outletControl = [&](const Node* node) { return state(m_OutletControl, node, 1); };
 
-    std::vector<float> flows;
-    std::vector<float> twinFlows;
-    std::vector<float> heads;
+    std::vector<float>& flows = m_SolvedFlows;
+    std::vector<float>& twinFlows = m_SolvedTwinFlows;
+    std::vector<float>& heads = m_SolvedHeads;
     // The state after each solution of the step so far, and whether each solution stopped at the
     // solver's trial limit. Once the state after a solution is one the step was in before, the
     // step goes round that cycle until its last solution: it stops after the solution that leaves
@@ -151,8 +147,8 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         // A new attempt.
         ClearPressureNumbers();
         if (successes == 0) {
-            m_OutletControl.clear();
-            m_SurfaceConnection.clear();
+            m_OutletControl.assign(nodes.size(), kStateUnset);
+            m_SurfaceConnection.assign(nodes.size(), kStateUnset);
         }
         bool twinFlag = false;
         for (const Node* node : nodes)
@@ -160,10 +156,6 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
         std::int32_t barrelId = kPressureBarrelIdStart;
         int counter = 0;
         if (nodes.empty()) break;
-        auto numberOf = [this](Node* node) {
-            const int n = PressureNumberOf(node);
-            return n;
-        };
         auto giveNumber = [&](Node* node) {
             int& n = node->m_PressureNumber;
             if (n == 0) {
@@ -173,7 +165,8 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             return n;
         };
 
-        for (Node* node : nodes) {
+        for (std::size_t position = 0; position < nodes.size(); ++position) {
+            Node* node = nodes[position];
             CPipe* out = AsPipe(node->m_OutgoingLink);
             if (!out) continue;
             const bool enters = SeriesAt(out->m_CurrentSeries, k) < -0.0005f || UnderPressure(*out, k);
@@ -183,7 +176,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                 CConveyance* beyond = ds ? ds->m_OutgoingLink : nullptr;
                 CPipe* beyondPipe = AsPipe(beyond);
                 if (!ds || (!beyondPipe && ds->m_OutletLevel < -998.0f) || (beyondPipe && !UnderPressure(*beyondPipe, k)) ||
-                    ds->m_Kind == kKindDetentionBasin || outletControl(node) == 0)
+                    ds->m_Kind == kKindDetentionBasin || OutletControlAt(position) == 0)
                     continue;
             }
             const int n = giveNumber(node);
@@ -195,7 +188,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             auto* pit = node->m_Kind == kKindPit ? ElementAs<CPit>(node) : nullptr;
             auto* headwall = node->m_Kind == kKindHeadwall ? ElementAs<CHeadwall>(node) : nullptr;
             auto* basin = node->m_Kind == kKindDetentionBasin ? ElementAs<CDetentionBasin>(node) : nullptr;
-            const bool inletControl = outletControl(node) == 0;
+            const bool inletControl = OutletControlAt(position) == 0;
 
             // A. Junction and demand.
             Add(g_PressureJunctions, PressureJunctionRecord{n, 0.0f});
@@ -210,7 +203,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                         if (!in) continue;
                         const int lag = in->m_RoutingLag;
                         const bool pipeFromOutside =
-                            in->m_Kind == kKindPipe && !(in->m_UpstreamNode && numberOf(in->m_UpstreamNode));
+                            in->m_Kind == kKindPipe && !(in->m_UpstreamNode && PressureNumber(in->m_UpstreamNode));
                         const int kind = in->m_Kind;
                         if (pipeFromOutside || kind == kKindChannel || kind == kKindIrregularChannel ||
                             kind == kKindMultiChannel || kind == kKindPump) {
@@ -395,7 +388,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
                             virtualRoughness, 0.0f, 0);
                 }
             } else if (!BoltedDown(*node) && !(headwall && inletControl)) {
-                if (state(m_SurfaceConnection, node, 0) == 0) {
+                if (SurfaceConnectionAt(position) == 0) {
                     float dm = d;
                     if (const CPipe* largest = node->GetLargestIncomingPipe()) dm = std::max(dm, largest->m_Diameter);
                     float dv = std::max(250.0f, 1.5f * dm);

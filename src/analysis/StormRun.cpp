@@ -257,10 +257,17 @@ int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)
 
 void CNetworkAnalysis::SavePondVolumes(int runIndex)
 {
+    const auto count = static_cast<std::size_t>(g_OrderedNodes.GetCount());
+    m_SavedPondVolumes.assign(count, 0.0f);
+    m_HasSavedPondVolume.assign(count, 0);
+    std::size_t position = 0;
     for (Node* master : g_OrderedNodes) {
         Node* node = WorkingElement(master, runIndex);
-        if (const auto* pit = node->m_Kind == kKindPit ? ElementAs<const CPit>(node) : nullptr)
-            m_SavedPondVolumes[node] = pit->m_StoredVolume;
+        if (const auto* pit = node->m_Kind == kKindPit ? ElementAs<const CPit>(node) : nullptr) {
+            m_SavedPondVolumes[position] = pit->m_StoredVolume;
+            m_HasSavedPondVolume[position] = 1;
+        }
+        ++position;
     }
 }
 
