@@ -36,16 +36,16 @@ void BuildGrid(int side)
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             const int n = id(x, y);
-            g_PressureJunctions.AddTail(new PressureJunctionRecord{n, 0.0f});
-            g_PressureNodeDemands.AddTail(new PressureNodeDemandRecord{n, -1.0f});
+            g_PressureJunctions.Add(PressureJunctionRecord{n, 0.0f});
+            g_PressureNodeDemands.Add(PressureNodeDemandRecord{n, -1.0f});
             const float d = diameter(x + y);
             if (x + 1 < side)
-                g_PressurePipes.AddTail(new PressurePipeRecord{n, id(x + 1, y), n, 50.0f, d, 0.6f, 0.5f, 0});
+                g_PressurePipes.Add(PressurePipeRecord{n, id(x + 1, y), n, 50.0f, d, 0.6f, 0.5f, 0});
             if (y + 1 < side)
-                g_PressurePipes2.AddTail(new PressurePipeRecord{++barrel, id(x, y + 1), n, 50.0f, d, 0.6f, 0.5f, 0});
+                g_PressurePipes2.Add(PressurePipeRecord{++barrel, id(x, y + 1), n, 50.0f, d, 0.6f, 0.5f, 0});
         }
-    g_PressureFixedHeads.AddTail(new PressureFixedHeadRecord{1 + kPressureOutletHeadOffset, 0.0f});
-    g_PressurePipes3.AddTail(new PressurePipeRecord{1 + kPressureSurfaceOffset, 1, 1 + kPressureOutletHeadOffset, 50.0f,
+    g_PressureFixedHeads.Add(PressureFixedHeadRecord{1 + kPressureOutletHeadOffset, 0.0f});
+    g_PressurePipes3.Add(PressurePipeRecord{1 + kPressureSurfaceOffset, 1, 1 + kPressureOutletHeadOffset, 50.0f,
                                                     2100.0f, 0.6f, 0.5f, 0});
 }
 

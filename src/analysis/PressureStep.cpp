@@ -41,12 +41,12 @@ float DownstreamObvertLevel(const CPipe& pipe) { return BarrelHeight(pipe) + pip
 bool UnderPressure(CPipe& pipe, int step) { return pipe.IsUpstreamEndSurcharged(step); }
 
 template <class Record>
-void Add(CSafePtrList<Record>& list, const Record& record)
+void Add(PressureRecordList<Record>& list, const Record& record)
 {
-    list.AddTail(new Record(record));
+    list.Add(record);
 }
 
-void AddPipe(CSafePtrList<PressurePipeRecord>& list, std::int32_t id, std::int32_t from, std::int32_t to, float length,
+void AddPipe(PressureRecordList<PressurePipeRecord>& list, std::int32_t id, std::int32_t from, std::int32_t to, float length,
              float diameter, float roughness, float minorLoss, int checkValve)
 {
     Add(list, PressurePipeRecord{id, from, to, length, diameter, roughness, minorLoss, checkValve});

@@ -1,7 +1,6 @@
 #pragma once
 // Project-wide flags of the network hydraulic solvers.
 
-#include "platform/SafePtrList.h"
 #include "solvers/PressureRecords.h"
 
 #include <atomic>
@@ -14,15 +13,15 @@ extern int g_OscillationFoundFlag; // the oscillation check marked a pipe
 extern std::atomic<int> g_OscillationDampingUsed;
 
 // The pressure network of one solution attempt of the basic model's hydraulic step (see
-// solvers/PressureRecords.h). The lists own their records; they are empty between solver calls.
+// solvers/PressureRecords.h). The lists are empty between solver calls.
 // Each thread has lists of its own, so that the storm tasks of a parallel run build and solve their
 // pressure networks side by side.
-extern thread_local CSafePtrList<PressureJunctionRecord> g_PressureJunctions;     // junction nodes
-extern thread_local CSafePtrList<PressureFixedHeadRecord> g_PressureFixedHeads;   // fixed-head nodes
-extern thread_local CSafePtrList<PressureNodeDemandRecord> g_PressureNodeDemands; // demands on junctions
+extern thread_local PressureRecordList<PressureJunctionRecord> g_PressureJunctions;     // junction nodes
+extern thread_local PressureRecordList<PressureFixedHeadRecord> g_PressureFixedHeads;   // fixed-head nodes
+extern thread_local PressureRecordList<PressureNodeDemandRecord> g_PressureNodeDemands; // demands on junctions
 // First barrels of outlet and twin pipes, basin connections to their storage and overtopping heads,
 // the links inside pits.
-extern thread_local CSafePtrList<PressurePipeRecord> g_PressurePipes;
-extern thread_local CSafePtrList<PressurePipeRecord> g_PressurePipes2; // second and further barrels
-extern thread_local CSafePtrList<PressurePipeRecord> g_PressurePipes3; // connections to surface heads, back-flow bypasses
-extern thread_local CSafePtrList<PressureValveRecord> g_PressureValves; // one-way control valves
+extern thread_local PressureRecordList<PressurePipeRecord> g_PressurePipes;
+extern thread_local PressureRecordList<PressurePipeRecord> g_PressurePipes2; // second and further barrels
+extern thread_local PressureRecordList<PressurePipeRecord> g_PressurePipes3; // connections to surface heads, back-flow bypasses
+extern thread_local PressureRecordList<PressureValveRecord> g_PressureValves; // one-way control valves

@@ -3,8 +3,8 @@
 // pressure-network solver (SolvePressureNetwork), and the numbering that ties them to the elements.
 //
 // The step fills the seven record lists of solvers/Globals.h for every solution attempt, the solver
-// counts and loads them, and the analysis empties them (deleting every record) right after each solver
-// call, whatever its result. Nothing else reads or writes them.
+// counts and loads them, and the analysis empties them right after each solver call, whatever its
+// result. Nothing else reads or writes them.
 //
 // Numbering: every node that takes part gets a pressure number n = 1, 2, 3 ... and every record id is
 // n plus a fixed offset that tells the record's role (the constants below). The roles stay apart only
@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Id offsets of the record roles; a record id is the element's pressure number plus one of these.
 //                                                   as node id                 as link id
@@ -94,3 +95,19 @@ static_assert(sizeof(PressurePipeRecord) == 32 && offsetof(PressurePipeRecord, m
               offsetof(PressurePipeRecord, m_MinorLoss) == 24 && offsetof(PressurePipeRecord, m_CheckValve) == 28);
 static_assert(sizeof(PressureValveRecord) == 24 && offsetof(PressureValveRecord, m_Diameter) == 12 &&
               offsetof(PressureValveRecord, m_MinorLoss) == 20);
+
+// The records of one kind for one solution attempt, in the order they were added. Emptying the list
+// keeps its memory, so that the attempts of a run add records without allocating.
+template <class Record>
+class PressureRecordList {
+public:
+    void Add(const Record& record) { m_Records.push_back(record); }
+    int GetCount() const { return static_cast<int>(m_Records.size()); }
+    bool IsEmpty() const { return m_Records.empty(); }
+    void DeleteAllAndClear() { m_Records.clear(); }
+    typename std::vector<Record>::const_iterator begin() const { return m_Records.begin(); }
+    typename std::vector<Record>::const_iterator end() const { return m_Records.end(); }
+
+private:
+    std::vector<Record> m_Records;
+};

@@ -6,7 +6,8 @@
 #include <array>
 #include <cmath>
 #include <new>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,19 +45,73 @@ bool AllFinite(std::initializer_list<float> values)
     return true;
 }
 
-// Node look-up by record id: the first node loaded with an id wins.
+// Every node the solver loads has an id of one role: a pressure number from 1 to
+// kPressureNumberLimit - 1 plus the role's offset. The roles' ranges do not overlap, so (role,
+// number) is a slot of its own for each id.
+constexpr std::array kNodeRoleOffsets{kPressureNodeOffset,       kPressureSurfaceOffset,   kPressureOvertoppingOffset,
+                                      kPressureTwinEntryOffset,  kPressurePitInnerOffset,  kPressureOutletHeadOffset,
+                                      kPressureOutletEndOffset,  kPressureTwinEndOffset,   kPressureTwinOffset,
+                                      kPressurePitOutletOffset};
+
+constexpr bool RolesApart()
+{
+    for (std::size_t a = 0; a < kNodeRoleOffsets.size(); ++a)
+        for (std::size_t b = 0; b < kNodeRoleOffsets.size(); ++b)
+            if (a != b && kNodeRoleOffsets[a] <= kNodeRoleOffsets[b] &&
+                kNodeRoleOffsets[b] - kNodeRoleOffsets[a] < kPressureNumberLimit)
+                return false;
+    return true;
+}
+static_assert(RolesApart(), "two node roles share ids");
+
+// The slot of a node id; -1 for an id of no role.
+int RoleSlot(std::int32_t id)
+{
+    for (std::size_t role = 0; role < kNodeRoleOffsets.size(); ++role) {
+        const std::int64_t number = static_cast<std::int64_t>(id) - kNodeRoleOffsets[role];
+        if (number >= 1 && number < kPressureNumberLimit)
+            return static_cast<int>(role) * kPressureNumberLimit + static_cast<int>(number);
+    }
+    return -1;
+}
+
+// Node look-up by record id: the first node loaded with an id wins. The table belongs to the thread
+// and is emptied of what one load put in it when that load ends, so that a load allocates nothing.
 class NodeIndex {
 public:
+    NodeIndex()
+    {
+        if (t_Nodes.empty()) t_Nodes.assign(kNodeRoleOffsets.size() * kPressureNumberLimit, 0);
+        t_Filled.clear();
+    }
+    ~NodeIndex()
+    {
+        for (const int slot : t_Filled) t_Nodes[static_cast<std::size_t>(slot)] = 0;
+        t_Filled.clear();
+    }
+    NodeIndex(const NodeIndex&) = delete;
+    NodeIndex& operator=(const NodeIndex&) = delete;
+
     int Find(std::int32_t id) const
     {
-        auto it = m_Index.find(id);
-        return it == m_Index.end() ? 0 : it->second;
+        const int slot = RoleSlot(id);
+        return slot < 0 ? 0 : t_Nodes[static_cast<std::size_t>(slot)];
     }
-    void Add(std::int32_t id, int node) { m_Index.emplace(id, node); }
+    // Only ids of a role are loaded (LoadPressureNetwork checks them first).
+    void Add(std::int32_t id, int node)
+    {
+        const int slot = RoleSlot(id);
+        if (slot < 0 || t_Nodes[static_cast<std::size_t>(slot)] != 0) return;
+        t_Nodes[static_cast<std::size_t>(slot)] = node;
+        t_Filled.push_back(slot);
+    }
 
 private:
-    std::unordered_map<std::int32_t, int> m_Index;
+    static thread_local std::vector<int> t_Nodes;
+    static thread_local std::vector<int> t_Filled;
 };
+thread_local std::vector<int> NodeIndex::t_Nodes;
+thread_local std::vector<int> NodeIndex::t_Filled;
 
 int AddLink(PressureNetwork& net, const PressurePipeRecord& record, PressureLinkSource source, const NodeIndex& nodes)
 {
@@ -101,6 +156,32 @@ bool ResultsFit(const PressureNetwork& net, std::span<float> linkFlows, std::spa
 }
 
 } // namespace
+
+void PressureNetwork::ResetKeepingArrays()
+{
+    PressureNetwork fresh;
+    fresh.m_NodeId.swap(m_NodeId);
+    fresh.m_Elevation.swap(m_Elevation);
+    fresh.m_BaseDemand.swap(m_BaseDemand);
+    fresh.m_Demand.swap(m_Demand);
+    fresh.m_H.swap(m_H);
+    fresh.m_FixedHeadNode.swap(m_FixedHeadNode);
+    fresh.m_LinkId.swap(m_LinkId);
+    fresh.m_N1.swap(m_N1);
+    fresh.m_N2.swap(m_N2);
+    fresh.m_Type.swap(m_Type);
+    fresh.m_Status.swap(m_Status);
+    fresh.m_Source.swap(m_Source);
+    fresh.m_D.swap(m_D);
+    fresh.m_L.swap(m_L);
+    fresh.m_Kc.swap(m_Kc);
+    fresh.m_Km.swap(m_Km);
+    fresh.m_R.swap(m_R);
+    fresh.m_Q.swap(m_Q);
+    fresh.m_ValveLink.swap(m_ValveLink);
+    fresh.m_ValveNode.swap(m_ValveNode);
+    *this = std::move(fresh);
+}
 
 void EmptyPressureRecords()
 {
@@ -160,65 +241,65 @@ int LoadPressureNetwork(PressureNetwork& net)
 {
     // Ids of pressure numbers of kPressureNumberLimit or more would fall into the ids of other roles
     // and join different nodes into one.
-    for (const PressureJunctionRecord* record : g_PressureJunctions)
-        if (!HasRole(record->m_NodeId, kJunctionOffsets)) return kPressureErrorNumberLimit;
-    for (const PressureFixedHeadRecord* record : g_PressureFixedHeads)
-        if (!HasRole(record->m_NodeId, kFixedHeadOffsets)) return kPressureErrorNumberLimit;
+    for (const PressureJunctionRecord& record : g_PressureJunctions)
+        if (!HasRole(record.m_NodeId, kJunctionOffsets)) return kPressureErrorNumberLimit;
+    for (const PressureFixedHeadRecord& record : g_PressureFixedHeads)
+        if (!HasRole(record.m_NodeId, kFixedHeadOffsets)) return kPressureErrorNumberLimit;
 
     net.m_Nodes = net.m_Junctions = net.m_FixedHeads = 0;
     net.m_Links = net.m_Pipes = net.m_Valves = 0;
     NodeIndex nodes;
 
-    for (const PressureJunctionRecord* record : g_PressureJunctions) {
-        if (!AllFinite({record->m_Elevation})) return kPressureErrorBadInput;
+    for (const PressureJunctionRecord& record : g_PressureJunctions) {
+        if (!AllFinite({record.m_Elevation})) return kPressureErrorBadInput;
         const int i = ++net.m_Junctions;
         ++net.m_Nodes;
-        net.m_NodeId[i] = record->m_NodeId;
-        net.m_Elevation[i] = record->m_Elevation;
-        nodes.Add(record->m_NodeId, i);
+        net.m_NodeId[i] = record.m_NodeId;
+        net.m_Elevation[i] = record.m_Elevation;
+        nodes.Add(record.m_NodeId, i);
     }
-    for (const PressureFixedHeadRecord* record : g_PressureFixedHeads) {
-        if (nodes.Find(record->m_NodeId) != 0) continue;
-        if (!AllFinite({record->m_Head})) return kPressureErrorBadInput;
+    for (const PressureFixedHeadRecord& record : g_PressureFixedHeads) {
+        if (nodes.Find(record.m_NodeId) != 0) continue;
+        if (!AllFinite({record.m_Head})) return kPressureErrorBadInput;
         const int t = ++net.m_FixedHeads;
         const int i = net.m_ListJunctions + t;
         ++net.m_Nodes;
-        net.m_NodeId[i] = record->m_NodeId;
-        net.m_Elevation[i] = record->m_Head;
+        net.m_NodeId[i] = record.m_NodeId;
+        net.m_Elevation[i] = record.m_Head;
         net.m_FixedHeadNode[t] = i;
-        nodes.Add(record->m_NodeId, i);
+        nodes.Add(record.m_NodeId, i);
     }
-    for (const PressureNodeDemandRecord* record : g_PressureNodeDemands) {
-        const int i = nodes.Find(record->m_NodeId);
+    for (const PressureNodeDemandRecord& record : g_PressureNodeDemands) {
+        const int i = nodes.Find(record.m_NodeId);
         if (i == 0) continue;
-        if (!AllFinite({record->m_Demand})) return kPressureErrorBadInput;
-        net.m_BaseDemand[i] = record->m_Demand;
+        if (!AllFinite({record.m_Demand})) return kPressureErrorBadInput;
+        net.m_BaseDemand[i] = record.m_Demand;
     }
-    const std::pair<const CSafePtrList<PressurePipeRecord>*, PressureLinkSource> pipeLists[] = {
+    const std::pair<const PressureRecordList<PressurePipeRecord>*, PressureLinkSource> pipeLists[] = {
         {&g_PressurePipes, PressureLinkSource::Pipes},
         {&g_PressurePipes2, PressureLinkSource::Pipes2},
         {&g_PressurePipes3, PressureLinkSource::Pipes3},
     };
     for (const auto& [list, source] : pipeLists)
-        for (const PressurePipeRecord* record : *list)
-            if (const int error = AddLink(net, *record, source, nodes)) return error;
-    for (const PressureValveRecord* record : g_PressureValves) {
-        const int n1 = nodes.Find(record->m_FromNode);
-        const int n2 = nodes.Find(record->m_ToNode);
+        for (const PressurePipeRecord& record : *list)
+            if (const int error = AddLink(net, record, source, nodes)) return error;
+    for (const PressureValveRecord& record : g_PressureValves) {
+        const int n1 = nodes.Find(record.m_FromNode);
+        const int n2 = nodes.Find(record.m_ToNode);
         if (n1 == 0 || n2 == 0 || !net.IsJunction(n1) || !net.IsJunction(n2)) continue;
-        if (!AllFinite({record->m_Diameter, record->m_Setting, record->m_MinorLoss}) || !(record->m_Diameter > 0.0f))
+        if (!AllFinite({record.m_Diameter, record.m_Setting, record.m_MinorLoss}) || !(record.m_Diameter > 0.0f))
             return kPressureErrorBadInput;
         const int k = ++net.m_Links;
         const int v = ++net.m_Valves;
-        net.m_LinkId[k] = record->m_LinkId;
+        net.m_LinkId[k] = record.m_LinkId;
         net.m_N1[k] = n1;
         net.m_N2[k] = n2;
         net.m_Type[k] = kControlValve;
         net.m_Status[k] = kLinkActive;
         net.m_Source[k] = PressureLinkSource::Valves;
-        net.m_D[k] = record->m_Diameter;
-        net.m_Kc[k] = record->m_Setting;
-        net.m_Km[k] = record->m_MinorLoss;
+        net.m_D[k] = record.m_Diameter;
+        net.m_Kc[k] = record.m_Setting;
+        net.m_Km[k] = record.m_MinorLoss;
         net.m_ValveLink[v] = k;
         net.m_ValveNode[v] = n1;
     }
@@ -257,7 +338,13 @@ int SolvePressureNetwork(std::span<float> linkFlows, std::span<float> twinFlows,
     if (stats) *stats = PressureSolutionStats{};
     if (headLossFormula > kChezyManning) return kPressureErrorBadInput;
 
-    PressureNetwork net;
+    // The thread's network and solution of its last call, whose memory this call uses again; every
+    // call starts from a new network's counts and options (AllocatePressureNetwork zero-fills the
+    // arrays it sizes).
+    thread_local PressureNetwork t_Network;
+    thread_local GradientSolution t_Solution(t_Network);
+    PressureNetwork& net = t_Network;
+    net.ResetKeepingArrays();
     net.m_Formula = headLossFormula;
     if (const int error = CountPressureNetwork(net)) return error;
     if (const int error = AllocatePressureNetwork(net)) return error;
@@ -270,8 +357,7 @@ int SolvePressureNetwork(std::span<float> linkFlows, std::span<float> twinFlows,
     ConvertPressureNetworkUnits(net);
 
     try {
-        GradientSolution solution(net);
-        if (const int error = solution.Solve(stats)) return error;
+        if (const int error = t_Solution.Solve(stats)) return error;
     } catch (const std::bad_alloc&) {
         return kPressureErrorSolutionArrays;
     }

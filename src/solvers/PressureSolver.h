@@ -133,6 +133,8 @@ struct PressureNetwork {
     double m_Viscosity = 0.0;  // kinematic viscosity, ft2/s once converted
 
     bool IsJunction(int node) const { return node >= 1 && node <= m_Junctions; }
+    // Back to a new network's counts and options; the arrays keep their memory for the next load.
+    void ResetKeepingArrays();
 };
 
 // Solves the network of the record lists. On success (0) sets, in L/s and m:
@@ -145,7 +147,7 @@ struct PressureNetwork {
 int SolvePressureNetwork(std::span<float> linkFlows, std::span<float> twinFlows, std::span<float> nodeHeads,
                          std::uint8_t headLossFormula, PressureSolutionStats* stats = nullptr);
 
-// Deletes every record of the seven record lists. The basic model's step calls it right after every
+// Empties the seven record lists. The basic model's step calls it right after every
 // solver call, whatever the result.
 void EmptyPressureRecords();
 

@@ -15,21 +15,21 @@ namespace pressure_test {
 
 inline void Junction(int id, float elevation = 0.0f)
 {
-    g_PressureJunctions.AddTail(new PressureJunctionRecord{id, elevation});
+    g_PressureJunctions.Add(PressureJunctionRecord{id, elevation});
 }
-inline void FixedHead(int id, float head) { g_PressureFixedHeads.AddTail(new PressureFixedHeadRecord{id, head}); }
+inline void FixedHead(int id, float head) { g_PressureFixedHeads.Add(PressureFixedHeadRecord{id, head}); }
 inline void Demand(int id, float litresPerSecond)
 {
-    g_PressureNodeDemands.AddTail(new PressureNodeDemandRecord{id, litresPerSecond});
+    g_PressureNodeDemands.Add(PressureNodeDemandRecord{id, litresPerSecond});
 }
 inline void Pipe(int id, int from, int to, float length, float diameter, float roughness, float minorLoss = 0.0f,
-                 bool checkValve = false, CSafePtrList<PressurePipeRecord>& list = g_PressurePipes)
+                 bool checkValve = false, PressureRecordList<PressurePipeRecord>& list = g_PressurePipes)
 {
-    list.AddTail(new PressurePipeRecord{id, from, to, length, diameter, roughness, minorLoss, checkValve ? 1 : 0});
+    list.Add(PressurePipeRecord{id, from, to, length, diameter, roughness, minorLoss, checkValve ? 1 : 0});
 }
 inline void Valve(int id, int from, int to, float diameter, float setting, float minorLoss)
 {
-    g_PressureValves.AddTail(new PressureValveRecord{id, from, to, diameter, setting, minorLoss});
+    g_PressureValves.Add(PressureValveRecord{id, from, to, diameter, setting, minorLoss});
 }
 
 // The marker that tells an entry the solver left untouched.
