@@ -11,7 +11,9 @@
 #include "analysis/WaterBalance.h"
 #include "platform/SafePtrList.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -24,6 +26,7 @@
 class CConveyance;
 class CIrregularChannel;
 class COverflowRoute;
+class CPipe;
 class CPit;
 class CRunDriver;
 class CStorm;
@@ -191,6 +194,8 @@ protected:
     // an earlier one of the step means that the solutions from there repeat those that followed it.
     struct StepState {
         std::uint64_t hash = 0;   // of the values, compared first
+        // The values are the first count entries; the rest is memory kept for later captures.
+        std::size_t count = 0;
         std::vector<std::uint32_t> values;
         // m_OutletControl and m_SurfaceConnection as they were (what a solution set, and where it
         // set nothing).
@@ -198,7 +203,14 @@ protected:
         std::vector<std::int8_t> surfaceConnection;
         bool narrowSurfaceConnection = false;
         bool narrowerSurfaceConnection = false;
-        bool operator==(const StepState&) const = default;
+        bool operator==(const StepState& other) const
+        {
+            return hash == other.hash && count == other.count &&
+                   std::equal(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(count), other.values.begin()) &&
+                   outletControl == other.outletControl && surfaceConnection == other.surfaceConnection &&
+                   narrowSurfaceConnection == other.narrowSurfaceConnection &&
+                   narrowerSurfaceConnection == other.narrowerSurfaceConnection;
+        }
     };
     void CaptureStepState(int step, int runIndex, bool narrow, bool narrower, StepState& state) const;
     std::vector<StepState> m_StepStates;   // of the step being solved, kept for their memory
@@ -212,7 +224,8 @@ protected:
     std::vector<StepStateSlot> m_StepStateSlots;
     int m_StepStateSlotsRun = -2;                   // run index the slots were made for; -2 none
     const shapelist* m_StepStateSlotsNetwork = nullptr;
-    void PrepareStepStateSlots(int runIndex);
+    // True when it made them (a new storm, run index or network).
+    bool PrepareStepStateSlots(int runIndex);
     // The ordered nodes (copies of the run index) of the step being solved, top nodes first.
     std::vector<Node*> m_HglStepNodes;
     // The flows, twin-pipe flows and heads of the last solution, by pressure number; kept from
@@ -233,6 +246,29 @@ protected:
     };
     std::vector<OutsideNodeReading> m_OutsideNodeReadings;
     long long m_HglStepSerial = 0;
+    // What the taking back of results walks after every solution, found once per storm for the
+    // step's node list (PrepareTakeBack): the nodes that may lie outside the network with what they
+    // read, and the nodes whose outlet pipe has a downstream node.
+    struct OutsideNodeEntry {
+        std::size_t position = 0;   // in m_HglStepNodes
+        // No twin pipe, an outlet pipe with a downstream node and at most as many incoming links
+        // as a reading holds: what it reads can be compared.
+        bool readable = false;
+        const Node* downstream = nullptr;
+        std::array<const CPipe*, 4> incomingPipes{};   // in the order of the incoming links
+        std::size_t incomingPipeCount = 0;
+    };
+    std::vector<OutsideNodeEntry> m_OutsideNodeEntries;
+    struct PipeOutletEntry {
+        std::size_t position = 0;
+        CPipe* pipe = nullptr;
+        const Node* downstream = nullptr;
+    };
+    std::vector<PipeOutletEntry> m_PipeOutletEntries;
+    std::vector<Node*> m_TakeBackNodes;   // the node list the entries were found for
+    // Each node's pressure number in the solution being taken back, by position.
+    std::vector<int> m_NumberAt;
+    void PrepareTakeBack(bool again);
     // A node's number in the pressure network of the current attempt; 0 when not in it.
     int PressureNumberOf(const Node* node) const;
     // The nodes given a number in the current attempt (their m_PressureNumber), cleared at the next

@@ -47,13 +47,18 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     const std::vector<Node*>& nodes = m_HglStepNodes;
     auto head = [&heads](int n) { return n > 0 && static_cast<std::size_t>(n) < heads.size() ? heads[static_cast<std::size_t>(n)] : 0.0f; };
     const bool rational = RationalMethodRun();
+    std::vector<int>& numberAt = m_NumberAt;
+    numberAt.resize(nodes.size());
+    for (std::size_t position = 0; position < nodes.size(); ++position) numberAt[position] = PressureNumber(nodes[position]);
 
     // G. The solved flows and heads, downstream first.
     for (std::size_t position = nodes.size(); position-- > 0;) {
+        const int n = numberAt[position];
+        const bool inletControl = OutletControlAt(position) == 0;
+        if (!n && !inletControl) continue;
         Node* node = nodes[position];
-        const int n = PressureNumber(node);
         CConveyance* outLink = node->m_OutgoingLink;
-        if (OutletControlAt(position) == 0 && outLink && outLink->m_DownstreamNode) {
+        if (inletControl && outLink && outLink->m_DownstreamNode) {
             const int dsNumber = PressureNumber(outLink->m_DownstreamNode);
             if (dsNumber && SeriesAt(node->m_LevelSeries, k) < head(dsNumber) + 0.002f) {
                 m_OutletControl[position] = 1;
@@ -173,43 +178,40 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     }
 
     // H. Noise flows between two nodes at the same level.
-    for (Node* node : nodes) {
-        CPipe* out = AsPipe(node->m_OutgoingLink);
-        if (!out || !out->m_DownstreamNode || !PressureNumber(out->m_DownstreamNode)) continue;
-        if (std::fabs(SeriesAt(node->m_LevelSeries, k) - SeriesAt(out->m_DownstreamNode->m_LevelSeries, k)) < 0.001f &&
+    for (const PipeOutletEntry& entry : m_PipeOutletEntries) {
+        if (!PressureNumber(entry.downstream)) continue;
+        CPipe* out = entry.pipe;
+        if (std::fabs(SeriesAt(nodes[entry.position]->m_LevelSeries, k) - SeriesAt(entry.downstream->m_LevelSeries, k)) < 0.001f &&
             std::fabs(SeriesAt(out->m_CurrentSeries, k)) < 0.0005f)
             SetSeriesAt(out->m_CurrentSeries, k, 0.0f);
     }
 
     // I. The nodes outside the network.
-    for (std::size_t position = 0; position < nodes.size(); ++position) {
+    for (const OutsideNodeEntry& entry : m_OutsideNodeEntries) {
+        const std::size_t position = entry.position;
+        if (numberAt[position]) continue;
         Node* node = nodes[position];
-        if (PressureNumber(node) || !node->m_OutgoingLink) continue;
-        if (node->m_Kind != kKindPit && node->m_Kind != kKindNode) continue;
         // What a solution can move of what the node reads: the level of the node below its outlet
         // pipe and the upstream levels of its incoming pipes. A neighbour in the network, a twin
         // pipe or an outlet other than a pipe make it read more: it is then always worked out.
         OutsideNodeReading& last = m_OutsideNodeReadings[position];
         OutsideNodeReading reading;
-        bool readable = !node->m_TwinPipe && AsPipe(node->m_OutgoingLink) && node->m_OutgoingLink->m_DownstreamNode &&
-                        !PressureNumber(node->m_OutgoingLink->m_DownstreamNode) &&
-                        node->m_IncomingLinks.GetCount() <= static_cast<int>(reading.incomingLevels.size());
+        bool readable = entry.readable && !PressureNumber(entry.downstream);
         if (readable) {
-            reading.downstreamLevel =
-                std::bit_cast<std::uint32_t>(SeriesAt(node->m_OutgoingLink->m_DownstreamNode->m_LevelSeries, k));
-            std::size_t j = 0;
-            for (CConveyance* link : node->m_IncomingLinks) {
-                CPipe* in = link ? AsPipe(link) : nullptr;
-                if (!in) continue;
+            reading.downstreamLevel = std::bit_cast<std::uint32_t>(SeriesAt(entry.downstream->m_LevelSeries, k));
+            for (std::size_t j = 0; j < entry.incomingPipeCount; ++j) {
+                const CPipe* in = entry.incomingPipes[j];
                 if (in->m_UpstreamNode && PressureNumber(in->m_UpstreamNode)) {
                     readable = false;
                     break;
                 }
-                reading.incomingLevels[j++] = std::bit_cast<std::uint32_t>(SeriesAt(in->m_RunUpstreamLevels, k));
+                reading.incomingLevels[j] = std::bit_cast<std::uint32_t>(SeriesAt(in->m_RunUpstreamLevels, k));
             }
         }
         if (readable && !m_ReworkOutsideNodes && last.serial == m_HglStepSerial &&
-            last.downstreamLevel == reading.downstreamLevel && last.incomingLevels == reading.incomingLevels) {
+            last.downstreamLevel == reading.downstreamLevel && last.incomingLevels[0] == reading.incomingLevels[0] &&
+            last.incomingLevels[1] == reading.incomingLevels[1] && last.incomingLevels[2] == reading.incomingLevels[2] &&
+            last.incomingLevels[3] == reading.incomingLevels[3]) {
             changed = changed || last.changed;
             continue;
         }
@@ -253,9 +255,9 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     // J. The node just upstream of each run of numbered nodes, walking downstream first.
     for (std::size_t pos = nodes.size(); pos > 0;) {
         // Skip unnumbered nodes, then the run of numbered ones.
-        while (pos > 0 && !PressureNumber(nodes[pos - 1])) --pos;
+        while (pos > 0 && !numberAt[pos - 1]) --pos;
         if (pos == 0) break;
-        while (pos > 0 && PressureNumber(nodes[pos - 1])) --pos;
+        while (pos > 0 && numberAt[pos - 1]) --pos;
         if (pos == 0) break;
         Node* node = nodes[--pos];
         // Its values come from here now.
@@ -300,9 +302,34 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     return changed;
 }
 
-void CNetworkAnalysis::PrepareStepStateSlots(int r)
+void CNetworkAnalysis::PrepareTakeBack(bool again)
 {
-    if (m_StepStateSlotsRun == r && m_StepStateSlotsNetwork == m_Network) return;
+    const std::vector<Node*>& nodes = m_HglStepNodes;
+    if (!again && m_TakeBackNodes == nodes) return;
+    m_TakeBackNodes = nodes;
+    m_OutsideNodeEntries.clear();
+    m_PipeOutletEntries.clear();
+    for (std::size_t position = 0; position < nodes.size(); ++position) {
+        Node* node = nodes[position];
+        CPipe* out = AsPipe(node->m_OutgoingLink);
+        if (out && out->m_DownstreamNode) m_PipeOutletEntries.push_back({position, out, out->m_DownstreamNode});
+        if (!node->m_OutgoingLink || (node->m_Kind != kKindPit && node->m_Kind != kKindNode)) continue;
+        OutsideNodeEntry entry;
+        entry.position = position;
+        entry.readable = !node->m_TwinPipe && out && out->m_DownstreamNode &&
+                         node->m_IncomingLinks.GetCount() <= static_cast<int>(entry.incomingPipes.size());
+        if (entry.readable) {
+            entry.downstream = out->m_DownstreamNode;
+            for (CConveyance* link : node->m_IncomingLinks)
+                if (CPipe* in = link ? AsPipe(link) : nullptr) entry.incomingPipes[entry.incomingPipeCount++] = in;
+        }
+        m_OutsideNodeEntries.push_back(entry);
+    }
+}
+
+bool CNetworkAnalysis::PrepareStepStateSlots(int r)
+{
+    if (m_StepStateSlotsRun == r && m_StepStateSlotsNetwork == m_Network) return false;
     m_StepStateSlots.clear();
     m_StepStateSlotsRun = r;
     m_StepStateSlotsNetwork = m_Network;
@@ -338,26 +365,40 @@ void CNetworkAnalysis::PrepareStepStateSlots(int r)
         }
         m_StepStateSlots.push_back(slot);
     }
+    return true;
 }
 
 void CNetworkAnalysis::CaptureStepState(int k, int, bool narrow, bool narrower, StepState& state) const
 {
+    // The values go straight into the record's memory, hashed as they go in; the record grows only
+    // while a capture needs more than any capture before it.
     std::vector<std::uint32_t>& values = state.values;
-    values.clear();
-    auto put = [&values](float value) { values.push_back(std::bit_cast<std::uint32_t>(value)); };
-    auto putDouble = [&values](double value) {
+    std::size_t used = 0;
+    std::uint64_t hash = 1469598103934665603ull;
+    auto room = [&](std::size_t more) {
+        if (values.size() < used + more) values.resize(std::max(2 * values.size(), used + more + 1024));
+    };
+    auto put = [&](std::uint32_t value) {
+        values[used++] = value;
+        hash = (hash ^ value) * 1099511628211ull;
+    };
+    auto putFloat = [&](float value) { put(std::bit_cast<std::uint32_t>(value)); };
+    auto putDouble = [&](double value) {
         const auto bits = std::bit_cast<std::uint64_t>(value);
-        values.push_back(static_cast<std::uint32_t>(bits));
-        values.push_back(static_cast<std::uint32_t>(bits >> 32));
+        put(static_cast<std::uint32_t>(bits));
+        put(static_cast<std::uint32_t>(bits >> 32));
     };
     // A missing series counts as a value of its own, so that it never matches a present one.
     auto putAt = [&](const float* series) {
-        values.push_back(series ? 1u : 0u);
-        if (series && k >= 0) put(series[k]);
+        put(series ? 1u : 0u);
+        if (series && k >= 0) putFloat(series[k]);
     };
+    // The most values one slot puts in, but for the members of a multiple channel.
+    constexpr std::size_t kMostPerSlot = 16;
     // The slots were made by dynamic casts for this storm's elements: each cast below is the one
     // that succeeded there.
     for (const StepStateSlot& slot : m_StepStateSlots) {
+        room(kMostPerSlot);
         const cadshape* element = slot.element;
         putAt(element->m_CurrentSeries);
         switch (slot.what) {
@@ -368,12 +409,12 @@ void CNetworkAnalysis::CaptureStepState(int k, int, bool narrow, bool narrower, 
             putAt(node->m_LevelSeries);
             putAt(node->m_SeriesB);
             putAt(node->m_SeriesC);
-            put(node->m_HighestLevel);
-            put(node->m_HandedOverFlow);
+            putFloat(node->m_HighestLevel);
+            putFloat(node->m_HandedOverFlow);
             if (slot.what == StepStateSlot::kPit) {
                 const auto* pit = static_cast<const CPit*>(node);
-                put(pit->m_StoredVolume);
-                put(pit->m_CapturedFlow);
+                putFloat(pit->m_StoredVolume);
+                putFloat(pit->m_CapturedFlow);
             } else if (slot.what == StepStateSlot::kBasin) {
                 putDouble(static_cast<const CDetentionBasin*>(node)->m_Volume);
             }
@@ -385,14 +426,14 @@ void CNetworkAnalysis::CaptureStepState(int k, int, bool narrow, bool narrower, 
         case StepStateSlot::kMultiChannel: {
             const auto* link = static_cast<const CConveyance*>(element);
             putAt(link->m_CurrentSecondSeries);
-            put(link->m_RunPeakFlow);
-            put(link->m_LargestPeakFlow);
+            putFloat(link->m_RunPeakFlow);
+            putFloat(link->m_LargestPeakFlow);
             if (slot.what == StepStateSlot::kPipe) {
                 const auto* pipe = static_cast<const CPipe*>(link);
-                put(SeriesAt(pipe->m_RunUpstreamLevels, k));
-                put(SeriesAt(pipe->m_RunDownstreamLevels, k));
-                put(pipe->m_FullCapacity);
-                put(pipe->m_Diameter);
+                putFloat(SeriesAt(pipe->m_RunUpstreamLevels, k));
+                putFloat(SeriesAt(pipe->m_RunDownstreamLevels, k));
+                putFloat(pipe->m_FullCapacity);
+                putFloat(pipe->m_Diameter);
             } else if (slot.what == StepStateSlot::kRoute) {
                 const auto* route = static_cast<const COverflowRoute*>(link);
                 putAt(route->m_CurrentOutflowSeries);
@@ -401,6 +442,7 @@ void CNetworkAnalysis::CaptureStepState(int k, int, bool narrow, bool narrower, 
                 const auto* multi = static_cast<const CMultiChannel*>(link);
                 for (int i = 0; i < multi->GetMemberCount(); ++i)
                     if (const CIrregularChannel* member = multi->GetMember(i)) {
+                        room(4);
                         putAt(member->m_CurrentSeries);
                         putAt(member->m_CurrentSecondSeries);
                     }
@@ -411,8 +453,7 @@ void CNetworkAnalysis::CaptureStepState(int k, int, bool narrow, bool narrower, 
             break;
         }
     }
-    std::uint64_t hash = 1469598103934665603ull;
-    for (const std::uint32_t value : values) hash = (hash ^ value) * 1099511628211ull;
+    state.count = used;
     state.hash = hash;
     state.outletControl.assign(m_OutletControl.begin(), m_OutletControl.end());
     state.surfaceConnection.assign(m_SurfaceConnection.begin(), m_SurfaceConnection.end());

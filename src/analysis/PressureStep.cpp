@@ -121,7 +121,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
     // What the nodes outside the network read in an earlier step says nothing about this one.
     ++m_HglStepSerial;
     if (m_OutsideNodeReadings.size() < nodes.size()) m_OutsideNodeReadings.resize(nodes.size());
-    PrepareStepStateSlots(r);
+    PrepareTakeBack(PrepareStepStateSlots(r));
 
     std::vector<float>& flows = m_SolvedFlows;
     std::vector<float>& twinFlows = m_SolvedTwinFlows;
