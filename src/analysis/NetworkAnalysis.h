@@ -265,6 +265,10 @@ protected:
         const Node* downstream = nullptr;
     };
     std::vector<PipeOutletEntry> m_PipeOutletEntries;
+    // Every node whose outlet is a pipe (with or without a downstream node), in the list's order,
+    // and whether any node of the list has a twin pipe.
+    std::vector<PipeOutletEntry> m_PipeOutlets;
+    bool m_StepHasTwinPipe = false;
     std::vector<Node*> m_TakeBackNodes;   // the node list the entries were found for
     // Each node's pressure number in the solution being taken back, by position.
     std::vector<int> m_NumberAt;

@@ -309,9 +309,13 @@ void CNetworkAnalysis::PrepareTakeBack(bool again)
     m_TakeBackNodes = nodes;
     m_OutsideNodeEntries.clear();
     m_PipeOutletEntries.clear();
+    m_PipeOutlets.clear();
+    m_StepHasTwinPipe = false;
     for (std::size_t position = 0; position < nodes.size(); ++position) {
         Node* node = nodes[position];
+        if (node->m_TwinPipe) m_StepHasTwinPipe = true;
         CPipe* out = AsPipe(node->m_OutgoingLink);
+        if (out) m_PipeOutlets.push_back({position, out, out->m_DownstreamNode});
         if (out && out->m_DownstreamNode) m_PipeOutletEntries.push_back({position, out, out->m_DownstreamNode});
         if (!node->m_OutgoingLink || (node->m_Kind != kKindPit && node->m_Kind != kKindNode)) continue;
         OutsideNodeEntry entry;

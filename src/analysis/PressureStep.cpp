@@ -150,9 +150,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             m_OutletControl.assign(nodes.size(), kStateUnset);
             m_SurfaceConnection.assign(nodes.size(), kStateUnset);
         }
-        bool twinFlag = false;
-        for (const Node* node : nodes)
-            if (node->m_TwinPipe) twinFlag = true;
+        const bool twinFlag = m_StepHasTwinPipe;
         std::int32_t barrelId = kPressureBarrelIdStart;
         int counter = 0;
         if (nodes.empty()) break;
@@ -165,10 +163,10 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             return n;
         };
 
-        for (std::size_t position = 0; position < nodes.size(); ++position) {
+        for (const PipeOutletEntry& outlet : m_PipeOutlets) {
+            const std::size_t position = outlet.position;
             Node* node = nodes[position];
-            CPipe* out = AsPipe(node->m_OutgoingLink);
-            if (!out) continue;
+            CPipe* out = outlet.pipe;
             const bool enters = SeriesAt(out->m_CurrentSeries, k) < -0.0005f || UnderPressure(*out, k);
             if (!enters) continue;
             Node* ds = out->m_DownstreamNode;

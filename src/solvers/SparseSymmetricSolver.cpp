@@ -142,8 +142,17 @@ int SparseSymmetricSolver::BuildNewStructure(const PressureNetwork& network)
 
         // Adjacency: every node's distinct neighbours with their coefficient index. A link between two
         // nodes already joined is parallel: it takes the coefficient of the first and adds nothing.
-        std::vector<std::vector<Neighbour>> adjacency(nodes + 1);
-        std::vector<int> degree(nodes + 1, 0);
+        // The thread's lists of the last structure it built keep their memory for this one.
+        thread_local std::vector<std::vector<Neighbour>> t_Adjacency;
+        thread_local std::vector<std::vector<Neighbour>> t_Columns;
+        thread_local std::vector<int> t_Degree;
+        thread_local std::vector<char> t_Eliminated;
+        thread_local std::vector<int> t_Mark;
+        std::vector<std::vector<Neighbour>>& adjacency = t_Adjacency;
+        if (adjacency.size() < static_cast<std::size_t>(nodes) + 1) adjacency.resize(static_cast<std::size_t>(nodes) + 1);
+        for (int i = 0; i <= nodes; ++i) adjacency[i].clear();
+        std::vector<int>& degree = t_Degree;
+        degree.assign(nodes + 1, 0);
         for (int k = 1; k <= links; ++k) {
             const int i = network.m_N1[k];
             const int j = network.m_N2[k];
@@ -169,10 +178,7 @@ int SparseSymmetricSolver::BuildNewStructure(const PressureNetwork& network)
         // so they can leave the lists now; the lists keep the junctions still to be eliminated.
         for (int i = 1; i <= n; ++i)
             std::erase_if(adjacency[i], [n](const Neighbour& e) { return e.m_Node > n; });
-        for (int i = n + 1; i <= nodes; ++i) {
-            adjacency[i].clear();
-            adjacency[i].shrink_to_fit();
-        }
+        for (int i = n + 1; i <= nodes; ++i) adjacency[i].clear();
 
         // Minimum-degree ordering. At every position i the junction of smallest degree among the
         // positions i .. n is eliminated, ties going to the earliest position, or the junction at
@@ -181,9 +187,13 @@ int SparseSymmetricSolver::BuildNewStructure(const PressureNetwork& network)
         // candidates are kept by position in a tournament tree of (degree, position).
         PositionTree candidates(n);
         for (int i = 1; i <= n; ++i) candidates.Set(i, degree[i]);
-        std::vector<char> eliminated(n + 1, 0);
-        std::vector<int> mark(n + 1, 0);
-        std::vector<std::vector<Neighbour>> columns(n + 1); // the factor's column of each position, by node
+        std::vector<char>& eliminated = t_Eliminated;
+        eliminated.assign(n + 1, 0);
+        std::vector<int>& mark = t_Mark;
+        mark.assign(n + 1, 0);
+        std::vector<std::vector<Neighbour>>& columns = t_Columns; // the factor's column of each position, by node
+        if (columns.size() < static_cast<std::size_t>(n) + 1) columns.resize(static_cast<std::size_t>(n) + 1);
+        for (int i = 0; i <= n; ++i) columns[i].clear();
         for (int i = 1; i <= n; ++i) {
             const auto [smallest, position] = candidates.Smallest();
             const int p = smallest >= n ? n : position;
@@ -194,7 +204,6 @@ int SparseSymmetricSolver::BuildNewStructure(const PressureNetwork& network)
             for (const Neighbour& e : adjacency[v])
                 if (!eliminated[e.m_Node]) column.push_back(e);
             adjacency[v].clear();
-            adjacency[v].shrink_to_fit();
 
             for (std::size_t x = 0; x < column.size(); ++x) {
                 const int a = column[x].m_Node;
@@ -227,7 +236,6 @@ int SparseSymmetricSolver::BuildNewStructure(const PressureNetwork& network)
             candidates.Set(p, degree[w]);
             candidates.Remove(i);
         }
-        adjacency.clear();
         for (int i = 1; i <= n; ++i) m_Row[m_Order[i]] = i;
 
         // Compressed columns, rows ascending within each.
@@ -249,7 +257,6 @@ int SparseSymmetricSolver::BuildNewStructure(const PressureNetwork& network)
                 ++next;
             }
             column.clear();
-            column.shrink_to_fit();
         }
         m_ColumnStart[n + 1] = next;
 

@@ -609,4 +609,74 @@ TEST_F(PressureNetworkTest, RecordsAreEmptiedAfterACallAndByTheReset)
     expectEmpty();
 }
 
+// A thread solves network after network with the same memory: nothing of one network may reach the
+// next. Two Manning networks on an outlet head of 2 m, 50 m pipes of 375 mm (dh = c Q^2 each): the
+// larger one has a third junction (id 3) joined to junction 1 and a Darcy-Weisbach solution in
+// between; in the smaller one a pipe and a demand name id 3, which is unknown there and skipped.
+TEST_F(PressureNetworkTest, EachSolutionStartsFromNothingOfTheOneBefore)
+{
+    const double c = ManningResistance(50.0, 375.0, 0.013, 0.0);
+    auto larger = [] {
+        EmptyPressureRecords();
+        Junction(1);
+        Junction(2);
+        Junction(3);
+        FixedHead(150001, 2.0f);
+        Pipe(1, 1, 150001, 50.0f, 375.0f, 0.013f);
+        Pipe(2, 2, 1, 50.0f, 375.0f, 0.013f);
+        Pipe(3, 3, 1, 50.0f, 375.0f, 0.013f);
+        Demand(2, -20.0f);
+        Demand(3, -10.0f);
+    };
+    auto smaller = [] {
+        EmptyPressureRecords();
+        Junction(1);
+        Junction(2);
+        FixedHead(150001, 2.0f);
+        Pipe(1, 1, 150001, 50.0f, 375.0f, 0.013f);
+        Pipe(2, 2, 1, 50.0f, 375.0f, 0.013f);
+        Pipe(3, 3, 1, 50.0f, 375.0f, 0.013f);
+        Demand(2, -20.0f);
+        Demand(3, -10.0f);
+    };
+    auto darcy = [] {
+        EmptyPressureRecords();
+        FixedHead(50001, 10.0f);
+        FixedHead(150001, 8.0f);
+        Pipe(1, 50001, 150001, 100.0f, 300.0f, 0.3f, 0.5f);
+    };
+    struct Case {
+        const char* m_Name;
+        std::function<void()> m_Build;
+        double m_Outflow;   // L/s in pipe 1 into the outlet head
+        bool m_ThirdPipe;   // pipe 3 is in the network
+    };
+    const Case cases[] = {
+        {"larger", larger, 30.0, true},
+        {"smaller after larger", smaller, 20.0, false},
+        {"larger after smaller", larger, 30.0, true},
+        {"smaller again", smaller, 20.0, false},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.m_Name);
+        t.m_Build();
+        const Solution s = SolveLists(kChezyManning);
+        ASSERT_EQ(s.m_Code, 0);
+        EXPECT_NEAR(s.m_Flows[1], t.m_Outflow, 0.01);
+        EXPECT_NEAR(s.m_Flows[2], 20.0, 0.01);
+        EXPECT_NEAR(s.m_Heads[1], 2.0 + c * t.m_Outflow * t.m_Outflow, 0.001);
+        if (t.m_ThirdPipe) {
+            EXPECT_NEAR(s.m_Flows[3], 10.0, 0.01);
+        } else {
+            EXPECT_EQ(s.m_Flows[3], kUntouched);
+            EXPECT_EQ(s.m_Heads[3], kUntouched);
+        }
+        // A solution under another formula in between.
+        darcy();
+        const Solution d = SolveLists(kDarcyWeisbach);
+        ASSERT_EQ(d.m_Code, 0);
+        ExpectRelative(d.m_Flows[1], DarcyFlow(2.0, 100.0, 300.0, 0.3, 0.5), 0.001, "Darcy-Weisbach flow");
+    }
+}
+
 } // namespace
