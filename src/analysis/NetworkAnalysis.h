@@ -257,7 +257,12 @@ protected:
         const Node* downstream = nullptr;
         std::array<const CPipe*, 4> incomingPipes{};   // in the order of the incoming links
         std::size_t incomingPipeCount = 0;
+        // The positions of the downstream node and of the incoming pipes' upstream nodes in the
+        // list, whose pressure numbers are read there (kNoPosition: not in the list, or no node).
+        std::size_t downstreamPosition = kNoPosition;
+        std::array<std::size_t, 4> upstreamPositions{};
     };
+    static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
     std::vector<OutsideNodeEntry> m_OutsideNodeEntries;
     struct PipeOutletEntry {
         std::size_t position = 0;

@@ -24,6 +24,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -196,12 +197,16 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         // pipe or an outlet other than a pipe make it read more: it is then always worked out.
         OutsideNodeReading& last = m_OutsideNodeReadings[position];
         OutsideNodeReading reading;
-        bool readable = entry.readable && !PressureNumber(entry.downstream);
+        // A neighbour's number, from the list where it is in it.
+        auto numberOf = [&numberAt](std::size_t at, const Node* neighbour) {
+            return at != kNoPosition ? numberAt[at] : PressureNumber(neighbour);
+        };
+        bool readable = entry.readable && !numberOf(entry.downstreamPosition, entry.downstream);
         if (readable) {
             reading.downstreamLevel = std::bit_cast<std::uint32_t>(SeriesAt(entry.downstream->m_LevelSeries, k));
             for (std::size_t j = 0; j < entry.incomingPipeCount; ++j) {
                 const CPipe* in = entry.incomingPipes[j];
-                if (in->m_UpstreamNode && PressureNumber(in->m_UpstreamNode)) {
+                if (numberOf(entry.upstreamPositions[j], in->m_UpstreamNode)) {
                     readable = false;
                     break;
                 }
@@ -311,6 +316,13 @@ void CNetworkAnalysis::PrepareTakeBack(bool again)
     m_PipeOutletEntries.clear();
     m_PipeOutlets.clear();
     m_StepHasTwinPipe = false;
+    std::unordered_map<const Node*, std::size_t> positions;
+    positions.reserve(nodes.size());
+    for (std::size_t position = 0; position < nodes.size(); ++position) positions.emplace(nodes[position], position);
+    auto positionOf = [&positions](const Node* node) {
+        const auto it = node ? positions.find(node) : positions.end();
+        return it == positions.end() ? kNoPosition : it->second;
+    };
     for (std::size_t position = 0; position < nodes.size(); ++position) {
         Node* node = nodes[position];
         if (node->m_TwinPipe) m_StepHasTwinPipe = true;
@@ -324,8 +336,12 @@ void CNetworkAnalysis::PrepareTakeBack(bool again)
                          node->m_IncomingLinks.GetCount() <= static_cast<int>(entry.incomingPipes.size());
         if (entry.readable) {
             entry.downstream = out->m_DownstreamNode;
+            entry.downstreamPosition = positionOf(entry.downstream);
             for (CConveyance* link : node->m_IncomingLinks)
-                if (CPipe* in = link ? AsPipe(link) : nullptr) entry.incomingPipes[entry.incomingPipeCount++] = in;
+                if (CPipe* in = link ? AsPipe(link) : nullptr) {
+                    entry.upstreamPositions[entry.incomingPipeCount] = positionOf(in->m_UpstreamNode);
+                    entry.incomingPipes[entry.incomingPipeCount++] = in;
+                }
         }
         m_OutsideNodeEntries.push_back(entry);
     }
