@@ -1,6 +1,7 @@
 #include "solvers/GradientSolution.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -26,13 +27,32 @@ void GradientSolution::InitialiseLinks()
     m_Exponent = net.m_Formula == kHazenWilliams ? 1.85 : 2.0;
     // Once per solution, not once per link.
     m_RQtol = net.m_RQtol / m_Exponent;
+    // Grows only: what each link slot remembers stays for the next solution.
+    if (m_LinkPowers.size() < static_cast<std::size_t>(net.m_Links) + 1)
+        m_LinkPowers.resize(static_cast<std::size_t>(net.m_Links) + 1);
     for (int k = 1; k <= net.m_Links; ++k) {
         const double d = net.m_D[k];
         const double area = kPi * d * d / 4.0;
-        net.m_Km[k] = NarrowToFloat(net.m_Km[k] * kMinorLossFactor / std::pow(d, 4.0));
+        LinkPowers& powers = m_LinkPowers[static_cast<std::size_t>(k)];
+        const std::uint32_t diameterBits = std::bit_cast<std::uint32_t>(net.m_D[k]);
+        if (!powers.m_DiameterKnown || powers.m_Diameter != diameterBits) {
+            powers.m_DiameterKnown = true;
+            powers.m_Diameter = diameterBits;
+            powers.m_DiameterPower4 = std::pow(d, 4.0);
+            powers.m_ResistanceKnown = false;
+        }
+        net.m_Km[k] = NarrowToFloat(net.m_Km[k] * kMinorLossFactor / powers.m_DiameterPower4);
         if (net.m_Type[k] == kControlValve) {
             net.m_R[k] = static_cast<float>(kValveResistance);
             net.m_Q[k] = NarrowToFloat(area);
+            continue;
+        }
+        const std::uint32_t lengthBits = std::bit_cast<std::uint32_t>(net.m_L[k]);
+        const std::uint32_t roughnessBits = std::bit_cast<std::uint32_t>(net.m_Kc[k]);
+        if (powers.m_ResistanceKnown && powers.m_Formula == net.m_Formula && powers.m_Length == lengthBits
+            && powers.m_Roughness == roughnessBits) {
+            net.m_R[k] = powers.m_Resistance;
+            net.m_Q[k] = NarrowToFloat(area); // 1 ft/s
             continue;
         }
         const double length = std::max(static_cast<double>(net.m_L[k]), 0.1 * d);
@@ -54,6 +74,11 @@ void GradientSolution::InitialiseLinks()
         }
         net.m_R[k] = NarrowToFloat(r);
         net.m_Q[k] = NarrowToFloat(area); // 1 ft/s
+        powers.m_ResistanceKnown = true;
+        powers.m_Formula = net.m_Formula;
+        powers.m_Length = lengthBits;
+        powers.m_Roughness = roughnessBits;
+        powers.m_Resistance = net.m_R[k];
     }
 }
 

@@ -7,6 +7,7 @@
 #include "solvers/PressureSolver.h"
 #include "solvers/SparseSymmetricSolver.h"
 
+#include <cstdint>
 #include <vector>
 
 class GradientSolution {
@@ -48,4 +49,20 @@ private:
     std::vector<float> m_X;
     std::vector<float> m_P;
     std::vector<float> m_Y;
+
+    // The powers a link's constants take at the start of a solution depend only on its diameter,
+    // length, roughness and the head-loss formula. The same pipes come back in slot after slot,
+    // solution after solution, so each slot keeps the last inputs (their exact bits) and results, and
+    // the powers are worked out again only when an input changes.
+    struct LinkPowers {
+        bool m_DiameterKnown = false;
+        bool m_ResistanceKnown = false;
+        std::uint8_t m_Formula = 0;
+        std::uint32_t m_Diameter = 0;
+        std::uint32_t m_Length = 0;
+        std::uint32_t m_Roughness = 0;
+        double m_DiameterPower4 = 0.0;
+        float m_Resistance = 0.0f;
+    };
+    std::vector<LinkPowers> m_LinkPowers;
 };

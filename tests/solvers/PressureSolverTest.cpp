@@ -90,6 +90,49 @@ TEST_F(PressureNetworkTest, OnePipeBetweenTwoFixedHeadsCarriesTheClosedFormFlow)
     }
 }
 
+// The same link slot holds a pipe that differs from the one before in one thing at a time: its
+// length, diameter, roughness, entry loss or friction formula. Each solution's flow is the closed
+// form of its own pipe between heads 2 m apart (Manning: 2 = c Q^2; Hazen-Williams by its formula),
+// whatever the solution before it worked out.
+TEST_F(PressureNetworkTest, APipeInTheSameSlotAsTheOneBeforeTakesItsOwnResistance)
+{
+    struct Case {
+        const char* m_Name;
+        std::uint8_t m_Formula;
+        float m_Length;
+        float m_Diameter;
+        float m_Roughness;
+        float m_MinorLoss;
+    };
+    const Case cases[] = {
+        {"first pipe", kChezyManning, 100.0f, 300.0f, 0.013f, 0.5f},
+        {"longer", kChezyManning, 160.0f, 300.0f, 0.013f, 0.5f},
+        {"wider", kChezyManning, 160.0f, 375.0f, 0.013f, 0.5f},
+        {"rougher", kChezyManning, 160.0f, 375.0f, 0.016f, 0.5f},
+        {"more entry loss", kChezyManning, 160.0f, 375.0f, 0.016f, 1.5f},
+        {"first pipe again", kChezyManning, 100.0f, 300.0f, 0.013f, 0.5f},
+        {"Hazen-Williams", kHazenWilliams, 100.0f, 300.0f, 120.0f, 0.5f},
+        {"Manning again", kChezyManning, 100.0f, 300.0f, 0.013f, 0.5f},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.m_Name);
+        EmptyPressureRecords();
+        FixedHead(50001, 10.0f);
+        FixedHead(150001, 8.0f);
+        Pipe(1, 50001, 150001, t.m_Length, t.m_Diameter, t.m_Roughness, t.m_MinorLoss);
+        const Solution s = SolveLists(t.m_Formula);
+        ASSERT_EQ(s.m_Code, 0);
+        EXPECT_TRUE(s.m_Stats.m_Converged);
+        double expected = 0.0;
+        if (t.m_Formula == kChezyManning) {
+            expected = std::sqrt(2.0 / ManningResistance(t.m_Length, t.m_Diameter, t.m_Roughness, t.m_MinorLoss));
+        } else {
+            expected = FlowForLoss(kOnePipeCases[2], 2.0, t.m_Length, t.m_MinorLoss);
+        }
+        ExpectRelative(s.m_Flows[1], expected, 0.001, "flow");
+    }
+}
+
 // The same pipe split by a junction 60 m along: the flow as for 100 m and the junction's head 10 m
 // less the first part's loss (same Q, D and friction in both parts, K 0.5 at the entry).
 TEST_F(PressureNetworkTest, PipeSplitByAJunctionGivesTheClosedFormHead)
