@@ -405,19 +405,26 @@ float CPipe::ComputeFullCapacity(float slope)
     const int formula = g_FrictionFormula;
     const auto sBits = std::bit_cast<std::uint64_t>(s);
     const auto diameterBits = std::bit_cast<std::uint64_t>(diameter);
-    const std::array<std::uint32_t, 12> key{static_cast<std::uint32_t>(sBits),
-                                            static_cast<std::uint32_t>(sBits >> 32),
-                                            static_cast<std::uint32_t>(diameterBits),
-                                            static_cast<std::uint32_t>(diameterBits >> 32),
+    const auto low = [](std::uint64_t bits) { return static_cast<std::uint32_t>(bits); };
+    const auto high = [](std::uint64_t bits) { return static_cast<std::uint32_t>(bits >> 32); };
+    const auto bitsOf = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    if (m_FullCapacityMemo.used &&
+        StoredBitsAre(m_FullCapacityMemo.key, low(sBits), high(sBits), low(diameterBits), high(diameterBits), formula,
+                      bitsOf(roughness.k), bitsOf(roughness.n), bitsOf(roughness.c), m_Barrels, m_Shape,
+                      bitsOf(m_Width), bitsOf(m_Height)))
+        return m_FullCapacityMemo.capacity;
+    const std::array<std::uint32_t, 12> key{low(sBits),
+                                            high(sBits),
+                                            low(diameterBits),
+                                            high(diameterBits),
                                             static_cast<std::uint32_t>(formula),
-                                            std::bit_cast<std::uint32_t>(roughness.k),
-                                            std::bit_cast<std::uint32_t>(roughness.n),
-                                            std::bit_cast<std::uint32_t>(roughness.c),
+                                            bitsOf(roughness.k),
+                                            bitsOf(roughness.n),
+                                            bitsOf(roughness.c),
                                             static_cast<std::uint32_t>(m_Barrels),
                                             static_cast<std::uint32_t>(m_Shape),
-                                            std::bit_cast<std::uint32_t>(m_Width),
-                                            std::bit_cast<std::uint32_t>(m_Height)};
-    if (m_FullCapacityMemo.used && m_FullCapacityMemo.key == key) return m_FullCapacityMemo.capacity;
+                                            bitsOf(m_Width),
+                                            bitsOf(m_Height)};
     const float capacity = FullCapacityFor(s, diameter, roughness, formula);
     m_FullCapacityMemo = {key, true, capacity};
     return capacity;
