@@ -218,20 +218,14 @@ float CPipe::ComputeInletHeadLoss(float flow, int& runsFull, float depth)
     // A circular barrel: the loss for these exact arguments when it was worked out before.
     const Roughness roughness = GetRoughness();
     const auto bitsOf = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    // Every word of the section key, in one order for both the check and the store.
+    const auto withSection = [&](auto&& use) {
+        return use(bitsOf(m_Diameter), bitsOf(m_Length), bitsOf(m_UpstreamInvert), bitsOf(m_DownstreamInvert),
+                   bitsOf(roughness.k), bitsOf(roughness.n), bitsOf(roughness.c), m_Barrels, g_FrictionFormula, m_Shape);
+    };
     EntryLossMemo& memo = m_EntryLossMemo;
-    if (!StoredBitsAre(memo.section, bitsOf(m_Diameter), bitsOf(m_Length), bitsOf(m_UpstreamInvert),
-                       bitsOf(m_DownstreamInvert), bitsOf(roughness.k), bitsOf(roughness.n), bitsOf(roughness.c),
-                       m_Barrels, g_FrictionFormula, m_Shape)) {
-        memo.section = {bitsOf(m_Diameter),
-                        bitsOf(m_Length),
-                        bitsOf(m_UpstreamInvert),
-                        bitsOf(m_DownstreamInvert),
-                        bitsOf(roughness.k),
-                        bitsOf(roughness.n),
-                        bitsOf(roughness.c),
-                        static_cast<std::uint32_t>(m_Barrels),
-                        static_cast<std::uint32_t>(g_FrictionFormula),
-                        static_cast<std::uint32_t>(m_Shape)};
+    if (!withSection([&](auto... words) { return StoredBitsAre(memo.section, words...); })) {
+        withSection([&](auto... words) { StoreBits(memo.section, words...); });
         memo.count = 0;
         memo.next = 0;
     }

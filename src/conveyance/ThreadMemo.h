@@ -26,6 +26,14 @@ inline bool StoredBitsAre(const std::array<std::uint32_t, N>& stored, Words... w
     return difference == 0;
 }
 
+// Stores the words as the key (in the order StoredBitsAre compares them).
+template <std::size_t N, typename... Words>
+inline void StoreBits(std::array<std::uint32_t, N>& stored, Words... words)
+{
+    static_assert(sizeof...(Words) == N, "one word per stored word");
+    stored = {static_cast<std::uint32_t>(words)...};
+}
+
 template <typename Tag, std::size_t Arguments, typename Result, std::size_t Entries = 4096>
 class ThreadMemo {
 public:
