@@ -405,21 +405,20 @@ float CPipe::ComputeFullCapacity(float slope)
     const int formula = g_FrictionFormula;
     const auto sBits = std::bit_cast<std::uint64_t>(s);
     const auto diameterBits = std::bit_cast<std::uint64_t>(diameter);
-    const std::array<std::uint32_t, 12> key{static_cast<std::uint32_t>(sBits),
-                                            static_cast<std::uint32_t>(sBits >> 32),
-                                            static_cast<std::uint32_t>(diameterBits),
-                                            static_cast<std::uint32_t>(diameterBits >> 32),
-                                            static_cast<std::uint32_t>(formula),
-                                            std::bit_cast<std::uint32_t>(roughness.k),
-                                            std::bit_cast<std::uint32_t>(roughness.n),
-                                            std::bit_cast<std::uint32_t>(roughness.c),
-                                            static_cast<std::uint32_t>(m_Barrels),
-                                            static_cast<std::uint32_t>(m_Shape),
-                                            std::bit_cast<std::uint32_t>(m_Width),
-                                            std::bit_cast<std::uint32_t>(m_Height)};
-    if (m_FullCapacityMemo.used && m_FullCapacityMemo.key == key) return m_FullCapacityMemo.capacity;
+    const auto low = [](std::uint64_t bits) { return static_cast<std::uint32_t>(bits); };
+    const auto high = [](std::uint64_t bits) { return static_cast<std::uint32_t>(bits >> 32); };
+    const auto bitsOf = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    // Every word of the key, in one order for both the look-up and the store.
+    const auto withKey = [&](auto&& use) {
+        return use(low(sBits), high(sBits), low(diameterBits), high(diameterBits), formula, bitsOf(roughness.k),
+                   bitsOf(roughness.n), bitsOf(roughness.c), m_Barrels, m_Shape, bitsOf(m_Width), bitsOf(m_Height));
+    };
+    FullCapacityMemo& memo = m_FullCapacityMemo;
+    if (memo.used && withKey([&](auto... words) { return StoredBitsAre(memo.key, words...); })) return memo.capacity;
     const float capacity = FullCapacityFor(s, diameter, roughness, formula);
-    m_FullCapacityMemo = {key, true, capacity};
+    withKey([&](auto... words) { StoreBits(memo.key, words...); });
+    memo.used = true;
+    memo.capacity = capacity;
     return capacity;
 }
 

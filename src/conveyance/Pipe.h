@@ -311,18 +311,6 @@ public:
     // per-storm peak levels at the two ends are the link base's.)
     std::vector<float> m_RunUpstreamLevels;
     std::vector<float> m_RunDownstreamLevels;
-    int m_BasicDataComplete = 0;           // connected, with a length and a pipe type
-    std::string m_CoverText;
-    float m_DownstreamChainage = 0.0f;
-    float m_UpstreamChainage = 0.0f;
-    // Survey points along the pipe (chainage, ground level) and crossing services (chainage, level
-    // of the underside, height); the arrays of a group always have the same length.
-    std::vector<float> m_SurveyChainages;
-    std::vector<float> m_SurveyLevels;
-    std::vector<float> m_ServiceChainages;
-    std::vector<float> m_ServiceLevels;
-    std::vector<float> m_ServiceHeights;
-    float m_WallThickness = 0.0f;          // mm
     float m_Diameter = 0.0f;               // mm; rectangular pipes: the equivalent diameter
     float m_Width = 0.0f;                  // m
     float m_Height = 0.0f;                 // m
@@ -330,26 +318,17 @@ public:
     int m_SizeIndex = -1;                  // position in the type's sizes, -1 none
     int m_TypeIndex = -1;                  // position in g_PipeTypeList, -1 none
     int m_OwnRoughness = 0;                // 1: the link's own k, n or C apply
-    // The minimum slope of the size the design last tried (not stored); below 0 before any trial,
-    // when the project's g_MinPipeSlope applies.
-    float m_DesignMinSlope = -1.0f;
-    // Trench quantities: excavation volume (-1 until computed), a count and the length and average
-    // depth of trench deeper than 1.2 m.
-    float m_TrenchVolume = -1.0f;
-    int m_TrenchCount = 0;
-    float m_DeepTrenchLength = 0.0f;
-    float m_DeepTrenchDepth = 0.0f;
-    // The levels at the two ends found by the view's simplified hydraulic grade line check; not
-    // stored.
-    float m_CheckUpstreamLevel = 0.0f;
-    float m_CheckDownstreamLevel = 0.0f;
-
-    // Makes the calling thread's memories of pipe results (critical depths, velocities, entry
-    // control depths) before a run's steps, so that the steps allocate none of them.
-    static void PrepareThreadMemos();
 
 private:
-    static void PrepareWaterLevelMemos();
+    // The memories of the pipe's hydraulics sit next to the fields the run's steps read.
+    // The full capacity this pipe last worked out, with the exact bits of all that it read: nearly
+    // every normal depth and entry loss asks for the capacity at the invert slope again.
+    struct FullCapacityMemo {
+        std::array<std::uint32_t, 12> key{};
+        bool used = false;
+        float capacity = 0.0f;
+    };
+    FullCapacityMemo m_FullCapacityMemo;
     // The part-full entry losses from an upstream pit that this circular pipe last worked out, by the
     // exact bits of their arguments: the loss, its full flag and the full capacity it leaves behind.
     // Within a step the same flows and depths come back again and again (every build, solution and
@@ -372,14 +351,41 @@ private:
         std::array<Entry, kEntries> entries{};
     };
     EntryLossMemo m_EntryLossMemo;
-    // The full capacity this pipe last worked out, with the exact bits of all that it read: nearly
-    // every normal depth and entry loss asks for the capacity at the invert slope again.
-    struct FullCapacityMemo {
-        std::array<std::uint32_t, 12> key{};
-        bool used = false;
-        float capacity = 0.0f;
-    };
-    FullCapacityMemo m_FullCapacityMemo;
+
+public:
+    // ----- Fields that the run's steps do not read.
+    int m_BasicDataComplete = 0;           // connected, with a length and a pipe type
+    std::string m_CoverText;
+    float m_DownstreamChainage = 0.0f;
+    float m_UpstreamChainage = 0.0f;
+    // Survey points along the pipe (chainage, ground level) and crossing services (chainage, level
+    // of the underside, height); the arrays of a group always have the same length.
+    std::vector<float> m_SurveyChainages;
+    std::vector<float> m_SurveyLevels;
+    std::vector<float> m_ServiceChainages;
+    std::vector<float> m_ServiceLevels;
+    std::vector<float> m_ServiceHeights;
+    float m_WallThickness = 0.0f;          // mm
+    // The minimum slope of the size the design last tried (not stored); below 0 before any trial,
+    // when the project's g_MinPipeSlope applies.
+    float m_DesignMinSlope = -1.0f;
+    // Trench quantities: excavation volume (-1 until computed), a count and the length and average
+    // depth of trench deeper than 1.2 m.
+    float m_TrenchVolume = -1.0f;
+    int m_TrenchCount = 0;
+    float m_DeepTrenchLength = 0.0f;
+    float m_DeepTrenchDepth = 0.0f;
+    // The levels at the two ends found by the view's simplified hydraulic grade line check; not
+    // stored.
+    float m_CheckUpstreamLevel = 0.0f;
+    float m_CheckDownstreamLevel = 0.0f;
+
+    // Makes the calling thread's memories of pipe results (critical depths, velocities, entry
+    // control depths) before a run's steps, so that the steps allocate none of them.
+    static void PrepareThreadMemos();
+
+private:
+    static void PrepareWaterLevelMemos();
 
     // The full capacity at the slope s (> 0) for the diameter (mm), roughness and formula.
     float FullCapacityFor(double s, double diameter, const Roughness& roughness, int formula);

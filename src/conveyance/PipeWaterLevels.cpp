@@ -217,15 +217,15 @@ float CPipe::ComputeInletHeadLoss(float flow, int& runsFull, float depth)
 
     // A circular barrel: the loss for these exact arguments when it was worked out before.
     const Roughness roughness = GetRoughness();
-    const std::array<std::uint32_t, 10> section{
-        std::bit_cast<std::uint32_t>(m_Diameter),        std::bit_cast<std::uint32_t>(m_Length),
-        std::bit_cast<std::uint32_t>(m_UpstreamInvert),  std::bit_cast<std::uint32_t>(m_DownstreamInvert),
-        std::bit_cast<std::uint32_t>(roughness.k),       std::bit_cast<std::uint32_t>(roughness.n),
-        std::bit_cast<std::uint32_t>(roughness.c),       static_cast<std::uint32_t>(m_Barrels),
-        static_cast<std::uint32_t>(g_FrictionFormula),   static_cast<std::uint32_t>(m_Shape)};
+    const auto bitsOf = [](float value) { return std::bit_cast<std::uint32_t>(value); };
+    // Every word of the section key, in one order for both the check and the store.
+    const auto withSection = [&](auto&& use) {
+        return use(bitsOf(m_Diameter), bitsOf(m_Length), bitsOf(m_UpstreamInvert), bitsOf(m_DownstreamInvert),
+                   bitsOf(roughness.k), bitsOf(roughness.n), bitsOf(roughness.c), m_Barrels, g_FrictionFormula, m_Shape);
+    };
     EntryLossMemo& memo = m_EntryLossMemo;
-    if (memo.section != section) {
-        memo.section = section;
+    if (!withSection([&](auto... words) { return StoredBitsAre(memo.section, words...); })) {
+        withSection([&](auto... words) { StoreBits(memo.section, words...); });
         memo.count = 0;
         memo.next = 0;
     }

@@ -12,6 +12,28 @@
 #include <cstring>
 #include <vector>
 
+// Whether a stored key of exact bits holds these words, in order. The words are compared where they
+// are, one by one, with no early exit and no library call: a key is compared on every look-up and
+// nearly every look-up hits, so the comparison must cost next to nothing. (A key first assembled in
+// memory and then compared as a block stalls on reading back what it has just written.)
+template <std::size_t N, typename... Words>
+inline bool StoredBitsAre(const std::array<std::uint32_t, N>& stored, Words... words)
+{
+    static_assert(sizeof...(Words) == N, "one word per stored word");
+    std::size_t i = 0;
+    std::uint32_t difference = 0;
+    ((difference |= stored[i++] ^ static_cast<std::uint32_t>(words)), ...);
+    return difference == 0;
+}
+
+// Stores the words as the key (in the order StoredBitsAre compares them).
+template <std::size_t N, typename... Words>
+inline void StoreBits(std::array<std::uint32_t, N>& stored, Words... words)
+{
+    static_assert(sizeof...(Words) == N, "one word per stored word");
+    stored = {static_cast<std::uint32_t>(words)...};
+}
+
 template <typename Tag, std::size_t Arguments, typename Result, std::size_t Entries = 4096>
 class ThreadMemo {
 public:

@@ -277,8 +277,9 @@ public:
     int m_InView = 1;
     std::string m_Name;                        // at most 40 characters
     CSafePtrList<float> m_StormSeries;         // owned arrays, one per storm of the last run
-    float* m_CurrentSeries = nullptr;          // not owned: the shown storm's entry of m_StormSeries
     std::string m_Comments;
+    // The run's steps read an element's series and its kind together: they share a cache line.
+    float* m_CurrentSeries = nullptr;          // not owned: the shown storm's entry of m_StormSeries
     int m_Kind = 0;
     int m_DataComplete = 0;
     int m_LabelOffsetX = 0;

@@ -239,32 +239,20 @@ public:
     float m_MinorSafeDepth = 99999.0f;    // m; 99999 = not given
     float m_MajorSafeDepth = 99999.0f;
     int m_HasPondTable = 0;               // the pond is given as elevation against surface area
-    std::vector<float> m_PondElevations;  // m
-    std::vector<float> m_PondAreas;       // m²
 
     // Loss coefficients
     float m_Ku = 1.5f;
     int m_PartFullMethod = kMultiplyKu;
     float m_NominalLoss = 0.0f;           // mm
-    std::string m_FactorText = "1";
     float m_FactorValue = 1.0f;           // run
-    int m_InflowAlignment = -1;           // -1 not stated, 0 aligned, 1 misaligned
-    std::string m_PitWidthText;           // mm
-    int m_KuLocked = 0;
-    std::string m_ChartText;
     const CQudmChart* m_SelectedChart = nullptr; // run
 
-    // Design and inflow
-    int m_PitIs = kPitNew;
-    int m_OwnFall = 0;
-    std::string m_OwnFallText;            // mm
+    // Inflow
     int m_BaseFlowOn = 0;
     int m_UserInflowOn = 0;
-    // 1 when the pit's inlet was given as a size of a pit family (every new pit, and a pit imported
-    // while the data base holds pit families); 0 for a pit imported in the old pit format. Stored.
-    int m_ImportedWithFamilies = 1;
 
-    // Run results and working values
+    // Run results and working values (the run's steps read these and the fields above together:
+    // they are kept apart from the texts and arrays below).
     float m_StoredVolume = 0.0f;          // m³ held above or beside the pit in the current step
     float m_CapturedFlow = 0.0f;          // of the last step
     float m_FreeboardLimitLevel = 0.0f;   // surface - g_MinPitFreeboard; 999999 with a lid
@@ -272,6 +260,32 @@ public:
     float m_PeakStoredVolume = 0.0f;
     float m_PeakSurfaceInflow = 0.0f;     // used by the pit-loss estimates
     float m_RunValue = 0.0f;              // stored, no other use
+    int m_WaterLost = 0;
+    int m_CapacityLimited = 0;
+    int m_DesignTooSmall = 0;
+    int m_InletDataGiven = 0;
+    const CStorm* m_RunStorm = nullptr;   // the storm being run (not owned)
+
+    // The pond table
+    std::vector<float> m_PondElevations;  // m
+    std::vector<float> m_PondAreas;       // m²
+
+    // Loss coefficient texts and choices
+    std::string m_FactorText = "1";
+    int m_InflowAlignment = -1;           // -1 not stated, 0 aligned, 1 misaligned
+    std::string m_PitWidthText;           // mm
+    int m_KuLocked = 0;
+    std::string m_ChartText;
+
+    // Design
+    int m_PitIs = kPitNew;
+    int m_OwnFall = 0;
+    std::string m_OwnFallText;            // mm
+    // 1 when the pit's inlet was given as a size of a pit family (every new pit, and a pit imported
+    // while the data base holds pit families); 0 for a pit imported in the old pit format. Stored.
+    int m_ImportedWithFamilies = 1;
+
+    // Per-storm results
     std::vector<float> m_PeakPondingDepth;   // per run storm + the worst case
     std::vector<float> m_StormStoredVolume;  // sag pits: per run storm
     // After a run with working copies: entry k holds storm k's copy's capacity-limited and
@@ -284,12 +298,7 @@ public:
     // Sag pits: per run storm the step series of stored volume of the unsteady run; an empty
     // series stands for a storm without one.
     std::vector<std::vector<float>> m_StepSeries;
-    int m_WaterLost = 0;
-    int m_CapacityLimited = 0;
-    int m_DesignTooSmall = 0;
-    int m_InletDataGiven = 0;
     std::vector<int> m_OverflowLinkIndices;  // of the unsteady model
-    const CStorm* m_RunStorm = nullptr;   // the storm being run (not owned)
 
 private:
     void SetDefaults();

@@ -423,3 +423,49 @@ TEST_F(PipeHydraulics, RoughnessAndSizeComeFromThePipeType)
 }
 
 } // namespace
+
+// The pipe remembers its last full capacity; asked again after a change of anything the capacity
+// reads, it gives the changed pipe's capacity. Hand values by Manning (n 0.013) at the inverts'
+// slope: Q = A (D/4)^(2/3) S^(1/2) / n per barrel, a box through its equivalent circle
+// De = (A^1.66667 / P^0.66667 / 0.3117)^0.375 with the flow through W x H.
+TEST_F(PipeHydraulics, ARememberedFullCapacityFollowsEveryChangeOfWhatItReads)
+{
+    struct Change {
+        const char* what;
+        void (*apply)(CPipe&);
+        double expected;   // m³/s
+    };
+    const auto circular = [](CPipe& p) { MakeCircular(p, 600.0f, 50.0f, 10.5f, 10.0f); };
+    const auto box = [](CPipe& p) { MakeRectangular(p, 1.2f, 0.6f, 50.0f, 10.5f, 10.0f); };
+    const Change circularChanges[] = {
+        {"as it was", [](CPipe&) {}, 0.614012},
+        {"Manning n doubled", [](CPipe& p) { p.m_ManningN = 0.026f; }, 0.307006},
+        {"diameter 450 mm", [](CPipe& p) { p.m_Diameter = 450.0f; }, 0.285106},
+        {"two barrels", [](CPipe& p) { p.m_Barrels = 2; }, 1.228023},
+        {"flatter", [](CPipe& p) { p.m_DownstreamInvert = 10.3f; }, 0.388335},
+        {"higher upstream", [](CPipe& p) { p.m_UpstreamInvert = 11.0f; }, 0.868343},
+        {"shorter", [](CPipe& p) { p.m_Length = 25.0f; }, 0.868343},
+        {"the formula with C 60", [](CPipe&) { g_FrictionFormula = 2; }, 0.657036},
+    };
+    const Change boxChanges[] = {
+        {"box as it was", [](CPipe&) {}, 2.072140},
+        {"box narrower", [](CPipe& p) { p.m_Width = 0.9f; }, 1.421083},
+        {"box taller", [](CPipe& p) { p.m_Height = 0.9f; }, 3.586940},
+    };
+    const auto check = [](void (*make)(CPipe&), const Change& change) {
+        SCOPED_TRACE(change.what);
+        g_FrictionFormula = 1;
+        CPipe pipe(false);
+        make(pipe);
+        pipe.m_Status = CPipe::kStatusExisting;
+        // The capacity before the change is remembered, at the inverts' slope and at 1 %.
+        (void)pipe.ComputeFullCapacity(-99.0f);
+        (void)pipe.ComputeFullCapacity(0.01f);
+        (void)pipe.ComputeFullCapacity(-99.0f);
+        change.apply(pipe);
+        EXPECT_NEAR(pipe.ComputeFullCapacity(-99.0f), change.expected, change.expected * 2e-4);
+        EXPECT_NEAR(pipe.ComputeFullCapacity(-99.0f), change.expected, change.expected * 2e-4);   // asked again
+    };
+    for (const Change& change : circularChanges) check(circular, change);
+    for (const Change& change : boxChanges) check(box, change);
+}
