@@ -166,7 +166,7 @@ void Unpack(const Packed& packed, float* values)
     };
     while (in < end && i < packed.count) {
         std::uint64_t token = 0;
-        for (int shift = 0; in < end; shift += 7) {
+        for (int shift = 0; in < end && shift < 64; shift += 7) {
             const std::uint8_t byte = *in++;
             token |= static_cast<std::uint64_t>(byte & 0x7fu) << shift;
             if (!(byte & 0x80u)) break;
