@@ -117,7 +117,8 @@ void ExpectSameBits(const float* read, const std::vector<float>& written)
 
 // A packed series reads back with exactly the bits it was written with, whatever its values: a
 // hydrograph that rises from and falls back to zero, values that differ in every bit from the one
-// before, the special values of floating point, and lengths around the four values a code byte holds.
+// before (their differences wrap round 32 bits), the special values of floating point, and series of
+// one to five values.
 TEST(PackedSeries, EverySeriesReadsBackBitForBit)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
