@@ -111,6 +111,10 @@ public:
     // series kept, one that holds the same value at every step becomes the shared read-only array of
     // that value (a route that never ran, a level that never moved).
     void ReleaseStormScratch(int runIndex);
+    // Once a storm has ended: frees what its steps worked in (the records of the step states, the
+    // step's node lists and the per-node and per-link tables), which the next storm makes again. The
+    // run object of a parallel run's storm lives to the end of the run and would keep it.
+    void ReleaseStormWorkspace();
 
     // ----- Basic hydraulic model.
 

@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <omp.h>
 
@@ -100,7 +101,40 @@ int CNetworkAnalysis::RunStorm(CRunDriver* view, int runIndex, int stormCount)
                                                                 : nullptr)
             if (catchment->m_Storm && !g_RunStorms.Find(catchment->m_Storm)) catchment->m_Storm = storm;
     m_OwnStorms.clear();
+    ReleaseStormWorkspace();
     return result;
+}
+
+namespace {
+
+template <class Container>
+void FreeContainer(Container& container)
+{
+    Container().swap(container);
+}
+
+} // namespace
+
+void CNetworkAnalysis::ReleaseStormWorkspace()
+{
+    FreeContainer(m_StepStates);
+    FreeContainer(m_StepStateSlots);
+    m_StepStateSlotsRun = -2;
+    FreeContainer(m_StepNodes);
+    FreeContainer(m_StepRoutes);
+    m_StepNodesStep = std::numeric_limits<int>::max();
+    FreeContainer(m_HglStepNodes);
+    FreeContainer(m_OutsideNodeReadings);
+    FreeContainer(m_NumberedNodes);
+    FreeContainer(m_OutletControl);
+    FreeContainer(m_SurfaceConnection);
+    FreeContainer(m_SavedPondVolumes);
+    FreeContainer(m_PreviousPondVolumes);
+    FreeContainer(m_DeliveredThrough);
+    FreeContainer(m_OwedFlows);
+    FreeContainer(m_StepDeliveryLags);
+    FreeContainer(m_PeakRoutes);
+    FreeContainer(m_PeakChannels);
 }
 
 int CNetworkAnalysis::PrepareStorm(CStorm& storm, int runIndex)

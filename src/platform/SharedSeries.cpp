@@ -56,9 +56,15 @@ float* MapConstantArray(int count, float value, std::size_t& bytes)
 }
 
 // Packed series. Handles are addresses in one reserved range that is never readable; each packed
-// series takes the next one. The packed bytes: first one 2-bit code per value (four to a byte), then
-// for each value that differs from the one before the exclusive-or of their bits, low byte first, in
-// as many bytes as its code says (codes 0..3: 0, 2, 3 or 4 bytes; the value before the first is 0).
+// series takes the next one. A stored series moves smoothly for most of its steps and holds still for
+// long stretches, so it is packed by its second differences: the bits of each value, as an unsigned
+// 32-bit number, less twice the bits of the value before plus those of the value before that (both 0
+// before the first value), in 32-bit arithmetic that wraps, so that every value reads back with exactly
+// its bits. The packed bytes are tokens, each an unsigned number in base 128, seven bits to a byte,
+// low group first, the top bit of a byte set when another byte follows. A token with its lowest bit
+// set stands for that many values (the token shifted right by one) whose second difference is 0; any
+// other token is one value whose second difference is not 0, zigzag-coded (0, -1, 1, -2 ... as 0, 1, 2,
+// 3 ...) and shifted left by one.
 
 constexpr std::size_t kHandleStride = sizeof(float);
 constexpr std::size_t kHandleRange = std::size_t{1} << 30; // 256 M handles held at once
@@ -89,60 +95,92 @@ PackedRegistry& ThePackedRegistry()
     return *registry;
 }
 
-constexpr int kCodeBytes[4] = {0, 2, 3, 4};
-
-int CodeOf(std::uint32_t change)
+std::uint32_t BitsOf(const float* value)
 {
-    if (change == 0) return 0;
-    if (change < (1u << 16)) return 1;
-    if (change < (1u << 24)) return 2;
-    return 3;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, value, sizeof bits);
+    return bits;
+}
+
+// The tokens of a series, each handed to put (an unsigned 64-bit number).
+template <class Put>
+void Tokens(const float* values, int count, Put put)
+{
+    std::uint32_t before = 0;
+    std::uint32_t beforeThat = 0;
+    std::uint64_t still = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t bits = BitsOf(values + i);
+        const std::uint32_t change = bits - 2u * before + beforeThat;
+        beforeThat = before;
+        before = bits;
+        if (change == 0) {
+            ++still;
+            continue;
+        }
+        if (still > 0) put((still << 1) | 1u);
+        still = 0;
+        const std::uint32_t zigzag = (change << 1) ^ (0u - (change >> 31));
+        put(static_cast<std::uint64_t>(zigzag) << 1);
+    }
+    if (still > 0) put((still << 1) | 1u);
+}
+
+std::size_t TokenBytes(std::uint64_t token)
+{
+    std::size_t bytes = 1;
+    for (; token >= 0x80u; token >>= 7) ++bytes;
+    return bytes;
 }
 
 Packed Pack(const float* values, int count)
 {
-    const std::size_t codeBytes = (static_cast<std::size_t>(count) + 3) / 4;
-    std::size_t bytes = codeBytes;
-    std::uint32_t before = 0;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, values + i, sizeof bits);
-        bytes += static_cast<std::size_t>(kCodeBytes[CodeOf(bits ^ before)]);
-        before = bits;
-    }
+    std::size_t bytes = 0;
+    Tokens(values, count, [&bytes](std::uint64_t token) { bytes += TokenBytes(token); });
     Packed packed;
     packed.count = count;
     packed.bytes = bytes;
-    packed.data.reset(new (std::nothrow) std::uint8_t[bytes]);
+    packed.data.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(bytes, 1)]);
     if (!packed.data) return packed;
-    std::uint8_t* codes = packed.data.get();
-    std::fill(codes, codes + codeBytes, std::uint8_t{0});
-    std::uint8_t* out = codes + codeBytes;
-    before = 0;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, values + i, sizeof bits);
-        std::uint32_t change = bits ^ before;
-        const int code = CodeOf(change);
-        codes[i / 4] = static_cast<std::uint8_t>(codes[i / 4] | (code << (2 * (i % 4))));
-        for (int b = 0; b < kCodeBytes[code]; ++b, change >>= 8) *out++ = static_cast<std::uint8_t>(change & 0xffu);
-        before = bits;
-    }
+    std::uint8_t* out = packed.data.get();
+    Tokens(values, count, [&out](std::uint64_t token) {
+        for (; token >= 0x80u; token >>= 7) *out++ = static_cast<std::uint8_t>((token & 0x7fu) | 0x80u);
+        *out++ = static_cast<std::uint8_t>(token);
+    });
     return packed;
 }
 
 void Unpack(const Packed& packed, float* values)
 {
-    const std::uint8_t* codes = packed.data.get();
-    const std::uint8_t* in = codes + (static_cast<std::size_t>(packed.count) + 3) / 4;
-    std::uint32_t bits = 0;
-    for (int i = 0; i < packed.count; ++i) {
-        const int code = (codes[i / 4] >> (2 * (i % 4))) & 3;
-        std::uint32_t change = 0;
-        for (int b = 0; b < kCodeBytes[code]; ++b) change |= static_cast<std::uint32_t>(*in++) << (8 * b);
-        bits ^= change;
+    const std::uint8_t* in = packed.data.get();
+    const std::uint8_t* end = in + packed.bytes;
+    std::uint32_t before = 0;
+    std::uint32_t beforeThat = 0;
+    int i = 0;
+    auto put = [&](std::uint32_t change) {
+        const std::uint32_t bits = change + 2u * before - beforeThat;
+        beforeThat = before;
+        before = bits;
         std::memcpy(values + i, &bits, sizeof bits);
+        ++i;
+    };
+    while (in < end && i < packed.count) {
+        std::uint64_t token = 0;
+        for (int shift = 0; in < end && shift < 64; shift += 7) {
+            const std::uint8_t byte = *in++;
+            token |= static_cast<std::uint64_t>(byte & 0x7fu) << shift;
+            if (!(byte & 0x80u)) break;
+        }
+        if (token & 1u) {
+            for (std::uint64_t n = token >> 1; n > 0 && i < packed.count; --n) put(0);
+        } else {
+            const auto zigzag = static_cast<std::uint32_t>(token >> 1);
+            put((zigzag >> 1) ^ (0u - (zigzag & 1u)));
+        }
     }
+    // A packed series always holds all its values; were it short, the rest read 0 rather than
+    // whatever the buffer held.
+    for (; i < packed.count; ++i) values[i] = 0.0f;
 }
 
 // The packed series of a handle; null when entry is no handle held now.

@@ -5,9 +5,10 @@
 // faults at once) and is released only through DeleteSeries, which frees a series of its own with
 // delete[] and lets go of a shared one (freed with its last holder).
 //
-// A stored storm's series that does change is kept packed (CompactSeries): each value as the bits
-// that differ from the value before, in as few bytes as they need, so that every value reads back
-// with exactly its bits. The list entry is then a handle, not an array: it is read only through
+// A stored storm's series that does change is kept packed (CompactSeries): each value as how far its
+// bits move on from the step before's move, in as few bytes as that takes, and a stretch of steady
+// moves (a value that holds, a steady rise) as one count, so that every value reads back with exactly
+// its bits. The list entry is then a handle, not an array: it is read only through
 // StoredSeries (which unpacks it into a buffer of its own), made an array again by ExpandSeries or
 // ExpandEntry, and released by DeleteSeries. A handle points at memory that cannot be read, so a
 // reader that indexes it as an array faults at once instead of reading wrong values.

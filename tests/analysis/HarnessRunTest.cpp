@@ -237,15 +237,15 @@ TEST_F(HarnessRunTest, ARationalMethodTableOfAnotherProjectIsRefused)
 // Memory running out during a run: the run's own allocator and its fallback both fail, the program
 // says so ("Windows could not allocate memory requested by PLUVIX." and that it will shut down) and
 // ends with a failure code rather than a crash, and the project file is as it was. The run is the
-// harness's real run of a generated network of 30 pits and 24 storms (a storm works on about 2 MB of
-// per-step series and keeps about 0.8 MB of them packed), in a child process whose address space may
-// grow by only 8 MB beyond what the test holds.
+// harness's real run of a generated network of 30 pits and 64 storms (a storm works on about 2 MB of
+// per-step series and keeps about 0.3 MB of them packed, some 19 MB over the storms), in a child
+// process whose address space may grow by only 8 MB beyond what the test holds.
 TEST_F(HarnessRunTest, ARunThatRunsOutOfMemoryStopsWithItsMessageAndKeepsTheProject)
 {
     const std::string path = m_Folder.File("big.pvx");
     {
         CVessaDoc document;
-        GenerateDendriticProject(document, 30, 24);
+        GenerateDendriticProject(document, 30, 64);
         ASSERT_TRUE(document.OnSaveDocument(path));
     }
     auto bytes = [](const std::string& file) {

@@ -117,7 +117,8 @@ void ExpectSameBits(const float* read, const std::vector<float>& written)
 
 // A packed series reads back with exactly the bits it was written with, whatever its values: a
 // hydrograph that rises from and falls back to zero, values that differ in every bit from the one
-// before, the special values of floating point, and lengths around the four values a code byte holds.
+// before (their differences wrap round 32 bits), the special values of floating point, and series of
+// one to five values.
 TEST(PackedSeries, EverySeriesReadsBackBitForBit)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -172,8 +173,8 @@ TEST(PackedSeries, EverySeriesReadsBackBitForBit)
 
 // A series that holds for long stretches and moves by little takes far fewer bytes packed than its
 // four bytes a value: the hydrograph above, zero for 300 steps and for the last 1,151, is 3,751
-// values (15,004 bytes); packed it takes one code byte per four values (938 bytes) and at most
-// four bytes for each of its 2,300 changing values.
+// values (15,004 bytes); packed, its two stretches at zero take a few bytes and each of its 2,300
+// changing values at most four, as its rise and fall move its bits by little from step to step.
 TEST(PackedSeries, AHydrographTakesLessThanItsArray)
 {
     std::vector<float> hydrograph(3751, 0.0f);
@@ -184,6 +185,45 @@ TEST(PackedSeries, AHydrographTakesLessThanItsArray)
     EXPECT_LT(CompactSeriesBytes(), 15004 * 2 / 3);
     DeleteSeries(packed);
     EXPECT_EQ(CompactSeriesCount(), 0);
+}
+
+// A value that holds, or whose bits rise by the same amount at every step, costs nothing after the
+// stretch starts: the stretch is one count. Worked by hand (1.0f has the bits 0x3f800000 = B; a
+// number takes a byte per seven bits):
+// - 3,000 zeros: one stretch of 3,000 (token 6,001: 2 bytes);
+// - 3,000 values of 1.0: B (token 4B: 5 bytes), then -B (token 2(2B - 1): 5 bytes), then a stretch
+//   of 2,998 (token 5,997: 2 bytes): 12 bytes;
+// - 1,000 zeros, 1,000 values whose bits are B, B + 1 ... B + 999, then 1,000 values holding there:
+//   a stretch of 1,000 (2 bytes), B (5 bytes), 1 - B (5 bytes), a stretch of 998 (2 bytes), -1 (token
+//   2: 1 byte), a stretch of 999 (2 bytes): 17 bytes.
+TEST(PackedSeries, AStretchThatHoldsOrRisesSteadilyTakesOneCount)
+{
+    auto fromBits = [](std::uint32_t bits) {
+        float value = 0.0f;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    };
+    std::vector<float> ramp(3000, 0.0f);
+    for (std::uint32_t i = 1000; i < 3000; ++i) ramp[i] = fromBits(0x3f800000u + std::min(i - 1000u, 999u));
+    struct Case {
+        const char* what;
+        std::vector<float> values;
+        long long bytes;
+    };
+    const Case cases[] = {
+        {"zeros", std::vector<float>(3000, 0.0f), 2},
+        {"a value that holds", std::vector<float>(3000, 1.0f), 12},
+        {"a steady rise between two holds", ramp, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float* packed = CompactSeries(NewArray(c.values), static_cast<int>(c.values.size()));
+        ASSERT_TRUE(IsCompactSeries(packed));
+        EXPECT_EQ(CompactSeriesBytes(), c.bytes);
+        ExpectSameBits(StoredSeries(packed).Values(), c.values);
+        DeleteSeries(packed);
+        EXPECT_EQ(CompactSeriesBytes(), 0);
+    }
 }
 
 // What is not an array of its own stays as it is: null, a shared array, and a packed series (packed
