@@ -11,13 +11,17 @@
 #                                                        time, parallel efficiency (wall on one /
 #                                                        (threads x wall on threads)); the two runs'
 #                                                        results must be the same byte for byte
+#   bench/run-scale.sh machine    [copies]               the machine's own scaling: processor time of
+#                                                        an arithmetic loop and of random reads over
+#                                                        4 and 64 MB, alone and as copies (default 8)
+#                                                        side by side (1.000 = no cost of sharing)
 #
 # PITS and STORMS (space-separated lists) change the sizes. Run it on a quiet machine: the figures
 # of a machine shared with builds are not reliable. Peak memory is the maximum resident set size of
 # the run (GNU time); processor time is user + system time of the whole process.
 set -eu
-what=${1:?memory or efficiency}
-build=${2:?build directory}
+what=${1:?memory, efficiency or machine}
+build=${2:-}
 pvx="$build/tools/pvx/pvx"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -74,8 +78,31 @@ efficiency)
     echo "processor time on $threads threads / on 1: $(echo "scale=3; $many_cpu / $one_cpu" | bc)"
     echo "parallel efficiency: $(echo "scale=3; $one_wall / ($threads * $many_wall)" | bc)"
     ;;
+machine)
+    copies=${2:-8}
+    build=""
+    cc -O2 -o "$work/probe" "$(dirname "$0")/machine_probe.c"
+    # Processor time (user + system) of one run, then the mean of copies runs side by side.
+    probe() {
+        /usr/bin/time -f "%U %S" -o "$work/alone" "$work/probe" "$@" >/dev/null
+        alone=$(awk '{print $1 + $2}' "$work/alone")
+        i=0
+        while [ $i -lt "$copies" ]; do
+            /usr/bin/time -f "%U %S" -o "$work/copy$i" "$work/probe" "$@" >/dev/null &
+            i=$((i + 1))
+        done
+        wait
+        together=$(cat "$work"/copy* | awk '{t += $1 + $2} END {print t / NR}')
+        rm -f "$work"/copy*
+        echo "$*: alone $alone s, $copies side by side $together s each: $(echo "scale=3; $together / $alone" | bc)"
+    }
+    echo "$(nproc) cores"
+    probe arithmetic 1500000000
+    probe reads 4 256
+    probe reads 64 16
+    ;;
 *)
-    echo "memory or efficiency" >&2
+    echo "memory, efficiency or machine" >&2
     exit 2
     ;;
 esac
