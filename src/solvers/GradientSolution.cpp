@@ -21,38 +21,31 @@ bool IsClosed(std::uint8_t status) { return status <= kLinkClosed; }
 
 } // namespace
 
+double GradientSolution::PowerMemo::Of(float x)
+{
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    Entry& entry = m_Entries[(bits * 2654435761u) >> (32 - kEntryBits)];
+    if (!entry.m_Known || entry.m_Bits != bits) {
+        entry.m_Known = true;
+        entry.m_Bits = bits;
+        entry.m_Value = m_Power(static_cast<double>(x));
+    }
+    return entry.m_Value;
+}
+
 void GradientSolution::InitialiseLinks()
 {
     PressureNetwork& net = m_Network;
     m_Exponent = net.m_Formula == kHazenWilliams ? 1.85 : 2.0;
     // Once per solution, not once per link.
     m_RQtol = net.m_RQtol / m_Exponent;
-    // Grows only: what each link slot remembers stays for the next solution.
-    if (m_LinkPowers.size() < static_cast<std::size_t>(net.m_Links) + 1)
-        m_LinkPowers.resize(static_cast<std::size_t>(net.m_Links) + 1);
     for (int k = 1; k <= net.m_Links; ++k) {
         const double d = net.m_D[k];
         const double area = kPi * d * d / 4.0;
-        LinkPowers& powers = m_LinkPowers[static_cast<std::size_t>(k)];
-        const std::uint32_t diameterBits = std::bit_cast<std::uint32_t>(net.m_D[k]);
-        if (!powers.m_DiameterKnown || powers.m_Diameter != diameterBits) {
-            powers.m_DiameterKnown = true;
-            powers.m_Diameter = diameterBits;
-            powers.m_DiameterPower4 = std::pow(d, 4.0);
-            powers.m_ResistanceKnown = false;
-        }
-        net.m_Km[k] = NarrowToFloat(net.m_Km[k] * kMinorLossFactor / powers.m_DiameterPower4);
+        net.m_Km[k] = NarrowToFloat(net.m_Km[k] * kMinorLossFactor / m_DiameterPower4.Of(net.m_D[k]));
         if (net.m_Type[k] == kControlValve) {
             net.m_R[k] = static_cast<float>(kValveResistance);
             net.m_Q[k] = NarrowToFloat(area);
-            continue;
-        }
-        const std::uint32_t lengthBits = std::bit_cast<std::uint32_t>(net.m_L[k]);
-        const std::uint32_t roughnessBits = std::bit_cast<std::uint32_t>(net.m_Kc[k]);
-        if (powers.m_ResistanceKnown && powers.m_Formula == net.m_Formula && powers.m_Length == lengthBits
-            && powers.m_Roughness == roughnessBits) {
-            net.m_R[k] = powers.m_Resistance;
-            net.m_Q[k] = NarrowToFloat(area); // 1 ft/s
             continue;
         }
         const double length = std::max(static_cast<double>(net.m_L[k]), 0.1 * d);
@@ -60,7 +53,7 @@ void GradientSolution::InitialiseLinks()
         double r = 0.0;
         switch (net.m_Formula) {
         case kHazenWilliams:
-            r = 4.72 * length / std::pow(kc, static_cast<double>(1.85f)) / std::pow(d, static_cast<double>(4.87f));
+            r = 4.72 * length / m_RoughnessPower185.Of(net.m_Kc[k]) / m_DiameterPower487.Of(net.m_D[k]);
             break;
         case kDarcyWeisbach:
             // The friction factor multiplies this in every trial.
@@ -68,17 +61,12 @@ void GradientSolution::InitialiseLinks()
             break;
         default: {
             const double term = 4.0 * kc / (4.68097305446 * d * d); // 4.68097305446 = 1.49 pi
-            r = length * term * term * std::pow(d / 4.0, -1.333);
+            r = length * term * term * m_RadiusPowerManning.Of(net.m_D[k]);
             break;
         }
         }
         net.m_R[k] = NarrowToFloat(r);
         net.m_Q[k] = NarrowToFloat(area); // 1 ft/s
-        powers.m_ResistanceKnown = true;
-        powers.m_Formula = net.m_Formula;
-        powers.m_Length = lengthBits;
-        powers.m_Roughness = roughnessBits;
-        powers.m_Resistance = net.m_R[k];
     }
 }
 

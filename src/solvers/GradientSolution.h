@@ -7,6 +7,8 @@
 #include "solvers/PressureSolver.h"
 #include "solvers/SparseSymmetricSolver.h"
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -50,19 +52,28 @@ private:
     std::vector<float> m_P;
     std::vector<float> m_Y;
 
-    // The powers a link's constants take at the start of a solution depend only on its diameter,
-    // length, roughness and the head-loss formula. The same pipes come back in slot after slot,
-    // solution after solution, so each slot keeps the last inputs (their exact bits) and results, and
-    // the powers are worked out again only when an input changes.
-    struct LinkPowers {
-        bool m_DiameterKnown = false;
-        bool m_ResistanceKnown = false;
-        std::uint8_t m_Formula = 0;
-        std::uint32_t m_Diameter = 0;
-        std::uint32_t m_Length = 0;
-        std::uint32_t m_Roughness = 0;
-        double m_DiameterPower4 = 0.0;
-        float m_Resistance = 0.0f;
+    // The powers of a link's diameter and roughness that its constants take at the start of every
+    // solution. A network has few different diameters and roughnesses, and the same ones come back
+    // solution after solution: each power keeps the results of the last inputs it saw, by their exact
+    // bits, and works one out again only for an input it does not hold.
+    class PowerMemo {
+    public:
+        explicit PowerMemo(double (*power)(double)) : m_Power(power) {}
+        double Of(float x);
+
+    private:
+        static constexpr int kEntryBits = 6;
+        struct Entry {
+            bool m_Known = false;
+            std::uint32_t m_Bits = 0;
+            double m_Value = 0.0;
+        };
+        double (*m_Power)(double);
+        std::array<Entry, std::size_t{1} << kEntryBits> m_Entries{};
     };
-    std::vector<LinkPowers> m_LinkPowers;
+    PowerMemo m_DiameterPower4{[](double d) { return std::pow(d, 4.0); }};
+    PowerMemo m_DiameterPower487{[](double d) { return std::pow(d, static_cast<double>(4.87f)); }};
+    PowerMemo m_RoughnessPower185{[](double c) { return std::pow(c, static_cast<double>(1.85f)); }};
+    // Manning's hydraulic radius of the full pipe, d / 4, to the power -1.333.
+    PowerMemo m_RadiusPowerManning{[](double d) { return std::pow(d / 4.0, -1.333); }};
 };
