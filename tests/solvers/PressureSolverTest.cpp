@@ -659,11 +659,12 @@ TEST_F(PressureNetworkTest, RecordsAreEmptiedAfterACallAndByTheReset)
 TEST_F(PressureNetworkTest, EachSolutionStartsFromNothingOfTheOneBefore)
 {
     const double c = ManningResistance(50.0, 375.0, 0.013, 0.0);
-    auto larger = [] {
+    // The same pipes and demands on both; only the larger network has junction 3.
+    auto network = [](bool thirdJunction) {
         EmptyPressureRecords();
         Junction(1);
         Junction(2);
-        Junction(3);
+        if (thirdJunction) Junction(3);
         FixedHead(150001, 2.0f);
         Pipe(1, 1, 150001, 50.0f, 375.0f, 0.013f);
         Pipe(2, 2, 1, 50.0f, 375.0f, 0.013f);
@@ -671,17 +672,8 @@ TEST_F(PressureNetworkTest, EachSolutionStartsFromNothingOfTheOneBefore)
         Demand(2, -20.0f);
         Demand(3, -10.0f);
     };
-    auto smaller = [] {
-        EmptyPressureRecords();
-        Junction(1);
-        Junction(2);
-        FixedHead(150001, 2.0f);
-        Pipe(1, 1, 150001, 50.0f, 375.0f, 0.013f);
-        Pipe(2, 2, 1, 50.0f, 375.0f, 0.013f);
-        Pipe(3, 3, 1, 50.0f, 375.0f, 0.013f);
-        Demand(2, -20.0f);
-        Demand(3, -10.0f);
-    };
+    auto larger = [&network] { network(true); };
+    auto smaller = [&network] { network(false); };
     auto darcy = [] {
         EmptyPressureRecords();
         FixedHead(50001, 10.0f);
