@@ -291,7 +291,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
         const float surface = node->RunSurfaceLevel();
         const float level = SeriesAt(node->m_LevelSeries, k);
         if (level >= surface) {
-            if (auto* pit = kind == kKindPit ? dynamic_cast<CPit*>(node) : nullptr) {
+            if (auto* pit = kind == kKindPit ? ElementAs<CPit>(node) : nullptr) {
                 const float limit = surface + (pit->m_PitKind == CPit::kSag ? node->GetPondingDepth(-1.0f, r, k) : 0.0f);
                 if (level > limit + 0.0001f) {
                     SetSeriesAt(node->m_LevelSeries, k, limit);

@@ -53,7 +53,7 @@ inline float* NewSeries(int count, float value)
 // A pit whose lid is bolted down: nothing passes its surface.
 inline bool BoltedDown(const Node& node)
 {
-    const auto* pit = node.m_Kind == kKindPit ? dynamic_cast<const CPit*>(&node) : nullptr;
+    const auto* pit = node.m_Kind == kKindPit ? ElementAs<const CPit>(&node) : nullptr;
     return pit && pit->BoltDownLid();
 }
 
@@ -84,7 +84,7 @@ inline float ArrivingFlow(const Node& node)
 // both at the surface.
 inline void SplitOwnInflow(const Node& node, float ownInflow, float& surface, double& piped)
 {
-    const auto* pit = node.m_Kind == kKindPit ? dynamic_cast<const CPit*>(&node) : nullptr;
+    const auto* pit = node.m_Kind == kKindPit ? ElementAs<const CPit>(&node) : nullptr;
     if (!pit) {
         surface += node.m_BaseFlow + ownInflow;
         return;

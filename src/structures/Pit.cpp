@@ -831,8 +831,8 @@ void CPit::PassFlowToOutlet(float& flow, double extraFlow, int step, int runStor
         float* at = SeriesEntry(outlet, step);
         if (at) *at = out;
         // A second outlet pipe takes its share of the flow by the discharges of the two pipes.
-        CPipe* mainPipe = outlet->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(outlet) : nullptr;
-        CPipe* twinPipe = m_TwinPipe && m_TwinPipe->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(m_TwinPipe) : nullptr;
+        CPipe* mainPipe = outlet->m_Kind == kKindPipe ? ElementAs<CPipe>(outlet) : nullptr;
+        CPipe* twinPipe = m_TwinPipe && m_TwinPipe->m_Kind == kKindPipe ? ElementAs<CPipe>(m_TwinPipe) : nullptr;
         const float* twinAt = twinPipe ? SeriesEntry(twinPipe, step) : nullptr;
         if (mainPipe && twinAt && at) {
             ComputeTwinPipeFlowSplit(mainPipe, twinPipe, step);

@@ -31,7 +31,7 @@ float CPit::ComputeOutletCapacity(float level)
     if (level < 0.0f && m_StoredVolume > 0.0001f) a += PondingDepthFor(m_StoredVolume);
 
     // Only an outlet pipe limits what leaves the pit.
-    auto* pipe = m_OutgoingLink && m_OutgoingLink->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(m_OutgoingLink) : nullptr;
+    auto* pipe = m_OutgoingLink && m_OutgoingLink->m_Kind == kKindPipe ? ElementAs<CPipe>(m_OutgoingLink) : nullptr;
     if (!pipe) return kUnlimited;
     if (pipe->m_SizeIndex < 0) return 0.0f;
     pipe->ComputeEquivalentDiameter();
@@ -46,7 +46,7 @@ float CPit::ComputeOutletCapacity(float level)
     float capacity = std::max(0.0f, static_cast<float>(std::max(1, pipe->m_Barrels)) * orificeVelocity(head) *
                                         BarrelArea(*pipe));
 
-    auto* twin = m_TwinPipe && m_TwinPipe->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(m_TwinPipe) : nullptr;
+    auto* twin = m_TwinPipe && m_TwinPipe->m_Kind == kKindPipe ? ElementAs<CPipe>(m_TwinPipe) : nullptr;
     if (twin) {
         // The second outlet passes flow only while the level stands above its soffit.
         twin->ComputeEquivalentDiameter();

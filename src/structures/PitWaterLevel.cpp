@@ -63,7 +63,7 @@ int CPit::ComputeWaterLevel(int step, double timeStep, int flag)
     }
 
     if (outlet) {
-        auto* pipe = outlet->m_Kind == kKindPipe ? dynamic_cast<CPipe*>(outlet) : nullptr;
+        auto* pipe = outlet->m_Kind == kKindPipe ? ElementAs<CPipe>(outlet) : nullptr;
         if (pipe) {
             level = LevelFromOutletPipe(*pipe, k);
         } else {
