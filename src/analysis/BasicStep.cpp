@@ -6,6 +6,7 @@
 #include "analysis/NetworkAnalysis.h"
 
 #include "analysis/Globals.h"
+#include "analysis/PressureNumber.h"
 #include "analysis/RunSeries.h"
 #include "app/Globals.h"
 #include "conveyance/Pipe.h"
@@ -177,7 +178,7 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
         CConveyance* out = node->m_OutgoingLink;
         CConveyance* twin = node->m_TwinPipe;
         CPit* pit = entry.pit;
-        const int number = PressureNumberOf(node);
+        const int number = PressureNumber(node);
         const float capacity = pit ? pit->ComputeOutletCapacity(-1.0f) : 0.0f;
 
         // 1. A pit outside the pressure network passes no more than its outlet capacity.
@@ -220,7 +221,7 @@ void CNetworkAnalysis::ResolveSurchargeAndOverflow(int step, int runIndex, float
             float q = 0.0f;
             for (CConveyance* link : node->m_IncomingLinks) {
                 if (!link || link->m_Kind == kKindOverflowRoute) continue;
-                const bool fromNetwork = link->m_Kind == kKindPipe && link->m_UpstreamNode && PressureNumberOf(link->m_UpstreamNode);
+                const bool fromNetwork = link->m_Kind == kKindPipe && link->m_UpstreamNode && PressureNumber(link->m_UpstreamNode);
                 if (fromNetwork && !number) pushed = true;
                 q += DeliveredLinkFlow(*link, i, DeliveryLag(*link, fromNetwork ? 0 : link->m_RoutingLag));
             }

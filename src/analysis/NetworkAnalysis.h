@@ -252,7 +252,7 @@ protected:
     long long m_HglStepSerial = 0;
     // What the taking back of results walks after every solution, found once per storm for the
     // step's node list (PrepareTakeBack): the nodes that may lie outside the network with what they
-    // read, and the nodes whose outlet pipe has a downstream node.
+    // read, and the nodes whose outlet is a pipe.
     struct OutsideNodeEntry {
         std::size_t position = 0;   // in m_HglStepNodes
         // No twin pipe, an outlet pipe with a downstream node and at most as many incoming links
@@ -273,7 +273,6 @@ protected:
         CPipe* pipe = nullptr;
         const Node* downstream = nullptr;
     };
-    std::vector<PipeOutletEntry> m_PipeOutletEntries;
     // Every node whose outlet is a pipe (with or without a downstream node), in the list's order,
     // and whether any node of the list has a twin pipe.
     std::vector<PipeOutletEntry> m_PipeOutlets;
@@ -282,8 +281,6 @@ protected:
     // Each node's pressure number in the solution being taken back, by position.
     std::vector<int> m_NumberAt;
     void PrepareTakeBack(bool again);
-    // A node's number in the pressure network of the current attempt; 0 when not in it.
-    int PressureNumberOf(const Node* node) const;
     // The nodes given a number in the current attempt (their m_PressureNumber), cleared at the next
     // attempt and when the step ends.
     std::vector<Node*> m_NumberedNodes;

@@ -179,7 +179,7 @@ bool CNetworkAnalysis::TakeBackPressureResults(int k, int r, float dt, const std
     }
 
     // H. Noise flows between two nodes at the same level.
-    for (const PipeOutletEntry& entry : m_PipeOutletEntries) {
+    for (const PipeOutletEntry& entry : m_PipeOutlets) {
         if (!PressureNumber(entry.downstream)) continue;
         CPipe* out = entry.pipe;
         if (std::fabs(SeriesAt(nodes[entry.position]->m_LevelSeries, k) - SeriesAt(entry.downstream->m_LevelSeries, k)) < 0.001f &&
@@ -313,7 +313,6 @@ void CNetworkAnalysis::PrepareTakeBack(bool again)
     if (!again && m_TakeBackNodes == nodes) return;
     m_TakeBackNodes = nodes;
     m_OutsideNodeEntries.clear();
-    m_PipeOutletEntries.clear();
     m_PipeOutlets.clear();
     m_StepHasTwinPipe = false;
     std::unordered_map<const Node*, std::size_t> positions;
@@ -328,7 +327,6 @@ void CNetworkAnalysis::PrepareTakeBack(bool again)
         if (node->m_TwinPipe) m_StepHasTwinPipe = true;
         CPipe* out = AsPipe(node->m_OutgoingLink);
         if (out) m_PipeOutlets.push_back({position, out, out->m_DownstreamNode});
-        if (out && out->m_DownstreamNode) m_PipeOutletEntries.push_back({position, out, out->m_DownstreamNode});
         if (!node->m_OutgoingLink || (node->m_Kind != kKindPit && node->m_Kind != kKindNode)) continue;
         OutsideNodeEntry entry;
         entry.position = position;

@@ -64,8 +64,6 @@ void CNetworkAnalysis::ReportStormMessage(const std::string& text)
     AfxMessageBox(text);
 }
 
-int CNetworkAnalysis::PressureNumberOf(const Node* node) const { return PressureNumber(node); }
-
 void CNetworkAnalysis::ClearPressureNumbers()
 {
     for (Node* node : m_NumberedNodes) node->m_PressureNumber = 0;
@@ -431,7 +429,7 @@ int CNetworkAnalysis::SolveHglStep(int k, int r, float dt)
             std::string near;
             for (cadshape* e = m_Network->GetHead(); e && near.empty(); e = e->m_Next) {
                 const Node* node = e->m_IsNode ? dynamic_cast<const Node*>(WorkingElement(e, r)) : nullptr;
-                const int number = node ? PressureNumberOf(node) : 0;
+                const int number = PressureNumber(node);
                 if (number && (number == error || number == error - 200000 || number == error - 220000))
                     near = node->GetName();
             }
