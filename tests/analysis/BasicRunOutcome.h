@@ -30,6 +30,17 @@ inline std::string ReadWholeFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Writes the generated bench project of pits pits and storms storms into the folder, quietly (its
+// counts go to standard output); the project's path, or empty when it could not be written.
+inline std::string WriteBenchProject(const TempFolder& folder, int pits, int storms)
+{
+    const std::string project = folder.File("bench.pvx");
+    testing::internal::CaptureStdout();
+    const int code = BenchProjectWrite(pits, storms, project);
+    (void)testing::internal::GetCapturedStdout();
+    return code == 0 ? project : std::string();
+}
+
 // options: the run's own switches and thread count; the model and outputs are set here.
 inline BasicRunOutcome RunBasicModel(const TempFolder& folder, const std::string& project, const std::string& name,
                                      RunOptions options)

@@ -21,10 +21,8 @@ BasicRunOutcome RunReworkingOutside(const TempFolder& folder, const std::string&
 TEST(OutsideNodes, LeavingUnmovedNodesAsTheyAreGivesTheSameRunAsWorkingThemAllOut)
 {
     TempFolder folder;
-    const std::string project = folder.File("bench.pvx");
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(BenchProjectWrite(30, 2, project), 0);
-    (void)testing::internal::GetCapturedStdout();
+    const std::string project = WriteBenchProject(folder, 30, 2);
+    ASSERT_FALSE(project.empty());
 
     const BasicRunOutcome every = RunReworkingOutside(folder, project, "every", true);
     const BasicRunOutcome kept = RunReworkingOutside(folder, project, "kept", false);

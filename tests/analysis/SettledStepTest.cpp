@@ -42,10 +42,8 @@ Outcome RunBasic(const TempFolder& folder, const std::string& project, const std
 TEST(SettledSteps, EndingASettledStepEarlyGivesTheSamePeaksAsMakingEverySolution)
 {
     TempFolder folder;
-    const std::string project = folder.File("bench.pvx");
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(BenchProjectWrite(30, 2, project), 0);
-    (void)testing::internal::GetCapturedStdout();
+    const std::string project = WriteBenchProject(folder, 30, 2);
+    ASSERT_FALSE(project.empty());
 
     const Outcome every = RunBasic(folder, project, "every", true, 1);
     ASSERT_EQ(every.code, 0) << every.out;
